@@ -1,0 +1,2 @@
+// The Biomedical Science model library.
+#include "bms/lib/model.h"

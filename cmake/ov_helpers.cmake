@@ -1,0 +1,25 @@
+# Shared CMake helpers: public include roots with a library prefix, and test programs.
+
+# Makes "<prefix>/<module>/<file>.h" resolve to <source_dir>/src/<module>/<file>.h, so every
+# include names the library it comes from while the sources keep the plain src/<module> layout.
+function(ov_prefixed_include_root target prefix)
+  set(root "${CMAKE_BINARY_DIR}/include-roots/${prefix}")
+  file(MAKE_DIRECTORY "${root}")
+  if(NOT EXISTS "${root}/${prefix}")
+    file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}/src" "${root}/${prefix}" SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC "${root}")
+endfunction()
+
+# One GoogleTest program per library; each test case becomes a ctest entry.
+function(ov_test_program name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "OV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+endfunction()

@@ -1,0 +1,2 @@
+// The application's names and version.
+#include "desktop/data/app_identity.h"

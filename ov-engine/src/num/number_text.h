@@ -1,0 +1,23 @@
+// The program's number-to-text routines: shortest float text, significant-digit formatting,
+// big-integer decimal text under the 4300-digit limit, and float() of a text.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ov/py/error.h"
+
+namespace ov::num {
+
+inline constexpr size_t INT_MAX_STR_DIGITS = 4300;
+
+std::string float_repr(double x);
+std::string complex_part_text(double x);
+py::Result<std::string> big_int_to_decimal(const mpz_class& n);
+std::string format_number(double x, int significant_digits);
+std::optional<double> parse_float_text(std::string_view text);
+
+}  // namespace ov::num
