@@ -3,6 +3,9 @@
 
 #include <gmpxx.h>
 
+#include <string_view>
+#include <vector>
+
 #include "ov/py/context.h"
 #include "ov/py/value.h"
 
@@ -10,6 +13,13 @@ namespace ov::py {
 
 // Big-integer results larger than this many bits are refused.
 inline constexpr size_t BIG_INT_MAX_BITS = size_t{1} << 22;
+
+// Sets are vectors searched with value_eq, so building one costs up to n^2 / 2 comparisons.
+// set() and the set operators refuse an operand of more than this many items (Unsupported
+// MSG_SET_TOO_LARGE), which bounds one operation at about 2^29 comparisons; engine inputs hold
+// at most 2000 numbers.
+inline constexpr size_t SET_MAX_ITEMS = size_t{1} << 14;
+inline constexpr std::string_view MSG_SET_TOO_LARGE = "a set operation on more than 16384 items";
 
 PyValue value_from_big_int(mpz_class z);  // the one gate of every integer result
 
@@ -24,8 +34,11 @@ HandOff<PyValue> container_binop(const PyValue& a, const PyValue& b, char op);
 
 // set() of an iterable: later duplicates dropped, first occurrences kept in order.
 PyResult py_set(const PyValue& iterable);
-// dict.update from a dict: equal keys replace the value in place, new keys are appended.
-// The caller holds no borrow of `target`.
+// The same for items already collected; the caller has bounded their number.
+PyValue set_of_items(std::vector<PyValue> items);
+// Merges `source` into the dict `target`: from a dict, or from a list or tuple of pairs. Equal
+// keys (value_eq) replace the value in place, new keys are appended. The caller holds no borrow
+// of `target`; a failure stops the update, keeping the entries written before it.
 Result<void> dict_update(const PyValue& target, const PyValue& source);
 
 }  // namespace ov::py
