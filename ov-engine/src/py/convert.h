@@ -19,5 +19,8 @@ std::optional<std::pair<int64_t, int64_t>> int_pair(const PyValue& a, const PyVa
 
 // The correctly rounded binary64 of a big integer; nothing when it is beyond the binary64 range.
 std::optional<double> big_int_to_f64(const mpz_class& z);
+// The correctly rounded binary64 of a rational (ties to even, subnormals rounded once); nothing
+// when it is beyond the binary64 range.
+std::optional<double> rational_to_f64(const mpq_class& q);
 
 }  // namespace ov::py
