@@ -20,4 +20,9 @@ py::Result<std::string> big_int_to_decimal(const mpz_class& n);
 std::string format_number(double x, int significant_digits);
 std::optional<double> parse_float_text(std::string_view text);
 
+// The text without the Unicode White_Space characters at either end (tab, line feed, vertical
+// tab, form feed, carriage return, space, U+0085, U+00A0, U+3000, ...). An ill-formed UTF-8
+// sequence is not white space.
+std::string_view trim_white_space(std::string_view text);
+
 }  // namespace ov::num
