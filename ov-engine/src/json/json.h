@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace ov::json {
@@ -42,12 +43,30 @@ class Value {
   bool is_object() const { return kind_ == Kind::Object; }
 
   bool as_bool() const { return bool_; }
-  const std::string& as_string() const { return text_; }  // the string, or a number's literal
-  const std::string& number_text() const { return text_; }
-  const Array& as_array() const { return array_; }
-  Array& as_array() { return array_; }
-  const Object& as_object() const { return object_; }
-  Object& as_object() { return object_; }
+  // The string, or a number's literal; empty for the other kinds.
+  const std::string& as_string() const {
+    const std::string* s = std::get_if<std::string>(&data_);
+    return s ? *s : empty_string();
+  }
+  const std::string& number_text() const { return as_string(); }
+  // The items or members; empty for the other kinds. The changing forms first turn a value of
+  // another kind into an empty array or object.
+  const Array& as_array() const {
+    const Array* a = std::get_if<Array>(&data_);
+    return a ? *a : empty_array();
+  }
+  Array& as_array() {
+    if (kind_ != Kind::Array) *this = from_array({});
+    return std::get<Array>(data_);
+  }
+  const Object& as_object() const {
+    const Object* o = std::get_if<Object>(&data_);
+    return o ? *o : empty_object();
+  }
+  Object& as_object() {
+    if (kind_ != Kind::Object) *this = from_object({});
+    return std::get<Object>(data_);
+  }
 
   // Number readings. A literal with a fraction or exponent is not an integer.
   bool number_is_integer_literal() const;
@@ -58,6 +77,7 @@ class Value {
   // Objects: the first member with that key, or null pointer.
   const Value* find(std::string_view key) const;
   // Replaces the value of an existing key in place (keeping its first position) or appends.
+  // Both turn a value of another kind into an empty object first.
   void insert_or_assign(std::string key, Value v);
   // Appends a member even if its key is already present.
   void push_member(std::string key, Value v);
@@ -65,26 +85,38 @@ class Value {
   friend bool operator==(const Value&, const Value&) = default;
 
  private:
+  static const std::string& empty_string();
+  static const Array& empty_array();
+  static const Object& empty_object();
+
+  // Small, because a large document holds many values: strings and number literals share the
+  // text alternative, and null and bool leave it empty.
   Kind kind_ = Kind::Null;
   bool bool_ = false;
-  std::string text_;
-  Array array_;
-  Object object_;
+  std::variant<std::string, Array, Object> data_;
 };
 
 struct ReadOptions {
+  // Containers may nest this deep; deeper input is refused ("recursion limit exceeded"), so no
+  // text can exhaust the stack. Keep it modest: the parser recurses once per level.
   size_t max_depth = 64;
 };
 
-// Errors are worded "{description} at line {L} column {C}" (both counted from 1, columns in
-// characters).
+// One JSON value; only JSON white space may follow it. The text must be UTF-8 ("invalid UTF-8"
+// otherwise). Every number literal is accepted and kept, also beyond the binary64 range.
+// Errors are worded "{description} at line {L} column {C}": the description in the reader's
+// own words ("EOF while parsing an object", "expected value", "trailing characters", ...), the
+// position that of the offending character, one past the last character when the text ended
+// too early; lines and columns count from 1, columns in characters.
 std::expected<Value, std::string> read(std::string_view text, ReadOptions options = {});
 
-// Compact text: no spaces; only '"', '\' and U+0000..U+001F are escaped.
+// Compact text: no spaces; only '"', '\\' and U+0000..U+001F are escaped (\b \t \n \f \r, else
+// \u00 and two lower-case hexadecimal digits); other text, '/' included, is written as it is.
 std::string write(const Value& v);
 
 // The writer's text of a finite binary64: shortest round trip, positional for decimal point
-// positions -5 < p <= 16 (whole values keep ".0"), else mantissa "e" exponent (1e16, 1.5e-7).
+// positions -5 < p <= 16 (whole values keep ".0"), else mantissa "e" exponent (1e16, 1.5e-7);
+// "null" for a non-finite value.
 std::string f64_text(double x);
 
 }  // namespace ov::json
