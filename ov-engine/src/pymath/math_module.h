@@ -1,0 +1,53 @@
+// The math module by name: Python's math functions on runtime values with its domain errors,
+// and the Lanczos Gamma function and its logarithm that the multi-precision code also calls.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string_view>
+
+#include "ov/py/value.h"
+
+namespace ov::pymath {
+
+inline constexpr std::string_view MSG_MATH_DOMAIN = "math domain error";
+inline constexpr std::string_view MSG_NAN_TO_INTEGER = "cannot convert float NaN to integer";
+
+// Applies the math function `name` (without the "math." prefix) to one value and answers a float,
+// an int (floor, ceil, trunc) or a bool (isnan, isinf, isfinite). The argument is converted to
+// binary64 before the name is looked up, so a non-numeric argument reports its conversion failure
+// even for an unknown name; a known numeric argument with an unknown name gives Unsupported
+// "math.{}". Big ints keep their exactness for floor, ceil and trunc and reach log, log2 and log10
+// even beyond the binary64 range; Fractions floor, ceil and trunc exactly. Domain violations give
+// Value "math domain error", results that overflow from a finite argument give Overflow.
+// Counts no work step.
+py::PyResult math_call(std::string_view name, const py::PyValue& x);
+
+// math.atan2(y, x) with the platform's atan2; the first conversion failure is returned.
+py::PyResult math_atan2(const py::PyValue& y, const py::PyValue& x);
+
+// math.hypot(x, y) through the accurate norm; x is converted first and a failure there leaves y
+// unread. hypot(inf, nan) is inf, hypot(nan, 1) is nan.
+py::PyResult math_hypot(const py::PyValue& x, const py::PyValue& y);
+
+// Why a Gamma evaluation has no value: a pole or a negative infinity (Domain), or a result beyond
+// the binary64 range (Overflow).
+enum class GammaFailure : uint8_t { Domain, Overflow };
+using GammaResult = std::expected<double, GammaFailure>;
+
+// Gamma(x) by Lanczos' approximation (N = 13, g = 6.024680040776729583740234375), the table of
+// (n - 1)! for the integers 1 to 23. NaN and +inf give themselves, a zero, a negative integer and
+// -inf the domain failure.
+GammaResult math_gamma(double x) noexcept;
+
+// log|Gamma(x)|: NaN gives NaN, +-inf give +inf, 1 and 2 give +0, zero and the negative integers
+// the domain failure.
+GammaResult math_lgamma(double x) noexcept;
+
+// The Lanczos rational sum at x > 0, by Horner's rule in x below 5 and in 1/x from 5 up.
+double lanczos_sum(double x) noexcept;
+
+// sin(pi * x) for finite x, exact at the integers and half-integers (a zero takes x's sign).
+double math_sinpi(double x) noexcept;
+
+}  // namespace ov::pymath
