@@ -1,0 +1,37 @@
+// The 15-point Gauss-Kronrod rule with its embedded 7-point Gauss rule (QUADPACK qk15,
+// Piessens et al. 1983), as published to 33 digits; the compiler rounds each to binary64.
+#pragma once
+
+#include <cstddef>
+
+namespace ov::pymp::gk15 {
+
+inline constexpr std::size_t POSITIVE_NODES = 7;
+
+// Kronrod abscissae on [-1, 1], outermost first; the centre 0 is left out. The 2nd, 4th and 6th
+// are the Gauss points.
+inline constexpr double XGK[POSITIVE_NODES] = {
+    0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
+    0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
+    0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
+    0.207784955007898467600689403773245,
+};
+
+// Kronrod weights, same order.
+inline constexpr double WGK[POSITIVE_NODES] = {
+    0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
+    0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
+    0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
+    0.204432940075298892414161999234649,
+};
+inline constexpr double WGK_CENTRE = 0.209482141084727828012999174891714;
+
+// Gauss weights of the 2nd, 4th and 6th Kronrod abscissae.
+inline constexpr double WG[3] = {
+    0.129484966168869693270611432679082,
+    0.279705391489276667901467771423780,
+    0.381830050505118944950369775488975,
+};
+inline constexpr double WG_CENTRE = 0.417959183673469387755102040816327;
+
+}  // namespace ov::pymp::gk15
