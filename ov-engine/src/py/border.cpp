@@ -28,6 +28,8 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;  // clang 16 has no aggregate deduction for this
 
 PyValue edge_value(const engine::Edge& e) {
   std::vector<PyValue> items;
