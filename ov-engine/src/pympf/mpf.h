@@ -114,8 +114,10 @@ double mpf_to_f64(const MpfNum& x);
 // mpmath's mpf(x): a float at 53 bits or less, else an mpf at mp_prec bits.
 py::PyResult mp_mpf(const py::PyValue& x);
 
-// The operator hand-over of mpf operands: *not mine* when neither operand is an mpf or either
-// is complex; otherwise Unsupported until the multi-precision operators are built.
+// The operator hand-over of mpf operands ("+", "-", "*", "/", "**"): *not mine* when neither
+// operand is an mpf or either is complex; otherwise the operation at max(mp_prec, 53) + 64 bits,
+// rounded again by value_from_mpf. Type "unsupported operand type(s) for {op}" for an operand
+// without a number. Lives in mpf_ops.cpp.
 py::HandOff<py::PyValue> mpf_binop(const py::PyValue& a, const py::PyValue& b, std::string_view op);
 
 // The constants cache mp_consts is MPFR's own per-thread cache (π, ln 2, ...); this module's

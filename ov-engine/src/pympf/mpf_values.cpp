@@ -15,7 +15,6 @@
 namespace ov::pympf {
 namespace {
 
-constexpr std::string_view MSG_NO_MPF_OPERATORS = "multi-precision operators are not available";
 constexpr std::string_view MSG_MPF_FROM_KIND = "cannot create mpf from this value";
 constexpr std::string_view MSG_MPF_FROM_TEXT = "cannot create mpf from ";
 
@@ -241,13 +240,6 @@ py::PyResult mp_mpf(const py::PyValue& x) {
   std::optional<MpfNum> n = value_to_mpf(x);
   if (!n) return py::type_error(std::string(MSG_MPF_FROM_KIND));
   return value_from_mpf(std::move(*n));
-}
-
-py::HandOff<py::PyValue> mpf_binop(const py::PyValue& a, const py::PyValue& b, std::string_view op) {
-  (void)op;
-  if (!a.is(py::Tag::Mpf) && !b.is(py::Tag::Mpf)) return py::NOT_MINE;
-  if (a.is(py::Tag::Complex) || b.is(py::Tag::Complex)) return py::NOT_MINE;
-  return py::unsupported(std::string(MSG_NO_MPF_OPERATORS));
 }
 
 }  // namespace ov::pympf

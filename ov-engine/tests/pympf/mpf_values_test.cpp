@@ -346,18 +346,5 @@ TEST_F(MpfValuesTest, MpMpfAboveFiftyThreeBitsMakesMpfs) {
   EXPECT_EQ(mp_mpf(PyValue::from_complex(1, 2)).error().message, "cannot create mpf from this value");
 }
 
-TEST_F(MpfValuesTest, BinopHandsOverUntilTheOperatorsExist) {
-  const PyValue m = new_mpf_value(mpf_from_text("2", 64));
-  const PyValue c = PyValue::from_complex(1, 1);
-  const PyValue i = PyValue::from_int(2);
-  EXPECT_FALSE(mpf_binop(i, i, "+").is_mine());
-  EXPECT_FALSE(mpf_binop(m, c, "*").is_mine());
-  EXPECT_FALSE(mpf_binop(c, m, "**").is_mine());
-  py::HandOff<PyValue> h = mpf_binop(m, i, "/");
-  ASSERT_TRUE(h.is_mine());
-  EXPECT_EQ(std::move(h).take().error(),
-            (py::PyErr{py::PyErrKind::Unsupported, "multi-precision operators are not available"}));
-}
-
 }  // namespace
 }  // namespace ov::pympf
