@@ -66,6 +66,9 @@ json::Value sym_json(const sym::SymExpr& e) {
 
 json::Value to_json(const PyValue& v, size_t depth);
 
+// Containers the current conversion may still open; reset by each public entry.
+thread_local size_t t_containers_left = 0;
+
 json::Value::Array items_json(std::span<const PyValue> items, size_t depth) {
   json::Value::Array out;
   out.reserve(items.size());
@@ -129,7 +132,8 @@ json::Value to_json(const PyValue& v, size_t depth) {
     case Tag::Tuple:
     case Tag::Dict: break;
   }
-  if (depth >= MAX_JSON_NESTING) return json::Value::null();
+  if (depth >= MAX_JSON_NESTING || t_containers_left == 0) return json::Value::null();
+  --t_containers_left;
   switch (v.tag()) {
     case Tag::List:
     case Tag::Set: {
@@ -169,9 +173,15 @@ PyValue value_from_input(const engine::InputArg& arg) {
       arg.value);
 }
 
-json::Value value_to_json(const PyValue& v) { return to_json(v, 0); }
+json::Value value_to_json(const PyValue& v) {
+  t_containers_left = MAX_JSON_CONTAINERS;
+  return to_json(v, 0);
+}
 
-json::Value::Array values_to_json(std::span<const PyValue> vs) { return items_json(vs, 0); }
+json::Value::Array values_to_json(std::span<const PyValue> vs) {
+  t_containers_left = MAX_JSON_CONTAINERS;
+  return items_json(vs, 0);
+}
 
 std::optional<PyValue> dict_remove_str(std::vector<DictEntry>& entries, std::string_view key) {
   for (auto it = entries.begin(); it != entries.end(); ++it) {

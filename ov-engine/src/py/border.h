@@ -23,8 +23,11 @@ PyValue value_from_input(const engine::InputArg& arg);
 // dict keys are their str() texts (a later equal text replaces the value in place), and a
 // symbolic value that evaluates with no free symbol becomes its number, else its printed text.
 // Containers nested deeper than MAX_JSON_NESTING (which only a cycle or a runaway procedure
-// builds) become null, so a list that holds itself ends.
+// builds) become null, so a list that holds itself ends; and past MAX_JSON_CONTAINERS
+// containers in one conversion the rest become null, so a value that shares itself many times
+// over cannot make the conversion run without end.
 inline constexpr size_t MAX_JSON_NESTING = 64;
+inline constexpr size_t MAX_JSON_CONTAINERS = size_t{1} << 20;
 json::Value value_to_json(const PyValue& v);
 
 // One value_to_json per value, in order.

@@ -24,13 +24,21 @@ constexpr std::string_view MSG_EMPTY_SEQUENCE = "min() arg is an empty sequence"
 constexpr std::string_view MSG_TOO_DEEP = "maximum recursion depth exceeded in comparison";
 
 // Containers may hold themselves; nesting beyond this depth is refused rather than recursed.
+// Once the limit is hit, every comparison still open in the same outermost call ends at once:
+// a container that holds itself several times would otherwise be retried exponentially often.
 constexpr int MAX_COMPARE_DEPTH = 1000;
 thread_local int t_compare_depth = 0;
+thread_local bool t_compare_tripped = false;
 
 class DepthGuard {
  public:
-  DepthGuard() : ok_(++t_compare_depth <= MAX_COMPARE_DEPTH) {}
-  ~DepthGuard() { --t_compare_depth; }
+  DepthGuard() {
+    if (++t_compare_depth > MAX_COMPARE_DEPTH) t_compare_tripped = true;
+    ok_ = !t_compare_tripped;
+  }
+  ~DepthGuard() {
+    if (--t_compare_depth == 0) t_compare_tripped = false;
+  }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
   bool ok() const { return ok_; }

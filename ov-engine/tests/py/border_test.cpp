@@ -151,6 +151,18 @@ TEST(BorderJson, AListThatHoldsItselfEnds) {
   list.list().items.clear();  // break the cycle so the list is freed
 }
 
+TEST(BorderJson, AListThatHoldsItselfTwiceEndsWithinTheContainerBudget) {
+  PyValue list = PyValue::new_list({});
+  {
+    WriteBorrow w(list.list().cell);
+    list.list().items.push_back(list);
+    list.list().items.push_back(list);
+  }
+  json::Value v = value_to_json(list);  // 2^64 paths: only the budget makes this end
+  EXPECT_TRUE(v.is_array());
+  list.list().items.clear();
+}
+
 TEST(BorderJson, ValuesToJsonKeepsOrder) {
   const PyValue vs[] = {PyValue::from_int(1), PyValue::from_float(2.0), str("3")};
   EXPECT_EQ(json::write(json::Value::from_array(values_to_json(vs))), R"([1,2.0,"3"])");

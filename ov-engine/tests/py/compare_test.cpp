@@ -129,6 +129,16 @@ TEST(ValueEq, ASelfContainingListIsRefusedNotRecursedForever) {
   b.list().items.clear();
 }
 
+TEST(ValueEq, ADictThatHoldsItselfTwiceEndsAtOnceAfterTheDepthLimit) {
+  // Each failed entry match retries the other entry: without the trip, 2^1000 comparisons.
+  PyValue d = PyValue::new_dict({});
+  d.dict().entries.push_back({i(1), d});
+  d.dict().entries.push_back({i(2), d});
+  EXPECT_FALSE(value_eq(d, d));
+  EXPECT_TRUE(value_eq(list({i(1)}), list({i(1)})));  // the trip is over with its call
+  d.dict().entries.clear();
+}
+
 TEST(ValueCompare, OrdersAndRefusals) {
   struct Case {
     const char* what;
