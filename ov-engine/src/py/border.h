@@ -27,7 +27,7 @@ PyValue value_from_input(const engine::InputArg& arg);
 // containers in one conversion the rest become null, so a value that shares itself many times
 // over cannot make the conversion run without end.
 inline constexpr size_t MAX_JSON_NESTING = 64;
-inline constexpr size_t MAX_JSON_CONTAINERS = size_t{1} << 20;
+inline constexpr size_t MAX_JSON_CONTAINERS = size_t{1} << 18;
 json::Value value_to_json(const PyValue& v);
 
 // One value_to_json per value, in order.

@@ -144,7 +144,12 @@ TEST_F(PolyrootsTest, Binary64TripleRootAnswersWithoutConverging) {
   ASSERT_EQ(roots.size(), 3u);
   ASSERT_TRUE(roots[0].is(py::Tag::Float));
   EXPECT_EQ(roots[0].as_float(), 1.0);
-  for (const PyValue& r : roots) EXPECT_NEAR(std::abs(as_c64(r) - 1.0), 0.0, 1e-4);
+  // Newton steps from the unconverged pair amplify rounding noise near the triple root; the
+  // pair ends about 0.009 from 1, as the same steps in Python's binary64 end.
+  expect_same_roots({roots[1], roots[2]},
+                    {{1.0088823294463924, 0.00024187702265710247}, {0.9911176709104895, -0.00024188358493826214}},
+                    1e-12);
+  EXPECT_GT(roots[1].re(), 1.0);
 }
 
 TEST_F(PolyrootsTest, Binary64DegenerateAndRefused) {
@@ -245,6 +250,20 @@ TEST_F(PolyrootsTest, MultiPrecisionDeclinesWhatItCannotTake) {
   EXPECT_FALSE(polyroots_mpf(ints({1, -3, 2})).is_mine());
   // Degenerate lists are still answered there.
   EXPECT_TRUE(items_of(run_mpf(ints({5}))).empty());
+}
+
+TEST_F(PolyrootsTest, DegreeAbove100IsRefusedByBothFinders) {
+  auto monomial_minus_one = [](size_t degree) {
+    std::vector<PyValue> coefs(degree + 1, PyValue::from_int(0));
+    coefs.front() = PyValue::from_int(1);
+    coefs.back() = PyValue::from_int(-1);
+    return coefs;
+  };
+  const py::PyErr refused{PyErrKind::Unsupported, "polyroots of a polynomial of degree above 100"};
+  EXPECT_EQ(items_of(polyroots_f64(monomial_minus_one(100))).size(), 100u);
+  EXPECT_EQ(polyroots_f64(monomial_minus_one(101)).error(), refused);
+  py::py_context().mp_prec = 100;
+  EXPECT_EQ(run_mpf(monomial_minus_one(101)).error(), refused);
 }
 
 TEST_F(PolyrootsTest, ComplexDivisionAndModulus) {
