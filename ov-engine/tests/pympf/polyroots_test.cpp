@@ -47,7 +47,9 @@ void expect_root_order(const std::vector<PyValue>& roots) {
   for (size_t i = 1; i < roots.size(); ++i) {
     const std::complex<double> a = as_c64(roots[i - 1]), b = as_c64(roots[i]);
     EXPECT_LE(std::fabs(a.imag()), std::fabs(b.imag())) << i;
-    if (std::fabs(a.imag()) == std::fabs(b.imag())) EXPECT_LE(a.real(), b.real()) << i;
+    if (std::fabs(a.imag()) == std::fabs(b.imag())) {
+      EXPECT_LE(a.real(), b.real()) << i;
+    }
   }
 }
 
