@@ -1,5 +1,41 @@
-// Program main of the desktop application. The command line and the window come with the
-// application shell; until then the program only confirms that it was built.
-#include "bms/lib/model.h"
+// Program main: the stand-alone commands of the command line, else the application window.
+#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() { return 0; }
+#include "desktop/app/cli.h"
+#include "desktop/app/window.h"
+
+namespace {
+
+void write_all(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The program name itself is never examined.
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const desktop::CommandLine line = desktop::parse_command_line(args);
+  switch (line.command) {
+    case desktop::Command::Version:
+      write_all(stdout, desktop::version_line());
+      return 0;
+    case desktop::Command::Help:
+      write_all(stdout, desktop::usage_line());
+      return 0;
+    case desktop::Command::Selftest:
+      // The self-test is not part of this build yet: it opens no window and cannot pass.
+      return 1;
+    case desktop::Command::Window:
+      break;
+  }
+  auto opened = desktop::run_window(line.options);
+  if (!opened) {
+    write_all(stderr, "ORVANE could not open its window: " + opened.error() + "\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,104 @@
+// The DejaVu faces compiled into the program and the font families built from them.
+#include "desktop/app/fonts.h"
+
+#include <imgui.h>
+
+#include <array>
+#include <initializer_list>
+
+// Start and end of each face, placed by the generated embedding unit.
+extern "C" {
+extern const unsigned char ov_font_sans[], ov_font_sans_end[];
+extern const unsigned char ov_font_bold[], ov_font_bold_end[];
+extern const unsigned char ov_font_mono[], ov_font_mono_end[];
+extern const unsigned char ov_font_serif[], ov_font_serif_end[];
+extern const unsigned char ov_font_serif_it[], ov_font_serif_it_end[];
+extern const unsigned char ov_font_serif_bf[], ov_font_serif_bf_end[];
+}
+
+namespace desktop {
+namespace {
+
+std::span<const unsigned char> blob(const unsigned char* begin, const unsigned char* end) {
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+// Latin, Greek, punctuation, sub- and superscripts, letterlike symbols, arrows, mathematical
+// operators and shapes: what names, units and formulas of the model use.
+constexpr ImWchar GLYPH_RANGES[] = {
+    0x0020, 0x024F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2070, 0x209F, 0x20A0, 0x20CF,
+    0x2100, 0x214F, 0x2150, 0x218F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x23FF,
+    0x25A0, 0x25FF, 0x27E6, 0x27EF, 0,
+};
+
+// Adds a font whose first face is `faces[0]` and whose later faces fill in missing glyphs
+// (the atlas never overwrites a glyph an earlier face already gave).
+ImFont* add_family(ImFontAtlas& atlas, float size, std::initializer_list<std::string_view> faces) {
+  ImFont* font = nullptr;
+  bool first = true;
+  for (std::string_view name : faces) {
+    std::span<const unsigned char> bytes = font_bytes(name);
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    config.FontNo = 0;
+    config.MergeMode = !first;
+    config.OversampleH = 2;
+    config.OversampleV = 1;
+    // The atlas only reads the data when it does not own it.
+    ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
+                                               static_cast<int>(bytes.size()), size, &config,
+                                               GLYPH_RANGES);
+    if (first) font = added;
+    first = false;
+  }
+  return font;
+}
+
+}  // namespace
+
+std::span<const FontData> embedded_fonts() {
+  static const std::array<FontData, 6> FONTS = {{
+      {"sans", blob(ov_font_sans, ov_font_sans_end)},
+      {"bold", blob(ov_font_bold, ov_font_bold_end)},
+      {"mono", blob(ov_font_mono, ov_font_mono_end)},
+      {"serif", blob(ov_font_serif, ov_font_serif_end)},
+      {"serif-it", blob(ov_font_serif_it, ov_font_serif_it_end)},
+      {"serif-bf", blob(ov_font_serif_bf, ov_font_serif_bf_end)},
+  }};
+  return FONTS;
+}
+
+std::span<const unsigned char> font_bytes(std::string_view name) {
+  for (const FontData& f : embedded_fonts()) {
+    if (f.name == name) return f.bytes;
+  }
+  return {};
+}
+
+FontSet install_fonts(ImGuiIO& io) {
+  ImFontAtlas& atlas = *io.Fonts;
+  atlas.Clear();
+  FontSet set;
+  // The first font added is the context's default: the body text.
+  set.body = add_family(atlas, 14.5f, {"sans"});
+  set.heading = add_family(atlas, 22.0f, {"bold", "sans"});
+  set.button = add_family(atlas, 14.0f, {"sans"});
+  set.small = add_family(atlas, 12.0f, {"sans"});
+  set.monospace = add_family(atlas, 14.0f, {"mono", "sans"});
+  set.math = add_family(atlas, 14.5f, {"serif", "sans"});
+  set.math_it = add_family(atlas, 14.5f, {"serif-it", "serif", "sans"});
+  set.math_bf = add_family(atlas, 14.5f, {"serif-bf", "serif", "sans"});
+  io.FontDefault = set.body;
+  return set;
+}
+
+ImFont* family_font(const FontSet& fonts, std::string_view family) {
+  if (family == "monospace") return fonts.monospace;
+  if (family == "bold") return fonts.heading;
+  if (family == "math") return fonts.math;
+  if (family == "math-it") return fonts.math_it;
+  if (family == "math-bf") return fonts.math_bf;
+  return fonts.body;
+}
+
+}  // namespace desktop
