@@ -8,18 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "ov/py/ops.h"
 #include "ov/py/value.h"
 
 namespace ov::py {
 
-// Methods build new texts and lists whose size the arguments choose (padding widths, joins,
-// splits at every character, list growth). A result beyond these bounds is refused with
-// Unsupported before any memory is taken. They are the bounds of the operators (a str of
-// 256 MiB, a list of 2^24 values of 24 bytes each); no procedure comes near either.
-inline constexpr size_t STR_RESULT_MAX_BYTES = size_t{1} << 28;
-inline constexpr size_t LIST_RESULT_MAX_ITEMS = size_t{1} << 24;
-inline constexpr std::string_view MSG_STR_RESULT_TOO_LONG = "a str beyond 268435456 bytes";
-inline constexpr std::string_view MSG_LIST_RESULT_TOO_LONG = "a list beyond 16777216 items";
+// Methods build texts and lists whose size the arguments choose (padding, joins, splits, list
+// growth); they keep to the result bounds of py/ops.h.
 
 // Runs the method `name` of the receiver's kind with positional arguments. The receiver and the
 // arguments are borrowed; what the method keeps or returns is a new share. Methods that change

@@ -21,15 +21,6 @@ namespace {
 
 static_assert(sizeof(long) == sizeof(int64_t), "GMP's si functions carry the 64-bit int");
 
-// Repetition and concatenation have no natural bound: 'ab' * 10**18 is a legal expression. A str
-// result may hold at most 2^28 bytes (256 MiB) and a list or tuple result at most 2^24 items
-// (each item a 24-byte value, so 384 MiB); anything larger is refused with Unsupported before any
-// memory is taken. No procedure comes near either bound.
-constexpr size_t MAX_STR_BYTES = size_t{1} << 28;
-constexpr size_t MAX_SEQUENCE_ITEMS = size_t{1} << 24;
-constexpr std::string_view MSG_STR_TOO_LONG = "a str beyond 268435456 bytes";
-constexpr std::string_view MSG_LIST_TOO_LONG = "a list beyond 16777216 items";
-constexpr std::string_view MSG_TUPLE_TOO_LONG = "a tuple beyond 16777216 items";
 
 enum class Op : uint8_t { Add, Sub, Mul };
 
@@ -163,7 +154,7 @@ PyResult apply_public(Op op, const PyValue& a, const PyValue& b) {
 }
 
 PyResult concat_str(std::string_view x, std::string_view y) {
-  if (x.size() + y.size() > MAX_STR_BYTES) return refuse(MSG_STR_TOO_LONG);
+  if (x.size() + y.size() > STR_RESULT_MAX_BYTES) return refuse(MSG_STR_RESULT_TOO_LONG);
   std::string out;
   out.reserve(x.size() + y.size());
   out.append(x);
@@ -178,7 +169,7 @@ PyResult concat_list(const PyValue& a, const PyValue& b) {
     ReadBorrow rb(b.list().cell);
     const auto& x = a.list().items;
     const auto& y = b.list().items;
-    if (x.size() + y.size() > MAX_SEQUENCE_ITEMS) return refuse(MSG_LIST_TOO_LONG);
+    if (x.size() + y.size() > LIST_RESULT_MAX_ITEMS) return refuse(MSG_LIST_RESULT_TOO_LONG);
     out.reserve(x.size() + y.size());
     out.insert(out.end(), x.begin(), x.end());
     out.insert(out.end(), y.begin(), y.end());
@@ -189,7 +180,7 @@ PyResult concat_list(const PyValue& a, const PyValue& b) {
 PyResult concat_tuple(const PyValue& a, const PyValue& b) {
   const auto& x = a.tuple().items;
   const auto& y = b.tuple().items;
-  if (x.size() + y.size() > MAX_SEQUENCE_ITEMS) return refuse(MSG_TUPLE_TOO_LONG);
+  if (x.size() + y.size() > LIST_RESULT_MAX_ITEMS) return refuse(MSG_TUPLE_RESULT_TOO_LONG);
   std::vector<PyValue> out;
   out.reserve(x.size() + y.size());
   out.insert(out.end(), x.begin(), x.end());
@@ -199,7 +190,7 @@ PyResult concat_tuple(const PyValue& a, const PyValue& b) {
 
 PyResult repeat_str(std::string_view text, int64_t count) {
   if (count <= 0 || text.empty()) return PyValue::new_str("");
-  if (static_cast<uint64_t>(count) > MAX_STR_BYTES / text.size()) return refuse(MSG_STR_TOO_LONG);
+  if (static_cast<uint64_t>(count) > STR_RESULT_MAX_BYTES / text.size()) return refuse(MSG_STR_RESULT_TOO_LONG);
   std::string out;
   out.reserve(text.size() * static_cast<size_t>(count));
   for (int64_t i = 0; i < count; ++i) out.append(text);
@@ -212,7 +203,7 @@ PyResult repeat_list(const PyValue& list, int64_t count) {
     ReadBorrow r(list.list().cell);
     const auto& items = list.list().items;
     if (count <= 0 || items.empty()) return PyValue::new_list({});
-    if (static_cast<uint64_t>(count) > MAX_SEQUENCE_ITEMS / items.size()) return refuse(MSG_LIST_TOO_LONG);
+    if (static_cast<uint64_t>(count) > LIST_RESULT_MAX_ITEMS / items.size()) return refuse(MSG_LIST_RESULT_TOO_LONG);
     out.reserve(items.size() * static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) out.insert(out.end(), items.begin(), items.end());
   }
@@ -446,7 +437,7 @@ PyResult py_iadd(const PyValue& a, const PyValue& b) {
   {
     WriteBorrow w(a.list().cell);
     std::vector<PyValue>& items = a.list().items;
-    if (items.size() + extra.size() > MAX_SEQUENCE_ITEMS) return refuse(MSG_LIST_TOO_LONG);
+    if (items.size() + extra.size() > LIST_RESULT_MAX_ITEMS) return refuse(MSG_LIST_RESULT_TOO_LONG);
     items.insert(items.end(), std::make_move_iterator(extra.begin()), std::make_move_iterator(extra.end()));
   }
   return value_clone(a);

@@ -11,6 +11,16 @@
 
 namespace ov::py {
 
+// Repetition, concatenation and the methods that build texts and lists have no natural bound
+// ('ab' * 10**18 is a legal expression). A str result may hold at most 2^28 bytes (256 MiB) and
+// a list or tuple result at most 2^24 items (each a 24-byte value, so 384 MiB); anything larger
+// is refused with Unsupported before any memory is taken. No procedure comes near either bound.
+inline constexpr size_t STR_RESULT_MAX_BYTES = size_t{1} << 28;
+inline constexpr size_t LIST_RESULT_MAX_ITEMS = size_t{1} << 24;
+inline constexpr std::string_view MSG_STR_RESULT_TOO_LONG = "a str beyond 268435456 bytes";
+inline constexpr std::string_view MSG_LIST_RESULT_TOO_LONG = "a list beyond 16777216 items";
+inline constexpr std::string_view MSG_TUPLE_RESULT_TOO_LONG = "a tuple beyond 16777216 items";
+
 // Big-integer results larger than this many bits are refused.
 inline constexpr size_t BIG_INT_MAX_BITS = size_t{1} << 22;
 
