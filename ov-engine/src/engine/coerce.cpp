@@ -198,6 +198,19 @@ std::optional<std::vector<InputValue>> row_items(const InputValue& value) {
   return input_list_items(value);
 }
 
+// The rows of a JSON list whose every item is itself a list (matrix rows, edge triples).
+std::expected<std::vector<std::vector<InputValue>>, CoerceError> list_rows(const InputValue& value) {
+  auto listed = input_list_items(value);
+  if (!listed) return fail_shape();
+  std::vector<std::vector<InputValue>> rows;
+  for (const InputValue& item : *listed) {
+    auto row = row_items(item);
+    if (!row) return fail_shape();
+    rows.push_back(std::move(*row));
+  }
+  return rows;
+}
+
 // The number of items input_list_items would give, without copying them.
 size_t list_item_count(const InputValue& value) {
   const json::Value* j = json_of(value);
@@ -324,13 +337,9 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& value) {
   } else {
     if (size_t count = list_item_count(value); count > MAX_MATRIX_ROWS)
       return fail(fill(MSG_AT_MOST_ROWS, {spec.symbol, decimal(MAX_MATRIX_ROWS), decimal(count)}));
-    auto listed = input_list_items(value);
-    if (!listed) return fail_shape();
-    for (const InputValue& item : *listed) {
-      auto row = row_items(item);
-      if (!row) return fail_shape();
-      rows.push_back(std::move(*row));
-    }
+    auto listed = list_rows(value);
+    if (!listed) return std::unexpected(std::move(listed).error());
+    rows = std::move(*listed);
   }
   // Forming the rows copies no more than the value holds; only then is the size refused.
   uint64_t cells = 0;
@@ -409,13 +418,9 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& value) {
   } else {
     if (size_t count = list_item_count(value); count > MAX_EDGES)
       return fail(fill(MSG_AT_MOST_ENTRIES, {spec.symbol, decimal(MAX_EDGES), decimal(count)}));
-    auto listed = input_list_items(value);
-    if (!listed) return fail_shape();
-    for (const InputValue& item : *listed) {
-      auto row = row_items(item);
-      if (!row) return fail_shape();
-      rows.push_back(std::move(*row));
-    }
+    auto listed = list_rows(value);
+    if (!listed) return std::unexpected(std::move(listed).error());
+    rows = std::move(*listed);
   }
 
   std::vector<Edge> edges;

@@ -136,6 +136,17 @@ PyResult list_update(ListBox& box, Args args) {
 
 }  // namespace
 
+
+// list.add and set.add: append the item unless an equal one is already there.
+PyResult add_if_absent(ListBox& box, std::span<const PyValue> args, std::string_view name) {
+  PyValue x = OV_TRY(method_arg(args, 0, name));
+  if (find_element(box, x)) return PyValue::none();
+  std::vector<PyValue> one;
+  one.push_back(std::move(x));
+  OV_TRY_VOID(append_items(box, std::move(one)));
+  return PyValue::none();
+}
+
 PyResult list_method(const PyValue& list, std::string_view name, std::span<const PyValue> args) {
   ListBox& box = list.list();
   if (name == "append") {
@@ -173,14 +184,7 @@ PyResult list_method(const PyValue& list, std::string_view name, std::span<const
     replace_items(box, {});
     return PyValue::none();
   }
-  if (name == "add") {
-    PyValue x = OV_TRY(method_arg(args, 0, name));
-    if (find_element(box, x)) return PyValue::none();
-    std::vector<PyValue> one;
-    one.push_back(std::move(x));
-    OV_TRY_VOID(append_items(box, std::move(one)));
-    return PyValue::none();
-  }
+  if (name == "add") return add_if_absent(box, args, name);
   if (name == "update") return list_update(box, args);
   return unknown_method(name);
 }
@@ -327,14 +331,7 @@ bool is_scanning_set_method(std::string_view name) {
 
 PyResult set_method(const PyValue& set, std::string_view name, std::span<const PyValue> args) {
   ListBox& box = set.list();
-  if (name == "add") {
-    PyValue x = OV_TRY(method_arg(args, 0, name));
-    if (find_element(box, x)) return PyValue::none();
-    std::vector<PyValue> one;
-    one.push_back(std::move(x));
-    OV_TRY_VOID(append_items(box, std::move(one)));
-    return PyValue::none();
-  }
+  if (name == "add") return add_if_absent(box, args, name);
   if (name == "remove" || name == "discard") {
     const PyValue x = OV_TRY(method_arg(args, 0, name));
     std::optional<size_t> at = find_element(box, x);
