@@ -18,7 +18,7 @@ static_assert(sizeof(long) == sizeof(int64_t), "GMP's si functions carry the 64-
 
 __extension__ typedef unsigned __int128 U128;
 
-// Ranges of at most this many factors are multiplied one by one.
+// A range with hi - lo at most this (16 factors) is multiplied one factor at a time.
 constexpr int64_t PRODUCT_LEAF_SPAN = 15;
 
 mpz_class product_range_unchecked(int64_t lo, int64_t hi) {
@@ -27,7 +27,7 @@ mpz_class product_range_unchecked(int64_t lo, int64_t hi) {
     return product_range_unchecked(lo, mid) * product_range_unchecked(mid + 1, hi);
   }
   // Counted from lo, never past hi: stepping a factor beyond hi would overflow at INT64_MAX.
-  mpz_class acc = lo;
+  mpz_class acc = static_cast<long>(lo);
   for (int64_t f = lo; f < hi;) {
     ++f;
     mpz_mul_si(acc.get_mpz_t(), acc.get_mpz_t(), static_cast<long>(f));
@@ -39,8 +39,8 @@ mpz_class product_range_unchecked(int64_t lo, int64_t hi) {
 
 mpz_class product_range(int64_t lo, int64_t hi) {
   if (hi < lo) return 1;
-  // hi - lo may not fit in 64 signed bits when lo is negative; so large a range has a zero
-  // factor or cannot be multiplied out anyway, and the caller never passes one.
+  // A range across zero has a zero factor. Answering it here also keeps every hi - lo below
+  // within 64 signed bits.
   if (lo <= 0 && hi >= 0) return 0;
   return product_range_unchecked(lo, hi);
 }
