@@ -284,22 +284,10 @@ std::optional<double> rational_to_f64(const mpq_class& q) {
   return d;
 }
 
-// Smith's method: scale by the larger part of the divisor so no intermediate overflows early.
 PyResult complex_div(std::pair<double, double> a, std::pair<double, double> b) {
-  auto [ar, ai] = a;
-  auto [br, bi] = b;
-  if (std::fabs(br) >= std::fabs(bi)) {
-    if (br == 0.0) return zero_division();
-    double r = bi / br;
-    double d = br + bi * r;
-    return PyValue::from_complex((ar + ai * r) / d, (ai - ar * r) / d);
-  }
-  if (std::fabs(bi) >= std::fabs(br)) {
-    double r = br / bi;
-    double d = br * r + bi;
-    return PyValue::from_complex((ar * r + ai) / d, (ai * r - ar) / d);
-  }
-  return PyValue::from_complex(NAN, NAN);  // a NaN among the divisor's parts
+  std::optional<std::pair<double, double>> q = complex_quotient(a, b);
+  if (!q) return zero_division();
+  return PyValue::from_complex(q->first, q->second);
 }
 
 [[gnu::noinline]] PyResult truediv_general(const PyValue& a, const PyValue& b) {
@@ -356,6 +344,25 @@ bool contains_equal(const std::vector<PyValue>& items, const PyValue& x) {
 constexpr bool is_list_or_set(Tag t) { return t == Tag::List || t == Tag::Set; }
 
 }  // namespace
+
+// Smith's method: scale by the larger part of the divisor so no intermediate overflows early.
+std::optional<std::pair<double, double>> complex_quotient(std::pair<double, double> a,
+                                                          std::pair<double, double> b) {
+  auto [ar, ai] = a;
+  auto [br, bi] = b;
+  if (std::fabs(br) >= std::fabs(bi)) {
+    if (br == 0.0) return std::nullopt;
+    double r = bi / br;
+    double d = br + bi * r;
+    return std::pair{(ar + ai * r) / d, (ai - ar * r) / d};
+  }
+  if (std::fabs(bi) >= std::fabs(br)) {
+    double r = br / bi;
+    double d = br * r + bi;
+    return std::pair{(ar * r + ai) / d, (ai * r - ar) / d};
+  }
+  return std::pair{NAN, NAN};  // a NaN among the divisor's parts
+}
 
 PyValue value_from_big_int(mpz_class z) {
   if (mpz_fits_slong_p(z.get_mpz_t())) return PyValue::from_int(mpz_get_si(z.get_mpz_t()));

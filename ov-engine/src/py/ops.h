@@ -3,7 +3,9 @@
 
 #include <gmpxx.h>
 
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ov/py/context.h"
@@ -40,6 +42,11 @@ PyResult py_truediv(const PyValue& a, const PyValue& b);
 PyResult py_neg(const PyValue& x);
 PyResult py_iadd(const PyValue& a, const PyValue& b);
 PyResult py_or(const PyValue& a, const PyValue& b);
+
+// The complex quotient a / b by Smith's method, with no work step (powers count none);
+// nothing for a zero divisor.
+std::optional<std::pair<double, double>> complex_quotient(std::pair<double, double> a,
+                                                          std::pair<double, double> b);
 HandOff<PyValue> container_binop(const PyValue& a, const PyValue& b, char op);
 
 // set() of an iterable: later duplicates dropped, first occurrences kept in order.

@@ -55,25 +55,6 @@ Complex complex_mul(Complex a, Complex b) {
   return {rr - ii, ri + ir};
 }
 
-// The complex quotient by Smith's method, the same steps as the / operator (which cannot be
-// called here: it counts a work step and a power counts none). Nothing for a zero divisor.
-std::optional<Complex> complex_quotient(Complex a, Complex b) {
-  const auto [ar, ai] = a;
-  const auto [br, bi] = b;
-  if (std::fabs(br) >= std::fabs(bi)) {
-    if (br == 0.0) return std::nullopt;
-    const double r = bi / br;
-    const double d = br + bi * r;
-    return Complex{(ar + ai * r) / d, (ai - ar * r) / d};
-  }
-  if (std::fabs(bi) >= std::fabs(br)) {
-    const double r = br / bi;
-    const double d = br * r + bi;
-    return Complex{(ar * r + ai) / d, (ai * r - ar) / d};
-  }
-  return Complex{NAN, NAN};  // a NaN among the divisor's parts
-}
-
 // z ** n for 0 <= n <= 100 by binary powering; the squares use the shortcut form, so a real or
 // imaginary z stays exact ((1 + 1i) ** 2 is exactly 2i).
 Complex complex_powu(Complex z, int64_t n) {
