@@ -1,0 +1,109 @@
+// ov-compute: a developer driver that reads one engine request per line from standard input
+// and writes each answer as one line, using a model definition read from a file.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "ov/engine/compute.h"
+#include "ov/engine/pack.h"
+
+namespace {
+
+constexpr std::string_view USAGE =
+    "usage: ov-compute --definition FILE\n"
+    "\n"
+    "Reads one JSON compute request per line from standard input, for example\n"
+    "  {\"key\":\"bmed_bmi\",\"inputs\":{\"m\":\"70 kg\",\"h\":\"1.75 m\"}}\n"
+    "and writes the answer of each as one line of JSON to standard output.\n"
+    "\n"
+    "  --definition FILE  the model definition (JSON) to load\n"
+    "  --help             show this text\n"
+    "\n"
+    "The model's native procedures are not linked into this tool: every call that reaches the\n"
+    "dispatcher answers as a failed procedure (INTERNAL_ERROR). Input checks, NEEDS_INPUT and\n"
+    "unknown keys answer as in the program.\n";
+
+// Definitions are a few megabytes at most; a larger file is a wrong argument.
+constexpr size_t MAX_DEFINITION_BYTES = size_t{256} << 20;
+
+void put(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+bool read_file(const char* path, std::string& text) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char buf[1 << 16];
+  size_t n;
+  bool ok = true;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (text.size() + n > MAX_DEFINITION_BYTES) {
+      ok = false;
+      break;
+    }
+    text.append(buf, n);
+  }
+  if (std::ferror(f)) ok = false;
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* definition_path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      put(stdout, USAGE);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--definition") == 0 && i + 1 < argc) {
+      definition_path = argv[++i];
+      continue;
+    }
+    put(stderr, std::string("ov-compute: unexpected argument '") + argv[i] + "'\n\n");
+    put(stderr, USAGE);
+    return 2;
+  }
+  if (!definition_path) {
+    put(stderr, "ov-compute: --definition FILE is required\n\n");
+    put(stderr, USAGE);
+    return 2;
+  }
+
+  std::string definition;
+  if (!read_file(definition_path, definition)) {
+    put(stderr, std::string("ov-compute: cannot read the definition '") + definition_path + "'\n");
+    return 1;
+  }
+  ov::engine::LoadResult<ov::engine::Pack> loaded = ov::engine::load_pack_text(definition);
+  if (!loaded) {
+    put(stderr, "ov-compute: the definition does not load: " + loaded.error() + "\n");
+    return 1;
+  }
+  ov::engine::Pack pack = std::move(*loaded);
+  pack.dispatcher = [](std::string_view, const ov::engine::ArgMap&) { return ov::engine::ProcedureOutcome::failed(); };
+
+  // A line past the request bound keeps only one byte more than it (which compute_json
+  // answers as too large) and drains the rest, so memory stays bounded.
+  std::string line;
+  auto finish_line = [&] {
+    std::string answer = ov::engine::compute_json(pack, line);
+    answer.push_back('\n');
+    put(stdout, answer);
+    std::fflush(stdout);
+    line.clear();
+  };
+  int c;
+  bool pending = false;
+  while ((c = std::getchar()) != EOF) {
+    if (c == '\n') {
+      finish_line();
+      pending = false;
+      continue;
+    }
+    pending = true;
+    if (line.size() <= ov::engine::MAX_REQUEST_BYTES) line.push_back(static_cast<char>(c));
+  }
+  if (pending) finish_line();
+  return 0;
+}
