@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
       write_all(stdout, desktop::usage_line());
       return 0;
     case desktop::Command::Selftest:
-      // The self-test is not part of this build yet: it opens no window and cannot pass.
+      // The self-test is not part of this build yet: it cannot pass, and says why.
+      write_all(stderr, "ORVANE: the self-test is not available in this build\n");
       return 1;
     case desktop::Command::Window:
       break;
