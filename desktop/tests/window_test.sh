@@ -82,9 +82,19 @@ height=$(awk '/^ *Height:/ {print $2}' <<<"$geometry")
 class=$(xprop -id "$window" WM_CLASS)
 grep -qF 'WM_CLASS(STRING) = "orvane-biomedical-science", "orvane-biomedical-science"' <<<"$class" ||
   fail "unexpected $class"
-hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+# The size limits may be set a moment after the window is mapped (slower under sanitizers).
+for _ in $(seq 50); do
+  hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+  grep -q 'minimum size: 760 by 520' <<<"$hints" && break
+  sleep 0.1
+done
 grep -q 'minimum size: 760 by 520' <<<"$hints" || fail "no minimum size of 760 by 520: $hints"
-xprop -id "$window" -notype 32c _NET_WM_ICON | head -c 40 | grep -q '= 256, 256,' || fail "the window has no 256 by 256 icon"
+icon_ok=no
+for _ in $(seq 50); do
+  xprop -id "$window" -notype 32c _NET_WM_ICON | head -c 40 | grep -q '= 256, 256,' && { icon_ok=yes; break; }
+  sleep 0.1
+done
+[ "$icon_ok" = yes ] || fail "the window has no 256 by 256 icon"
 
 # Let it draw a few frames, then ask it to end.
 sleep 1

@@ -689,4 +689,28 @@ std::string f64_text(double x) {
   return out;
 }
 
+Value::~Value() {
+  Array* array = std::get_if<Array>(&data_);
+  Object* object = std::get_if<Object>(&data_);
+  if ((array == nullptr || array->empty()) && (object == nullptr || object->empty())) return;
+  // Move every nested container's children onto one list before they are destroyed, so each
+  // value dies with no children left and the destructor never nests.
+  std::vector<Value> pending;
+  auto take_children = [&pending](Value& v) {
+    if (Array* a = std::get_if<Array>(&v.data_)) {
+      for (Value& child : *a) pending.push_back(std::move(child));
+      a->clear();
+    } else if (Object* o = std::get_if<Object>(&v.data_)) {
+      for (Member& m : *o) pending.push_back(std::move(m.second));
+      o->clear();
+    }
+  };
+  take_children(*this);
+  while (!pending.empty()) {
+    Value v = std::move(pending.back());
+    pending.pop_back();
+    take_children(v);
+  }
+}
+
 }  // namespace ov::json

@@ -21,6 +21,13 @@ class Value {
   using Object = std::vector<Member>;
 
   Value() = default;  // null
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) noexcept = default;
+  // Releases nested arrays and objects without recursion, so no depth of nesting built in
+  // memory can exhaust the stack when it is freed.
+  ~Value();
   static Value null() { return Value(); }
   static Value from_bool(bool b);
   static Value from_string(std::string s);
