@@ -1,4 +1,4 @@
-// The format-spec language: parsing a spec, the integer, float, complex and Fraction
+// The format-specifier language: parsing a specifier, the integer, float, complex and Fraction
 // presentations, and the padding and grouping they share.
 #include "ov/pyfmt/format_spec.h"
 
@@ -95,8 +95,8 @@ std::optional<uint64_t> core_precision(std::string_view part) {
   return value;
 }
 
-// The core layer of the float presentation, applied to a raw spec text. It never rejects a
-// spec: whatever it does not understand falls back to a simpler form.
+// The core layer of the float presentation, applied to a raw specifier text. It never rejects
+// a specifier: whatever it does not understand falls back to a simpler form.
 Result<std::string> float_core(double x, std::string_view spec) {
   size_t pos = 0;
   bool plus = false;

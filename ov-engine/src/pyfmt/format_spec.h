@@ -1,5 +1,5 @@
-// The format-spec language of format(value, spec) and f-string fields: the spec parser, the
-// integer, float, complex and Fraction presentations, padding and thousands separators.
+// The format-specifier language of format(value, specifier) and f-string fields: the parser,
+// the integer, float, complex and Fraction presentations, padding and thousands separators.
 #pragma once
 
 #include <gmpxx.h>
@@ -29,7 +29,7 @@ inline constexpr std::string_view MSG_INT_DIGIT_LIMIT =
     "Exceeds the limit (4300 digits) for integer string conversion; use"
     "                          sys.set_int_max_str_digits() to increase the limit";
 
-// A spec as parsed from [[fill]align][sign][z][#][0][width][grouping][.precision][type].
+// A format specifier as parsed from [[fill]align][sign][z][#][0][width][grouping][.precision][type].
 struct FormatSpec {
   bool has_precision = false;
   uint64_t precision = 0;  // meaningful only with has_precision
@@ -43,7 +43,7 @@ struct FormatSpec {
   bool zero = false;       // '0'
 };
 
-// The spec, or nothing when it is malformed (a width above MAX_WIDTH, a precision that does not
+// The parsed specifier, or nothing when it is malformed (a width above MAX_WIDTH, a precision that does not
 // fit in 64 bits, a '.' without digits, a type of more than one character, invalid UTF-8).
 std::optional<FormatSpec> parse_format_spec(std::string_view spec);
 
@@ -58,19 +58,20 @@ struct IntOperand {
 };
 
 // The answers of the presentations that may hand the value on to another one.
-struct SpecRefused {};               // not a spec of this presentation: try the next one
-struct SpecError {                   // the spec fits, the value or spec is wrong: a Value error
+struct SpecRefused {};               // not a specifier of this presentation: try the next one
+// The specifier fits this presentation, but it or the value is wrong: a Value error.
+struct SpecError {
   std::string message;
 };
 using IntSpecResult = std::variant<std::string, SpecError, SpecRefused>;
 using FractionSpecResult = std::variant<std::string, SpecRefused>;
 
-// The one entry used outside this module: the text of format(value, spec).
+// The one entry used outside this module: the text of format(value, specifier).
 py::Result<std::string> format_with_spec(const py::PyValue& value, std::string_view spec);
 
 IntSpecResult format_int_spec(const IntOperand& n, std::string_view spec);
 
-// Never fails on a spec it does not understand (it falls back to simpler forms); the only
+// Never fails on a specifier it does not understand (it falls back to simpler forms); the only
 // failure is a precision above MAX_FLOAT_PRECISION where the form uses it.
 py::Result<std::string> format_float_spec(double x, std::string_view spec);
 
@@ -84,8 +85,8 @@ std::string format_fixed(double x, uint64_t digits, bool commas);
 // Exponent form 'd.ddde+XX' with `digits` after the point; digits at most MAX_FLOAT_PRECISION.
 std::string format_exponent(double x, uint64_t digits);
 
-// Sign, prefix and body padded to the spec's width with its fill (counted in code points).
-// default_align is used when the spec names none.
+// Sign, prefix and body padded to the specifier's width with its fill (counted in code points).
+// default_align is used when the specifier names none.
 std::string pad_formatted(const FormatSpec& spec, std::string_view sign, std::string_view prefix,
                           std::string_view body, char default_align);
 

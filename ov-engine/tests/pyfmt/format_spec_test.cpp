@@ -1,4 +1,4 @@
-// format(value, spec): tables checked against Python where the two agree, the deliberate
+// format(value, specifier): tables checked against Python where the two agree, the deliberate
 // departures from Python, the error texts, and the bounds on widths and precisions.
 #include "ov/pyfmt/format_spec.h"
 
@@ -77,7 +77,7 @@ TEST(FormatSpecInt, AgreesWithPython) {
       {42, "★^7", "★★42★★★"},
       {42, "é<5", "42ééé"},
       {9786, "·^5c", "··☺··"},
-      // Not integer specs: the float presentation of the nearest binary64.
+      // Not integer specifiers: the float presentation of the nearest binary64.
       {5, ".2f", "5.00"},
       {5, "e", "5.000000e+00"},
       {5, "%", "500.000000%"},
@@ -101,8 +101,8 @@ TEST(FormatSpecInt, DepartsFromPythonOnPurpose) {
       {65, ".2c", "A"},               // precision and grouping are not examined for 'c'
       {65, ",c", "A"},
       {1234567, ",n", "1,234,567"},   // 'n' is plain decimal
-      {5, "dd", "5.0"},               // not an int spec, and the float core knows no 'dd'
-      {5, "1048577", "5"},            // a width beyond the bound is no spec for ints either
+      {5, "dd", "5.0"},               // not an int specifier; the float core knows no 'dd'
+      {5, "1048577", "5"},            // a width beyond the bound fits no int specifier
       {5, ">1048577", "5"},
       {5, ".99999999999999999999", "5"},
   };
@@ -407,7 +407,7 @@ TEST(FormatSpecFraction, FixedFormIsExactWithTiesToEven) {
       {"1000000000000000000000000000000", "3", ".2f", "333333333333333333333333333333.33"},
       {"1", "3", "", "1/3"},
       {"4", "2", "", "2"},
-      // Any other spec: the float presentation of the nearest binary64.
+      // Any other specifier: the float presentation of the nearest binary64.
       {"1", "3", ">10", "0.3333333333333333"},
       {"1", "3", "+.2f", "+0.33"},
       {"1", "3", ".2e", "3.33e-01"},
