@@ -63,7 +63,6 @@ PyValue B(bool b) { return PyValue::from_bool(b); }
 PyValue C(double re, double im) { return PyValue::from_complex(re, im); }
 PyValue S(const char* s) { return PyValue::new_str(s); }
 PyValue Q(long n, long d) { return PyValue::new_fraction(mpq_class(n, d)); }
-PyValue Z(const char* decimal) { return value_from_big_int(mpz_class(decimal)); }
 PyValue pow2(unsigned long e) {  // 2**e, a big int from e = 63 on
   mpz_class z;
   mpz_ui_pow_ui(z.get_mpz_t(), 2, e);
