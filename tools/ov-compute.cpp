@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "bms/lib/builtin_data.h"
 #include "ov/engine/compute.h"
 #include "ov/engine/pack.h"
 
@@ -12,12 +13,15 @@ namespace {
 
 constexpr std::string_view USAGE =
     "usage: ov-compute --definition FILE\n"
+    "       ov-compute --print definition|index|catalog\n"
     "\n"
     "Reads one JSON compute request per line from standard input, for example\n"
     "  {\"key\":\"bmed_bmi\",\"inputs\":{\"m\":\"70 kg\",\"h\":\"1.75 m\"}}\n"
     "and writes the answer of each as one line of JSON to standard output.\n"
     "\n"
     "  --definition FILE  the model definition (JSON) to load\n"
+    "  --print DOCUMENT   write the built-in model definition, model index or catalog as\n"
+    "                     compiled into the program, and exit\n"
     "  --help             show this text\n"
     "\n"
     "The model's native procedures are not linked into this tool: every call that reaches the\n"
@@ -54,6 +58,21 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       put(stdout, USAGE);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--print") == 0 && i + 1 < argc) {
+      std::string_view which = argv[++i];
+      std::string_view text = which == "definition" ? bms::definition_document()
+                              : which == "index"    ? bms::index_document()
+                              : which == "catalog"  ? bms::catalog_document()
+                                                    : std::string_view();
+      if (text.empty()) {
+        put(stderr, std::string("ov-compute: --print takes definition, index or catalog, not '") +
+                        argv[i] + "'\n");
+        return 2;
+      }
+      put(stdout, text);
+      put(stdout, "\n");
       return 0;
     }
     if (std::strcmp(argv[i], "--definition") == 0 && i + 1 < argc) {
