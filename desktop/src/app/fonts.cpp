@@ -76,8 +76,13 @@ std::span<const unsigned char> font_bytes(std::string_view name) {
 }
 
 FontSet install_fonts(ImGuiIO& io) {
-  ImFontAtlas& atlas = *io.Fonts;
-  atlas.Clear();
+  io.Fonts->Clear();
+  FontSet set = add_fonts(*io.Fonts);
+  io.FontDefault = set.body;
+  return set;
+}
+
+FontSet add_fonts(ImFontAtlas& atlas) {
   FontSet set;
   // The first font added is the context's default: the body text.
   set.body = add_family(atlas, 14.5f, {"sans"});
@@ -88,7 +93,6 @@ FontSet install_fonts(ImGuiIO& io) {
   set.math = add_family(atlas, 14.5f, {"serif", "sans"});
   set.math_it = add_family(atlas, 14.5f, {"serif-it", "serif", "sans"});
   set.math_bf = add_family(atlas, 14.5f, {"serif-bf", "serif", "sans"});
-  io.FontDefault = set.body;
   return set;
 }
 

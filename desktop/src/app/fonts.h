@@ -5,6 +5,7 @@
 #include <string_view>
 
 struct ImFont;
+struct ImFontAtlas;
 struct ImGuiIO;
 
 namespace desktop {
@@ -34,8 +35,13 @@ struct FontSet {
   ImFont* math_bf = nullptr;    // serif-bf, serif, sans
 };
 
+// Fills `atlas` with the fonts of FontSet (it refers to the compiled-in bytes, never copies
+// them). Needs no toolkit context, so an atlas can be filled and built on another thread while
+// the window opens, then handed to the context.
+FontSet add_fonts(ImFontAtlas& atlas);
+
 // Replaces the font atlas of `io` with the fonts of FontSet; the body font becomes the default.
-// The atlas refers to the compiled-in bytes and is built by the renderer on its first frame.
+// The renderer builds the atlas on its first frame.
 FontSet install_fonts(ImGuiIO& io);
 
 // The font of a family by its name: "proportional" (also "prose"), "monospace", "bold",

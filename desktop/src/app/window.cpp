@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <future>
+#include <memory>
 #include <vector>
 
 #include "desktop/app/fonts.h"
@@ -108,8 +110,39 @@ void install_signal_handlers() {
 
 }  // namespace
 
-std::expected<void, std::string> run_window(const LaunchOptions& options) {
+struct WindowSession {
+  GLFWwindow* window = nullptr;
+  std::unique_ptr<ImFontAtlas> atlas;  // shared with the toolkit context, which must go first
+  FontSet fonts;
+  bool dark = true;
+  LayoutState layout;
+};
+
+namespace {
+
+// What start-up computes on the side: the rasterised font atlas and the icon.
+struct Prepared {
+  std::unique_ptr<ImFontAtlas> atlas;
+  FontSet fonts;
+  std::vector<std::uint8_t> icon;
+};
+
+// Runs while the window system and the OpenGL context start, which is most of the wait. The
+// toolkit has no context yet, so nothing here touches shared toolkit state.
+Prepared prepare() {
+  Prepared p{std::make_unique<ImFontAtlas>(), {}, icon_pixels()};
+  p.fonts = add_fonts(*p.atlas);
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  p.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);  // builds the atlas
+  return p;
+}
+
+}  // namespace
+
+std::expected<WindowHandle, std::string> open_window(const LaunchOptions& options) {
   install_signal_handlers();
+  std::future<Prepared> prepared = std::async(std::launch::async, prepare);
   glfwSetErrorCallback(remember_error);
   if (glfwInit() != GLFW_TRUE) return std::unexpected(failure("the window system is unavailable"));
 
@@ -129,51 +162,66 @@ std::expected<void, std::string> run_window(const LaunchOptions& options) {
   }
   glfwSetWindowSizeLimits(window, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT, GLFW_DONT_CARE,
                           GLFW_DONT_CARE);
-  {
-    std::vector<std::uint8_t> pixels = icon_pixels();
-    GLFWimage image{ICON_SIZE, ICON_SIZE, pixels.data()};
-    glfwSetWindowIcon(window, 1, &image);  // a window system without icons just ignores it
-  }
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
 
+  Prepared side = prepared.get();
+  {
+    GLFWimage image{ICON_SIZE, ICON_SIZE, side.icon.data()};
+    glfwSetWindowIcon(window, 1, &image);  // a window system without icons just ignores it
+  }
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  ImGui::CreateContext(side.atlas.get());
   ImGuiIO& io = ImGui::GetIO();
+  io.FontDefault = side.fonts.body;
   io.IniFilename = nullptr;  // nothing of a run is written to disk
   io.LogFilename = nullptr;
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
-  install_fonts(io);
-  const bool dark = start_dark(options.theme);
-  apply_theme(dark);
-  LayoutState layout;
+  WindowHandle session(
+      new WindowSession{window, std::move(side.atlas), side.fonts, start_dark(options.theme), {}});
+  apply_theme(session->dark);
+  return session;
+}
 
-  while (glfwWindowShouldClose(window) == GLFW_FALSE && g_stop_requested == 0) {
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
-    ImGui::NewFrame();
-    const Palette p = palette(dark);
-    draw_layout(layout, p);
-    ImGui::Render();
+bool draw_frame(WindowSession& session) {
+  if (glfwWindowShouldClose(session.window) != GLFW_FALSE || g_stop_requested != 0) return false;
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  const Palette p = palette(session.dark);
+  draw_layout(session.layout, p);
+  ImGui::Render();
 
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(window, &width, &height);
-    glViewport(0, 0, width, height);
-    glClearColor(p.background.r / 255.0f, p.background.g / 255.0f, p.background.b / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    glfwSwapBuffers(window);
-    // Sleep until something happens; the timeout only lets a stop request be seen.
-    glfwWaitEventsTimeout(IDLE_WAKE_SECONDS);
-  }
+  int width = 0, height = 0;
+  glfwGetFramebufferSize(session.window, &width, &height);
+  glViewport(0, 0, width, height);
+  glClearColor(p.background.r / 255.0f, p.background.g / 255.0f, p.background.b / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(session.window);
+  return true;
+}
 
+void wait_for_events() {
+  // Sleep until something happens; the timeout only lets a stop request be seen.
+  glfwWaitEventsTimeout(IDLE_WAKE_SECONDS);
+}
+
+void CloseWindow::operator()(WindowSession* session) const {
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext();
-  glfwDestroyWindow(window);
+  glfwDestroyWindow(session->window);
   glfwTerminate();
+  delete session;
+}
+
+std::expected<void, std::string> run_window(const LaunchOptions& options) {
+  auto session = open_window(options);
+  if (!session) return std::unexpected(std::move(session).error());
+  while (draw_frame(**session)) wait_for_events();
   return {};
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <string>
 
 #include "desktop/app/cli.h"
@@ -17,5 +18,19 @@ inline constexpr int WINDOW_MIN_HEIGHT = 520;
 // process is asked to terminate (SIGTERM, SIGINT). Fails, with the window layer's own
 // description, when the window or its OpenGL context cannot be made.
 std::expected<void, std::string> run_window(const LaunchOptions& options);
+
+// The steps of run_window, for a caller that drives the frames itself (the start-up benchmark).
+// One session at a time, on the thread that opened it.
+// Closing the window is the session's release.
+struct WindowSession;
+struct CloseWindow {
+  void operator()(WindowSession* session) const;
+};
+using WindowHandle = std::unique_ptr<WindowSession, CloseWindow>;
+std::expected<WindowHandle, std::string> open_window(const LaunchOptions& options);
+// Draws and shows one frame; false, drawing nothing, once the window was asked to close.
+bool draw_frame(WindowSession& session);
+// Sleeps until an event arrives (or a short timeout lets a stop request be seen).
+void wait_for_events();
 
 }  // namespace desktop

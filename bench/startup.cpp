@@ -1,0 +1,48 @@
+// Start-up: from nothing to the first frame on screen (window, OpenGL context, fonts, theme,
+// layout), as a user waits for it. Needs a display; run under Xvfb where there is none.
+#include <benchmark/benchmark.h>
+
+#include <GLFW/glfw3.h>
+
+#include <imgui.h>
+
+#include "desktop/app/fonts.h"
+#include "desktop/app/window.h"
+
+namespace {
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    auto session = desktop::open_window({});
+    if (!session) {
+      state.SkipWithError(("no window: " + session.error()).c_str());
+      return;
+    }
+    desktop::draw_frame(**session);
+    glFinish();  // the frame is drawn, not just queued
+    state.PauseTiming();
+    session->reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+namespace {
+
+// The share of start-up spent rasterising the font families into the atlas.
+void BM_FontAtlas(benchmark::State& state) {
+  ImGui::CreateContext();
+  for (auto _ : state) {
+    desktop::install_fonts(ImGui::GetIO());
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    benchmark::DoNotOptimize(pixels);
+  }
+  ImGui::DestroyContext();
+}
+BENCHMARK(BM_FontAtlas)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
