@@ -5,6 +5,7 @@
 
 #include "desktop/app/cli.h"
 #include "desktop/app/window.h"
+#include "ov/py/error.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ void write_all(std::FILE* stream, const std::string& text) {
   std::fflush(stream);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   // The program name itself is never examined.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const desktop::CommandLine line = desktop::parse_command_line(args);
@@ -39,4 +38,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A broken invariant on the main thread (the built-in data failing to read) stops the program
+  // with its text; the worker threads catch their own.
+  try {
+    return run(argc, argv);
+  } catch (const ov::py::InternalFailure& failure) {
+    write_all(stderr, std::string("ORVANE stopped: ") + failure.what() + "\n");
+    return 70;  // EX_SOFTWARE: an internal error, not a usage or window failure
+  }
 }

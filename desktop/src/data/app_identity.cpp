@@ -1,15 +1,19 @@
-// The application's names and version.
+// The application's names and version; the display name comes from the catalog.
 #include "desktop/data/app_identity.h"
 
 #include <algorithm>
 
+#include "desktop/data/catalog_records.h"
+
 namespace desktop {
 
 std::string window_title() {
+  // A catalog without this model's entry names the program alone.
   std::string title = "ORVANE";
-  if (!MODEL_DISPLAY.empty()) {
+  const IndexModel* entry = catalog_model(MODEL_ID);
+  if (entry != nullptr && !entry->display.empty()) {
     title += ' ';
-    title += MODEL_DISPLAY;
+    title += entry->display;
   }
   return title;
 }

@@ -11,10 +11,6 @@ inline constexpr std::string_view APP_VERSION = ORVANE_VERSION;
 // The one built-in model of this application.
 inline constexpr std::string_view MODEL_ID = "biomedical_science";
 
-// The model's display name. It stands in for the catalog entry of MODEL_ID until the catalog
-// records are read; window_title() is the only reader, so the catalog lookup replaces it there.
-inline constexpr std::string_view MODEL_DISPLAY = "Biomedical Science";
-
 // "ORVANE <display name>": the title bar, the About window, the version line.
 std::string window_title();
 
