@@ -1,12 +1,17 @@
 // Start-up: from nothing to the first frame on screen (window, OpenGL context, fonts, theme,
-// layout), as a user waits for it. Needs a display; run under Xvfb where there is none.
+// layout), as a user waits for it, and the first reading of the built-in documents. The window
+// benchmark needs a display; run it under Xvfb where there is none.
 #include <benchmark/benchmark.h>
 
 #include <GLFW/glfw3.h>
 
 #include <imgui.h>
 
+#include "bms/lib/builtin_data.h"
 #include "desktop/app/fonts.h"
+#include "desktop/data/catalog_records.h"
+#include "desktop/data/index_records.h"
+#include "ov/engine/pack.h"
 #include "desktop/app/window.h"
 
 namespace {
@@ -44,5 +49,25 @@ void BM_FontAtlas(benchmark::State& state) {
   ImGui::DestroyContext();
 }
 BENCHMARK(BM_FontAtlas)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+namespace {
+
+// Each built-in document is read once per process, on first use.
+void BM_LoadDefinition(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(ov::engine::load_pack_text(bms::definition_document()));
+}
+BENCHMARK(BM_LoadDefinition)->Unit(benchmark::kMillisecond);
+
+void BM_ReadModelIndex(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(desktop::read_model_index(bms::index_document()));
+}
+BENCHMARK(BM_ReadModelIndex)->Unit(benchmark::kMillisecond);
+
+void BM_ReadCatalog(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(desktop::read_catalog(bms::catalog_document()));
+}
+BENCHMARK(BM_ReadCatalog)->Unit(benchmark::kMillisecond);
 
 }  // namespace
