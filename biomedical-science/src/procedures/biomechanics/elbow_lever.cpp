@@ -1,0 +1,58 @@
+// The forearm lever: the moments about the elbow give the muscle force, the balance of forces
+// the joint reaction's components and magnitude.
+#include "bms/procedures/biomechanics/elbow_lever.h"
+
+#include "ov/py/builtins.h"
+#include "ov/py/compare.h"
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+namespace {
+
+constexpr std::string_view MSG_NO_LOAD = "there is no load";
+constexpr std::string_view MSG_ANGLE = "the muscle angle must lie between 0 and 180 degrees";
+constexpr double PI = 3.141592653589793;
+
+}  // namespace
+
+PyResult bmed_elbow_lever_muscle_force(const PyValue& W, const PyValue& d_load, const PyValue& W_arm,
+                                       const PyValue& d_arm, const PyValue& d_muscle, const PyValue& theta) {
+  using namespace ov::py;
+  OV_TRY(_nonnegative("the weights W and W_arm", {W, W_arm}));
+  OV_TRY(_positive("the distances d_load, d_arm and d_muscle", {d_load, d_arm, d_muscle}));
+  const PyValue zero = PyValue::from_int(0);
+  PyValue load = OV_TRY(py_add(W, W_arm));
+  PyValue loaded = OV_TRY(py_lt(zero, load));
+  OV_TRY(_require(loaded.as_bool(), MSG_NO_LOAD));
+  PyValue above = OV_TRY(py_lt(zero, theta));
+  bool in_range = above.as_bool();
+  if (in_range) {
+    PyValue below = OV_TRY(py_lt(theta, PyValue::from_float(PI)));
+    in_range = below.as_bool();
+  }
+  OV_TRY(_require(in_range, MSG_ANGLE));
+
+  PyValue sin_t = OV_TRY(ov::pymath::math_call("sin", theta));
+  PyValue cos_t = OV_TRY(ov::pymath::math_call("cos", theta));
+  PyValue moment_load = OV_TRY(py_mul(W, d_load));
+  PyValue moment_arm = OV_TRY(py_mul(W_arm, d_arm));
+  PyValue moment = OV_TRY(py_add(moment_load, moment_arm));
+  PyValue lever = OV_TRY(py_mul(d_muscle, sin_t));
+  PyValue force = OV_TRY(py_truediv(moment, lever));
+  PyValue r_x = OV_TRY(py_mul(force, cos_t));
+  PyValue weights = OV_TRY(py_add(W, W_arm));
+  PyValue pull = OV_TRY(py_mul(force, sin_t));
+  PyValue r_y = OV_TRY(py_sub(weights, pull));
+  // cos(pi/2) is 6e-17, not 0: a reaction component that small against the force is noise.
+  PyValue abs_x = OV_TRY(py_abs(r_x));
+  PyValue floor = OV_TRY(py_mul(PyValue::from_float(1e-12), force));
+  PyValue negligible = OV_TRY(py_le(abs_x, floor));
+  if (negligible.as_bool()) r_x = PyValue::from_float(0.0);
+  PyValue r = OV_TRY(ov::pymath::math_hypot(r_x, r_y));
+  return _finish(output_dict({{"F_muscle", std::move(force)}, {"R_x", std::move(r_x)}, {"R_y", std::move(r_y)},
+                              {"R", std::move(r)}}));
+}
+
+}  // namespace bms

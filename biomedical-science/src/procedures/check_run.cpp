@@ -1,0 +1,183 @@
+// The run-and-check wrapper: every procedure's result becomes a ProcedureOutcome here, after a
+// second run of its compute whose largest relative difference from the first is the residual.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bms/procedures/framework.h"
+#include "ov/engine/outcome.h"
+#include "ov/py/border.h"
+#include "ov/py/builtins.h"
+#include "ov/py/compare.h"
+#include "ov/py/methods.h"
+#include "ov/py/text.h"
+
+namespace bms {
+
+using ov::engine::ArgMap;
+using ov::engine::ProcedureOutcome;
+using ov::py::PyErrKind;
+using ov::py::Tag;
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// Looked up afresh for every line: a change of the environment shows at the next run.
+bool debug_enabled() { return std::getenv("OV_DEBUG") != nullptr; }
+
+void debug_line(const std::string& line) {
+  std::string out = line;
+  out.push_back('\n');
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool is_sequence(const PyValue& v) { return v.is(Tag::List) || v.is(Tag::Tuple); }
+
+const std::vector<PyValue>& sequence_items(const PyValue& v) {
+  return v.is(Tag::List) ? v.list().items : v.tuple().items;
+}
+
+// The value of `key` in a dict's entries, compared as the runtime compares keys.
+const PyValue* dict_find(const PyValue& dict, const PyValue& key) {
+  for (const ov::py::DictEntry& e : dict.dict().entries)
+    if (ov::py::value_eq(e.key, key)) return &e.value;
+  return nullptr;
+}
+
+// The second run's argument values, in call order, made afresh from the argument map.
+ov::py::Result<std::vector<PyValue>> second_run_arguments(const ArgMap& args, const ProcedureEntry& entry) {
+  std::vector<PyValue> values;
+  values.reserve(entry.inputs.size());
+  for (const InputDecl& decl : entry.inputs) {
+    auto it = args.find(std::string(decl.symbol));
+    if (it != args.end()) {
+      values.push_back(ov::py::value_from_input(it->second));
+    } else if (decl.absent != Absent::Required) {
+      values.push_back(absent_value(decl));
+    } else {
+      return ov::py::key_error(ov::py::str_repr(decl.symbol));  // inputs[symbol] of a missing key
+    }
+  }
+  return values;
+}
+
+// Steps 6 to 8 of the check: the residual, or the error that makes the check fail.
+ov::py::Result<double> second_run_residual(const PyValue& r1, const ArgMap& args, const ProcedureEntry& entry) {
+  ov::py::Result<std::vector<PyValue>> values = second_run_arguments(args, entry);
+  if (!values) return INF;
+  PyResult r2 = entry.compute(*values);
+  if (!r2) {
+    if (r2.error().kind == PyErrKind::Unsupported) return std::unexpected(std::move(r2).error());
+    return INF;
+  }
+  if (r2->is_none()) return INF;
+  if (!r2->is(Tag::Dict)) {
+    // A non-dict has no items to list: the method call's own error fails the check.
+    PyResult items = ov::py::call_method(*r2, "items", {});
+    if (!items) return std::unexpected(std::move(items).error());
+    return ov::py::type_error("the second run's result is not a dict");
+  }
+  double worst = 0.0;
+  ov::py::ReadBorrow borrow(r2->dict().cell);
+  for (const ov::py::DictEntry& e : r2->dict().entries) {
+    const PyValue* first = dict_find(r1, e.key);
+    if (first == nullptr) return INF;
+    PyResult r = _residual(*first, e.value);
+    if (!r) return std::unexpected(std::move(r).error());
+    const double d = r->as_float();
+    if (worst < d) worst = d;
+  }
+  return worst;
+}
+
+}  // namespace
+
+PyValue absent_value(const InputDecl& decl) {
+  if (decl.absent == Absent::AsFloat) return PyValue::from_float(decl.absent_value);
+  return PyValue::none();
+}
+
+std::string residual_text(double residual) {
+  if (std::isnan(residual)) return "NaN";
+  if (std::isinf(residual)) return residual > 0 ? "inf" : "-inf";
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, residual, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
+
+PyResult _residual(const PyValue& a, const PyValue& b) {
+  if (is_sequence(a) || is_sequence(b)) {
+    if (!is_sequence(a) || !is_sequence(b)) return PyValue::from_float(INF);
+    const std::vector<PyValue>& xs = sequence_items(a);
+    const std::vector<PyValue>& ys = sequence_items(b);
+    if (xs.size() != ys.size()) return PyValue::from_float(INF);
+    double worst = 0.0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+      PyResult r = _residual(xs[i], ys[i]);
+      if (!r) return r;
+      if (worst < r->as_float()) worst = r->as_float();
+    }
+    return PyValue::from_float(worst);
+  }
+  auto plain = [](const PyValue& v) { return v.is(Tag::Bool) || v.is(Tag::Str) || v.is_none(); };
+  if (plain(a) || plain(b)) return PyValue::from_float(ov::py::value_eq(a, b) ? 0.0 : INF);
+
+  double x = 0, y = 0;
+  for (auto [src, dst] : {std::pair{&a, &x}, std::pair{&b, &y}}) {
+    PyResult f = ov::py::py_float(*src);
+    if (!f) {
+      const PyErr& e = f.error();
+      if (e.kind == PyErrKind::Type || e.kind == PyErrKind::Value ||
+          (e.kind == PyErrKind::Other && e.message == "TypeError"))
+        return PyValue::from_float(INF);
+      return f;
+    }
+    *dst = f->as_float();
+  }
+  if (!std::isfinite(x) || !std::isfinite(y)) return PyValue::from_float(x == y ? 0.0 : INF);
+  const double d = std::fabs(x - y);
+  if (d == 0) return PyValue::from_float(0.0);
+  if (std::fabs(x) < 1e-15 && std::fabs(y) < 1e-15) return PyValue::from_float(0.0);
+  return PyValue::from_float(d / std::max(std::fabs(x), std::fabs(y)));
+}
+
+ProcedureOutcome check_run(PyResult first, const ArgMap& args, const ProcedureEntry& entry) {
+  if (!first) {
+    PyErr& e = first.error();
+    if (e.kind == PyErrKind::Value) return ProcedureOutcome::refused(std::move(e.message));
+    if (debug_enabled()) debug_line("internal error: " + err_debug_text(e));
+    return ProcedureOutcome::failed();
+  }
+  const PyValue r1 = std::move(*first);
+  if (!r1.is(Tag::Dict) || entry.compute == nullptr) return ProcedureOutcome::failed();
+
+  std::vector<std::pair<std::string, ov::json::Value>> outputs;
+  {
+    ov::py::ReadBorrow borrow(r1.dict().cell);
+    outputs.reserve(r1.dict().entries.size());
+    for (const ov::py::DictEntry& e : r1.dict().entries) {
+      std::string key = e.key.is(Tag::Str) ? std::string(e.key.str()) : ov::py::value_str(e.key);
+      outputs.emplace_back(std::move(key), ov::py::value_to_json(e.value));
+    }
+  }
+
+  double residual;
+  ov::py::Result<double> checked = second_run_residual(r1, args, entry);
+  if (checked) {
+    residual = *checked;
+  } else {
+    if (debug_enabled()) debug_line("check error: " + err_debug_text(checked.error()));
+    residual = std::numeric_limits<double>::quiet_NaN();
+  }
+  if (!(residual <= ov::engine::CHECK_TOLERANCE) && debug_enabled())
+    debug_line("check failed: residual " + residual_text(residual));
+  return ProcedureOutcome::done(std::move(outputs), residual);
+}
+
+}  // namespace bms

@@ -1,0 +1,127 @@
+// The helpers of procedures on measured series: the checked trapezoid area of a sampled
+// concentration-time profile, and the least-squares line through the logarithms of values.
+#include <string>
+#include <vector>
+
+#include "bms/procedures/framework.h"
+#include "ov/py/builtins.h"
+#include "ov/py/compare.h"
+#include "ov/py/fsum.h"
+#include "ov/py/iter.h"
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+namespace {
+
+using ov::py::Result;
+
+PyValue int_value(int64_t i) { return PyValue::from_int(i); }
+
+Result<bool> truth(PyResult r) {
+  if (!r) return std::unexpected(std::move(r).error());
+  return ov::py::value_is_true(*r);
+}
+
+// Every comparison is made before the answer is used, as all([...]) over a built list.
+template <class Cmp>
+Result<bool> all_of(const std::vector<PyValue>& items, Cmp cmp) {
+  std::vector<bool> results;
+  results.reserve(items.size());
+  for (const PyValue& v : items) results.push_back(OV_TRY(truth(cmp(v))));
+  for (bool b : results)
+    if (!b) return false;
+  return true;
+}
+
+std::string labelled(std::string_view label, std::string_view text) {
+  std::string out(label);
+  out += ": ";
+  out += text;
+  return out;
+}
+
+}  // namespace
+
+PyResult _conc_time_check(const PyValue& t, const PyValue& conc, std::string_view label) {
+  PyValue nt = OV_TRY(ov::py::py_len(t));
+  PyValue nc = OV_TRY(ov::py::py_len(conc));
+  bool sized = ov::py::value_eq(nt, nc);
+  if (sized) sized = OV_TRY(truth(ov::py::py_le(int_value(2), nt)));
+  OV_TRY(_require(sized, labelled(label, "give at least two times and as many concentrations")));
+
+  std::vector<PyValue> ts = OV_TRY(ov::py::value_iter(t));
+  std::vector<PyValue> cs = OV_TRY(ov::py::value_iter(conc));
+  std::vector<bool> increasing;
+  increasing.reserve(ts.size());
+  for (size_t i = 0; i + 1 < ts.size(); ++i) increasing.push_back(OV_TRY(truth(ov::py::py_lt(ts[i], ts[i + 1]))));
+  bool all_increasing = true;
+  for (bool b : increasing) all_increasing = all_increasing && b;
+  OV_TRY(_require(all_increasing, labelled(label, "the times must increase strictly")));
+
+  const PyValue zero = int_value(0);
+  bool nonnegative = OV_TRY(all_of(cs, [&](const PyValue& c) { return ov::py::py_le(zero, c); }));
+  OV_TRY(_require(nonnegative, labelled(label, "concentrations cannot be negative")));
+
+  std::vector<PyValue> terms;
+  terms.reserve(ts.size());
+  const PyValue two = PyValue::from_float(2.0);
+  for (size_t i = 0; i + 1 < ts.size(); ++i) {
+    PyValue dt = OV_TRY(ov::py::py_sub(ts[i + 1], ts[i]));
+    PyValue sc = OV_TRY(ov::py::py_add(cs[i], cs[i + 1]));
+    PyValue prod = OV_TRY(ov::py::py_mul(dt, sc));
+    terms.push_back(OV_TRY(ov::py::py_truediv(prod, two)));
+  }
+  return ov::py::math_fsum(PyValue::new_list(std::move(terms)));
+}
+
+PyResult _loglinear_fit(const PyValue& t, const PyValue& y, std::string_view what) {
+  PyValue nt = OV_TRY(ov::py::py_len(t));
+  PyValue ny = OV_TRY(ov::py::py_len(y));
+  OV_TRY(_require(ov::py::value_eq(nt, ny), "give one value per time"));
+  bool enough = OV_TRY(truth(ov::py::py_le(int_value(2), nt)));
+  OV_TRY(_require(enough, "give at least two points"));
+
+  std::vector<PyValue> ts = OV_TRY(ov::py::value_iter(t));
+  std::vector<PyValue> ys = OV_TRY(ov::py::value_iter(y));
+  const PyValue zero = int_value(0);
+  bool positive = OV_TRY(all_of(ys, [&](const PyValue& v) { return ov::py::py_lt(zero, v); }));
+  OV_TRY(_require(positive, std::string(what) + " must be positive (a logarithm is taken)"));
+  PyValue distinct = OV_TRY(ov::py::py_set(t));
+  PyValue nd = OV_TRY(ov::py::py_len(distinct));
+  bool differ = OV_TRY(truth(ov::py::py_le(int_value(2), nd)));
+  OV_TRY(_require(differ, "the times must not all be equal"));
+
+  std::vector<PyValue> ly;
+  ly.reserve(ys.size());
+  for (const PyValue& v : ys) ly.push_back(OV_TRY(ov::pymath::math_call("log", v)));
+  PyValue ly_list = PyValue::new_list(ly);
+  PyValue st = OV_TRY(ov::py::math_fsum(t));
+  PyValue mt = OV_TRY(ov::py::py_truediv(st, nt));
+  PyValue sy = OV_TRY(ov::py::math_fsum(ly_list));
+  PyValue my = OV_TRY(ov::py::py_truediv(sy, nt));
+
+  std::vector<PyValue> squares;
+  std::vector<PyValue> products;
+  squares.reserve(ts.size());
+  products.reserve(ts.size());
+  const PyValue two = int_value(2);
+  for (const PyValue& ti : ts) {
+    PyValue d = OV_TRY(ov::py::py_sub(ti, mt));
+    squares.push_back(OV_TRY(py_pow_shift(d, two)));
+  }
+  for (size_t i = 0; i < ts.size() && i < ly.size(); ++i) {
+    PyValue dt = OV_TRY(ov::py::py_sub(ts[i], mt));
+    PyValue dy = OV_TRY(ov::py::py_sub(ly[i], my));
+    products.push_back(OV_TRY(ov::py::py_mul(dt, dy)));
+  }
+  PyValue sxx = OV_TRY(ov::py::math_fsum(PyValue::new_list(std::move(squares))));
+  PyValue sxy = OV_TRY(ov::py::math_fsum(PyValue::new_list(std::move(products))));
+  PyValue slope = OV_TRY(ov::py::py_truediv(sxy, sxx));
+  PyValue step = OV_TRY(ov::py::py_mul(slope, mt));
+  PyValue intercept = OV_TRY(ov::py::py_sub(my, step));
+  return PyValue::new_tuple({std::move(slope), std::move(intercept)});
+}
+
+}  // namespace bms

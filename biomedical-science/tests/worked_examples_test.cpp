@@ -1,0 +1,144 @@
+// Every built capability end to end through the JSON compute entry and the bundled model: its
+// worked example from the model index with the expected outputs, and the inputs of each of its
+// documented SOLVED question forms. A capability whose compute is added must add its example's
+// values to EXAMPLE_VALUES.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bms/lib/builtin_data.h"
+#include "bms/lib/bundled_model.h"
+#include "bms/lib/native_dispatch.h"
+#include "ov/engine/compute.h"
+#include "ov/json/json.h"
+
+namespace bms {
+namespace {
+
+using Values = std::vector<std::pair<std::string, double>>;
+
+// The outputs of each built capability's worked example, as the procedure computes them.
+const std::map<std::string, Values, std::less<>> EXAMPLE_VALUES = {
+    {"bmed_bmi", {{"BMI", 22.8571428571}, {"BMI_prime", 0.914285714286}}},
+    {"bmed_bmr", {{"BMR_kcal_day", 1648.75}, {"BMR_W", 79.8422453704}, {"BMR_MJ_day", 6.89837}}},
+    {"bmed_elbow_lever_muscle_force",
+     {{"F_muscle", 501.366889619}, {"R_x", 87.0614467248}, {"R_y", -428.75}, {"R", 437.50000915}}},
+    {"bmed_poiseuille_vessel_flow",
+     {{"Q", 9.57359160827e-06}, {"v_mean", 0.7618422138}, {"tau_wall", 5.3328954966}, {"R_hyd", 55704230.0822}}},
+    {"bmed_windkessel_diastolic_decay", {{"P", 11652.5234102}}},
+    {"bmed_windkessel_input_impedance", {{"Z_mod", 11742475.2849}, {"phase_deg", -84.9470813708}}},
+    {"bmed_kelvin_voigt_creep", {{"strain", 0.0451188363906}}},
+    {"bmed_sls_creep", {{"strain", 0.104462491923}, {"strain_inf", 0.2}}},
+    {"bmed_sls_stress_relaxation", {{"stress", 5532.65329856}, {"stress_inf", 2500.0}}},
+    {"bmed_respiratory_mechanics_fit", {{"R", 16.7140600316}, {"C", 0.0216558330482}, {"P0", -3.1691943128}}},
+    {"bmed_indicator_dilution_cardiac_output", {{"AUC", 29.6}, {"CO", 0.000168918918919}}},
+};
+
+// Documented forms whose values are pinned too, by their question.
+const std::map<std::string, Values, std::less<>> FORM_VALUES = {
+    {"Body mass index: m = 90 kg, h = 180 cm", {{"BMI", 27.7777777778}, {"BMI_prime", 1.11111111111}}},
+    {"Basal metabolic rate: m = 60 kg, h = 165 cm, age = 45, sex = female, equation = harris_benedict_revised",
+     {{"BMR_kcal_day", 1318.733}, {"BMR_W", 63.8608665741}, {"BMR_MJ_day", 5.517578872}}},
+};
+
+ov::json::Value parse(std::string_view text) {
+  auto v = ov::json::read(text);
+  EXPECT_TRUE(v.has_value()) << (v ? "" : v.error());
+  return v ? *v : ov::json::Value();
+}
+
+std::string request_text(std::string_view key, ov::json::Value::Object inputs) {
+  ov::json::Value::Object request;
+  request.emplace_back("key", ov::json::Value::from_string(std::string(key)));
+  request.emplace_back("inputs", ov::json::Value::from_object(std::move(inputs)));
+  return ov::json::write(ov::json::Value::from_object(std::move(request)));
+}
+
+// Runs the request and checks SOLVED and, when given, the values in order.
+void expect_solved(const std::string& request, const Values* expected) {
+  const std::string answer_text = ov::engine::compute_json(bundled_model(), request);
+  const ov::json::Value answer = parse(answer_text);
+  const ov::json::Value* outcome = answer.find("outcome");
+  ASSERT_TRUE(outcome && outcome->as_string() == "SOLVED") << request << "\n" << answer_text;
+  if (expected == nullptr) return;
+  Values got;
+  if (const ov::json::Value* values = answer.find("values"))
+    for (const ov::json::Value& row : values->as_array())
+      got.emplace_back(row.as_array().at(0).as_string(), row.as_array().at(1).as_f64().value_or(-999.0));
+  EXPECT_EQ(got, *expected) << request;
+}
+
+std::vector<const ProcedureEntry*> built_entries() {
+  std::vector<const ProcedureEntry*> built;
+  for (const ProcedureEntry& e : procedure_entries())
+    if (e.compute != nullptr) built.push_back(&e);
+  return built;
+}
+
+TEST(WorkedExamples, EveryBuiltCapabilitySolvesItsIndexExample) {
+  const ov::json::Value index = parse(index_document());
+  const ov::json::Value* caps = index.find("caps");
+  ASSERT_NE(caps, nullptr);
+  for (const ProcedureEntry* e : built_entries()) {
+    SCOPED_TRACE(std::string(e->key));
+    const ov::json::Value* cap = caps->find(e->key);
+    ASSERT_NE(cap, nullptr);
+    const ov::json::Value* example = cap->find("example");
+    ASSERT_TRUE(example && example->is_object());
+    ov::json::Value::Object inputs;
+    for (const auto& [symbol, pair] : example->as_object()) {
+      const std::string& value = pair.as_array().at(0).as_string();
+      const std::string& unit = pair.as_array().at(1).as_string();
+      inputs.emplace_back(symbol, ov::json::Value::from_string(unit.empty() ? value : value + " " + unit));
+    }
+    auto expected = EXAMPLE_VALUES.find(e->key);
+    if (expected == EXAMPLE_VALUES.end()) ADD_FAILURE() << "no expected values for the worked example";
+    expect_solved(request_text(e->key, std::move(inputs)), expected == EXAMPLE_VALUES.end() ? nullptr : &expected->second);
+  }
+}
+
+TEST(WorkedExamples, EveryBuiltCapabilitySolvesItsDocumentedForms) {
+  const ov::json::Value definition = parse(definition_document());
+  const ov::json::Value* forms = definition.find("forms");
+  ASSERT_NE(forms, nullptr);
+  for (const ProcedureEntry* e : built_entries()) {
+    SCOPED_TRACE(std::string(e->key));
+    size_t solved_forms = 0;
+    for (const ov::json::Value& form : forms->as_array()) {
+      const ov::json::Value* key = form.find("key");
+      const ov::json::Value* outcome = form.find("outcome");
+      if (!key || key->as_string() != e->key || !outcome || outcome->as_string() != "SOLVED") continue;
+      ++solved_forms;
+      const std::string& question = form.find("q") ? form.find("q")->as_string() : "";
+      auto pinned = FORM_VALUES.find(question);
+      expect_solved(request_text(e->key, form.find("inputs")->as_object()),
+                    pinned == FORM_VALUES.end() ? nullptr : &pinned->second);
+    }
+    EXPECT_GE(solved_forms, 1u);
+  }
+}
+
+TEST(WorkedExamples, ArithmeticBreakdownIsAnInternalErrorNeverASolution) {
+  const std::vector<std::string> requests = {
+      R"({"key":"bmed_poiseuille_vessel_flow","inputs":{"dP":"100 Pa","r":"2e77 m","L":"0.1 m","mu":"0.0035 Pa*s"}})",
+      R"({"key":"bmed_poiseuille_vessel_flow","inputs":{"dP":"100 Pa","r":"1e-82 m","L":"0.1 m","mu":"0.0035 Pa*s"}})",
+      R"({"key":"bmed_elbow_lever_muscle_force","inputs":{"W":"50 N","d_load":"0.35 m","W_arm":"15 N",)"
+      R"("d_arm":"0.15 m","d_muscle":"1e-200 m","theta":"1e-200 rad"}})",
+  };
+  for (const std::string& r : requests) {
+    const ov::json::Value answer = parse(ov::engine::compute_json(bundled_model(), r));
+    EXPECT_EQ(answer.find("outcome")->as_string(), "INTERNAL_ERROR") << r;
+  }
+  // A refusal still reads as the procedure's name and its text.
+  const ov::json::Value refused = parse(ov::engine::compute_json(
+      bundled_model(), R"({"key":"bmed_poiseuille_vessel_flow","inputs":{"dP":"0 Pa","r":"2 mm","L":"0.1 m","mu":"0.0035 Pa*s"}})"));
+  EXPECT_EQ(refused.find("outcome")->as_string(), "INVALID_INPUT");
+  EXPECT_EQ(refused.find("message")->as_string(),
+            "Poiseuille flow in a blood vessel: flow rate, mean velocity, wall shear stress, resistance: "
+            "dP, r, L and mu must be a positive number.");
+}
+
+}  // namespace
+}  // namespace bms
