@@ -71,42 +71,96 @@ InputList request_inputs(const json::Value& request) {
   return inputs;
 }
 
-void write_assumptions_entry(json::Value::Object& answer, const std::vector<std::string>& assumptions) {
-  json::Value::Array items;
-  items.reserve(assumptions.size());
-  for (const std::string& a : assumptions) items.push_back(json::Value::from_string(a));
-  answer.emplace_back("assumptions", json::Value::from_array(std::move(items)));
-}
+namespace {
+
+// Streams the answer object member by member; a compute's answer is written once per request,
+// so it is not built as a value first.
+class AnswerWriter {
+ public:
+  AnswerWriter() {
+    out_.reserve(512);
+    out_.push_back('{');
+  }
+  void key(std::string_view k) {
+    if (out_.size() > 1) out_.push_back(',');
+    json::append_string(out_, k);
+    out_.push_back(':');
+  }
+  void text(std::string_view k, std::string_view v) {
+    key(k);
+    json::append_string(out_, v);
+  }
+  std::string& raw() { return out_; }
+  std::string finish() {
+    out_.push_back('}');
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_;
+};
+
+}  // namespace
 
 std::string write_answer(const Outcome& o) {
-  json::Value::Object answer;
-  answer.emplace_back("outcome", json::Value::from_string(o.outcome));
-  answer.emplace_back("message", json::Value::from_string(o.message));
-  // from_f64 writes a non-finite number as null.
-  answer.emplace_back("value", o.value ? json::Value::from_f64(*o.value) : json::Value::null());
-  answer.emplace_back("unit", text_or_null(o.unit));
-  if (o.solved_for) answer.emplace_back("solved_for", json::Value::from_string(*o.solved_for));
+  AnswerWriter w;
+  std::string& out = w.raw();
+  w.text("outcome", o.outcome);
+  w.text("message", o.message);
+  w.key("value");
+  if (o.value)
+    json::append_f64(out, *o.value);  // a non-finite number as null
+  else
+    out += "null";
+  w.key("unit");
+  if (o.unit)
+    json::append_string(out, *o.unit);
+  else
+    out += "null";
+  if (o.solved_for) w.text("solved_for", *o.solved_for);
   if (!o.si.empty()) {
-    json::Value::Array rows;
-    rows.reserve(o.si.size());
-    for (const auto& [name, v] : o.si)
-      rows.push_back(json::Value::from_array({json::Value::from_string(name), json::Value::from_f64(v)}));
-    answer.emplace_back("si", json::Value::from_array(std::move(rows)));
+    w.key("si");
+    out.push_back('[');
+    for (size_t i = 0; i < o.si.size(); ++i) {
+      if (i) out.push_back(',');
+      out.push_back('[');
+      json::append_string(out, o.si[i].first);
+      out.push_back(',');
+      json::append_f64(out, o.si[i].second);
+      out.push_back(']');
+    }
+    out.push_back(']');
   }
   if (!o.values.empty()) {
-    json::Value::Array rows;
-    rows.reserve(o.values.size());
-    for (const OutputValue& row : o.values)
-      rows.push_back(json::Value::from_array(
-          {json::Value::from_string(row.symbol), row.value, json::Value::from_string(row.unit)}));
-    answer.emplace_back("values", json::Value::from_array(std::move(rows)));
+    w.key("values");
+    out.push_back('[');
+    for (size_t i = 0; i < o.values.size(); ++i) {
+      const OutputValue& row = o.values[i];
+      if (i) out.push_back(',');
+      out.push_back('[');
+      json::append_string(out, row.symbol);
+      out.push_back(',');
+      json::append_value(out, row.value);
+      out.push_back(',');
+      json::append_string(out, row.unit);
+      out.push_back(']');
+    }
+    out.push_back(']');
   }
-  if (o.target) answer.emplace_back("target", json::Value::from_string(*o.target));
-  if (!o.phrase.empty()) answer.emplace_back("phrase", json::Value::from_string(o.phrase));
-  if (!o.assumptions.empty()) write_assumptions_entry(answer, o.assumptions);
-  if (!o.name.empty()) answer.emplace_back("name", json::Value::from_string(o.name));
-  if (!o.equation.empty()) answer.emplace_back("equation", json::Value::from_string(o.equation));
-  return json::write(json::Value::from_object(std::move(answer)));
+  if (o.target) w.text("target", *o.target);
+  if (!o.phrase.empty()) w.text("phrase", o.phrase);
+  if (!o.assumptions.empty()) {
+    w.key("assumptions");
+    out.push_back('[');
+    for (size_t i = 0; i < o.assumptions.size(); ++i) {
+      if (i) out.push_back(',');
+      json::append_string(out, o.assumptions[i]);
+    }
+    out.push_back(']');
+  }
+  if (!o.name.empty()) w.text("name", o.name);
+  if (!o.equation.empty()) w.text("equation", o.equation);
+  return w.finish();
 }
 
 std::string compute_json(const Pack& pack, std::string_view request_text) {
@@ -127,10 +181,11 @@ std::string compute_json(const Pack& pack, std::string_view request_text) {
   Outcome outcome = solve(pack, key, inputs, target);
   uint64_t w1 = py::py_context().work_count;
 
-  std::string fingerprint = figures::request_fingerprint(*request);
+  std::string answer = write_answer(outcome);
   t_last_solved.reset();
-  if (outcome.outcome == SOLVED) t_last_solved = LastSolved{outcome, std::move(fingerprint), w1 - w0};
-  return write_answer(outcome);
+  if (outcome.outcome == SOLVED)
+    t_last_solved = LastSolved{std::move(outcome), figures::request_fingerprint(*request), w1 - w0};
+  return answer;
 }
 
 }  // namespace ov::engine

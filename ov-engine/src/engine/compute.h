@@ -44,7 +44,4 @@ InputList request_inputs(const json::Value& request);
 // The answer JSON object of an Outcome, compact, members in the answer's fixed order.
 std::string write_answer(const Outcome& outcome);
 
-// Appends "assumptions" with its strings to the open answer object.
-void write_assumptions_entry(json::Value::Object& answer, const std::vector<std::string>& assumptions);
-
 }  // namespace ov::engine

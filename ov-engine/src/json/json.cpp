@@ -637,79 +637,100 @@ void write_value(std::string& out, const Value& v) {
 
 }  // namespace
 
+void append_string(std::string& out, std::string_view s) { write_string(out, s); }
+void append_value(std::string& out, const Value& v) { write_value(out, v); }
+
 std::string write(const Value& v) {
   std::string out;
   write_value(out, v);
   return out;
 }
 
-std::string f64_text(double x) {
-  if (!std::isfinite(x)) return "null";
+void append_f64(std::string& out, double x) {
+  if (!std::isfinite(x)) {
+    out += "null";
+    return;
+  }
   // The shortest round-trip digits d1..dk and the exponent of d1.
   char buf[40];
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
-  std::string out;
   if (sci.front() == '-') {
     out.push_back('-');
     sci.remove_prefix(1);
   }
   size_t e_at = sci.find('e');
-  std::string digits;
+  char digit_buf[24];
+  size_t k = 0;
   for (char c : sci.substr(0, e_at))
-    if (c != '.') digits.push_back(c);
+    if (c != '.') digit_buf[k++] = c;
+  const std::string_view digits(digit_buf, k);
   int exp10 = 0;
   std::string_view exp_text = sci.substr(e_at + 1);
   if (exp_text.front() == '+') exp_text.remove_prefix(1);
   std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exp10);
 
-  const int k = static_cast<int>(digits.size());
+  const int n = static_cast<int>(k);
   const int p = exp10 + 1;  // value = 0.d1d2...dk × 10^p
-  if (k <= p && p <= 16) {
+  if (n <= p && p <= 16) {
     out += digits;
-    out.append(static_cast<size_t>(p - k), '0');
+    out.append(static_cast<size_t>(p - n), '0');
     out += ".0";
   } else if (0 < p && p <= 16) {
-    out.append(digits, 0, static_cast<size_t>(p));
+    out += digits.substr(0, static_cast<size_t>(p));
     out.push_back('.');
-    out.append(digits, static_cast<size_t>(p));
+    out += digits.substr(static_cast<size_t>(p));
   } else if (-5 < p && p <= 0) {
     out += "0.";
     out.append(static_cast<size_t>(-p), '0');
     out += digits;
   } else {
     out.push_back(digits[0]);
-    if (k > 1) {
+    if (n > 1) {
       out.push_back('.');
-      out.append(digits, 1);
+      out += digits.substr(1);
     }
     out.push_back('e');
     out += int_text(p - 1);
   }
+}
+
+std::string f64_text(double x) {
+  std::string out;
+  append_f64(out, x);
   return out;
 }
 
+namespace {
+
+// A value that holds at least one element or member.
+bool nonempty_container(const Value& v) {
+  return (v.is_array() && !v.as_array().empty()) || (v.is_object() && !v.as_object().empty());
+}
+
+}  // namespace
+
 Value::~Value() {
-  Array* array = std::get_if<Array>(&data_);
-  Object* object = std::get_if<Object>(&data_);
-  if ((array == nullptr || array->empty()) && (object == nullptr || object->empty())) return;
-  // Move every nested container's children onto one list before they are destroyed, so each
-  // value dies with no children left and the destructor never nests.
+  // Children that are leaves or empty are freed by the ordinary destructors, which cannot nest.
+  // Only non-empty containers below this one are moved onto one list first, so each dies with
+  // no such children left and the destructor never nests more than one level, however deep the
+  // value.
   std::vector<Value> pending;
-  auto take_children = [&pending](Value& v) {
+  auto take_nested = [&pending](Value& v) {
     if (Array* a = std::get_if<Array>(&v.data_)) {
-      for (Value& child : *a) pending.push_back(std::move(child));
-      a->clear();
+      for (Value& child : *a)
+        if (nonempty_container(child)) pending.push_back(std::move(child));
     } else if (Object* o = std::get_if<Object>(&v.data_)) {
-      for (Member& m : *o) pending.push_back(std::move(m.second));
-      o->clear();
+      for (Member& m : *o)
+        if (nonempty_container(m.second)) pending.push_back(std::move(m.second));
     }
   };
-  take_children(*this);
+  if (!nonempty_container(*this)) return;
+  take_nested(*this);
   while (!pending.empty()) {
     Value v = std::move(pending.back());
     pending.pop_back();
-    take_children(v);
+    take_nested(v);
   }
 }
 

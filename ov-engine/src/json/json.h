@@ -121,6 +121,13 @@ std::expected<Value, std::string> read(std::string_view text, ReadOptions option
 // \u00 and two lower-case hexadecimal digits); other text, '/' included, is written as it is.
 std::string write(const Value& v);
 
+// The writer's pieces, for callers that stream a document of a fixed shape into one string
+// instead of building its value first: a string as a JSON string, a value as write() gives it,
+// a binary64 as f64_text() gives it.
+void append_string(std::string& out, std::string_view s);
+void append_value(std::string& out, const Value& v);
+void append_f64(std::string& out, double x);
+
 // The writer's text of a finite binary64: shortest round trip, positional for decimal point
 // positions -5 < p <= 16 (whole values keep ".0"), else mantissa "e" exponent (1e16, 1.5e-7);
 // "null" for a non-finite value.
