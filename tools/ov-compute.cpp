@@ -1,32 +1,35 @@
 // ov-compute: a developer driver that reads one engine request per line from standard input
-// and writes each answer as one line, using a model definition read from a file.
+// and writes each answer as one line, using the built-in model (or a definition read from a
+// file), and that writes out the built-in documents.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "bms/lib/builtin_data.h"
+#include "bms/lib/bundled_model.h"
+#include "bms/lib/native_dispatch.h"
 #include "ov/engine/compute.h"
 #include "ov/engine/pack.h"
 
 namespace {
 
 constexpr std::string_view USAGE =
-    "usage: ov-compute --definition FILE\n"
+    "usage: ov-compute [--definition FILE]\n"
     "       ov-compute --print definition|index|catalog\n"
     "\n"
     "Reads one JSON compute request per line from standard input, for example\n"
     "  {\"key\":\"bmed_bmi\",\"inputs\":{\"m\":\"70 kg\",\"h\":\"1.75 m\"}}\n"
     "and writes the answer of each as one line of JSON to standard output.\n"
     "\n"
-    "  --definition FILE  the model definition (JSON) to load\n"
+    "  --definition FILE  a model definition (JSON) to load instead of the built-in model\n"
     "  --print DOCUMENT   write the built-in model definition, model index or catalog as\n"
     "                     compiled into the program, and exit\n"
     "  --help             show this text\n"
     "\n"
-    "The model's native procedures are not linked into this tool: every call that reaches the\n"
-    "dispatcher answers as a failed procedure (INTERNAL_ERROR). Input checks, NEEDS_INPUT and\n"
-    "unknown keys answer as in the program.\n";
+    "With --definition, the model's procedures answer only for the keys of the built-in model\n"
+    "(others answer as a failed procedure, INTERNAL_ERROR); input checks, NEEDS_INPUT and\n"
+    "unknown keys follow the file.\n";
 
 // Definitions are a few megabytes at most; a larger file is a wrong argument.
 constexpr size_t MAX_DEFINITION_BYTES = size_t{256} << 20;
@@ -83,30 +86,29 @@ int main(int argc, char** argv) {
     put(stderr, USAGE);
     return 2;
   }
-  if (!definition_path) {
-    put(stderr, "ov-compute: --definition FILE is required\n\n");
-    put(stderr, USAGE);
-    return 2;
+  ov::engine::Pack loaded_pack;
+  const ov::engine::Pack* pack = &bms::bundled_model();
+  if (definition_path) {
+    std::string definition;
+    if (!read_file(definition_path, definition)) {
+      put(stderr, std::string("ov-compute: cannot read the definition '") + definition_path + "'\n");
+      return 1;
+    }
+    ov::engine::LoadResult<ov::engine::Pack> loaded = ov::engine::load_pack_text(definition);
+    if (!loaded) {
+      put(stderr, "ov-compute: the definition does not load: " + loaded.error() + "\n");
+      return 1;
+    }
+    loaded_pack = std::move(*loaded);
+    loaded_pack.dispatcher = bms::native_dispatch;
+    pack = &loaded_pack;
   }
-
-  std::string definition;
-  if (!read_file(definition_path, definition)) {
-    put(stderr, std::string("ov-compute: cannot read the definition '") + definition_path + "'\n");
-    return 1;
-  }
-  ov::engine::LoadResult<ov::engine::Pack> loaded = ov::engine::load_pack_text(definition);
-  if (!loaded) {
-    put(stderr, "ov-compute: the definition does not load: " + loaded.error() + "\n");
-    return 1;
-  }
-  ov::engine::Pack pack = std::move(*loaded);
-  pack.dispatcher = [](std::string_view, const ov::engine::ArgMap&) { return ov::engine::ProcedureOutcome::failed(); };
 
   // A line past the request bound keeps only one byte more than it (which compute_json
   // answers as too large) and drains the rest, so memory stays bounded.
   std::string line;
   auto finish_line = [&] {
-    std::string answer = ov::engine::compute_json(pack, line);
+    std::string answer = ov::engine::compute_json(*pack, line);
     answer.push_back('\n');
     put(stdout, answer);
     std::fflush(stdout);
