@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <numeric>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ov/num/number_text.h"
@@ -503,7 +505,9 @@ class UnitParser {
 
 }  // namespace
 
-std::expected<ParsedUnit, std::string> parse_quantity(std::string_view unit_text) {
+namespace {
+
+std::expected<ParsedUnit, std::string> parse_quantity_text(std::string_view unit_text) {
   std::string prepared = normalize_unit_text(unit_text);
   std::string_view trimmed = num::trim_white_space(prepared);
   // Count characters only up to the limit, so a huge text costs no more than needed.
@@ -518,6 +522,23 @@ std::expected<ParsedUnit, std::string> parse_quantity(std::string_view unit_text
   std::vector<Token> tokens;
   if (!tokenize(trimmed, tokens)) return std::unexpected(not_a_unit(unit_text));
   return UnitParser(tokens, unit_text).parse_all();
+}
+
+// Readings of the unit texts a thread has met, since every number input reads its unit (or
+// its kind's SI unit) on every compute. Short texts only, and the table starts afresh when
+// full, so it stays small whatever the input.
+constexpr size_t UNIT_CACHE_MAX_TEXT = 48;
+constexpr size_t UNIT_CACHE_MAX_ENTRIES = 256;
+
+}  // namespace
+
+std::expected<ParsedUnit, std::string> parse_quantity(std::string_view unit_text) {
+  if (unit_text.size() > UNIT_CACHE_MAX_TEXT) return parse_quantity_text(unit_text);
+  thread_local std::unordered_map<std::string, std::expected<ParsedUnit, std::string>> cache;
+  std::string key(unit_text);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (cache.size() >= UNIT_CACHE_MAX_ENTRIES) cache.clear();
+  return cache.emplace(std::move(key), parse_quantity_text(unit_text)).first->second;
 }
 
 // ---- Values with units ---------------------------------------------------------------------

@@ -574,11 +574,30 @@ std::expected<Value, std::string> read(std::string_view text, ReadOptions option
 
 namespace {
 
+// Whether any of the eight bytes of `w` is below 0x20, '"' or '\\': the bytes a JSON string
+// escapes. Texts are mostly plain, so they are scanned a word at a time.
+bool word_needs_escape(uint64_t w) {
+  constexpr uint64_t ONES = 0x0101010101010101ull;
+  constexpr uint64_t HIGHS = 0x8080808080808080ull;
+  auto has_zero_byte = [](uint64_t x) { return ((x - ONES) & ~x & HIGHS) != 0; };
+  auto has_byte_below = [](uint64_t x, uint64_t n) { return ((x - ONES * n) & ~x & HIGHS) != 0; };
+  return has_byte_below(w, 0x20) || has_zero_byte(w ^ (ONES * '"')) || has_zero_byte(w ^ (ONES * '\\'));
+}
+
 void write_string(std::string& out, std::string_view s) {
   static constexpr char HEX[] = "0123456789abcdef";
   out.push_back('"');
   size_t run = 0;  // start of the characters still to copy as they are
   for (size_t i = 0; i < s.size(); ++i) {
+    if (i % 8 == 0) {
+      while (i + 8 <= s.size()) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (word_needs_escape(w)) break;
+        i += 8;
+      }
+      if (i >= s.size()) break;
+    }
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(s.data() + run, i - run);
