@@ -7,10 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "test_values.h"
 #include "bms/procedures/biomechanics/indicator_dilution.h"
 
 namespace bms {
 namespace {
+
+using namespace bms::testing;
 
 using ov::py::PyErrKind;
 using ov::py::Tag;
@@ -18,31 +21,9 @@ using ov::py::Tag;
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-PyValue F(double x) { return PyValue::from_float(x); }
 PyValue L(std::vector<double> xs) { return PyValue::new_float_list(xs); }
 
 using Outputs = std::vector<std::pair<std::string, double>>;
-
-Outputs outputs(const PyResult& r) {
-  Outputs out;
-  if (!r) {
-    ADD_FAILURE() << "failed: " << r.error().message;
-    return out;
-  }
-  EXPECT_TRUE(r->is(Tag::Dict));
-  if (!r->is(Tag::Dict)) return out;
-  for (const auto& e : r->dict().entries) {
-    EXPECT_TRUE(e.value.is(Tag::Float)) << e.key.str();
-    out.emplace_back(std::string(e.key.str()), e.value.as_float());
-  }
-  return out;
-}
-
-std::string refusal(const PyResult& r) {
-  if (r) return "(no refusal)";
-  if (r.error().kind != PyErrKind::Value) return "(not a refusal)";
-  return r.error().message;
-}
 
 const std::vector<double> T9 = {0, 2, 4, 6, 8, 10, 12, 14, 16};
 const std::vector<double> C9 = {0, 0.5, 2.8, 4.1, 3.5, 2.2, 1.1, 0.5, 0.2};
@@ -67,7 +48,7 @@ TEST(BiomechanicsIndicatorDilution, Values) {
   };
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(outputs(bmed_indicator_dilution_cardiac_output(F(c.m), L(c.t), L(c.C))),
+    EXPECT_EQ(float_items(bmed_indicator_dilution_cardiac_output(F(c.m), L(c.t), L(c.C))),
               (Outputs{{"AUC", c.AUC}, {"CO", c.CO}}));
   }
 }
@@ -100,7 +81,7 @@ TEST(BiomechanicsIndicatorDilution, RefusalsInOrder) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    EXPECT_EQ(refusal(bmed_indicator_dilution_cardiac_output(c.m, c.t, c.C)), c.message) << "case " << i;
+    EXPECT_EQ(refusal_text(bmed_indicator_dilution_cardiac_output(c.m, c.t, c.C)), c.message) << "case " << i;
   }
 }
 

@@ -8,11 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "test_values.h"
 #include "bms/procedures/biomechanics/respiratory_mechanics.h"
 #include "ov/py/value.h"
 
 namespace bms {
 namespace {
+
+using namespace bms::testing;
 
 using ov::py::PyErrKind;
 using ov::py::Tag;
@@ -40,21 +43,6 @@ PyValue int_list(std::vector<int64_t> xs) {
 }
 
 using Outputs = std::vector<std::pair<std::string, double>>;
-
-Outputs outputs(const PyResult& r) {
-  Outputs out;
-  if (!r) {
-    ADD_FAILURE() << "failed: " << r.error().message;
-    return out;
-  }
-  EXPECT_TRUE(r->is(Tag::Dict));
-  if (!r->is(Tag::Dict)) return out;
-  for (const auto& e : r->dict().entries) {
-    EXPECT_TRUE(e.value.is(Tag::Float)) << e.key.str();
-    out.emplace_back(std::string(e.key.str()), e.value.as_float());
-  }
-  return out;
-}
 
 // The items of a list of floats.
 std::vector<double> floats(const PyResult& r) {
@@ -85,12 +73,6 @@ std::vector<int64_t> ints(const PyResult& r) {
   return out;
 }
 
-std::string refusal(const PyResult& r) {
-  if (r) return "(no refusal)";
-  if (r.error().kind != PyErrKind::Value) return "(not a refusal)";
-  return r.error().message;
-}
-
 const std::vector<double> P6 = {5.2, 9.8, 13.1, 15.9, 18.6, 20.2};
 const std::vector<double> Q6 = {0.5, 0.5, 0.45, 0.4, 0.35, 0.3};
 const std::vector<double> V6 = {0, 0.1, 0.19, 0.27, 0.34, 0.4};
@@ -118,7 +100,7 @@ TEST(BiomechanicsRespiratoryMechanics, FittedValues) {
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(outputs(bmed_respiratory_mechanics_fit(L(c.P), L(c.Q), L(c.V))), c.expected);
+    EXPECT_EQ(float_items(bmed_respiratory_mechanics_fit(L(c.P), L(c.Q), L(c.V))), c.expected);
   }
 }
 
@@ -148,7 +130,7 @@ TEST(BiomechanicsRespiratoryMechanics, RefusalsInOrder) {
       {"pressure falling with volume", falling, Q6, V6, elastance},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(refusal(bmed_respiratory_mechanics_fit(L(c.P), L(c.Q), L(c.V))), c.message) << c.name;
+    EXPECT_EQ(refusal_text(bmed_respiratory_mechanics_fit(L(c.P), L(c.Q), L(c.V))), c.message) << c.name;
 }
 
 TEST(BiomechanicsRespiratoryMechanics, SolverPivotsAndSingularity) {
@@ -156,7 +138,7 @@ TEST(BiomechanicsRespiratoryMechanics, SolverPivotsAndSingularity) {
   EXPECT_EQ(floats(_lstsq_solve(int_matrix({{1, 2}, {1, 3}}), int_list({3, 4}))), (std::vector<double>{1.0, 1.0}));
   // A zero first pivot swaps the rows; the multiplier of the other row is then 0.
   EXPECT_EQ(floats(_lstsq_solve(int_matrix({{0, 1}, {1, 0}}), int_list({2, 3}))), (std::vector<double>{3.0, 2.0}));
-  EXPECT_EQ(refusal(_lstsq_solve(int_matrix({{1, 1}, {1, 1}}), int_list({1, 2}))),
+  EXPECT_EQ(refusal_text(_lstsq_solve(int_matrix({{1, 1}, {1, 1}}), int_list({1, 2}))),
             "the equations are singular (the data do not determine the parameters)");
 }
 

@@ -8,10 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "test_values.h"
 #include "bms/procedures/biomechanics/viscoelastic.h"
 
 namespace bms {
 namespace {
+
+using namespace bms::testing;
 
 using ov::py::PyErrKind;
 using ov::py::Tag;
@@ -19,30 +22,7 @@ using ov::py::Tag;
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-PyValue F(double x) { return PyValue::from_float(x); }
-
 using Outputs = std::vector<std::pair<std::string, double>>;
-
-Outputs outputs(const PyResult& r) {
-  Outputs out;
-  if (!r) {
-    ADD_FAILURE() << "failed: " << r.error().message;
-    return out;
-  }
-  EXPECT_TRUE(r->is(Tag::Dict));
-  if (!r->is(Tag::Dict)) return out;
-  for (const auto& e : r->dict().entries) {
-    EXPECT_TRUE(e.value.is(Tag::Float)) << e.key.str();
-    out.emplace_back(std::string(e.key.str()), e.value.as_float());
-  }
-  return out;
-}
-
-std::string refusal(const PyResult& r) {
-  if (r) return "(no refusal)";
-  if (r.error().kind != PyErrKind::Value) return "(not a refusal)";
-  return r.error().message;
-}
 
 PyResult relax(double eps0, double e_inf, double e1, double eta, double t) {
   return bmed_sls_stress_relaxation(F(eps0), F(e_inf), F(e1), F(eta), F(t));
@@ -87,7 +67,7 @@ TEST(BiomechanicsViscoelastic, Values) {
   };
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(outputs(c.run()), c.expected);
+    EXPECT_EQ(float_items(c.run()), c.expected);
   }
 }
 
@@ -119,7 +99,7 @@ TEST(BiomechanicsViscoelastic, RefusalsInOrder) {
       {"Kelvin-Voigt, a bool stress",
        [] { return bmed_kelvin_voigt_creep(PyValue::from_bool(true), F(1e5), F(5e5), F(3.0)); }, kv_positive},
   };
-  for (const Case& c : cases) EXPECT_EQ(refusal(c.run()), c.message) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(refusal_text(c.run()), c.message) << c.name;
 }
 
 // Moduli at the bottom of binary64 make the creep time's divisor zero: the runtime's
@@ -132,7 +112,7 @@ TEST(BiomechanicsViscoelastic, SlsCreepUnderflowingModuliFailWithoutRefusing) {
 
 // Products beyond binary64 give infinities that come back as they are.
 TEST(BiomechanicsViscoelastic, OverflowingProductsAreReturnedUnrefused) {
-  EXPECT_EQ(outputs(relax(1e10, 1e300, 1e300, 1.0, 0.0)), (Outputs{{"stress", INF}, {"stress_inf", INF}}));
+  EXPECT_EQ(float_items(relax(1e10, 1e300, 1e300, 1.0, 0.0)), (Outputs{{"stress", INF}, {"stress_inf", INF}}));
 }
 
 }  // namespace

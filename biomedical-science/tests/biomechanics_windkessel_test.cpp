@@ -9,10 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "test_values.h"
 #include "bms/procedures/biomechanics/windkessel.h"
 
 namespace bms {
 namespace {
+
+using namespace bms::testing;
 
 using ov::py::PyErrKind;
 using ov::py::Tag;
@@ -22,31 +25,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double MMHG = 133.322387415;  // Pa
 constexpr double ML = 1e-6;             // m^3
 
-PyValue F(double x) { return PyValue::from_float(x); }
-PyValue S(std::string_view s) { return PyValue::new_str(s); }
-
 // The output dict as (key, float) pairs in its own order.
-std::vector<std::pair<std::string, double>> outputs(const PyResult& r) {
-  std::vector<std::pair<std::string, double>> out;
-  if (!r) {
-    ADD_FAILURE() << "failed: " << r.error().message;
-    return out;
-  }
-  EXPECT_TRUE(r->is(Tag::Dict));
-  if (!r->is(Tag::Dict)) return out;
-  for (const auto& e : r->dict().entries) {
-    EXPECT_TRUE(e.value.is(Tag::Float)) << e.key.str();
-    out.emplace_back(std::string(e.key.str()), e.value.as_float());
-  }
-  return out;
-}
-
-std::string refusal(const PyResult& r) {
-  if (r) return "(no refusal)";
-  if (r.error().kind != PyErrKind::Value) return "(not a refusal)";
-  return r.error().message;
-}
-
 using Outputs = std::vector<std::pair<std::string, double>>;
 
 struct DecayCase {
@@ -67,7 +46,7 @@ TEST(BiomechanicsWindkessel, DiastolicDecayValues) {
   };
   for (const DecayCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(outputs(bmed_windkessel_diastolic_decay(F(c.P0), F(c.Pv), F(c.R), F(c.C), F(c.t))),
+    EXPECT_EQ(float_items(bmed_windkessel_diastolic_decay(F(c.P0), F(c.Pv), F(c.R), F(c.C), F(c.t))),
               (Outputs{{"P", c.P}}));
   }
 }
@@ -95,7 +74,7 @@ TEST(BiomechanicsWindkessel, DiastolicDecayRefusalsInOrder) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    EXPECT_EQ(refusal(bmed_windkessel_diastolic_decay(c.P0, c.Pv, c.R, c.C, c.t)), c.message) << "case " << i;
+    EXPECT_EQ(refusal_text(bmed_windkessel_diastolic_decay(c.P0, c.Pv, c.R, c.C, c.t)), c.message) << "case " << i;
   }
 }
 
@@ -104,7 +83,7 @@ TEST(BiomechanicsWindkessel, DiastolicDecayNeverFallsBelowVenousPressure) {
   for (double t : {0.0, 0.1, 0.5, 1.0, 2.0, 5.0, 20.0, 100.0}) {
     PyResult r = bmed_windkessel_diastolic_decay(F(16000.0), F(600.0), F(2.0), F(0.25), F(t));
     ASSERT_TRUE(r);
-    const double p = outputs(r).at(0).second;
+    const double p = float_items(r).at(0).second;
     EXPECT_GE(p, 600.0) << t;
     EXPECT_LE(p, previous) << t;
     previous = p;
@@ -135,7 +114,7 @@ TEST(BiomechanicsWindkessel, InputImpedanceValues) {
   for (const ImpedanceCase& k : cases) {
     SCOPED_TRACE(k.name);
     const PyValue zc = k.Zc ? F(*k.Zc) : PyValue::none();
-    EXPECT_EQ(outputs(bmed_windkessel_input_impedance(S(k.model), F(k.R), F(k.C), F(k.f), zc)),
+    EXPECT_EQ(float_items(bmed_windkessel_input_impedance(S(k.model), F(k.R), F(k.C), F(k.f), zc)),
               (Outputs{{"Z_mod", k.Z_mod}, {"phase_deg", k.phase_deg}}));
   }
 }
@@ -167,7 +146,7 @@ TEST(BiomechanicsWindkessel, InputImpedanceRefusalsInOrder) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    EXPECT_EQ(refusal(bmed_windkessel_input_impedance(c.model, c.R, c.C, c.f, c.Zc)), c.message) << "case " << i;
+    EXPECT_EQ(refusal_text(bmed_windkessel_input_impedance(c.model, c.R, c.C, c.f, c.Zc)), c.message) << "case " << i;
   }
 }
 

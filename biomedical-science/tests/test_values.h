@@ -47,14 +47,24 @@ inline PyValue dict_get(const PyValue& dict, std::string_view key) {
   return PyValue::none();
 }
 
-// The floats of a dict result in its order, with its keys.
+// The floats of a dict result in its order, with its keys; every value must be a float.
 inline std::vector<std::pair<std::string, double>> float_items(const PyResult& r) {
   std::vector<std::pair<std::string, double>> out;
   EXPECT_TRUE(r.has_value() && r->is(ov::py::Tag::Dict)) << describe(r);
   if (!r || !r->is(ov::py::Tag::Dict)) return out;
-  for (const auto& e : r->dict().entries)
+  for (const auto& e : r->dict().entries) {
+    EXPECT_TRUE(e.value.is(ov::py::Tag::Float)) << e.key.str();
     out.emplace_back(std::string(e.key.str()), e.value.is(ov::py::Tag::Float) ? e.value.as_float() : -999.0);
+  }
   return out;
+}
+
+// The refusal text of a result: "(no refusal)" for a value, "(not a refusal)" for an error of
+// another kind than Value.
+inline std::string refusal_text(const PyResult& r) {
+  if (r) return "(no refusal)";
+  if (r.error().kind != PyErrKind::Value) return "(not a refusal)";
+  return r.error().message;
 }
 
 }  // namespace bms::testing
