@@ -167,6 +167,23 @@ PyResult _lstsq_solve(const PyValue& A, const PyValue& b) {
   return x;
 }
 
+namespace {
+
+// math.fsum of a[s] * b[s] over the first m samples, each product formed in sample order.
+PyResult fsum_of_products(const PyValue& a, const PyValue& b, int64_t m) {
+  using namespace ov::py;
+  std::vector<PyValue> products;
+  products.reserve(static_cast<size_t>(m));
+  for (int64_t s = 0; s < m; ++s) {
+    PyValue u = OV_TRY(at(a, s));
+    PyValue v = OV_TRY(at(b, s));
+    products.push_back(OV_TRY(py_mul(u, v)));
+  }
+  return math_fsum(PyValue::new_list(std::move(products)));
+}
+
+}  // namespace
+
 PyResult _regression_rows(const PyValue& cols, const PyValue& y) {
   using namespace ov::py;
   const int64_t p = OV_TRY(length(cols));
@@ -179,14 +196,7 @@ PyResult _regression_rows(const PyValue& cols, const PyValue& y) {
     row.reserve(static_cast<size_t>(p));
     for (int64_t j = 0; j < p; ++j) {
       PyValue cj = OV_TRY(at(cols, j));
-      std::vector<PyValue> products;
-      products.reserve(static_cast<size_t>(m));
-      for (int64_t s = 0; s < m; ++s) {
-        PyValue u = OV_TRY(at(ci, s));
-        PyValue v = OV_TRY(at(cj, s));
-        products.push_back(OV_TRY(py_mul(u, v)));
-      }
-      row.push_back(OV_TRY(math_fsum(PyValue::new_list(std::move(products)))));
+      row.push_back(OV_TRY(fsum_of_products(ci, cj, m)));
     }
     a_rows.push_back(PyValue::new_list(std::move(row)));
   }
@@ -194,14 +204,7 @@ PyResult _regression_rows(const PyValue& cols, const PyValue& y) {
   rhs.reserve(static_cast<size_t>(p));
   for (int64_t i = 0; i < p; ++i) {
     PyValue ci = OV_TRY(at(cols, i));
-    std::vector<PyValue> products;
-    products.reserve(static_cast<size_t>(m));
-    for (int64_t s = 0; s < m; ++s) {
-      PyValue u = OV_TRY(at(ci, s));
-      PyValue v = OV_TRY(at(y, s));
-      products.push_back(OV_TRY(py_mul(u, v)));
-    }
-    rhs.push_back(OV_TRY(math_fsum(PyValue::new_list(std::move(products)))));
+    rhs.push_back(OV_TRY(fsum_of_products(ci, y, m)));
   }
   return _lstsq_solve(PyValue::new_list(std::move(a_rows)), PyValue::new_list(std::move(rhs)));
 }
