@@ -182,6 +182,8 @@ constexpr TableRow UNIT_TABLE[] = {
     {"min", 60, {0, 0, 1, 0, 0, 0, 0, 0}, false},
     {"rad", 1, {0, 0, 0, 0, 0, 0, 0, 1}, true},
     {"mmHg", 133.322387415, {1, -1, -2, 0, 0, 0, 0, 0}, false},
+    // The acoustic impedance unit of ultrasound, kg/(m^2*s), mostly written MRayl.
+    {"Rayl", 1, {1, -2, -1, 0, 0, 0, 0, 0}, true},
 };
 
 struct SpecialWord {

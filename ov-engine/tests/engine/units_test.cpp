@@ -126,6 +126,7 @@ TEST(UnitsTable, RowsAndWordsWithTheirScales) {
       {"m", 1, LENGTH},
       {"mmHg", 133.322387415, dims({1, -1, -2, 0, 0, 0, 0, 0})},
       {"Pa", 1, dims({1, -1, -2, 0, 0, 0, 0, 0})},
+      {"MRayl", 1e6, dims({1, -2, -1, 0, 0, 0, 0, 0})},
       {"ft", 0.3048, LENGTH},
       {"yr", 31557600, TIME},
       {"day", 86400, TIME},
