@@ -120,6 +120,29 @@ TEST(WorkedExamples, EveryBuiltCapabilitySolvesItsDocumentedForms) {
   }
 }
 
+// The data's own requests must pass the engine's input checks (units of the right kind, whole
+// numbers, choices) for every capability, built or not: an unbuilt one answers INTERNAL_ERROR
+// only at the dispatcher, after every check.
+TEST(WorkedExamples, EveryCapabilitysDataPassesTheInputChecks) {
+  const ov::json::Value index = parse(index_document());
+  const ov::json::Value definition = parse(definition_document());
+  auto expect_checked = [](const std::string& request, std::string_view what) {
+    const std::string answer_text = ov::engine::compute_json(bundled_model(), request);
+    const std::string outcome = parse(answer_text).find("outcome")->as_string();
+    EXPECT_TRUE(outcome == "SOLVED" || outcome == "INTERNAL_ERROR") << what << "\n" << answer_text;
+  };
+  for (const auto& [key, cap] : index.find("caps")->as_object()) {
+    ov::json::Value::Object inputs;
+    for (const auto& [symbol, pair] : cap.find("example")->as_object())
+      inputs.emplace_back(symbol, pair.as_array().at(0));
+    expect_checked(request_text(key, std::move(inputs)), "worked example of " + key);
+  }
+  for (const ov::json::Value& form : definition.find("forms")->as_array())
+    if (form.find("outcome")->as_string() == "SOLVED")
+      expect_checked(request_text(form.find("key")->as_string(), form.find("inputs")->as_object()),
+                     form.find("q")->as_string());
+}
+
 TEST(WorkedExamples, ArithmeticBreakdownIsAnInternalErrorNeverASolution) {
   const std::vector<std::string> requests = {
       R"({"key":"bmed_poiseuille_vessel_flow","inputs":{"dP":"100 Pa","r":"2e77 m","L":"0.1 m","mu":"0.0035 Pa*s"}})",
