@@ -131,6 +131,9 @@ struct Prepared {
 // toolkit has no context yet, so nothing here touches shared toolkit state.
 Prepared prepare() {
   Prepared p{std::make_unique<ImFontAtlas>(), {}, icon_pixels()};
+  // The texture holds just the glyphs' rows: a power-of-two height would upload a third more
+  // empty texture to the GPU on the first frame.
+  p.atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   p.fonts = add_fonts(*p.atlas);
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
