@@ -260,6 +260,8 @@ TEST(ModelIndexReading, AnyReadingErrorGivesTheEmptyIndex) {
 TEST(ModelIndexBuiltin, OnlyTheBundledModelHasAnIndex) {
   ASSERT_EQ(builtin_models().size(), 1u);
   EXPECT_EQ(builtin_models()[0].model_id, "biomedical_science");
+  ASSERT_NE(builtin_models()[0].accessor, nullptr);
+  EXPECT_EQ(builtin_models()[0].accessor().model, "biomedical_science");
   EXPECT_EQ(model_number("biomedical_science"), 0u);
   EXPECT_EQ(model_number("biomedical-science"), std::nullopt);
   EXPECT_EQ(model_number(""), std::nullopt);

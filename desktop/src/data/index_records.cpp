@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bms/lib/builtin_data.h"
+#include "bms/lib/bundled_model.h"
 #include "ov/py/error.h"
 
 namespace desktop {
@@ -179,10 +180,8 @@ const std::array<Field<ModelIndex>, 6> INDEX_FIELDS = {{
     {"explain", [](Value& v, ModelIndex& m) { return read_keyed(v, m.explain, EXPLAIN_FIELDS); }},
 }};
 
-// The definition accessor is the model initialiser's bundled_model; it is not part of the model
-// library yet, so the slot stays empty until it is.
 constexpr std::array<ModelEntry, 1> BUILTIN_MODELS = {{
-    {"biomedical_science", nullptr, &bms::index_document},
+    {"biomedical_science", &bms::bundled_model, &bms::index_document},
 }};
 
 // One cell per built-in model, filled once.
