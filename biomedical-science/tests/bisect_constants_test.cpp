@@ -9,6 +9,7 @@
 #include "bms/procedures/biomechanics/bmr.h"
 #include "bms/procedures/framework.h"
 #include "ov/py/compare.h"
+#include "ov/py/context.h"
 #include "ov/py/ops.h"
 #include "test_values.h"
 
@@ -46,6 +47,16 @@ TEST(Bisect, HalvesUntilTheMidpointStopsMoving) {
   *f.calls = 0;
   EXPECT_EQ(float_of(_bisect(f.fn, F(0.0), F(2.0), I(0))), 1.0);
   EXPECT_EQ(*f.calls, 2);
+}
+
+TEST(Bisect, EveryHalvingTestsBothSigns) {
+  // f costs two steps a call; a halving is a + b, 0.5 * that, f(m), 0 < f(m) and 0 < f(a).
+  Counted f = counted(x2_minus_2);
+  ov::py::PyContext& ctx = ov::py::py_context();
+  const uint64_t before = ctx.work_count;
+  EXPECT_EQ(float_of(_bisect(f.fn, F(1.0), F(2.0), I(10))), 1.41455078125);
+  const uint64_t ends = 2 * 2 + 2;  // f(a), f(b) and their two sign tests
+  EXPECT_EQ(ctx.work_count - before, ends + 10 * (2 + 2 + 2) + 2);
 }
 
 TEST(Bisect, ZerosAtTheEndsAndMidpoint) {
@@ -87,6 +98,12 @@ TEST(Bisect, BindsAnArgumentList) {
   EXPECT_EQ(describe(_bisect_call(two, {})), "error: Type('_bisect() missing argument b')");
   const std::vector<KeywordArg> extra = {{"b", F(2.0)}, {"tol", F(1e-9)}};
   EXPECT_EQ(describe(_bisect_call(two, extra)), "error: Type('_bisect() got an unexpected keyword argument')");
+  // Binding comes first: a missing parameter is named even when a keyword is also left over,
+  // and a keyword for a parameter already bound by position is left over.
+  const std::vector<KeywordArg> stray = {{"tol", F(1e-9)}};
+  EXPECT_EQ(describe(_bisect_call(two, stray)), "error: Type('_bisect() missing argument b')");
+  const std::vector<KeywordArg> again = {{"b", F(2.0)}, {"a", F(0.0)}};
+  EXPECT_EQ(describe(_bisect_call(two, again)), "error: Type('_bisect() got an unexpected keyword argument')");
 }
 
 TEST(ModuleConstants, EachThreadFillsItsOwnCell) {

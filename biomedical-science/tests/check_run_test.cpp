@@ -12,6 +12,7 @@
 #include "bms/procedures/framework.h"
 #include "ov/py/border.h"
 #include "ov/py/builtins.h"
+#include "ov/py/context.h"
 #include "ov/py/ops.h"
 #include "test_values.h"
 
@@ -181,6 +182,39 @@ TEST_F(CheckRun, ResidualsAndDiagnosticsOfTheSecondRun) {
   }
 }
 
+// The comparison is made with the runtime's operators, so it counts against the work budget
+// and can itself be stopped by the work limit.
+TEST_F(CheckRun, TheComparisonCountsAgainstTheWorkBudget) {
+  ov::py::PyContext& ctx = ov::py::py_context();
+  struct Case {
+    double first, second;
+    uint64_t steps;  // the key's _residual, then max(worst, it)
+  };
+  for (const Case& c : {Case{4.0, 4.0, 1 + 1}, Case{4.0, 5.0, 4 + 1}}) {
+    g_behaviour = [c](int run, auto) { return dict_of({{"y", F(run == 1 ? c.first : c.second)}}); };
+    g_runs = 0;
+    PyResult first = fake_compute(std::vector<PyValue>{F(2.0), F(1540.0), NONE()});
+    const uint64_t before = ctx.work_count;
+    const double r = residual(check_run(std::move(first), args_, FAKE));
+    EXPECT_EQ(ctx.work_count - before, c.steps) << c.second;
+    EXPECT_EQ(r, c.first == c.second ? 0.0 : 0.2);
+  }
+
+  g_behaviour = [](int, auto) { return dict_of({{"y", F(4.0)}}); };
+  g_runs = 0;
+  PyResult first = fake_compute(std::vector<PyValue>{F(2.0), F(1540.0), NONE()});
+  setenv("OV_DEBUG", "1", 1);
+  const uint64_t saved = ctx.work_limit;
+  ctx.work_limit = ctx.work_count;  // the second run counts nothing; the subtraction is refused
+  ::testing::internal::CaptureStderr();
+  const double r = residual(check_run(std::move(first), args_, FAKE));
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  ctx.work_limit = saved;
+  ctx.work_limit_hit = false;
+  EXPECT_TRUE(std::isnan(r)) << r;
+  EXPECT_EQ(printed, "check error: Unsupported(\"work limit\")\ncheck failed: residual NaN\n");
+}
+
 TEST_F(CheckRun, DiagnosticsNeedTheVariableAndReadItEachTime) {
   auto differing = [](int run, auto) { return dict_of({{"y", F(run == 1 ? 1.0 : 2.0)}}); };
   run(differing, false);
@@ -238,6 +272,27 @@ TEST(Residual, TableOfValuePairs) {
   PyResult r = _residual(ov::py::value_from_big_int(big), F(1.0));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().kind, PyErrKind::Overflow);
+}
+
+TEST(Residual, CountsTheRuntimeOperationsItUses) {
+  struct Case {
+    PyValue a, b;
+    uint64_t steps;
+  };
+  const std::vector<Case> cases = {
+      {F(1.0), F(1.0), 1},                                      // a - b, then d == 0
+      {F(4.0), F(5.0), 4},                                      // a - b, |a| < floor, max, /
+      {F(1e-16), F(2e-16), 3},                                  // a - b, both floor tests
+      {F(NAN), F(NAN), 0},                                      // not finite: equality only
+      {S("x"), S("x"), 0},                                      // runtime equality only
+      {LIST({F(1.0), F(2.0)}), TUPLE({F(1.0), F(2.5)}), 1 + 4 + 2},  // pairs, then max of three
+  };
+  ov::py::PyContext& ctx = ov::py::py_context();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const uint64_t before = ctx.work_count;
+    ASSERT_TRUE(_residual(cases[i].a, cases[i].b).has_value()) << i;
+    EXPECT_EQ(ctx.work_count - before, cases[i].steps) << i;
+  }
 }
 
 TEST(Residual, TextOfTheDiagnostics) {

@@ -32,6 +32,8 @@ TEST(ConcTimeCheck, AreasAndRefusalsInOrder) {
       {FLOATS({0, 1, 2}), FLOATS({1, NAN, 3}), p + "concentrations cannot be negative"},
       {FLOATS({1, 0, 2}), FLOATS({1, -2, 3}), p + "the times must increase strictly"},
       {FLOATS({0, INFINITY}), FLOATS({1, 1}), "inf"},
+      // The bits of Python's fsum over the terms formed in the same order.
+      {FLOATS({0, 0.25, 0.5, 1, 2, 4, 8, 12}), FLOATS({0, 3.1, 5.7, 7.9, 6.2, 3.3, 0.9, 0.21}), "32.057500000000005"},
       {LIST({I(0), S("a")}), FLOATS({1, 1}), "error: Type(\"'<' not supported\")"},
   };
   for (size_t i = 0; i < cases.size(); ++i)
@@ -49,6 +51,10 @@ TEST(LoglinearFit, LinesAndRefusalsInOrder) {
   EXPECT_NEAR(two->tuple().items[0].as_float(), 2.302585092994046, 1e-14);
   EXPECT_NEAR(two->tuple().items[1].as_float(), 0.0, 1e-14);
   EXPECT_TRUE(_loglinear_fit(LIST({I(1), I(1), I(2)}), LIST({I(1), I(2), I(3)}), "y").has_value());
+  // Python's own fit with the same sums and operation order gives exactly these bits.
+  EXPECT_EQ(describe(_loglinear_fit(FLOATS({0.5, 1.7, 3.1, 4.9, 8.2}), FLOATS({9.1, 7.3, 5.0, 3.3, 1.2}), "y")),
+            "(-0.2648561228316484, 2.4110366718959937)");
+  EXPECT_EQ(describe(halving), "(-0.6931471805599452, 2.0794415416798353)");
 
   struct Case {
     PyValue t, y;

@@ -42,10 +42,13 @@ PyResult _bisect(const PyValue& f, const PyValue& a_in, const PyValue& b_in, con
     if (ov::py::value_eq(m, a) || ov::py::value_eq(m, b)) break;
     PyValue fm = OV_TRY(call1(f, m));
     if (ov::py::value_eq(fm, zero)) return m;
+    // Both signs are tested afresh, as (0 < fm) == (0 < fa) is written: each test is a counted
+    // comparison.
     bool pm = OV_TRY(positive(fm));
+    pa = OV_TRY(positive(fa));
     if (pm == pa) {
       a = std::move(m);
-      pa = pm;
+      fa = std::move(fm);
     } else {
       b = std::move(m);
     }
@@ -63,15 +66,22 @@ PyResult _bisect_call(std::span<const PyValue> positional, std::span<const Keywo
   if (positional.size() > NAMES.size()) return ov::py::type_error("_bisect() takes fewer positional arguments");
   std::array<std::optional<PyValue>, 4> bound;
   for (size_t i = 0; i < positional.size(); ++i) bound[i] = positional[i];
+  // A keyword fills a parameter that no position did; one left over is reported only after
+  // every parameter has been bound, so a missing argument is named first.
+  bool left_over = false;
   for (const KeywordArg& kw : keywords) {
     size_t slot = NAMES.size();
     for (size_t i = 0; i < NAMES.size(); ++i)
       if (NAMES[i] == kw.name && !bound[i]) slot = i;
-    if (slot == NAMES.size()) return ov::py::type_error("_bisect() got an unexpected keyword argument");
+    if (slot == NAMES.size()) {
+      left_over = true;
+      continue;
+    }
     bound[slot] = kw.value;
   }
   for (size_t i = 0; i < 3; ++i)
     if (!bound[i]) return ov::py::type_error("_bisect() missing argument " + std::string(NAMES[i]));
+  if (left_over) return ov::py::type_error("_bisect() got an unexpected keyword argument");
   return _bisect(*bound[0], *bound[1], *bound[2], bound[3] ? *bound[3] : PyValue::from_int(BISECT_DEFAULT_STEPS));
 }
 

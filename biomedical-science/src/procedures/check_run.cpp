@@ -13,7 +13,9 @@
 #include "ov/py/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
+#include "ov/py/convert.h"
 #include "ov/py/methods.h"
+#include "ov/py/ops.h"
 #include "ov/py/text.h"
 
 namespace bms {
@@ -83,17 +85,20 @@ ov::py::Result<double> second_run_residual(const PyValue& r1, const ArgMap& args
     if (!items) return std::unexpected(std::move(items).error());
     return ov::py::type_error("the second run's result is not a dict");
   }
-  double worst = 0.0;
+  // max() is the runtime's, so the comparisons count against the work budget like the runs.
+  PyValue worst = PyValue::from_float(0.0);
   ov::py::ReadBorrow borrow(r2->dict().cell);
   for (const ov::py::DictEntry& e : r2->dict().entries) {
     const PyValue* first = dict_find(r1, e.key);
     if (first == nullptr) return INF;
     PyResult r = _residual(*first, e.value);
     if (!r) return std::unexpected(std::move(r).error());
-    const double d = r->as_float();
-    if (worst < d) worst = d;
+    const PyValue pair[2] = {std::move(worst), std::move(*r)};
+    PyResult larger = ov::py::py_min_max(pair, true);
+    if (!larger) return std::unexpected(std::move(larger).error());
+    worst = std::move(*larger);
   }
-  return worst;
+  return ov::py::value_to_float(worst);
 }
 
 }  // namespace
@@ -117,18 +122,18 @@ PyResult _residual(const PyValue& a, const PyValue& b) {
     const std::vector<PyValue>& xs = sequence_items(a);
     const std::vector<PyValue>& ys = sequence_items(b);
     if (xs.size() != ys.size()) return PyValue::from_float(INF);
-    double worst = 0.0;
-    for (size_t i = 0; i < xs.size(); ++i) {
-      PyResult r = _residual(xs[i], ys[i]);
-      if (!r) return r;
-      if (worst < r->as_float()) worst = r->as_float();
-    }
-    return PyValue::from_float(worst);
+    // Every pair first, then one max() over them with 0.0 as the last candidate.
+    std::vector<PyValue> candidates;
+    candidates.reserve(xs.size() + 1);
+    for (size_t i = 0; i < xs.size(); ++i) candidates.push_back(OV_TRY(_residual(xs[i], ys[i])));
+    candidates.push_back(PyValue::from_float(0.0));
+    const PyValue all = PyValue::new_list(std::move(candidates));
+    return ov::py::py_min_max(std::span<const PyValue>(&all, 1), true);
   }
   auto plain = [](const PyValue& v) { return v.is(Tag::Bool) || v.is(Tag::Str) || v.is_none(); };
   if (plain(a) || plain(b)) return PyValue::from_float(ov::py::value_eq(a, b) ? 0.0 : INF);
 
-  double x = 0, y = 0;
+  PyValue x, y;
   for (auto [src, dst] : {std::pair{&a, &x}, std::pair{&b, &y}}) {
     PyResult f = ov::py::py_float(*src);
     if (!f) {
@@ -138,13 +143,24 @@ PyResult _residual(const PyValue& a, const PyValue& b) {
         return PyValue::from_float(INF);
       return f;
     }
-    *dst = f->as_float();
+    *dst = std::move(*f);
   }
-  if (!std::isfinite(x) || !std::isfinite(y)) return PyValue::from_float(x == y ? 0.0 : INF);
-  const double d = std::fabs(x - y);
-  if (d == 0) return PyValue::from_float(0.0);
-  if (std::fabs(x) < 1e-15 && std::fabs(y) < 1e-15) return PyValue::from_float(0.0);
-  return PyValue::from_float(d / std::max(std::fabs(x), std::fabs(y)));
+  if (!std::isfinite(x.as_float()) || !std::isfinite(y.as_float()))
+    return PyValue::from_float(x.as_float() == y.as_float() ? 0.0 : INF);
+  // The runtime's operators, so that the comparison counts against the work budget as the
+  // procedure's own arithmetic does.
+  const PyValue diff = OV_TRY(ov::py::py_sub(x, y));
+  const PyValue d = OV_TRY(ov::py::py_abs(diff));
+  if (ov::py::value_eq(d, PyValue::from_int(0))) return PyValue::from_float(0.0);
+  const PyValue floor = PyValue::from_float(1e-15);
+  const PyValue ax = OV_TRY(ov::py::py_abs(x));
+  const PyValue ay = OV_TRY(ov::py::py_abs(y));
+  PyValue below = OV_TRY(ov::py::py_lt(ax, floor));
+  if (below.as_bool()) below = OV_TRY(ov::py::py_lt(ay, floor));
+  if (below.as_bool()) return PyValue::from_float(0.0);
+  const PyValue magnitudes[2] = {ax, ay};
+  const PyValue larger = OV_TRY(ov::py::py_min_max(magnitudes, true));
+  return ov::py::py_truediv(d, larger);
 }
 
 ProcedureOutcome check_run(PyResult first, const ArgMap& args, const ProcedureEntry& entry) {
