@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "test_values.h"
 #include "bms/procedures/biomechanics/respiratory_mechanics.h"
+#include "ov/py/context.h"
 #include "ov/py/value.h"
 
 namespace bms {
@@ -140,6 +142,24 @@ TEST(BiomechanicsRespiratoryMechanics, SolverPivotsAndSingularity) {
   EXPECT_EQ(floats(_lstsq_solve(int_matrix({{0, 1}, {1, 0}}), int_list({2, 3}))), (std::vector<double>{3.0, 2.0}));
   EXPECT_EQ(refusal_text(_lstsq_solve(int_matrix({{1, 1}, {1, 1}}), int_list({1, 2}))),
             "the equations are singular (the data do not determine the parameters)");
+}
+
+// The work budget sees every counted operation of the solver. Per column: the pivot search's
+// comparisons, the threshold 1e-12 * scale formed anew, the pivot test and the eliminations;
+// the sums of the back substitution are float sums, which count no step.
+TEST(BiomechanicsRespiratoryMechanics, CountedStepsOfTheSolverAndTheFit) {
+  const auto steps = [](const std::function<PyResult()>& run) {
+    const uint64_t before = ov::py::py_context().work_count;
+    (void)run();
+    return ov::py::py_context().work_count - before;
+  };
+  EXPECT_EQ(steps([] { return _lstsq_solve(int_matrix({{1, 2}, {1, 3}}), int_list({3, 4})); }), 23u);
+  EXPECT_EQ(steps([] { return _lstsq_solve(int_matrix({{0, 1}, {1, 0}}), int_list({2, 3})); }), 17u);
+  // Refused at the second column, after its threshold and pivot test.
+  EXPECT_EQ(steps([] { return _lstsq_solve(int_matrix({{1, 1}, {1, 1}}), int_list({1, 2})); }), 17u);
+  EXPECT_EQ(steps([] { return _lstsq_solve(int_matrix({{4, 1, 2}, {1, 5, 3}, {2, 3, 6}}), int_list({1, 2, 3})); }),
+            55u);
+  EXPECT_EQ(steps([] { return bmed_respiratory_mechanics_fit(L(P6), L(Q6), L(V6)); }), 133u);
 }
 
 TEST(BiomechanicsRespiratoryMechanics, SolverLeavesItsInputsUnchanged) {

@@ -110,13 +110,14 @@ PyResult _lstsq_solve(const PyValue& A, const PyValue& b) {
     scale = OV_TRY(py_min_max(std::span<const PyValue>(&all, 1), true));
   }
   if (!value_is_true(scale)) scale = PyValue::from_float(1.0);
-  PyValue threshold = OV_TRY(py_mul(PyValue::from_float(PIVOT_TOLERANCE), scale));
 
   for (int64_t k = 0; k < n; ++k) {
     const PyValue col = int_value(k);
     PyValue candidates = OV_TRY(range_list(k, n, 1));
     // On equal keys the earliest row stays the pivot.
     PyValue p = OV_TRY(py_min_max_key(candidates, pivot_key_fn(M, col)));
+    // The same threshold for every column, but formed afresh each time: one counted step each.
+    PyValue threshold = OV_TRY(py_mul(PyValue::from_float(PIVOT_TOLERANCE), scale));
     PyValue pivot_row = OV_TRY(py_getitem(M, p));
     PyValue pivot = OV_TRY(py_getitem(pivot_row, col));
     PyValue pivot_abs = OV_TRY(py_abs(pivot));
