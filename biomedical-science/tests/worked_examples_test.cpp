@@ -34,6 +34,15 @@ const std::map<std::string, Values, std::less<>> EXAMPLE_VALUES = {
     {"bmed_sls_stress_relaxation", {{"stress", 5532.65329856}, {"stress_inf", 2500.0}}},
     {"bmed_respiratory_mechanics_fit", {{"R", 16.7140600316}, {"C", 0.0216558330482}, {"P0", -3.1691943128}}},
     {"bmed_indicator_dilution_cardiac_output", {{"AUC", 29.6}, {"CO", 0.000168918918919}}},
+    {"bmed_dx_threshold_sensitivity_specificity",
+     {{"sensitivity", 0.8}, {"specificity", 0.833333333333}, {"TP", 4}, {"FN", 1}, {"TN", 5}, {"FP", 1}}},
+    {"bmed_dx_roc_auc", {{"AUC", 0.883333333333}, {"U", 26.5}}},
+    {"bmed_dx_youden_cutoff",
+     {{"threshold", 0.55}, {"sensitivity", 0.8}, {"specificity", 0.833333333333}, {"J", 0.633333333333}}},
+    {"bmed_dx_sensitivity_specificity_ci",
+     {{"sensitivity", 0.9}, {"sens_lower", 0.786397685625}, {"sens_upper", 0.956524235068}, {"specificity", 0.9},
+      {"spec_lower", 0.825634338495}, {"spec_upper", 0.944770862939}}},
+    {"bmed_cohens_kappa", {{"kappa", 0.7}, {"p_observed", 0.85}}},
 };
 
 // Documented forms whose values are pinned too, by their question.

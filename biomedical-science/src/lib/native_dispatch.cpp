@@ -15,6 +15,11 @@
 #include "bms/procedures/biomechanics/respiratory_mechanics.h"
 #include "bms/procedures/biomechanics/viscoelastic.h"
 #include "bms/procedures/biomechanics/windkessel.h"
+#include "bms/procedures/diagnostic_tests/cohens_kappa.h"
+#include "bms/procedures/diagnostic_tests/roc_auc.h"
+#include "bms/procedures/diagnostic_tests/threshold.h"
+#include "bms/procedures/diagnostic_tests/wilson.h"
+#include "bms/procedures/diagnostic_tests/youden.h"
 #include "ov/py/border.h"
 
 namespace bms {
@@ -117,11 +122,11 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_bmr", compute_of<&bmed_bmr>, IN_BMED_BMR},
     {"bmed_nnt_ci", nullptr, IN_BMED_NNT_CI},
     {"bmed_sls_creep", compute_of<&bmed_sls_creep>, IN_BMED_SLS_CREEP},
-    {"bmed_dx_roc_auc", nullptr, IN_BMED_DX_ROC_AUC},
+    {"bmed_dx_roc_auc", compute_of<&bmed_dx_roc_auc>, IN_BMED_DX_ROC_AUC},
     {"bmed_mri_t2_fit", nullptr, IN_BMED_MRI_T2_FIT},
     {"bmed_ghk_voltage", nullptr, IN_BMED_GHK_VOLTAGE},
     {"bmed_mri_adc_fit", nullptr, IN_BMED_MRI_ADC_FIT},
-    {"bmed_cohens_kappa", nullptr, IN_BMED_COHENS_KAPPA},
+    {"bmed_cohens_kappa", compute_of<&bmed_cohens_kappa>, IN_BMED_COHENS_KAPPA},
     {"bmed_epi_sir_peak", nullptr, IN_BMED_EPI_SIR_PEAK},
     {"bmed_logrank_test", nullptr, IN_BMED_LOGRANK_TEST},
     {"bmed_pk_oral_peak", nullptr, IN_BMED_PK_ORAL_PEAK},
@@ -135,7 +140,7 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_pk_auc_iv_bolus", nullptr, IN_BMED_PK_AUC_IV_BOLUS},
     {"bmed_pk_nca_iv_bolus", nullptr, IN_BMED_PK_NCA_IV_BOLUS},
     {"bmed_cox_hazard_ratio", nullptr, IN_BMED_COX_HAZARD_RATIO},
-    {"bmed_dx_youden_cutoff", nullptr, IN_BMED_DX_YOUDEN_CUTOFF},
+    {"bmed_dx_youden_cutoff", compute_of<&bmed_dx_youden_cutoff>, IN_BMED_DX_YOUDEN_CUTOFF},
     {"bmed_gaussian_psf_mtf", nullptr, IN_BMED_GAUSSIAN_PSF_MTF},
     {"bmed_hounsfield_units", nullptr, IN_BMED_HOUNSFIELD_UNITS},
     {"bmed_larmor_frequency", nullptr, IN_BMED_LARMOR_FREQUENCY},
@@ -186,7 +191,7 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_windkessel_input_impedance", compute_of<&bmed_windkessel_input_impedance>, IN_BMED_WINDKESSEL_INPUT_IMPEDANCE},
     {"bmed_fitzhugh_nagumo_fixed_point", nullptr, IN_BMED_FITZHUGH_NAGUMO_FIXED_POINT},
     {"bmed_pk_effect_site_concentration", nullptr, IN_BMED_PK_EFFECT_SITE_CONCENTRATION},
-    {"bmed_dx_sensitivity_specificity_ci", nullptr, IN_BMED_DX_SENSITIVITY_SPECIFICITY_CI},
+    {"bmed_dx_sensitivity_specificity_ci", compute_of<&bmed_dx_sensitivity_specificity_ci>, IN_BMED_DX_SENSITIVITY_SPECIFICITY_CI},
     {"bmed_restricted_mean_survival_time", nullptr, IN_BMED_RESTRICTED_MEAN_SURVIVAL_TIME},
     {"bmed_hh_potassium_conductance_clamp", nullptr, IN_BMED_HH_POTASSIUM_CONDUCTANCE_CLAMP},
     {"bmed_pk_bioavailability_from_profiles", nullptr, IN_BMED_PK_BIOAVAILABILITY_FROM_PROFILES},
@@ -197,7 +202,7 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_pk_michaelis_menten_concentration", nullptr, IN_BMED_PK_MICHAELIS_MENTEN_CONCENTRATION},
     {"bmed_pk_hepatic_clearance_parallel_tube", nullptr, IN_BMED_PK_HEPATIC_CLEARANCE_PARALLEL_TUBE},
     {"bmed_pk_two_compartment_micro_constants", nullptr, IN_BMED_PK_TWO_COMPARTMENT_MICRO_CONSTANTS},
-    {"bmed_dx_threshold_sensitivity_specificity", nullptr, IN_BMED_DX_THRESHOLD_SENSITIVITY_SPECIFICITY},
+    {"bmed_dx_threshold_sensitivity_specificity", compute_of<&bmed_dx_threshold_sensitivity_specificity>, IN_BMED_DX_THRESHOLD_SENSITIVITY_SPECIFICITY},
     {"bmed_pk_intermittent_infusion_steady_state", nullptr, IN_BMED_PK_INTERMITTENT_INFUSION_STEADY_STATE},
 };
 
