@@ -43,6 +43,18 @@ const std::map<std::string, Values, std::less<>> EXAMPLE_VALUES = {
      {{"sensitivity", 0.9}, {"sens_lower", 0.786397685625}, {"sens_upper", 0.956524235068}, {"specificity", 0.9},
       {"spec_lower", 0.825634338495}, {"spec_upper", 0.944770862939}}},
     {"bmed_cohens_kappa", {{"kappa", 0.7}, {"p_observed", 0.85}}},
+    {"bmed_ghk_voltage", {{"V_m", -0.0750662761527}}},
+    {"bmed_ghk_current_density", {{"I", 0.085282548488}}},
+    {"bmed_hh_gating_steady_state", {{"m_inf", 0.0529324852572}, {"h_inf", 0.596120753508}, {"n_inf", 0.317676914061}}},
+    {"bmed_hh_potassium_conductance_clamp", {{"g_K", 104.172166871}, {"n", 0.733436128726}}},
+    {"bmed_hh_resting_potential", {{"V_rest", -0.0649963793312}}},
+    {"bmed_lif_subthreshold_voltage", {{"V", -0.0640979598957}}},
+    {"bmed_lif_firing_rate", {{"rate", 41.7149068741}, {"ISI", 0.0239722457734}}},
+    {"bmed_postsynaptic_potential", {{"V_t", 0.00078532562746}, {"t_peak", 0.00924196240747}, {"V_peak", 0.000787450656184}}},
+    {"bmed_cable_steady_state", {{"V_x", 0.0081341763827}, {"R_in", 417952112.283}}},
+    {"bmed_fitzhugh_nagumo_fixed_point",
+     {{"v_star", -1.19940803524}, {"w_star", -0.624260044055}, {"trace", -0.502579635008},
+      {"determinant", 0.108069096641}, {"stable", 1}}},
 };
 
 // Documented forms whose values are pinned too, by their question.
@@ -75,7 +87,12 @@ void expect_solved(const std::string& request, const Values* expected) {
   Values got;
   if (const ov::json::Value* values = answer.find("values"))
     for (const ov::json::Value& row : values->as_array())
-      got.emplace_back(row.as_array().at(0).as_string(), row.as_array().at(1).as_f64().value_or(-999.0));
+    {
+      const ov::json::Value& v = row.as_array().at(1);
+      // A flag output (FitzHugh-Nagumo's "stable") compares as 1 or 0.
+      got.emplace_back(row.as_array().at(0).as_string(),
+                       v.is_bool() ? (v.as_bool() ? 1.0 : 0.0) : v.as_f64().value_or(-999.0));
+    }
   EXPECT_EQ(got, *expected) << request;
 }
 

@@ -1,0 +1,63 @@
+// The Hodgkin-Huxley rate functions. alpha_n and alpha_m are 0/0 at -55 and -40 mV in their
+// textbook form; written through g(u) they are exact there and lose no precision nearby.
+#include "bms/procedures/neuron_models/hh_rates.h"
+
+#include "bms/procedures/neuron_models/neuron_constants.h"
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+namespace {
+
+using ov::py::py_add;
+using ov::py::py_mul;
+using ov::py::py_neg;
+using ov::py::py_truediv;
+
+PyValue f(double x) { return PyValue::from_float(x); }
+
+// factor * exp((-(v + shift)) / scale)
+PyResult scaled_exp(const PyValue& v, double factor, double shift, double scale) {
+  PyValue s = OV_TRY(py_add(v, f(shift)));
+  PyValue n = OV_TRY(py_neg(s));
+  PyValue x = OV_TRY(py_truediv(n, f(scale)));
+  PyValue e = OV_TRY(ov::pymath::math_call("exp", x));
+  return py_mul(f(factor), e);
+}
+
+// factor * g((v + shift) / scale)
+PyResult scaled_g(const PyValue& v, double factor, double shift, double scale) {
+  PyValue s = OV_TRY(py_add(v, f(shift)));
+  PyValue u = OV_TRY(py_truediv(s, f(scale)));
+  PyValue g = OV_TRY(_ghk_g(u));
+  return py_mul(f(factor), g);
+}
+
+}  // namespace
+
+PyResult _hh_rates(const PyValue& v) {
+  PyValue alpha_n = OV_TRY(scaled_g(v, 0.1, 55.0, 10.0));
+  PyValue beta_n = OV_TRY(scaled_exp(v, 0.125, 65.0, 80.0));
+  PyValue alpha_m = OV_TRY(scaled_g(v, 1.0, 40.0, 10.0));
+  PyValue beta_m = OV_TRY(scaled_exp(v, 4.0, 65.0, 18.0));
+  PyValue alpha_h = OV_TRY(scaled_exp(v, 0.07, 65.0, 20.0));
+  PyValue s = OV_TRY(py_add(v, f(35.0)));
+  PyValue n = OV_TRY(py_neg(s));
+  PyValue x = OV_TRY(py_truediv(n, f(10.0)));
+  PyValue e = OV_TRY(ov::pymath::math_call("exp", x));
+  PyValue d = OV_TRY(py_add(f(1.0), e));
+  PyValue beta_h = OV_TRY(py_truediv(f(1.0), d));
+  // The n pair is computed first but listed last.
+  return PyValue::new_tuple({PyValue::new_tuple({std::move(alpha_m), std::move(beta_m)}),
+                             PyValue::new_tuple({std::move(alpha_h), std::move(beta_h)}),
+                             PyValue::new_tuple({std::move(alpha_n), std::move(beta_n)})});
+}
+
+PyResult hh_gate_steady(const PyValue& pair) {
+  std::vector<PyValue> ab = OV_TRY(unpack_exact(pair, 2));
+  PyValue sum = OV_TRY(py_add(ab[0], ab[1]));
+  return py_truediv(ab[0], sum);
+}
+
+}  // namespace bms

@@ -1,0 +1,67 @@
+// Closed forms of the leaky integrator tau_m dV/dt = -(V - V_rest) + R_m I.
+#include "bms/procedures/neuron_models/lif.h"
+
+#include <utility>
+
+#include "ov/py/compare.h"
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+namespace {
+
+using ov::py::py_add;
+using ov::py::py_mul;
+using ov::py::py_sub;
+using ov::py::py_truediv;
+
+constexpr std::string_view MSG_RESET = "the reset potential must lie below the threshold";
+constexpr std::string_view MSG_NO_FIRING = "the input does not bring the membrane to threshold: the neuron does not fire";
+
+// V_rest + R_m I, the potential the membrane relaxes towards.
+PyResult asymptote(const PyValue& V_rest, const PyValue& R_m, const PyValue& I) {
+  PyValue drive = OV_TRY(py_mul(R_m, I));
+  return py_add(V_rest, drive);
+}
+
+}  // namespace
+
+PyResult bmed_lif_subthreshold_voltage(const PyValue& tau_m, const PyValue& R_m, const PyValue& I,
+                                       const PyValue& V_rest, const PyValue& V0, const PyValue& t) {
+  OV_TRY(_positive("tau_m and R_m", {tau_m, R_m}));
+  OV_TRY(_finite("I, V_rest and V0", {I, V_rest, V0}));
+  OV_TRY(_nonnegative("the time t", {t}));
+  PyValue v_inf = OV_TRY(asymptote(V_rest, R_m, I));
+  PyValue offset = OV_TRY(py_sub(V0, v_inf));
+  PyValue neg_t = OV_TRY(ov::py::py_neg(t));
+  PyValue x = OV_TRY(py_truediv(neg_t, tau_m));
+  PyValue decay = OV_TRY(ov::pymath::math_call("exp", x));
+  PyValue remaining = OV_TRY(py_mul(offset, decay));
+  PyValue v = OV_TRY(py_add(v_inf, remaining));
+  return _finish(output_dict({{"V", std::move(v)}}));
+}
+
+PyResult bmed_lif_firing_rate(const PyValue& tau_m, const PyValue& R_m, const PyValue& I, const PyValue& V_rest,
+                              const PyValue& V_th, const PyValue& V_reset, const PyValue& t_ref) {
+  OV_TRY(_positive("tau_m and R_m", {tau_m, R_m}));
+  OV_TRY(_nonnegative("the refractory period t_ref", {t_ref}));
+  OV_TRY(_finite("I, V_rest, V_th and V_reset", {I, V_rest, V_th, V_reset}));
+  PyValue reset_below = OV_TRY(ov::py::py_lt(V_reset, V_th));
+  OV_TRY(_require(reset_below, PyValue::new_str(MSG_RESET)));
+  PyValue v_inf = OV_TRY(asymptote(V_rest, R_m, I));
+  PyValue fires = OV_TRY(ov::py::py_lt(V_th, v_inf));
+  OV_TRY(_require(fires, PyValue::new_str(MSG_NO_FIRING)));
+
+  PyValue a = OV_TRY(py_sub(v_inf, V_reset));
+  PyValue b = OV_TRY(py_sub(v_inf, V_th));
+  PyValue q = OV_TRY(py_truediv(a, b));
+  PyValue l = OV_TRY(ov::pymath::math_call("log", q));
+  PyValue charging = OV_TRY(py_mul(tau_m, l));
+  PyValue isi = OV_TRY(py_add(t_ref, charging));
+  // A zero ISI (t_ref = 0 with q rounding to 1) fails here with ZeroDivision, not a refusal.
+  PyValue rate = OV_TRY(py_truediv(PyValue::from_float(1.0), isi));
+  return _finish(output_dict({{"rate", std::move(rate)}, {"ISI", std::move(isi)}}));
+}
+
+}  // namespace bms

@@ -1,0 +1,31 @@
+// R and F in per-thread module-constant cells, and g(u) = u / (-expm1(-u)).
+#include "bms/procedures/neuron_models/neuron_constants.h"
+
+#include "ov/py/compare.h"
+#include "ov/py/iter.h"
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+PyResult gas_constant_init() { return PyValue::from_float(GAS_CONSTANT); }
+PyResult gas_constant_get() { return module_constant<&gas_constant_init>(); }
+PyResult faraday_init() { return PyValue::from_float(FARADAY); }
+PyResult faraday_get() { return module_constant<&faraday_init>(); }
+
+PyResult _ghk_g(const PyValue& u) {
+  // No threshold on |u|: only the removable singularity itself is taken out.
+  if (ov::py::value_eq(u, PyValue::from_int(0))) return PyValue::from_float(1.0);
+  PyValue s = OV_TRY(ov::py::py_neg(u));
+  PyValue t = OV_TRY(ov::pymath::math_call("expm1", s));
+  PyValue q = OV_TRY(ov::py::py_neg(t));
+  return ov::py::py_truediv(u, q);
+}
+
+ov::py::Result<std::vector<PyValue>> unpack_exact(const PyValue& v, size_t count) {
+  std::vector<PyValue> items = OV_TRY(ov::py::value_iter(v));
+  if (items.size() != count) return ov::py::value_error("unpack");
+  return items;
+}
+
+}  // namespace bms
