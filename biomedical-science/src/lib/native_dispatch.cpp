@@ -20,6 +20,12 @@
 #include "bms/procedures/diagnostic_tests/threshold.h"
 #include "bms/procedures/diagnostic_tests/wilson.h"
 #include "bms/procedures/diagnostic_tests/youden.h"
+#include "bms/procedures/measures_of_association/incidence_rate_ratio.h"
+#include "bms/procedures/measures_of_association/mantel_haenszel.h"
+#include "bms/procedures/measures_of_association/nnt.h"
+#include "bms/procedures/measures_of_association/odds_ratio.h"
+#include "bms/procedures/measures_of_association/relative_risk.h"
+#include "bms/procedures/measures_of_association/smr_exact.h"
 #include "bms/procedures/neuron_models/cable.h"
 #include "bms/procedures/neuron_models/fitzhugh_nagumo.h"
 #include "bms/procedures/neuron_models/ghk.h"
@@ -27,6 +33,13 @@
 #include "bms/procedures/neuron_models/hh_resting.h"
 #include "bms/procedures/neuron_models/lif.h"
 #include "bms/procedures/neuron_models/psp.h"
+#include "bms/procedures/survival_analysis/cox_hazard_ratio.h"
+#include "bms/procedures/survival_analysis/exponential.h"
+#include "bms/procedures/survival_analysis/km_confidence_interval.h"
+#include "bms/procedures/survival_analysis/km_survival_median.h"
+#include "bms/procedures/survival_analysis/logrank.h"
+#include "bms/procedures/survival_analysis/nelson_aalen.h"
+#include "bms/procedures/survival_analysis/restricted_mean.h"
 #include "ov/py/border.h"
 
 namespace bms {
@@ -127,7 +140,7 @@ constexpr InputDecl IN_BMED_DX_YOUDEN_CUTOFF[] = {{"scores_pos"}, {"scores_neg"}
 constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_bmi", compute_of<&bmed_bmi>, IN_BMED_BMI},
     {"bmed_bmr", compute_of<&bmed_bmr>, IN_BMED_BMR},
-    {"bmed_nnt_ci", nullptr, IN_BMED_NNT_CI},
+    {"bmed_nnt_ci", compute_of<&bmed_nnt_ci>, IN_BMED_NNT_CI},
     {"bmed_sls_creep", compute_of<&bmed_sls_creep>, IN_BMED_SLS_CREEP},
     {"bmed_dx_roc_auc", compute_of<&bmed_dx_roc_auc>, IN_BMED_DX_ROC_AUC},
     {"bmed_mri_t2_fit", nullptr, IN_BMED_MRI_T2_FIT},
@@ -135,34 +148,34 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_mri_adc_fit", nullptr, IN_BMED_MRI_ADC_FIT},
     {"bmed_cohens_kappa", compute_of<&bmed_cohens_kappa>, IN_BMED_COHENS_KAPPA},
     {"bmed_epi_sir_peak", nullptr, IN_BMED_EPI_SIR_PEAK},
-    {"bmed_logrank_test", nullptr, IN_BMED_LOGRANK_TEST},
+    {"bmed_logrank_test", compute_of<&bmed_logrank_test>, IN_BMED_LOGRANK_TEST},
     {"bmed_pk_oral_peak", nullptr, IN_BMED_PK_ORAL_PEAK},
-    {"bmed_smr_exact_ci", nullptr, IN_BMED_SMR_EXACT_CI},
+    {"bmed_smr_exact_ci", compute_of<&bmed_smr_exact_ci>, IN_BMED_SMR_EXACT_CI},
     {"bmed_epi_seir_peak", nullptr, IN_BMED_EPI_SEIR_PEAK},
-    {"bmed_odds_ratio_ci", nullptr, IN_BMED_ODDS_RATIO_CI},
+    {"bmed_odds_ratio_ci", compute_of<&bmed_odds_ratio_ci>, IN_BMED_ODDS_RATIO_CI},
     {"bmed_snr_averaging", nullptr, IN_BMED_SNR_AVERAGING},
     {"bmed_pk_nth_dose_iv", nullptr, IN_BMED_PK_NTH_DOSE_IV},
     {"bmed_lif_firing_rate", compute_of<&bmed_lif_firing_rate>, IN_BMED_LIF_FIRING_RATE},
     {"bmed_mri_ernst_angle", nullptr, IN_BMED_MRI_ERNST_ANGLE},
     {"bmed_pk_auc_iv_bolus", nullptr, IN_BMED_PK_AUC_IV_BOLUS},
     {"bmed_pk_nca_iv_bolus", nullptr, IN_BMED_PK_NCA_IV_BOLUS},
-    {"bmed_cox_hazard_ratio", nullptr, IN_BMED_COX_HAZARD_RATIO},
+    {"bmed_cox_hazard_ratio", compute_of<&bmed_cox_hazard_ratio>, IN_BMED_COX_HAZARD_RATIO},
     {"bmed_dx_youden_cutoff", compute_of<&bmed_dx_youden_cutoff>, IN_BMED_DX_YOUDEN_CUTOFF},
     {"bmed_gaussian_psf_mtf", nullptr, IN_BMED_GAUSSIAN_PSF_MTF},
     {"bmed_hounsfield_units", nullptr, IN_BMED_HOUNSFIELD_UNITS},
     {"bmed_larmor_frequency", nullptr, IN_BMED_LARMOR_FREQUENCY},
     {"bmed_pk_auc_trapezoid", nullptr, IN_BMED_PK_AUC_TRAPEZOID},
-    {"bmed_relative_risk_ci", nullptr, IN_BMED_RELATIVE_RISK_CI},
+    {"bmed_relative_risk_ci", compute_of<&bmed_relative_risk_ci>, IN_BMED_RELATIVE_RISK_CI},
     {"bmed_pk_short_infusion", nullptr, IN_BMED_PK_SHORT_INFUSION},
     {"bmed_cable_steady_state", compute_of<&bmed_cable_steady_state>, IN_BMED_CABLE_STEADY_STATE},
     {"bmed_epi_sir_final_size", nullptr, IN_BMED_EPI_SIR_FINAL_SIZE},
     {"bmed_epi_sis_prevalence", nullptr, IN_BMED_EPI_SIS_PREVALENCE},
     {"bmed_kelvin_voigt_creep", compute_of<&bmed_kelvin_voigt_creep>, IN_BMED_KELVIN_VOIGT_CREEP},
-    {"bmed_km_survival_median", nullptr, IN_BMED_KM_SURVIVAL_MEDIAN},
+    {"bmed_km_survival_median", compute_of<&bmed_km_survival_median>, IN_BMED_KM_SURVIVAL_MEDIAN},
     {"bmed_pk_steady_state_iv", nullptr, IN_BMED_PK_STEADY_STATE_IV},
     {"bmed_epi_seir_final_size", nullptr, IN_BMED_EPI_SEIR_FINAL_SIZE},
     {"bmed_ghk_current_density", compute_of<&bmed_ghk_current_density>, IN_BMED_GHK_CURRENT_DENSITY},
-    {"bmed_nelson_aalen_hazard", nullptr, IN_BMED_NELSON_AALEN_HAZARD},
+    {"bmed_nelson_aalen_hazard", compute_of<&bmed_nelson_aalen_hazard>, IN_BMED_NELSON_AALEN_HAZARD},
     {"bmed_epi_seir_growth_rate", nullptr, IN_BMED_EPI_SEIR_GROWTH_RATE},
     {"bmed_hh_resting_potential", compute_of<&bmed_hh_resting_potential>, IN_BMED_HH_RESTING_POTENTIAL},
     {"bmed_mri_spin_echo_signal", nullptr, IN_BMED_MRI_SPIN_ECHO_SIGNAL},
@@ -173,16 +186,16 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_ultrasound_wavelength", nullptr, IN_BMED_ULTRASOUND_WAVELENGTH},
     {"bmed_epi_r_from_growth_rate", nullptr, IN_BMED_EPI_R_FROM_GROWTH_RATE},
     {"bmed_hh_gating_steady_state", compute_of<&bmed_hh_gating_steady_state>, IN_BMED_HH_GATING_STEADY_STATE},
-    {"bmed_km_confidence_interval", nullptr, IN_BMED_KM_CONFIDENCE_INTERVAL},
+    {"bmed_km_confidence_interval", compute_of<&bmed_km_confidence_interval>, IN_BMED_KM_CONFIDENCE_INTERVAL},
     {"bmed_mri_inversion_recovery", nullptr, IN_BMED_MRI_INVERSION_RECOVERY},
     {"bmed_pk_loading_maintenance", nullptr, IN_BMED_PK_LOADING_MAINTENANCE},
     {"bmed_poiseuille_vessel_flow", compute_of<&bmed_poiseuille_vessel_flow>, IN_BMED_POISEUILLE_VESSEL_FLOW},
     {"bmed_postsynaptic_potential", compute_of<&bmed_postsynaptic_potential>, IN_BMED_POSTSYNAPTIC_POTENTIAL},
-    {"bmed_incidence_rate_ratio_ci", nullptr, IN_BMED_INCIDENCE_RATE_RATIO_CI},
+    {"bmed_incidence_rate_ratio_ci", compute_of<&bmed_incidence_rate_ratio_ci>, IN_BMED_INCIDENCE_RATE_RATIO_CI},
     {"bmed_xray_attenuation_layers", nullptr, IN_BMED_XRAY_ATTENUATION_LAYERS},
     {"bmed_elbow_lever_muscle_force", compute_of<&bmed_elbow_lever_muscle_force>, IN_BMED_ELBOW_LEVER_MUSCLE_FORCE},
-    {"bmed_exponential_hazard_ratio", nullptr, IN_BMED_EXPONENTIAL_HAZARD_RATIO},
-    {"bmed_exponential_survival_fit", nullptr, IN_BMED_EXPONENTIAL_SURVIVAL_FIT},
+    {"bmed_exponential_hazard_ratio", compute_of<&bmed_exponential_hazard_ratio>, IN_BMED_EXPONENTIAL_HAZARD_RATIO},
+    {"bmed_exponential_survival_fit", compute_of<&bmed_exponential_survival_fit>, IN_BMED_EXPONENTIAL_SURVIVAL_FIT},
     {"bmed_lif_subthreshold_voltage", compute_of<&bmed_lif_subthreshold_voltage>, IN_BMED_LIF_SUBTHRESHOLD_VOLTAGE},
     {"bmed_pk_michaelis_menten_time", nullptr, IN_BMED_PK_MICHAELIS_MENTEN_TIME},
     {"bmed_pk_two_compartment_bolus", nullptr, IN_BMED_PK_TWO_COMPARTMENT_BOLUS},
@@ -193,13 +206,13 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_pk_terminal_half_life_fit", nullptr, IN_BMED_PK_TERMINAL_HALF_LIFE_FIT},
     {"bmed_respiratory_mechanics_fit", compute_of<&bmed_respiratory_mechanics_fit>, IN_BMED_RESPIRATORY_MECHANICS_FIT},
     {"bmed_ultrasound_matching_layer", nullptr, IN_BMED_ULTRASOUND_MATCHING_LAYER},
-    {"bmed_mantel_haenszel_odds_ratio", nullptr, IN_BMED_MANTEL_HAENSZEL_ODDS_RATIO},
+    {"bmed_mantel_haenszel_odds_ratio", compute_of<&bmed_mantel_haenszel_odds_ratio>, IN_BMED_MANTEL_HAENSZEL_ODDS_RATIO},
     {"bmed_windkessel_diastolic_decay", compute_of<&bmed_windkessel_diastolic_decay>, IN_BMED_WINDKESSEL_DIASTOLIC_DECAY},
     {"bmed_windkessel_input_impedance", compute_of<&bmed_windkessel_input_impedance>, IN_BMED_WINDKESSEL_INPUT_IMPEDANCE},
     {"bmed_fitzhugh_nagumo_fixed_point", compute_of<&bmed_fitzhugh_nagumo_fixed_point>, IN_BMED_FITZHUGH_NAGUMO_FIXED_POINT},
     {"bmed_pk_effect_site_concentration", nullptr, IN_BMED_PK_EFFECT_SITE_CONCENTRATION},
     {"bmed_dx_sensitivity_specificity_ci", compute_of<&bmed_dx_sensitivity_specificity_ci>, IN_BMED_DX_SENSITIVITY_SPECIFICITY_CI},
-    {"bmed_restricted_mean_survival_time", nullptr, IN_BMED_RESTRICTED_MEAN_SURVIVAL_TIME},
+    {"bmed_restricted_mean_survival_time", compute_of<&bmed_restricted_mean_survival_time>, IN_BMED_RESTRICTED_MEAN_SURVIVAL_TIME},
     {"bmed_hh_potassium_conductance_clamp", compute_of<&bmed_hh_potassium_conductance_clamp>, IN_BMED_HH_POTASSIUM_CONDUCTANCE_CLAMP},
     {"bmed_pk_bioavailability_from_profiles", nullptr, IN_BMED_PK_BIOAVAILABILITY_FROM_PROFILES},
     {"bmed_pk_michaelis_menten_steady_state", nullptr, IN_BMED_PK_MICHAELIS_MENTEN_STEADY_STATE},
