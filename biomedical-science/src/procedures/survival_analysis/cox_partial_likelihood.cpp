@@ -1,0 +1,177 @@
+// Cox partial likelihood with Efron's handling of ties: at an event time with d tied events the
+// l-th of d log terms removes the fraction l/d of the tied subjects' weight from the risk set.
+// Risk-set sums are exact (fsum), so the likelihood does not depend on the order of subjects
+// beyond the final roundings.
+#include "bms/procedures/survival_analysis/cox_partial_likelihood.h"
+
+#include <array>
+
+#include "ov/py/builtins.h"
+#include "ov/py/compare.h"
+#include "ov/py/fsum.h"
+#include "ov/py/iter.h"
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+namespace {
+
+using ov::py::Result;
+
+constexpr std::string_view MSG_FLAT = "the partial likelihood is flat: the hazard ratio is not estimable";
+constexpr std::string_view MSG_DIVERGES = "the estimate diverges (monotone likelihood): the hazard ratio is not finite";
+constexpr int ITERATIONS = 200;
+constexpr int HALVINGS = 60;
+constexpr double DECREASE_TOLERANCE = 1e-12;
+constexpr double STEP_TOLERANCE = 1e-14;
+constexpr int64_t BETA_BOUND = 25;
+
+PyResult fsum_of(std::vector<PyValue> items) { return ov::py::math_fsum(PyValue::new_list(std::move(items))); }
+
+// The sums of w, w*x and (w*x)*x over the subjects `idx`.
+Result<std::array<PyValue, 3>> weighted_sums(const std::vector<size_t>& idx, const std::vector<PyValue>& w,
+                                             const std::vector<PyValue>& x) {
+  using namespace ov::py;
+  std::vector<PyValue> s0, s1, s2;
+  s0.reserve(idx.size());
+  s1.reserve(idx.size());
+  s2.reserve(idx.size());
+  for (size_t i : idx) s0.push_back(w[i]);
+  for (size_t i : idx) s1.push_back(OV_TRY(py_mul(w[i], x[i])));
+  for (size_t i : idx) {
+    PyValue wx = OV_TRY(py_mul(w[i], x[i]));
+    s2.push_back(OV_TRY(py_mul(wx, x[i])));
+  }
+  PyValue a = OV_TRY(fsum_of(std::move(s0)));
+  PyValue b = OV_TRY(fsum_of(std::move(s1)));
+  PyValue c = OV_TRY(fsum_of(std::move(s2)));
+  return std::array<PyValue, 3>{std::move(a), std::move(b), std::move(c)};
+}
+
+struct Evaluation {
+  PyValue loglik, score, information;
+};
+
+Result<Evaluation> evaluate(const PyValue& times, const PyValue& events, const PyValue& x, const PyValue& beta) {
+  PyValue r = OV_TRY(_cox_loglik(times, events, x, beta));
+  const auto& items = r.tuple().items;
+  return Evaluation{items[0], items[1], items[2]};
+}
+
+}  // namespace
+
+PyResult _cox_loglik(const PyValue& times, const PyValue& events, const PyValue& x, const PyValue& beta) {
+  using namespace ov::py;
+  using ov::pymath::math_call;
+  PyValue ll = PyValue::from_float(0.0);
+  PyValue score = PyValue::from_float(0.0);
+  PyValue info = PyValue::from_float(0.0);
+
+  const std::vector<PyValue> ts = OV_TRY(value_iter(times));
+  const std::vector<PyValue> es = OV_TRY(value_iter(events));
+  const std::vector<PyValue> xs = OV_TRY(value_iter(x));
+  if (ts.size() != es.size() || ts.size() != xs.size())
+    internal_failure("the partial likelihood takes lists of equal length");
+  std::vector<PyValue> w;
+  w.reserve(xs.size());
+  for (const PyValue& xi : xs) {
+    PyValue bx = OV_TRY(py_mul(beta, xi));
+    w.push_back(OV_TRY(math_call("exp", bx)));
+  }
+
+  const PyValue one = PyValue::from_int(1);
+  std::vector<PyValue> event_times;
+  for (size_t i = 0; i < ts.size(); ++i)
+    if (value_eq(es[i], one)) event_times.push_back(ts[i]);
+  PyValue distinct = OV_TRY(py_set(PyValue::new_list(std::move(event_times))));
+  PyValue ordered = OV_TRY(py_sorted(distinct, false));
+  const std::vector<PyValue> us = OV_TRY(value_iter(ordered));
+
+  for (const PyValue& t : us) {
+    std::vector<size_t> risk, dead;
+    for (size_t i = 0; i < ts.size(); ++i) {
+      PyValue in = OV_TRY(py_le(t, ts[i]));
+      if (in.as_bool()) risk.push_back(i);
+    }
+    for (size_t i = 0; i < ts.size(); ++i)
+      if (value_eq(ts[i], t) && value_eq(es[i], one)) dead.push_back(i);
+    const PyValue d = PyValue::from_int(static_cast<int64_t>(dead.size()));
+
+    const auto [S0, S1, S2] = OV_TRY(weighted_sums(risk, w, xs));
+    const auto [D0, D1, D2] = OV_TRY(weighted_sums(dead, w, xs));
+    std::vector<PyValue> dead_x;
+    for (size_t i : dead) dead_x.push_back(xs[i]);
+    PyValue X = OV_TRY(fsum_of(std::move(dead_x)));
+    PyValue bX = OV_TRY(py_mul(beta, X));
+    ll = OV_TRY(py_add(ll, bX));
+    score = OV_TRY(py_add(score, X));
+
+    for (size_t l = 0; l < dead.size(); ++l) {
+      PyValue f = OV_TRY(py_truediv(PyValue::from_int(static_cast<int64_t>(l)), d));
+      PyValue fD0 = OV_TRY(py_mul(f, D0));
+      PyValue s0 = OV_TRY(py_sub(S0, fD0));
+      PyValue fD1 = OV_TRY(py_mul(f, D1));
+      PyValue s1 = OV_TRY(py_sub(S1, fD1));
+      PyValue fD2 = OV_TRY(py_mul(f, D2));
+      PyValue s2 = OV_TRY(py_sub(S2, fD2));
+      PyValue log_s0 = OV_TRY(math_call("log", s0));
+      ll = OV_TRY(py_sub(ll, log_s0));
+      PyValue mean_x = OV_TRY(py_truediv(s1, s0));
+      score = OV_TRY(py_sub(score, mean_x));
+      PyValue mean_x2 = OV_TRY(py_truediv(s2, s0));
+      PyValue mean_x_again = OV_TRY(py_truediv(s1, s0));
+      PyValue squared = OV_TRY(py_pow_shift(mean_x_again, PyValue::from_int(2)));
+      PyValue spread = OV_TRY(py_sub(mean_x2, squared));
+      info = OV_TRY(py_add(info, spread));
+    }
+  }
+  return PyValue::new_tuple({std::move(ll), std::move(score), std::move(info)});
+}
+
+PyResult _cox_maximise(const PyValue& times, const PyValue& events, const PyValue& x) {
+  using namespace ov::py;
+  const PyValue zero = PyValue::from_int(0);
+  PyValue beta = PyValue::from_float(0.0);
+  Evaluation cur = OV_TRY(evaluate(times, events, x, beta));
+  for (int iteration = 0; iteration < ITERATIONS; ++iteration) {
+    PyValue informative = OV_TRY(py_lt(zero, cur.information));
+    OV_TRY(_require(informative.as_bool(), MSG_FLAT));
+
+    PyValue step = OV_TRY(py_truediv(cur.score, cur.information));
+    PyValue beta_new = OV_TRY(py_add(beta, step));
+    Evaluation trial = OV_TRY(evaluate(times, events, x, beta_new));
+    PyValue h = PyValue::from_int(0);
+    for (;;) {
+      // A trial is accepted unless it lowers the log-likelihood by more than a relative 1e-12.
+      PyValue size = OV_TRY(py_abs(cur.loglik));
+      PyValue slack = OV_TRY(py_mul(PyValue::from_float(DECREASE_TOLERANCE), size));
+      PyValue floor = OV_TRY(py_sub(cur.loglik, slack));
+      PyValue worse = OV_TRY(py_lt(trial.loglik, floor));
+      if (!worse.as_bool()) break;
+      PyValue more = OV_TRY(py_lt(h, PyValue::from_int(HALVINGS)));
+      if (!more.as_bool()) break;
+      step = OV_TRY(py_truediv(step, PyValue::from_float(2.0)));
+      beta_new = OV_TRY(py_add(beta, step));
+      trial = OV_TRY(evaluate(times, events, x, beta_new));
+      h = OV_TRY(py_add(h, PyValue::from_int(1)));
+    }
+    PyValue magnitude = OV_TRY(py_abs(beta_new));
+    PyValue bounded = OV_TRY(py_lt(magnitude, PyValue::from_int(BETA_BOUND)));
+    OV_TRY(_require(bounded.as_bool(), MSG_DIVERGES));
+
+    PyValue moved = OV_TRY(py_sub(beta_new, beta));
+    PyValue moved_abs = OV_TRY(py_abs(moved));
+    PyValue scale_args[] = {PyValue::from_float(1.0), OV_TRY(py_abs(beta_new))};
+    PyValue scale = OV_TRY(py_min_max(scale_args, true));
+    PyValue tolerance = OV_TRY(py_mul(PyValue::from_float(STEP_TOLERANCE), scale));
+    PyValue converged = OV_TRY(py_le(moved_abs, tolerance));
+
+    beta = std::move(beta_new);
+    cur = std::move(trial);
+    if (converged.as_bool()) break;
+  }
+  return PyValue::new_tuple({std::move(beta), std::move(cur.information)});
+}
+
+}  // namespace bms

@@ -1,0 +1,110 @@
+// Log-rank test: observed against expected events of group 1 over the pooled event times, with
+// the hypergeometric variance; the p-value is the chi-square(1) tail erfc(sqrt(chi2 / 2)). The
+// accumulators are plain left-to-right float sums in ascending time (not compensated), and the
+// variance of a time is skipped when one subject alone is at risk, where n - 1 would be 0.
+#include "bms/procedures/survival_analysis/logrank.h"
+
+#include "ov/py/builtins.h"
+#include "ov/py/compare.h"
+#include "ov/py/iter.h"
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+#include "bms/procedures/survival_analysis/survival_data.h"
+
+namespace bms {
+
+namespace {
+
+using ov::py::Result;
+
+constexpr std::string_view MSG_NO_VARIANCE = "the log-rank variance is zero (no informative event times)";
+
+// The number of times x with u <= x, as sum() of a list of ones.
+PyResult at_risk(const PyValue& u, const std::vector<PyValue>& ts) {
+  std::vector<PyValue> ones;
+  for (const PyValue& x : ts) {
+    PyValue in = OV_TRY(ov::py::py_le(u, x));
+    if (in.as_bool()) ones.push_back(PyValue::from_int(1));
+  }
+  return ov::py::py_sum(PyValue::new_list(std::move(ones)));
+}
+
+// The number of positions with ts[i] == u and es[i] == 1, as sum() of a list of ones.
+PyResult events_at(const PyValue& u, const std::vector<PyValue>& ts, const std::vector<PyValue>& es) {
+  const PyValue one = PyValue::from_int(1);
+  std::vector<PyValue> ones;
+  for (size_t i = 0; i < ts.size() && i < es.size(); ++i)
+    if (ov::py::value_eq(ts[i], u) && ov::py::value_eq(es[i], one)) ones.push_back(one);
+  return ov::py::py_sum(PyValue::new_list(std::move(ones)));
+}
+
+}  // namespace
+
+PyResult bmed_logrank_test(const PyValue& times1, const PyValue& events1, const PyValue& times2,
+                           const PyValue& events2) {
+  using namespace ov::py;
+  using ov::pymath::math_call;
+  PyValue checked1 = OV_TRY(_times_events_check(times1, events1, "group 1"));
+  const auto [t1, e1] = OV_TRY(unpack_checked(checked1));
+  PyValue checked2 = OV_TRY(_times_events_check(times2, events2, "group 2"));
+  const auto [t2, e2] = OV_TRY(unpack_checked(checked2));
+
+  PyValue o1 = PyValue::from_float(0.0);
+  PyValue e1_sum = PyValue::from_float(0.0);
+  PyValue var = PyValue::from_float(0.0);
+
+  PyValue all_t = OV_TRY(py_add(t1, t2));
+  PyValue all_e = OV_TRY(py_add(e1, e2));
+  PyValue zipped = OV_TRY(py_zip(std::vector<PyValue>{all_t, all_e}));
+  const std::vector<PyValue> pairs = OV_TRY(value_iter(zipped));
+  const PyValue one = PyValue::from_int(1);
+  std::vector<PyValue> event_times;
+  for (const PyValue& p : pairs) {
+    const auto& item = p.tuple().items;
+    if (value_eq(item[1], one)) event_times.push_back(item[0]);
+  }
+  PyValue distinct = OV_TRY(py_set(PyValue::new_list(std::move(event_times))));
+  PyValue ordered = OV_TRY(py_sorted(distinct, false));
+  const std::vector<PyValue> us = OV_TRY(value_iter(ordered));
+
+  const std::vector<PyValue> ts1 = OV_TRY(value_iter(t1));
+  const std::vector<PyValue> es1 = OV_TRY(value_iter(e1));
+  const std::vector<PyValue> ts2 = OV_TRY(value_iter(t2));
+  const std::vector<PyValue> es2 = OV_TRY(value_iter(e2));
+  for (const PyValue& u : us) {
+    PyValue n1 = OV_TRY(at_risk(u, ts1));
+    PyValue n2 = OV_TRY(at_risk(u, ts2));
+    PyValue d1 = OV_TRY(events_at(u, ts1, es1));
+    PyValue d2 = OV_TRY(events_at(u, ts2, es2));
+    PyValue d = OV_TRY(py_add(d1, d2));
+    PyValue n = OV_TRY(py_add(n1, n2));
+    o1 = OV_TRY(py_add(o1, d1));
+    PyValue dn1 = OV_TRY(py_mul(d, n1));
+    PyValue expected = OV_TRY(py_truediv(dn1, n));
+    e1_sum = OV_TRY(py_add(e1_sum, expected));
+    PyValue several = OV_TRY(py_lt(one, n));
+    if (several.as_bool()) {
+      PyValue q1 = OV_TRY(py_truediv(n1, n));
+      PyValue q2 = OV_TRY(py_truediv(n2, n));
+      PyValue term = OV_TRY(py_mul(d, q1));
+      term = OV_TRY(py_mul(term, q2));
+      PyValue survivors = OV_TRY(py_sub(n, d));
+      term = OV_TRY(py_mul(term, survivors));
+      PyValue n_less_one = OV_TRY(py_sub(n, one));
+      term = OV_TRY(py_truediv(term, n_less_one));
+      var = OV_TRY(py_add(var, term));
+    }
+  }
+  PyValue informative = OV_TRY(py_lt(PyValue::from_int(0), var));
+  OV_TRY(_require(informative.as_bool(), MSG_NO_VARIANCE));
+
+  PyValue diff = OV_TRY(py_sub(o1, e1_sum));
+  PyValue squared = OV_TRY(py_pow_shift(diff, PyValue::from_int(2)));
+  PyValue chi_square = OV_TRY(py_truediv(squared, var));
+  PyValue half = OV_TRY(py_truediv(chi_square, PyValue::from_float(2.0)));
+  PyValue root = OV_TRY(math_call("sqrt", half));
+  PyValue p_value = OV_TRY(math_call("erfc", root));
+  return _finish(output_dict({{"chi_square", std::move(chi_square)}, {"p_value", std::move(p_value)}}));
+}
+
+}  // namespace bms

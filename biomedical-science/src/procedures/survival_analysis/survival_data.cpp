@@ -1,0 +1,157 @@
+// Survival data checks and the event-time table. The table is built by direct counting (one pass
+// over the subjects per event time); with at most a few hundred subjects nothing cleverer pays,
+// and every comparison and addition stays a counted runtime step.
+#include "bms/procedures/survival_analysis/survival_data.h"
+
+#include <string>
+
+#include "ov/py/border.h"
+#include "ov/py/builtins.h"
+#include "ov/py/compare.h"
+#include "ov/py/fsum.h"
+#include "ov/py/iter.h"
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+namespace {
+
+using ov::py::Result;
+
+constexpr std::string_view MSG_LENGTH_HEAD = "give one event indicator per time (";
+constexpr std::string_view MSG_TIMES = "times must be finite and >= 0";
+constexpr std::string_view MSG_INDICATORS = "event indicators are 1 (event) or 0 (censored)";
+constexpr std::string_view MSG_NO_EVENT = "at least one event is needed";
+constexpr std::string_view MSG_TIMES_POSITIVE = "times must be positive";
+
+// sum() of a list holding the int 1 `count` times: the count as the runtime forms it.
+PyResult count_of_ones(size_t count) {
+  std::vector<PyValue> ones(count, PyValue::from_int(1));
+  return ov::py::py_sum(PyValue::new_list(std::move(ones)));
+}
+
+// isfinite(t) and then, for a finite t, 0 <= t.
+Result<bool> time_ok(const PyValue& t) {
+  PyValue finite = OV_TRY(ov::pymath::math_call("isfinite", t));
+  if (!ov::py::value_is_true(finite)) return false;
+  PyValue nonneg = OV_TRY(ov::py::py_le(PyValue::from_int(0), t));
+  return nonneg.as_bool();
+}
+
+}  // namespace
+
+PyResult _times_events_check(const PyValue& times, const PyValue& events, std::string_view label) {
+  using namespace ov::py;
+  PyValue nt = OV_TRY(py_len(times));
+  PyValue ne = OV_TRY(py_len(events));
+  bool sized = value_eq(nt, ne);
+  if (sized) {
+    PyValue some = OV_TRY(py_le(PyValue::from_int(1), nt));
+    sized = some.as_bool();
+  }
+  std::string length_msg(MSG_LENGTH_HEAD);
+  length_msg += label;
+  length_msg += ")";
+  OV_TRY(_require(sized, length_msg));
+
+  const std::vector<PyValue> ts = OV_TRY(value_iter(times));
+  const std::vector<PyValue> es = OV_TRY(value_iter(events));
+  for (const PyValue& t : ts) {
+    const bool ok = OV_TRY(time_ok(t));
+    OV_TRY(_require(ok, MSG_TIMES));
+  }
+  const PyValue allowed = PyValue::new_tuple({PyValue::from_int(0), PyValue::from_int(1)});
+  for (const PyValue& e : es) {
+    PyValue member = OV_TRY(py_contains(allowed, e));
+    OV_TRY(_require(member, PyValue::new_str(MSG_INDICATORS)));
+  }
+
+  std::vector<PyValue> ft, ie;
+  ft.reserve(ts.size());
+  ie.reserve(es.size());
+  for (const PyValue& t : ts) ft.push_back(OV_TRY(py_float(t)));
+  for (const PyValue& e : es) ie.push_back(OV_TRY(py_int(e)));
+  return PyValue::new_tuple({PyValue::new_list(std::move(ft)), PyValue::new_list(std::move(ie))});
+}
+
+Result<std::pair<PyValue, PyValue>> unpack_checked(const PyValue& checked) {
+  const std::vector<PyValue> parts = OV_TRY(ov::py::value_iter(checked));
+  if (parts.size() != 2) ov::py::internal_failure("the survival data check returns two lists");
+  return std::pair<PyValue, PyValue>(parts[0], parts[1]);
+}
+
+PyResult _km_table(const PyValue& times, const PyValue& events) {
+  using namespace ov::py;
+  const PyValue one = PyValue::from_int(1);
+  const std::vector<PyValue> ts = OV_TRY(value_iter(times));
+  const PyValue zipped = OV_TRY(py_zip(std::vector<PyValue>{times, events}));
+  const std::vector<PyValue> pairs = OV_TRY(value_iter(zipped));
+
+  std::vector<PyValue> event_times;
+  for (const PyValue& p : pairs) {
+    const auto& item = p.tuple().items;
+    if (value_eq(item[1], one)) event_times.push_back(item[0]);
+  }
+  PyValue distinct = OV_TRY(py_set(PyValue::new_list(std::move(event_times))));
+  PyValue ordered = OV_TRY(py_sorted(distinct, false));
+  const std::vector<PyValue> us = OV_TRY(value_iter(ordered));
+
+  std::vector<PyValue> rows;
+  rows.reserve(us.size());
+  for (const PyValue& u : us) {
+    size_t at_risk = 0;
+    for (const PyValue& s : ts) {
+      PyValue in = OV_TRY(py_le(u, s));
+      if (in.as_bool()) ++at_risk;
+    }
+    PyValue n = OV_TRY(count_of_ones(at_risk));
+    size_t failed = 0;
+    for (const PyValue& p : pairs) {
+      const auto& item = p.tuple().items;
+      if (value_eq(item[0], u) && value_eq(item[1], one)) ++failed;
+    }
+    PyValue d = OV_TRY(count_of_ones(failed));
+    rows.push_back(PyValue::new_tuple({u, std::move(n), std::move(d)}));
+  }
+  return PyValue::new_list(std::move(rows));
+}
+
+Result<std::vector<KmRow>> km_rows(const PyValue& table) {
+  const std::vector<PyValue> rows = OV_TRY(ov::py::value_iter(table));
+  std::vector<KmRow> out;
+  out.reserve(rows.size());
+  for (const PyValue& r : rows) {
+    const auto& item = r.tuple().items;
+    if (item.size() != 3) ov::py::internal_failure("an event-time row holds (u, n, d)");
+    out.push_back(KmRow{item[0], item[1], item[2]});
+  }
+  return out;
+}
+
+PyResult _exp_hazard(const PyValue& times, const PyValue& events) {
+  using namespace ov::py;
+  PyValue d = OV_TRY(py_sum(events));
+  PyValue some = OV_TRY(py_le(PyValue::from_int(1), d));
+  OV_TRY(_require(some.as_bool(), MSG_NO_EVENT));
+
+  // Every comparison is made before their conjunction is tested.
+  const std::vector<PyValue> ts = OV_TRY(value_iter(times));
+  bool all_positive = true;
+  for (const PyValue& t : ts) {
+    PyValue pos = OV_TRY(py_lt(PyValue::from_int(0), t));
+    all_positive = all_positive && pos.as_bool();
+  }
+  OV_TRY(_require(all_positive, MSG_TIMES_POSITIVE));
+
+  PyValue events_again = OV_TRY(py_sum(events));
+  PyValue total = OV_TRY(math_fsum(times));
+  return py_truediv(events_again, total);
+}
+
+PyResult half_fraction_init() {
+  const PyValue args[] = {PyValue::from_int(1), PyValue::from_int(2)};
+  return ov::py::fraction_new(args);
+}
+
+}  // namespace bms
