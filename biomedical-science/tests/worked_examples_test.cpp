@@ -73,6 +73,18 @@ const std::map<std::string, Values, std::less<>> EXAMPLE_VALUES = {
     {"bmed_cox_hazard_ratio",
      {{"beta", 0.047322792962}, {"HR", 1.0484603901}, {"se", 0.67387638333}, {"HR_lower", 0.279864240599},
       {"HR_upper", 3.92786583685}}},
+    {"bmed_epi_sis_prevalence", {{"i", 0.160111247542}, {"i_star", 0.75}}},
+    {"bmed_epi_sir_peak", {{"i_max", 0.300796070555}, {"t_peak", 3313898.58286}}},
+    {"bmed_epi_sir_final_size", {{"s_inf", 0.105894194336}, {"attack", 0.884105805664}}},
+    {"bmed_epi_seir_final_size", {{"s_inf", 0.0580779744696}, {"attack", 0.92192202553}}},
+    {"bmed_epi_seir_peak",
+     {{"t_peak", 3177221.4983}, {"i_max", 0.306250281976}, {"s_at_peak", 0.122175820982}, {"e_at_peak", 0.153125140988}}},
+    {"bmed_epi_reed_frost_final_size",
+     {{"mean_final", 1.2701372416}, {"P_no_spread", 0.4096}, {"distribution[0]", 0.4096},
+      {"distribution[1]", 0.2097152}, {"distribution[2]", 0.163577856}, {"distribution[3]", 0.1351614464},
+      {"distribution[4]", 0.0819454976}}},
+    {"bmed_epi_seir_growth_rate", {{"r", 9.15842416062e-07}}},
+    {"bmed_epi_r_from_growth_rate", {{"R", 1.61770181142}}},
 };
 
 // Documented forms whose values are pinned too, by their question.
@@ -106,10 +118,19 @@ void expect_solved(const std::string& request, const Values* expected) {
   if (const ov::json::Value* values = answer.find("values"))
     for (const ov::json::Value& row : values->as_array())
     {
+      // A flag output (FitzHugh-Nagumo's "stable") compares as 1 or 0, and a list output
+      // (Reed-Frost's "distribution") as one entry per element, "name[i]".
+      const std::string& name = row.as_array().at(0).as_string();
       const ov::json::Value& v = row.as_array().at(1);
-      // A flag output (FitzHugh-Nagumo's "stable") compares as 1 or 0.
-      got.emplace_back(row.as_array().at(0).as_string(),
-                       v.is_bool() ? (v.as_bool() ? 1.0 : 0.0) : v.as_f64().value_or(-999.0));
+      auto number = [](const ov::json::Value& x) {
+        return x.is_bool() ? (x.as_bool() ? 1.0 : 0.0) : x.as_f64().value_or(-999.0);
+      };
+      if (v.is_array()) {
+        for (size_t i = 0; i < v.as_array().size(); ++i)
+          got.emplace_back(name + "[" + std::to_string(i) + "]", number(v.as_array()[i]));
+      } else {
+        got.emplace_back(name, number(v));
+      }
     }
   EXPECT_EQ(got, *expected) << request;
 }

@@ -20,6 +20,14 @@
 #include "bms/procedures/diagnostic_tests/threshold.h"
 #include "bms/procedures/diagnostic_tests/wilson.h"
 #include "bms/procedures/diagnostic_tests/youden.h"
+#include "bms/procedures/epidemic_models/r_from_growth_rate.h"
+#include "bms/procedures/epidemic_models/reed_frost.h"
+#include "bms/procedures/epidemic_models/seir_final_size.h"
+#include "bms/procedures/epidemic_models/seir_growth_rate.h"
+#include "bms/procedures/epidemic_models/seir_peak.h"
+#include "bms/procedures/epidemic_models/sir_final_size.h"
+#include "bms/procedures/epidemic_models/sir_peak.h"
+#include "bms/procedures/epidemic_models/sis_prevalence.h"
 #include "bms/procedures/measures_of_association/incidence_rate_ratio.h"
 #include "bms/procedures/measures_of_association/mantel_haenszel.h"
 #include "bms/procedures/measures_of_association/nnt.h"
@@ -147,11 +155,11 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_ghk_voltage", compute_of<&bmed_ghk_voltage>, IN_BMED_GHK_VOLTAGE},
     {"bmed_mri_adc_fit", nullptr, IN_BMED_MRI_ADC_FIT},
     {"bmed_cohens_kappa", compute_of<&bmed_cohens_kappa>, IN_BMED_COHENS_KAPPA},
-    {"bmed_epi_sir_peak", nullptr, IN_BMED_EPI_SIR_PEAK},
+    {"bmed_epi_sir_peak", compute_of<&bmed_epi_sir_peak>, IN_BMED_EPI_SIR_PEAK},
     {"bmed_logrank_test", compute_of<&bmed_logrank_test>, IN_BMED_LOGRANK_TEST},
     {"bmed_pk_oral_peak", nullptr, IN_BMED_PK_ORAL_PEAK},
     {"bmed_smr_exact_ci", compute_of<&bmed_smr_exact_ci>, IN_BMED_SMR_EXACT_CI},
-    {"bmed_epi_seir_peak", nullptr, IN_BMED_EPI_SEIR_PEAK},
+    {"bmed_epi_seir_peak", compute_of<&bmed_epi_seir_peak>, IN_BMED_EPI_SEIR_PEAK},
     {"bmed_odds_ratio_ci", compute_of<&bmed_odds_ratio_ci>, IN_BMED_ODDS_RATIO_CI},
     {"bmed_snr_averaging", nullptr, IN_BMED_SNR_AVERAGING},
     {"bmed_pk_nth_dose_iv", nullptr, IN_BMED_PK_NTH_DOSE_IV},
@@ -168,15 +176,15 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_relative_risk_ci", compute_of<&bmed_relative_risk_ci>, IN_BMED_RELATIVE_RISK_CI},
     {"bmed_pk_short_infusion", nullptr, IN_BMED_PK_SHORT_INFUSION},
     {"bmed_cable_steady_state", compute_of<&bmed_cable_steady_state>, IN_BMED_CABLE_STEADY_STATE},
-    {"bmed_epi_sir_final_size", nullptr, IN_BMED_EPI_SIR_FINAL_SIZE},
-    {"bmed_epi_sis_prevalence", nullptr, IN_BMED_EPI_SIS_PREVALENCE},
+    {"bmed_epi_sir_final_size", compute_of<&bmed_epi_sir_final_size>, IN_BMED_EPI_SIR_FINAL_SIZE},
+    {"bmed_epi_sis_prevalence", compute_of<&bmed_epi_sis_prevalence>, IN_BMED_EPI_SIS_PREVALENCE},
     {"bmed_kelvin_voigt_creep", compute_of<&bmed_kelvin_voigt_creep>, IN_BMED_KELVIN_VOIGT_CREEP},
     {"bmed_km_survival_median", compute_of<&bmed_km_survival_median>, IN_BMED_KM_SURVIVAL_MEDIAN},
     {"bmed_pk_steady_state_iv", nullptr, IN_BMED_PK_STEADY_STATE_IV},
-    {"bmed_epi_seir_final_size", nullptr, IN_BMED_EPI_SEIR_FINAL_SIZE},
+    {"bmed_epi_seir_final_size", compute_of<&bmed_epi_seir_final_size>, IN_BMED_EPI_SEIR_FINAL_SIZE},
     {"bmed_ghk_current_density", compute_of<&bmed_ghk_current_density>, IN_BMED_GHK_CURRENT_DENSITY},
     {"bmed_nelson_aalen_hazard", compute_of<&bmed_nelson_aalen_hazard>, IN_BMED_NELSON_AALEN_HAZARD},
-    {"bmed_epi_seir_growth_rate", nullptr, IN_BMED_EPI_SEIR_GROWTH_RATE},
+    {"bmed_epi_seir_growth_rate", compute_of<&bmed_epi_seir_growth_rate>, IN_BMED_EPI_SEIR_GROWTH_RATE},
     {"bmed_hh_resting_potential", compute_of<&bmed_hh_resting_potential>, IN_BMED_HH_RESTING_POTENTIAL},
     {"bmed_mri_spin_echo_signal", nullptr, IN_BMED_MRI_SPIN_ECHO_SIGNAL},
     {"bmed_pk_steady_state_oral", nullptr, IN_BMED_PK_STEADY_STATE_ORAL},
@@ -184,7 +192,7 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_pk_oral_concentration", nullptr, IN_BMED_PK_ORAL_CONCENTRATION},
     {"bmed_sls_stress_relaxation", compute_of<&bmed_sls_stress_relaxation>, IN_BMED_SLS_STRESS_RELAXATION},
     {"bmed_ultrasound_wavelength", nullptr, IN_BMED_ULTRASOUND_WAVELENGTH},
-    {"bmed_epi_r_from_growth_rate", nullptr, IN_BMED_EPI_R_FROM_GROWTH_RATE},
+    {"bmed_epi_r_from_growth_rate", compute_of<&bmed_epi_r_from_growth_rate>, IN_BMED_EPI_R_FROM_GROWTH_RATE},
     {"bmed_hh_gating_steady_state", compute_of<&bmed_hh_gating_steady_state>, IN_BMED_HH_GATING_STEADY_STATE},
     {"bmed_km_confidence_interval", compute_of<&bmed_km_confidence_interval>, IN_BMED_KM_CONFIDENCE_INTERVAL},
     {"bmed_mri_inversion_recovery", nullptr, IN_BMED_MRI_INVERSION_RECOVERY},
@@ -199,7 +207,7 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_lif_subthreshold_voltage", compute_of<&bmed_lif_subthreshold_voltage>, IN_BMED_LIF_SUBTHRESHOLD_VOLTAGE},
     {"bmed_pk_michaelis_menten_time", nullptr, IN_BMED_PK_MICHAELIS_MENTEN_TIME},
     {"bmed_pk_two_compartment_bolus", nullptr, IN_BMED_PK_TWO_COMPARTMENT_BOLUS},
-    {"bmed_epi_reed_frost_final_size", nullptr, IN_BMED_EPI_REED_FROST_FINAL_SIZE},
+    {"bmed_epi_reed_frost_final_size", compute_of<&bmed_epi_reed_frost_final_size>, IN_BMED_EPI_REED_FROST_FINAL_SIZE},
     {"bmed_mri_spoiled_gradient_echo", nullptr, IN_BMED_MRI_SPOILED_GRADIENT_ECHO},
     {"bmed_pk_infusion_concentration", nullptr, IN_BMED_PK_INFUSION_CONCENTRATION},
     {"bmed_pk_iv_bolus_concentration", nullptr, IN_BMED_PK_IV_BOLUS_CONCENTRATION},

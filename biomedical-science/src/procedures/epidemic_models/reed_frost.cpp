@@ -1,0 +1,114 @@
+// Reed-Frost final size by walking the Markov chain over (susceptibles, infectives) a generation
+// at a time. Every path ends within n + 1 generations and a table holds at most
+// (n + 1)(n + 2)/2 states, so the bounds 1 to 30 keep the walk small.
+#include "bms/procedures/epidemic_models/reed_frost.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "ov/py/builtins.h"
+#include "ov/py/comb.h"
+#include "ov/py/compare.h"
+#include "ov/py/convert.h"
+#include "ov/py/fsum.h"
+#include "ov/py/iter.h"
+#include "ov/py/methods.h"
+#include "ov/py/ops.h"
+#include "ov/py/subscript.h"
+
+namespace bms {
+
+namespace {
+
+using ov::py::Tag;
+
+constexpr std::string_view MSG_N = "n (initial susceptibles) is a whole number from 1 to 30";
+constexpr std::string_view MSG_M = "m (initial infectives) is a whole number from 1 to 30";
+constexpr int64_t GROUP_MIN = 1;
+constexpr int64_t GROUP_MAX = 30;
+
+// An integer value (bool included, as Python's isinstance(x, int)) with 1 <= x <= 30, the
+// comparisons chained.
+ov::py::Result<bool> group_size_ok(const PyValue& x) {
+  if (!(x.is(Tag::Bool) || x.is(Tag::Int) || x.is(Tag::BigInt))) return false;
+  PyValue above = OV_TRY(ov::py::py_le(PyValue::from_int(GROUP_MIN), x));
+  if (!above.as_bool()) return false;
+  PyValue below = OV_TRY(ov::py::py_le(x, PyValue::from_int(GROUP_MAX)));
+  return below.as_bool();
+}
+
+}  // namespace
+
+PyResult bmed_epi_reed_frost_final_size(const PyValue& n, const PyValue& m, const PyValue& p) {
+  using namespace ov::py;
+  const bool n_ok = OV_TRY(group_size_ok(n));
+  OV_TRY(_require(n_ok, MSG_N));
+  const bool m_ok = OV_TRY(group_size_ok(m));
+  OV_TRY(_require(m_ok, MSG_M));
+  OV_TRY(_fraction("p", p, true, true));
+
+  const PyValue zero = PyValue::from_int(0);
+  const PyValue one = PyValue::from_float(1.0);
+  PyValue q = OV_TRY(py_sub(one, p));
+
+  std::vector<DictEntry> first;
+  first.push_back(DictEntry{PyValue::new_tuple({n, m}), PyValue::from_float(1.0)});
+  PyValue table = PyValue::new_dict(std::move(first));
+  PyValue slots = OV_TRY(py_add(n, PyValue::from_int(1)));
+  PyValue tally = OV_TRY(py_mul(PyValue::new_list({PyValue::from_float(0.0)}), slots));
+
+  while (value_is_true(table)) {
+    PyValue next = PyValue::new_dict({});
+    // A copy of the entries: the table is not changed while it is walked.
+    const std::vector<DictEntry> entries = table.dict().entries;
+    for (const DictEntry& entry : entries) {
+      const std::vector<PyValue> state = OV_TRY(value_iter(entry.key));
+      if (state.size() != 2) return value_error("unpack");
+      const PyValue& s = state[0];
+      const PyValue& i = state[1];
+      const PyValue& prob = entry.value;
+      if (value_eq(i, zero) || value_eq(s, zero)) {
+        PyValue index = OV_TRY(py_sub(n, s));
+        PyValue held = OV_TRY(py_getitem(tally, index));
+        PyValue added = OV_TRY(py_iadd(held, prob));
+        OV_TRY_VOID(set_item(tally, index, std::move(added)));
+        continue;
+      }
+      PyValue esc = OV_TRY(py_pow_shift(q, i));
+      PyValue hit = OV_TRY(py_sub(one, esc));
+      PyValue count_value = OV_TRY(py_add(s, PyValue::from_int(1)));
+      const int64_t count = OV_TRY(value_to_i64(count_value));
+      for (int64_t kk = 0; kk < count; ++kk) {
+        const PyValue k = PyValue::from_int(kk);
+        PyValue ways = OV_TRY(math_comb(s, k));
+        PyValue weighted = OV_TRY(py_mul(prob, ways));
+        PyValue hits = OV_TRY(py_pow_shift(hit, k));
+        PyValue with_hits = OV_TRY(py_mul(weighted, hits));
+        PyValue left = OV_TRY(py_sub(s, k));
+        PyValue escapes = OV_TRY(py_pow_shift(esc, left));
+        PyValue term = OV_TRY(py_mul(with_hits, escapes));
+        if (!value_is_true(term)) continue;
+        PyValue left_again = OV_TRY(py_sub(s, k));
+        PyValue key = PyValue::new_tuple({std::move(left_again), k});
+        const std::array<PyValue, 2> get_args = {key, PyValue::from_float(0.0)};
+        PyValue present = OV_TRY(call_method(next, "get", get_args));
+        PyValue updated = OV_TRY(py_add(present, term));
+        OV_TRY_VOID(set_item(next, key, std::move(updated)));
+      }
+    }
+    table = std::move(next);
+  }
+
+  const std::vector<PyValue> probabilities = OV_TRY(value_iter(tally));
+  std::vector<PyValue> weighted;
+  weighted.reserve(probabilities.size());
+  for (size_t j = 0; j < probabilities.size(); ++j)
+    weighted.push_back(OV_TRY(py_mul(PyValue::from_int(static_cast<int64_t>(j)), probabilities[j])));
+  PyValue mean_final = OV_TRY(math_fsum(PyValue::new_list(std::move(weighted))));
+  PyValue no_spread = OV_TRY(py_getitem(tally, zero));
+  return _finish(output_dict(
+      {{"mean_final", std::move(mean_final)}, {"P_no_spread", std::move(no_spread)}, {"distribution", tally}}));
+}
+
+}  // namespace bms
