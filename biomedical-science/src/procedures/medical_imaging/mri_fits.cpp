@@ -1,0 +1,46 @@
+// MRI T2 and ADC fits: both take the slope and intercept of the shared decay fit; T2 is the
+// negative reciprocal of the slope, the ADC its negation, and S0 the exponential of the
+// intercept (which can overflow for extreme data: an internal error, not a refusal).
+#include "bms/procedures/medical_imaging/mri_fits.h"
+
+#include <utility>
+
+#include "bms/procedures/medical_imaging/decay_fit.h"
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+namespace {
+
+struct Line {
+  PyValue slope;
+  PyValue intercept;
+};
+
+ov::py::Result<Line> decay_line(const PyValue& t, const PyValue& S, std::string_view label) {
+  PyValue fit = OV_TRY(_decay_fit(t, S, PyValue::new_str(label)));
+  const auto& items = fit.tuple().items;
+  return Line{items[0], items[1]};
+}
+
+}  // namespace
+
+PyResult bmed_mri_t2_fit(const PyValue& TE, const PyValue& S) {
+  using namespace ov::py;
+  Line line = OV_TRY(decay_line(TE, S, "echo time"));
+  PyValue minus_one = OV_TRY(py_neg(PyValue::from_float(1.0)));
+  PyValue T2 = OV_TRY(py_truediv(minus_one, line.slope));
+  PyValue S0 = OV_TRY(ov::pymath::math_call("exp", line.intercept));
+  return _finish(output_dict({{"T2", std::move(T2)}, {"S0", std::move(S0)}}));
+}
+
+PyResult bmed_mri_adc_fit(const PyValue& b, const PyValue& S) {
+  using namespace ov::py;
+  Line line = OV_TRY(decay_line(b, S, "b"));
+  PyValue ADC = OV_TRY(py_neg(line.slope));
+  PyValue S0 = OV_TRY(ov::pymath::math_call("exp", line.intercept));
+  return _finish(output_dict({{"ADC", std::move(ADC)}, {"S0", std::move(S0)}}));
+}
+
+}  // namespace bms

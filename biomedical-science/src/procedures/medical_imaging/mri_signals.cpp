@@ -1,0 +1,123 @@
+// MRI signal models. Once the inputs pass their checks every exponent is at or below zero, so
+// exp stays in [0, 1]; the only failure left is a zero denominator when a ratio TR/T1 (and, for
+// the gradient echo, the flip angle) is vanishingly small, which is an internal error.
+#include "bms/procedures/medical_imaging/mri_signals.h"
+
+#include <utility>
+
+#include "ov/py/compare.h"
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+namespace {
+
+using ov::pymath::math_call;
+
+constexpr std::string_view MSG_TE_TR = "TE must be shorter than TR";
+constexpr std::string_view MSG_TI_TR = "TI must be shorter than TR";
+constexpr std::string_view MSG_FLIP = "the flip angle must lie between 0 and 90 degrees";
+constexpr double PI = 3.141592653589793;
+
+// exp(-a / b), negating before the division.
+PyResult exp_of_ratio(const PyValue& a, const PyValue& b) {
+  using namespace ov::py;
+  PyValue minus = OV_TRY(py_neg(a));
+  PyValue q = OV_TRY(py_truediv(minus, b));
+  return math_call("exp", q);
+}
+
+// The strict ordering short < long as a refusal with `message`.
+PyResult require_shorter(const PyValue& shorter, const PyValue& longer, std::string_view message) {
+  PyValue ok = OV_TRY(ov::py::py_lt(shorter, longer));
+  return _require(ok.as_bool(), message);
+}
+
+// 0 < alpha <= pi/2, the upper bound formed and compared only when the lower one holds.
+ov::py::Result<bool> flip_in_range(const PyValue& alpha) {
+  using namespace ov::py;
+  PyValue above = OV_TRY(py_lt(PyValue::from_int(0), alpha));
+  if (!above.as_bool()) return false;
+  PyValue half_pi = OV_TRY(py_truediv(PyValue::from_float(PI), PyValue::from_int(2)));
+  PyValue below = OV_TRY(py_le(alpha, half_pi));
+  return below.as_bool();
+}
+
+}  // namespace
+
+PyResult bmed_mri_spin_echo_signal(const PyValue& M0, const PyValue& TR, const PyValue& TE, const PyValue& T1,
+                                   const PyValue& T2) {
+  using namespace ov::py;
+  OV_TRY(_positive("M0, TR, TE, T1 and T2", {M0, TR, TE, T1, T2}));
+  OV_TRY(require_shorter(TE, TR, MSG_TE_TR));
+  // 1 - exp(-TR/T1) as -expm1(-TR/T1), which keeps its digits when TR is short against T1.
+  PyValue minus_tr = OV_TRY(py_neg(TR));
+  PyValue q = OV_TRY(py_truediv(minus_tr, T1));
+  PyValue em1 = OV_TRY(math_call("expm1", q));
+  PyValue recovery = OV_TRY(py_neg(em1));
+  PyValue longitudinal = OV_TRY(py_mul(M0, recovery));
+  PyValue decay = OV_TRY(exp_of_ratio(TE, T2));
+  PyValue S = OV_TRY(py_mul(longitudinal, decay));
+  return _finish(output_dict({{"S", std::move(S)}}));
+}
+
+PyResult bmed_mri_spoiled_gradient_echo(const PyValue& M0, const PyValue& TR, const PyValue& TE, const PyValue& T1,
+                                        const PyValue& T2star, const PyValue& alpha) {
+  using namespace ov::py;
+  OV_TRY(_positive("M0, TR, TE, T1 and T2star", {M0, TR, TE, T1, T2star}));
+  OV_TRY(require_shorter(TE, TR, MSG_TE_TR));
+  bool flip_ok = OV_TRY(flip_in_range(alpha));
+  OV_TRY(_require(flip_ok, MSG_FLIP));
+
+  const PyValue one = PyValue::from_int(1);
+  PyValue E1 = OV_TRY(exp_of_ratio(TR, T1));
+  PyValue sin_a = OV_TRY(math_call("sin", alpha));
+  PyValue m_sin = OV_TRY(py_mul(M0, sin_a));
+  PyValue recovery = OV_TRY(py_sub(one, E1));
+  PyValue numerator = OV_TRY(py_mul(m_sin, recovery));
+  PyValue cos_a = OV_TRY(math_call("cos", alpha));
+  PyValue cos_e1 = OV_TRY(py_mul(cos_a, E1));
+  PyValue denominator = OV_TRY(py_sub(one, cos_e1));
+  PyValue quotient = OV_TRY(py_truediv(numerator, denominator));
+  PyValue decay = OV_TRY(exp_of_ratio(TE, T2star));
+  PyValue S = OV_TRY(py_mul(quotient, decay));
+  return _finish(output_dict({{"S", std::move(S)}}));
+}
+
+PyResult bmed_mri_inversion_recovery(const PyValue& T1, const PyValue& TR, const PyValue& TI) {
+  using namespace ov::py;
+  OV_TRY(_positive("T1, TR and TI", {T1, TR, TI}));
+  OV_TRY(require_shorter(TI, TR, MSG_TI_TR));
+
+  PyValue E = OV_TRY(exp_of_ratio(TR, T1));
+  PyValue inverted = OV_TRY(exp_of_ratio(TI, T1));
+  PyValue twice = OV_TRY(py_mul(PyValue::from_float(2.0), inverted));
+  PyValue recovered = OV_TRY(py_sub(PyValue::from_float(1.0), twice));
+  PyValue mz = OV_TRY(py_add(recovered, E));
+
+  PyValue base = OV_TRY(py_add(PyValue::from_float(1.0), E));
+  PyValue ratio = OV_TRY(py_truediv(PyValue::from_float(2.0), base));
+  PyValue log_ratio = OV_TRY(math_call("log", ratio));
+  PyValue ti_null = OV_TRY(py_mul(T1, log_ratio));
+  return _finish(output_dict({{"Mz_ratio", std::move(mz)}, {"TI_null", std::move(ti_null)}}));
+}
+
+PyResult bmed_mri_ernst_angle(const PyValue& TR, const PyValue& T1) {
+  using namespace ov::py;
+  OV_TRY(_positive("TR and T1", {TR, T1}));
+  const PyValue one = PyValue::from_int(1);
+  PyValue E1 = OV_TRY(exp_of_ratio(TR, T1));
+  PyValue alpha = OV_TRY(math_call("acos", E1));
+  PyValue sin_a = OV_TRY(math_call("sin", alpha));
+  PyValue recovery = OV_TRY(py_sub(one, E1));
+  PyValue numerator = OV_TRY(py_mul(sin_a, recovery));
+  PyValue cos_a = OV_TRY(math_call("cos", alpha));
+  PyValue e1_cos = OV_TRY(py_mul(E1, cos_a));
+  PyValue denominator = OV_TRY(py_sub(one, e1_cos));
+  PyValue s_rel = OV_TRY(py_truediv(numerator, denominator));
+  PyValue degrees = OV_TRY(math_call("degrees", alpha));
+  return _finish(output_dict({{"alpha", std::move(alpha)}, {"alpha_deg", std::move(degrees)}, {"S_rel", std::move(s_rel)}}));
+}
+
+}  // namespace bms

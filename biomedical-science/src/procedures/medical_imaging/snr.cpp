@@ -1,0 +1,81 @@
+// Averaging for signal-to-noise: SNR grows with sqrt(N). The count for a target is the ceiling
+// of the squared ratio after a relative nudge of 1e-12 downwards, so that a square that rounding
+// lifted just above a whole number (0.3 -> 2.1 gives 49.000000000000014) still asks for 49.
+#include "bms/procedures/medical_imaging/snr.h"
+
+#include <utility>
+
+#include "ov/py/builtins.h"
+#include "ov/py/compare.h"
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+namespace {
+
+constexpr std::string_view MSG_ONE_OF = "give the number of averages N or a target SNR (one of them)";
+constexpr std::string_view MSG_N_RANGE = "N must be a whole number from 1 to 10 million";
+constexpr std::string_view MSG_TOO_MANY = "the target needs more than 10 million averages";
+constexpr int64_t MAX_AVERAGES = 10000000;
+
+bool integer_kind(const PyValue& v) {
+  using ov::py::Tag;
+  return v.is(Tag::Bool) || v.is(Tag::Int) || v.is(Tag::BigInt);
+}
+
+// int kind and 1 <= N <= 10 ** 7, each comparison made only when the one before it holds.
+ov::py::Result<bool> count_in_range(const PyValue& N) {
+  using namespace ov::py;
+  if (!integer_kind(N)) return false;
+  PyValue low = OV_TRY(py_le(PyValue::from_int(1), N));
+  if (!low.as_bool()) return false;
+  PyValue bound = OV_TRY(py_pow_shift(PyValue::from_int(10), PyValue::from_int(7)));
+  PyValue high = OV_TRY(py_le(N, bound));
+  return high.as_bool();
+}
+
+// The smallest count whose sqrt reaches SNR_target / SNR1, at least 1 and at most 10 million.
+PyResult count_for_target(const PyValue& SNR1, const PyValue& SNR_target) {
+  using namespace ov::py;
+  OV_TRY(_positive("the target SNR", {SNR_target}));
+  PyValue r = OV_TRY(py_truediv(SNR_target, SNR1));
+  PyResult r2 = py_pow_shift(r, PyValue::from_int(2));
+  // A ratio whose square leaves the float range needs too many averages; it is refused like
+  // any other count above the limit rather than ending in an overflow.
+  if (!r2 && r2.error().kind == PyErrKind::Overflow) return _require(false, MSG_TOO_MANY);
+  if (!r2) return r2;
+  PyValue nudge = OV_TRY(py_sub(PyValue::from_int(1), PyValue::from_float(1e-12)));
+  PyValue x = OV_TRY(py_mul(*r2, nudge));
+  PyValue too_many = OV_TRY(py_lt(PyValue::from_int(MAX_AVERAGES), x));
+  OV_TRY(_require(!too_many.as_bool(), MSG_TOO_MANY));
+  PyValue up = OV_TRY(ov::pymath::math_call("ceil", x));
+  const PyValue both[] = {PyValue::from_int(1), up};
+  return py_min_max(both, true);
+}
+
+}  // namespace
+
+PyResult bmed_snr_averaging(const PyValue& SNR1, const PyValue& N, const PyValue& SNR_target) {
+  using namespace ov::py;
+  OV_TRY(_positive("the single-acquisition SNR", {SNR1}));
+  const bool no_n = N.is_none(), no_target = SNR_target.is_none();
+  OV_TRY(_require(!value_eq(PyValue::from_bool(no_n), PyValue::from_bool(no_target)), MSG_ONE_OF));
+
+  PyValue n;
+  if (!no_n) {
+    bool ok = OV_TRY(count_in_range(N));
+    OV_TRY(_require(ok, MSG_N_RANGE));
+    n = N;
+  } else {
+    n = OV_TRY(count_for_target(SNR1, SNR_target));
+  }
+
+  PyValue root = OV_TRY(ov::pymath::math_call("sqrt", n));
+  PyValue snr = OV_TRY(py_mul(SNR1, root));
+  PyValue gain = OV_TRY(ov::pymath::math_call("sqrt", n));
+  PyValue count = OV_TRY(py_float(n));
+  return _finish(output_dict({{"SNR", std::move(snr)}, {"gain", std::move(gain)}, {"N", std::move(count)}}));
+}
+
+}  // namespace bms

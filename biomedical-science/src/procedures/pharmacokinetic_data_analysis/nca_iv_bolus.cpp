@@ -1,0 +1,103 @@
+// IV bolus NCA: linear-trapezoid AUC to the last sample, lambda_z from a log-linear fit of the
+// last n_terminal points, AUC to infinity with the observed last concentration, CL and Vz. The
+// dose arrives in kg and is taken in mg, so that with h and mg/L CL is in L/h and Vz in L.
+#include "bms/procedures/pharmacokinetic_data_analysis/nca_iv_bolus.h"
+
+#include <vector>
+
+#include "ov/py/builtins.h"
+#include "ov/py/compare.h"
+#include "ov/py/fsum.h"
+#include "ov/py/iter.h"
+#include "ov/py/ops.h"
+#include "ov/py/subscript.h"
+
+namespace bms {
+
+namespace {
+
+constexpr std::string_view MSG_LENGTHS = "give at least four times and as many concentrations";
+constexpr std::string_view MSG_FIRST_TIME = "the first sample must be at t = 0 (for a bolus, the measured or back-extrapolated C0)";
+constexpr std::string_view MSG_TIMES = "the times must increase strictly";
+constexpr std::string_view MSG_NEGATIVE = "concentrations cannot be negative";
+constexpr std::string_view MSG_N_TERMINAL = "n_terminal (points used for lambda_z) is 3 to n - 1";
+constexpr std::string_view MSG_NO_DECLINE = "the terminal concentrations do not decline";
+
+PyValue int_value(int64_t i) { return PyValue::from_int(i); }
+
+}  // namespace
+
+PyResult bmed_pk_nca_iv_bolus(const PyValue& D, const PyValue& t, const PyValue& C, const PyValue& n_terminal) {
+  using namespace ov::py;
+  OV_TRY(_positive("the dose D", {D}));
+  PyValue n = OV_TRY(py_len(t));
+  PyValue nc = OV_TRY(py_len(C));
+  bool sized = value_eq(n, nc);
+  if (sized) sized = OV_TRY(py_le(int_value(4), n)).as_bool();
+  OV_TRY(_require(sized, MSG_LENGTHS));
+
+  PyValue t0 = OV_TRY(py_getitem(t, int_value(0)));
+  OV_TRY(_require(value_eq(t0, int_value(0)), MSG_FIRST_TIME));
+
+  const std::vector<PyValue> ts = OV_TRY(value_iter(t));
+  const std::vector<PyValue> cs = OV_TRY(value_iter(C));
+  // Every consecutive pair is compared before the answer is used.
+  std::vector<bool> rising;
+  rising.reserve(ts.size());
+  for (size_t i = 0; i + 1 < ts.size(); ++i) rising.push_back(OV_TRY(py_lt(ts[i], ts[i + 1])).as_bool());
+  bool increasing = true;
+  for (bool r : rising) increasing = increasing && r;
+  OV_TRY(_require(increasing, MSG_TIMES));
+
+  const PyValue zero = int_value(0);
+  bool nonnegative = true;
+  for (size_t i = 0; nonnegative && i < cs.size(); ++i) nonnegative = OV_TRY(py_le(zero, cs[i])).as_bool();
+  OV_TRY(_require(nonnegative, MSG_NEGATIVE));
+
+  // An int (a bool is one too, and fails the range) with 3 <= n_terminal <= n - 1.
+  bool window_ok = n_terminal.is(Tag::Int) || n_terminal.is(Tag::BigInt) || n_terminal.is(Tag::Bool);
+  if (window_ok) window_ok = OV_TRY(py_le(int_value(3), n_terminal)).as_bool();
+  if (window_ok) {
+    PyValue last = OV_TRY(py_sub(n, int_value(1)));
+    window_ok = OV_TRY(py_le(n_terminal, last)).as_bool();
+  }
+  OV_TRY(_require(window_ok, MSG_N_TERMINAL));
+
+  // The range check bounds n_terminal by the list length, so it fits a machine integer.
+  const int64_t start = -n_terminal.as_int();
+  PyValue t_terminal = OV_TRY(py_slice_from(t, start));
+  PyValue c_terminal = OV_TRY(py_slice_from(C, start));
+  PyValue fit = OV_TRY(_loglinear_fit(t_terminal, c_terminal, "the terminal concentrations"));
+  PyValue slope = OV_TRY(py_getitem(fit, int_value(0)));
+  PyValue declines = OV_TRY(py_lt(slope, zero));
+  OV_TRY(_require(declines, PyValue::new_str(MSG_NO_DECLINE)));
+  PyValue lambda_z = OV_TRY(py_neg(slope));
+
+  const PyValue two = PyValue::from_float(2.0);
+  std::vector<PyValue> segments;
+  segments.reserve(ts.size());
+  for (size_t i = 0; i + 1 < ts.size(); ++i) {
+    PyValue dt = OV_TRY(py_sub(ts[i + 1], ts[i]));
+    PyValue sum = OV_TRY(py_add(cs[i], cs[i + 1]));
+    PyValue num = OV_TRY(py_mul(dt, sum));
+    segments.push_back(OV_TRY(py_truediv(num, two)));
+  }
+  PyValue auc_last = OV_TRY(math_fsum(PyValue::new_list(std::move(segments))));
+
+  PyValue c_last = OV_TRY(py_getitem(C, int_value(-1)));
+  PyValue tail = OV_TRY(py_truediv(c_last, lambda_z));
+  PyValue auc_inf = OV_TRY(py_add(auc_last, tail));
+  PyValue dose_mg = OV_TRY(py_mul(D, PyValue::from_float(1000000.0)));
+  PyValue cl = OV_TRY(py_truediv(dose_mg, auc_inf));
+  PyValue ln2 = OV_TRY(ln2_get());
+  PyValue t_half = OV_TRY(py_truediv(ln2, lambda_z));
+  PyValue vz = OV_TRY(py_truediv(cl, lambda_z));
+  return _finish(output_dict({{"AUC_last", std::move(auc_last)},
+                              {"lambda_z", std::move(lambda_z)},
+                              {"t_half", std::move(t_half)},
+                              {"AUC_inf", std::move(auc_inf)},
+                              {"CL", std::move(cl)},
+                              {"Vz", std::move(vz)}}));
+}
+
+}  // namespace bms

@@ -1,0 +1,41 @@
+// Terminal half-life: the least-squares line ln C = ln C0 - k t through every sample, which
+// must decline; t_half = ln 2 / k.
+#include "bms/procedures/pharmacokinetic_data_analysis/terminal_half_life.h"
+
+#include "ov/py/builtins.h"
+#include "ov/py/compare.h"
+#include "ov/py/ops.h"
+#include "ov/py/subscript.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+namespace {
+
+constexpr std::string_view MSG_LENGTHS = "give at least three times and as many concentrations";
+constexpr std::string_view MSG_NO_DECLINE = "the concentrations do not decline (the fitted slope of ln C is not negative)";
+
+}  // namespace
+
+PyResult bmed_pk_terminal_half_life_fit(const PyValue& t, const PyValue& C) {
+  using namespace ov::py;
+  PyValue nt = OV_TRY(py_len(t));
+  PyValue nc = OV_TRY(py_len(C));
+  bool sized = value_eq(nt, nc);
+  if (sized) sized = OV_TRY(py_le(PyValue::from_int(3), nt)).as_bool();
+  OV_TRY(_require(sized, MSG_LENGTHS));
+
+  PyValue fit = OV_TRY(_loglinear_fit(t, C, "the concentrations"));
+  PyValue slope = OV_TRY(py_getitem(fit, PyValue::from_int(0)));
+  PyValue intercept = OV_TRY(py_getitem(fit, PyValue::from_int(1)));
+  PyValue declines = OV_TRY(py_lt(slope, PyValue::from_int(0)));
+  OV_TRY(_require(declines, PyValue::new_str(MSG_NO_DECLINE)));
+
+  PyValue k = OV_TRY(py_neg(slope));
+  PyValue ln2 = OV_TRY(ln2_get());
+  PyValue t_half = OV_TRY(py_truediv(ln2, k));
+  PyValue c0 = OV_TRY(ov::pymath::math_call("exp", intercept));
+  return _finish(output_dict({{"k", std::move(k)}, {"t_half", std::move(t_half)}, {"C0", std::move(c0)}}));
+}
+
+}  // namespace bms
