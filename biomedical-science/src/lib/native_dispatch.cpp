@@ -53,6 +53,15 @@
 #include "bms/procedures/pharmacokinetic_data_analysis/bioavailability.h"
 #include "bms/procedures/pharmacokinetic_data_analysis/nca_iv_bolus.h"
 #include "bms/procedures/pharmacokinetic_data_analysis/terminal_half_life.h"
+#include "bms/procedures/pharmacokinetic_models/hepatic.h"
+#include "bms/procedures/pharmacokinetic_models/infusions.h"
+#include "bms/procedures/pharmacokinetic_models/iv_bolus.h"
+#include "bms/procedures/pharmacokinetic_models/michaelis_menten.h"
+#include "bms/procedures/pharmacokinetic_models/effect_site.h"
+#include "bms/procedures/pharmacokinetic_models/oral.h"
+#include "bms/procedures/pharmacokinetic_models/short_infusion.h"
+#include "bms/procedures/pharmacokinetic_models/steady_state_iv.h"
+#include "bms/procedures/pharmacokinetic_models/two_compartment.h"
 #include "bms/procedures/survival_analysis/cox_hazard_ratio.h"
 #include "bms/procedures/survival_analysis/exponential.h"
 #include "bms/procedures/survival_analysis/km_confidence_interval.h"
@@ -169,15 +178,15 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_cohens_kappa", compute_of<&bmed_cohens_kappa>, IN_BMED_COHENS_KAPPA},
     {"bmed_epi_sir_peak", compute_of<&bmed_epi_sir_peak>, IN_BMED_EPI_SIR_PEAK},
     {"bmed_logrank_test", compute_of<&bmed_logrank_test>, IN_BMED_LOGRANK_TEST},
-    {"bmed_pk_oral_peak", nullptr, IN_BMED_PK_ORAL_PEAK},
+    {"bmed_pk_oral_peak", compute_of<&bmed_pk_oral_peak>, IN_BMED_PK_ORAL_PEAK},
     {"bmed_smr_exact_ci", compute_of<&bmed_smr_exact_ci>, IN_BMED_SMR_EXACT_CI},
     {"bmed_epi_seir_peak", compute_of<&bmed_epi_seir_peak>, IN_BMED_EPI_SEIR_PEAK},
     {"bmed_odds_ratio_ci", compute_of<&bmed_odds_ratio_ci>, IN_BMED_ODDS_RATIO_CI},
     {"bmed_snr_averaging", compute_of<&bmed_snr_averaging>, IN_BMED_SNR_AVERAGING},
-    {"bmed_pk_nth_dose_iv", nullptr, IN_BMED_PK_NTH_DOSE_IV},
+    {"bmed_pk_nth_dose_iv", compute_of<&bmed_pk_nth_dose_iv>, IN_BMED_PK_NTH_DOSE_IV},
     {"bmed_lif_firing_rate", compute_of<&bmed_lif_firing_rate>, IN_BMED_LIF_FIRING_RATE},
     {"bmed_mri_ernst_angle", compute_of<&bmed_mri_ernst_angle>, IN_BMED_MRI_ERNST_ANGLE},
-    {"bmed_pk_auc_iv_bolus", nullptr, IN_BMED_PK_AUC_IV_BOLUS},
+    {"bmed_pk_auc_iv_bolus", compute_of<&bmed_pk_auc_iv_bolus>, IN_BMED_PK_AUC_IV_BOLUS},
     {"bmed_pk_nca_iv_bolus", compute_of<&bmed_pk_nca_iv_bolus>, IN_BMED_PK_NCA_IV_BOLUS},
     {"bmed_cox_hazard_ratio", compute_of<&bmed_cox_hazard_ratio>, IN_BMED_COX_HAZARD_RATIO},
     {"bmed_dx_youden_cutoff", compute_of<&bmed_dx_youden_cutoff>, IN_BMED_DX_YOUDEN_CUTOFF},
@@ -186,29 +195,29 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_larmor_frequency", compute_of<&bmed_larmor_frequency>, IN_BMED_LARMOR_FREQUENCY},
     {"bmed_pk_auc_trapezoid", compute_of<&bmed_pk_auc_trapezoid>, IN_BMED_PK_AUC_TRAPEZOID},
     {"bmed_relative_risk_ci", compute_of<&bmed_relative_risk_ci>, IN_BMED_RELATIVE_RISK_CI},
-    {"bmed_pk_short_infusion", nullptr, IN_BMED_PK_SHORT_INFUSION},
+    {"bmed_pk_short_infusion", compute_of<&bmed_pk_short_infusion>, IN_BMED_PK_SHORT_INFUSION},
     {"bmed_cable_steady_state", compute_of<&bmed_cable_steady_state>, IN_BMED_CABLE_STEADY_STATE},
     {"bmed_epi_sir_final_size", compute_of<&bmed_epi_sir_final_size>, IN_BMED_EPI_SIR_FINAL_SIZE},
     {"bmed_epi_sis_prevalence", compute_of<&bmed_epi_sis_prevalence>, IN_BMED_EPI_SIS_PREVALENCE},
     {"bmed_kelvin_voigt_creep", compute_of<&bmed_kelvin_voigt_creep>, IN_BMED_KELVIN_VOIGT_CREEP},
     {"bmed_km_survival_median", compute_of<&bmed_km_survival_median>, IN_BMED_KM_SURVIVAL_MEDIAN},
-    {"bmed_pk_steady_state_iv", nullptr, IN_BMED_PK_STEADY_STATE_IV},
+    {"bmed_pk_steady_state_iv", compute_of<&bmed_pk_steady_state_iv>, IN_BMED_PK_STEADY_STATE_IV},
     {"bmed_epi_seir_final_size", compute_of<&bmed_epi_seir_final_size>, IN_BMED_EPI_SEIR_FINAL_SIZE},
     {"bmed_ghk_current_density", compute_of<&bmed_ghk_current_density>, IN_BMED_GHK_CURRENT_DENSITY},
     {"bmed_nelson_aalen_hazard", compute_of<&bmed_nelson_aalen_hazard>, IN_BMED_NELSON_AALEN_HAZARD},
     {"bmed_epi_seir_growth_rate", compute_of<&bmed_epi_seir_growth_rate>, IN_BMED_EPI_SEIR_GROWTH_RATE},
     {"bmed_hh_resting_potential", compute_of<&bmed_hh_resting_potential>, IN_BMED_HH_RESTING_POTENTIAL},
     {"bmed_mri_spin_echo_signal", compute_of<&bmed_mri_spin_echo_signal>, IN_BMED_MRI_SPIN_ECHO_SIGNAL},
-    {"bmed_pk_steady_state_oral", nullptr, IN_BMED_PK_STEADY_STATE_ORAL},
+    {"bmed_pk_steady_state_oral", compute_of<&bmed_pk_steady_state_oral>, IN_BMED_PK_STEADY_STATE_ORAL},
     {"bmed_ultrasound_interface", compute_of<&bmed_ultrasound_interface>, IN_BMED_ULTRASOUND_INTERFACE},
-    {"bmed_pk_oral_concentration", nullptr, IN_BMED_PK_ORAL_CONCENTRATION},
+    {"bmed_pk_oral_concentration", compute_of<&bmed_pk_oral_concentration>, IN_BMED_PK_ORAL_CONCENTRATION},
     {"bmed_sls_stress_relaxation", compute_of<&bmed_sls_stress_relaxation>, IN_BMED_SLS_STRESS_RELAXATION},
     {"bmed_ultrasound_wavelength", compute_of<&bmed_ultrasound_wavelength>, IN_BMED_ULTRASOUND_WAVELENGTH},
     {"bmed_epi_r_from_growth_rate", compute_of<&bmed_epi_r_from_growth_rate>, IN_BMED_EPI_R_FROM_GROWTH_RATE},
     {"bmed_hh_gating_steady_state", compute_of<&bmed_hh_gating_steady_state>, IN_BMED_HH_GATING_STEADY_STATE},
     {"bmed_km_confidence_interval", compute_of<&bmed_km_confidence_interval>, IN_BMED_KM_CONFIDENCE_INTERVAL},
     {"bmed_mri_inversion_recovery", compute_of<&bmed_mri_inversion_recovery>, IN_BMED_MRI_INVERSION_RECOVERY},
-    {"bmed_pk_loading_maintenance", nullptr, IN_BMED_PK_LOADING_MAINTENANCE},
+    {"bmed_pk_loading_maintenance", compute_of<&bmed_pk_loading_maintenance>, IN_BMED_PK_LOADING_MAINTENANCE},
     {"bmed_poiseuille_vessel_flow", compute_of<&bmed_poiseuille_vessel_flow>, IN_BMED_POISEUILLE_VESSEL_FLOW},
     {"bmed_postsynaptic_potential", compute_of<&bmed_postsynaptic_potential>, IN_BMED_POSTSYNAPTIC_POTENTIAL},
     {"bmed_incidence_rate_ratio_ci", compute_of<&bmed_incidence_rate_ratio_ci>, IN_BMED_INCIDENCE_RATE_RATIO_CI},
@@ -217,12 +226,12 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_exponential_hazard_ratio", compute_of<&bmed_exponential_hazard_ratio>, IN_BMED_EXPONENTIAL_HAZARD_RATIO},
     {"bmed_exponential_survival_fit", compute_of<&bmed_exponential_survival_fit>, IN_BMED_EXPONENTIAL_SURVIVAL_FIT},
     {"bmed_lif_subthreshold_voltage", compute_of<&bmed_lif_subthreshold_voltage>, IN_BMED_LIF_SUBTHRESHOLD_VOLTAGE},
-    {"bmed_pk_michaelis_menten_time", nullptr, IN_BMED_PK_MICHAELIS_MENTEN_TIME},
-    {"bmed_pk_two_compartment_bolus", nullptr, IN_BMED_PK_TWO_COMPARTMENT_BOLUS},
+    {"bmed_pk_michaelis_menten_time", compute_of<&bmed_pk_michaelis_menten_time>, IN_BMED_PK_MICHAELIS_MENTEN_TIME},
+    {"bmed_pk_two_compartment_bolus", compute_of<&bmed_pk_two_compartment_bolus>, IN_BMED_PK_TWO_COMPARTMENT_BOLUS},
     {"bmed_epi_reed_frost_final_size", compute_of<&bmed_epi_reed_frost_final_size>, IN_BMED_EPI_REED_FROST_FINAL_SIZE},
     {"bmed_mri_spoiled_gradient_echo", compute_of<&bmed_mri_spoiled_gradient_echo>, IN_BMED_MRI_SPOILED_GRADIENT_ECHO},
-    {"bmed_pk_infusion_concentration", nullptr, IN_BMED_PK_INFUSION_CONCENTRATION},
-    {"bmed_pk_iv_bolus_concentration", nullptr, IN_BMED_PK_IV_BOLUS_CONCENTRATION},
+    {"bmed_pk_infusion_concentration", compute_of<&bmed_pk_infusion_concentration>, IN_BMED_PK_INFUSION_CONCENTRATION},
+    {"bmed_pk_iv_bolus_concentration", compute_of<&bmed_pk_iv_bolus_concentration>, IN_BMED_PK_IV_BOLUS_CONCENTRATION},
     {"bmed_pk_terminal_half_life_fit", compute_of<&bmed_pk_terminal_half_life_fit>, IN_BMED_PK_TERMINAL_HALF_LIFE_FIT},
     {"bmed_respiratory_mechanics_fit", compute_of<&bmed_respiratory_mechanics_fit>, IN_BMED_RESPIRATORY_MECHANICS_FIT},
     {"bmed_ultrasound_matching_layer", compute_of<&bmed_ultrasound_matching_layer>, IN_BMED_ULTRASOUND_MATCHING_LAYER},
@@ -230,20 +239,20 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_windkessel_diastolic_decay", compute_of<&bmed_windkessel_diastolic_decay>, IN_BMED_WINDKESSEL_DIASTOLIC_DECAY},
     {"bmed_windkessel_input_impedance", compute_of<&bmed_windkessel_input_impedance>, IN_BMED_WINDKESSEL_INPUT_IMPEDANCE},
     {"bmed_fitzhugh_nagumo_fixed_point", compute_of<&bmed_fitzhugh_nagumo_fixed_point>, IN_BMED_FITZHUGH_NAGUMO_FIXED_POINT},
-    {"bmed_pk_effect_site_concentration", nullptr, IN_BMED_PK_EFFECT_SITE_CONCENTRATION},
+    {"bmed_pk_effect_site_concentration", compute_of<&bmed_pk_effect_site_concentration>, IN_BMED_PK_EFFECT_SITE_CONCENTRATION},
     {"bmed_dx_sensitivity_specificity_ci", compute_of<&bmed_dx_sensitivity_specificity_ci>, IN_BMED_DX_SENSITIVITY_SPECIFICITY_CI},
     {"bmed_restricted_mean_survival_time", compute_of<&bmed_restricted_mean_survival_time>, IN_BMED_RESTRICTED_MEAN_SURVIVAL_TIME},
     {"bmed_hh_potassium_conductance_clamp", compute_of<&bmed_hh_potassium_conductance_clamp>, IN_BMED_HH_POTASSIUM_CONDUCTANCE_CLAMP},
     {"bmed_pk_bioavailability_from_profiles", compute_of<&bmed_pk_bioavailability_from_profiles>, IN_BMED_PK_BIOAVAILABILITY_FROM_PROFILES},
-    {"bmed_pk_michaelis_menten_steady_state", nullptr, IN_BMED_PK_MICHAELIS_MENTEN_STEADY_STATE},
-    {"bmed_pk_time_to_steady_state_fraction", nullptr, IN_BMED_PK_TIME_TO_STEADY_STATE_FRACTION},
+    {"bmed_pk_michaelis_menten_steady_state", compute_of<&bmed_pk_michaelis_menten_steady_state>, IN_BMED_PK_MICHAELIS_MENTEN_STEADY_STATE},
+    {"bmed_pk_time_to_steady_state_fraction", compute_of<&bmed_pk_time_to_steady_state_fraction>, IN_BMED_PK_TIME_TO_STEADY_STATE_FRACTION},
     {"bmed_indicator_dilution_cardiac_output", compute_of<&bmed_indicator_dilution_cardiac_output>, IN_BMED_INDICATOR_DILUTION_CARDIAC_OUTPUT},
-    {"bmed_pk_hepatic_clearance_well_stirred", nullptr, IN_BMED_PK_HEPATIC_CLEARANCE_WELL_STIRRED},
-    {"bmed_pk_michaelis_menten_concentration", nullptr, IN_BMED_PK_MICHAELIS_MENTEN_CONCENTRATION},
-    {"bmed_pk_hepatic_clearance_parallel_tube", nullptr, IN_BMED_PK_HEPATIC_CLEARANCE_PARALLEL_TUBE},
-    {"bmed_pk_two_compartment_micro_constants", nullptr, IN_BMED_PK_TWO_COMPARTMENT_MICRO_CONSTANTS},
+    {"bmed_pk_hepatic_clearance_well_stirred", compute_of<&bmed_pk_hepatic_clearance_well_stirred>, IN_BMED_PK_HEPATIC_CLEARANCE_WELL_STIRRED},
+    {"bmed_pk_michaelis_menten_concentration", compute_of<&bmed_pk_michaelis_menten_concentration>, IN_BMED_PK_MICHAELIS_MENTEN_CONCENTRATION},
+    {"bmed_pk_hepatic_clearance_parallel_tube", compute_of<&bmed_pk_hepatic_clearance_parallel_tube>, IN_BMED_PK_HEPATIC_CLEARANCE_PARALLEL_TUBE},
+    {"bmed_pk_two_compartment_micro_constants", compute_of<&bmed_pk_two_compartment_micro_constants>, IN_BMED_PK_TWO_COMPARTMENT_MICRO_CONSTANTS},
     {"bmed_dx_threshold_sensitivity_specificity", compute_of<&bmed_dx_threshold_sensitivity_specificity>, IN_BMED_DX_THRESHOLD_SENSITIVITY_SPECIFICITY},
-    {"bmed_pk_intermittent_infusion_steady_state", nullptr, IN_BMED_PK_INTERMITTENT_INFUSION_STEADY_STATE},
+    {"bmed_pk_intermittent_infusion_steady_state", compute_of<&bmed_pk_intermittent_infusion_steady_state>, IN_BMED_PK_INTERMITTENT_INFUSION_STEADY_STATE},
 };
 
 constexpr size_t ENTRY_COUNT = std::size(ENTRIES);

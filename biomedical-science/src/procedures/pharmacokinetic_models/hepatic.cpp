@@ -1,0 +1,41 @@
+// Hepatic clearance: the well-stirred model CL_H = Q fu CL_int / (Q + fu CL_int) and the
+// parallel-tube model E = 1 - exp(-fu CL_int / Q), both with E = CL_H / Q.
+#include "bms/procedures/pharmacokinetic_models/hepatic.h"
+
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+PyResult _hepatic_check(const PyValue& Q, const PyValue& fu, const PyValue& CL_int) {
+  OV_TRY(_positive("the blood flow Q and the intrinsic clearance CL_int", {Q, CL_int}));
+  OV_TRY(_fraction("the unbound fraction fu", fu, true, false));
+  return PyValue::none();
+}
+
+PyResult bmed_pk_hepatic_clearance_well_stirred(const PyValue& Q, const PyValue& fu, const PyValue& CL_int) {
+  using namespace ov::py;
+  OV_TRY(_hepatic_check(Q, fu, CL_int));
+  PyValue q_fu = OV_TRY(py_mul(Q, fu));
+  PyValue numerator = OV_TRY(py_mul(q_fu, CL_int));
+  PyValue unbound = OV_TRY(py_mul(fu, CL_int));
+  PyValue denominator = OV_TRY(py_add(Q, unbound));
+  PyValue cl_h = OV_TRY(py_truediv(numerator, denominator));
+  PyValue e = OV_TRY(py_truediv(cl_h, Q));
+  return _finish(output_dict({{"CL_H", std::move(cl_h)}, {"E", std::move(e)}}));
+}
+
+PyResult bmed_pk_hepatic_clearance_parallel_tube(const PyValue& Q, const PyValue& fu, const PyValue& CL_int) {
+  using namespace ov::py;
+  OV_TRY(_hepatic_check(Q, fu, CL_int));
+  PyValue neg_fu = OV_TRY(py_neg(fu));
+  PyValue rate = OV_TRY(py_mul(neg_fu, CL_int));
+  PyValue exponent = OV_TRY(py_truediv(rate, Q));
+  // expm1 keeps E accurate for a drug the liver barely extracts.
+  PyValue loss = OV_TRY(ov::pymath::math_call("expm1", exponent));
+  PyValue e = OV_TRY(py_neg(loss));
+  PyValue cl_h = OV_TRY(py_mul(Q, e));
+  return _finish(output_dict({{"CL_H", std::move(cl_h)}, {"E", std::move(e)}}));
+}
+
+}  // namespace bms

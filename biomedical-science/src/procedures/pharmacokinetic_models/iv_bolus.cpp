@@ -1,0 +1,98 @@
+// Intravenous bolus dosing of a one-compartment model. Every 1 - e^(-x) is taken as -expm1(-x),
+// so that small exponents (short times, slow elimination) keep their digits.
+#include "bms/procedures/pharmacokinetic_models/iv_bolus.h"
+
+#include "ov/py/compare.h"
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+namespace {
+
+using ov::pymath::math_call;
+
+constexpr std::string_view WHAT_BOLUS = "the dose D, the volume V and the rate constant k";
+constexpr std::string_view WHAT_NTH = "the dose D, the volume V, the rate constant k and the interval tau";
+constexpr std::string_view WHAT_AUC = "the dose D, the clearance CL and the volume V";
+constexpr std::string_view WHAT_TIME = "the time t";
+constexpr std::string_view MSG_DOSE_NUMBER = "n (the dose number) is a whole number from 1 to 200";
+constexpr std::string_view MSG_WITHIN_INTERVAL =
+    "t is the time after the nth dose and must lie within the dosing interval (t <= tau)";
+
+// 1 - e^x as -expm1(x).
+PyResult one_minus_exp(const PyValue& x) {
+  PyValue m = OV_TRY(math_call("expm1", x));
+  return ov::py::py_neg(m);
+}
+
+// An int (a bool counts, as for any integer input) with 1 <= n <= 200, the upper bound compared
+// only once the lower one holds.
+ov::py::Result<bool> dose_number_ok(const PyValue& n) {
+  using ov::py::Tag;
+  if (!(n.is(Tag::Int) || n.is(Tag::BigInt) || n.is(Tag::Bool))) return false;
+  PyValue low = OV_TRY(ov::py::py_le(PyValue::from_int(1), n));
+  if (!low.as_bool()) return false;
+  PyValue high = OV_TRY(ov::py::py_le(n, PyValue::from_int(200)));
+  return high.as_bool();
+}
+
+}  // namespace
+
+PyResult bmed_pk_iv_bolus_concentration(const PyValue& D, const PyValue& V, const PyValue& k, const PyValue& t) {
+  using namespace ov::py;
+  OV_TRY(_positive(WHAT_BOLUS, {D, V, k}));
+  OV_TRY(_nonnegative(WHAT_TIME, {t}));
+  PyValue neg_k = OV_TRY(py_neg(k));
+  PyValue kt = OV_TRY(py_mul(neg_k, t));
+  PyValue e = OV_TRY(math_call("exp", kt));
+  PyValue c0 = OV_TRY(py_truediv(D, V));
+  PyValue c = OV_TRY(py_mul(c0, e));
+  return _finish(output_dict({{"C", std::move(c)}, {"fraction_remaining", std::move(e)}}));
+}
+
+PyResult bmed_pk_nth_dose_iv(const PyValue& D, const PyValue& V, const PyValue& k, const PyValue& tau,
+                             const PyValue& n, const PyValue& t) {
+  using namespace ov::py;
+  OV_TRY(_positive(WHAT_NTH, {D, V, k, tau}));
+  bool n_ok = OV_TRY(dose_number_ok(n));
+  OV_TRY(_require(n_ok, MSG_DOSE_NUMBER));
+  OV_TRY(_nonnegative(WHAT_TIME, {t}));
+  PyValue within = OV_TRY(py_le(t, tau));
+  OV_TRY(_require(within.as_bool(), MSG_WITHIN_INTERVAL));
+
+  PyValue neg_n = OV_TRY(py_neg(n));
+  PyValue nk = OV_TRY(py_mul(neg_n, k));
+  PyValue nk_tau = OV_TRY(py_mul(nk, tau));
+  PyValue num = OV_TRY(one_minus_exp(nk_tau));
+  PyValue neg_k = OV_TRY(py_neg(k));
+  PyValue k_tau = OV_TRY(py_mul(neg_k, tau));
+  PyValue den = OV_TRY(one_minus_exp(k_tau));
+  // A k*tau that underflowed to zero leaves den zero: ZeroDivision, an internal error.
+  PyValue accumulation = OV_TRY(py_truediv(num, den));
+
+  PyValue c0 = OV_TRY(py_truediv(D, V));
+  PyValue c_max = OV_TRY(py_mul(c0, accumulation));
+  PyValue neg_k_again = OV_TRY(py_neg(k));
+  PyValue k_t = OV_TRY(py_mul(neg_k_again, t));
+  PyValue decay = OV_TRY(math_call("exp", k_t));
+  PyValue c = OV_TRY(py_mul(c_max, decay));
+  return _finish(output_dict({{"C_max_n", std::move(c_max)}, {"C", std::move(c)}}));
+}
+
+PyResult bmed_pk_auc_iv_bolus(const PyValue& D, const PyValue& CL, const PyValue& V, const PyValue& t) {
+  using namespace ov::py;
+  OV_TRY(_positive(WHAT_AUC, {D, CL, V}));
+  OV_TRY(_nonnegative(WHAT_TIME, {t}));
+  PyValue k = OV_TRY(py_truediv(CL, V));
+  PyValue auc_inf = OV_TRY(py_truediv(D, CL));
+  // D / CL is formed afresh for the partial area, as its own expression writes it.
+  PyValue plateau = OV_TRY(py_truediv(D, CL));
+  PyValue neg_k = OV_TRY(py_neg(k));
+  PyValue kt = OV_TRY(py_mul(neg_k, t));
+  PyValue rise = OV_TRY(one_minus_exp(kt));
+  PyValue auc_t = OV_TRY(py_mul(plateau, rise));
+  return _finish(output_dict({{"AUC_inf", std::move(auc_inf)}, {"AUC_0_t", std::move(auc_t)}}));
+}
+
+}  // namespace bms

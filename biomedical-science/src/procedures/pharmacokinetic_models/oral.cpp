@@ -1,0 +1,132 @@
+// Oral dosing in the Bateman form. Every formula divides by ka - k, so the rate constants pass the
+// Bateman check first; ka < k (flip-flop kinetics) is fine, since the logarithm and the
+// difference in the peak time then change sign together.
+#include "bms/procedures/pharmacokinetic_models/oral.h"
+
+#include <array>
+
+#include "bms/procedures/pharmacokinetic_models/bateman.h"
+#include "ov/py/compare.h"
+#include "ov/py/ops.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+namespace {
+
+constexpr std::string_view MSG_PEAK_OUTSIDE = "the steady-state peak does not fall inside the dosing interval";
+
+// The checks both single-dose procedures open with.
+PyResult single_dose_checks(const PyValue& F, const PyValue& D, const PyValue& V, const PyValue& ka,
+                            const PyValue& k) {
+  OV_TRY(_fraction("the bioavailability F", F, true, false));
+  OV_TRY(_positive("the dose D and the volume V", {D, V}));
+  return _bateman_check(ka, k);
+}
+
+// exp((-rate) * t), the negation first.
+PyResult decay(const PyValue& rate, const PyValue& t) {
+  using namespace ov::py;
+  PyValue neg = OV_TRY(py_neg(rate));
+  PyValue x = OV_TRY(py_mul(neg, t));
+  return ov::pymath::math_call("exp", x);
+}
+
+// expm1((-rate) * t), the negation first: -(1 - exp(-rate t)) without cancellation.
+PyResult decay_m1(const PyValue& rate, const PyValue& t) {
+  using namespace ov::py;
+  PyValue neg = OV_TRY(py_neg(rate));
+  PyValue x = OV_TRY(py_mul(neg, t));
+  return ov::pymath::math_call("expm1", x);
+}
+
+}  // namespace
+
+PyResult bmed_pk_oral_peak(const PyValue& F, const PyValue& D, const PyValue& V, const PyValue& ka,
+                           const PyValue& k) {
+  using namespace ov::py;
+  OV_TRY(single_dose_checks(F, D, V, ka, k));
+  PyValue r = OV_TRY(py_truediv(ka, k));
+  // A ratio that underflowed to zero makes log refuse with "math domain error".
+  PyValue L = OV_TRY(ov::pymath::math_call("log", r));
+  PyValue d = OV_TRY(py_sub(ka, k));
+  PyValue t_max = OV_TRY(py_truediv(L, d));
+  PyValue a = OV_TRY(py_mul(F, D));
+  PyValue b = OV_TRY(py_truediv(a, V));
+  PyValue x = OV_TRY(decay(k, t_max));
+  PyValue C_max = OV_TRY(py_mul(b, x));
+  return _finish(output_dict({{"t_max", std::move(t_max)}, {"C_max", std::move(C_max)}}));
+}
+
+PyResult bmed_pk_oral_concentration(const PyValue& F, const PyValue& D, const PyValue& V, const PyValue& ka,
+                                    const PyValue& k, const PyValue& t) {
+  using namespace ov::py;
+  OV_TRY(single_dose_checks(F, D, V, ka, k));
+  OV_TRY(_nonnegative("the time t", {t}));
+  PyValue a = OV_TRY(py_mul(F, D));
+  PyValue b = OV_TRY(py_truediv(a, V));
+  PyValue p = OV_TRY(py_mul(b, ka));
+  PyValue d = OV_TRY(py_sub(ka, k));
+  PyValue q = OV_TRY(py_truediv(p, d));
+
+  PyValue e1 = OV_TRY(decay(k, t));
+  PyValue e2 = OV_TRY(decay(ka, t));
+  PyValue gap = OV_TRY(py_sub(e1, e2));
+  PyValue C = OV_TRY(py_mul(q, gap));
+
+  PyValue m1 = OV_TRY(decay_m1(k, t));
+  PyValue s1 = OV_TRY(py_neg(m1));
+  PyValue A1 = OV_TRY(py_truediv(s1, k));
+  PyValue s2 = OV_TRY(decay_m1(ka, t));
+  PyValue A2 = OV_TRY(py_truediv(s2, ka));
+  PyValue areas = OV_TRY(py_add(A1, A2));
+  PyValue auc = OV_TRY(py_mul(q, areas));
+  return _finish(output_dict({{"C", std::move(C)}, {"AUC_0_t", std::move(auc)}}));
+}
+
+PyResult bmed_pk_steady_state_oral(const PyValue& F, const PyValue& D, const PyValue& V, const PyValue& ka,
+                                   const PyValue& k, const PyValue& tau) {
+  using namespace ov::py;
+  OV_TRY(_fraction("the bioavailability F", F, true, false));
+  OV_TRY(_positive("the dose D, the volume V and the interval tau", {D, V, tau}));
+  OV_TRY(_bateman_check(ka, k));
+
+  PyValue em1_k = OV_TRY(decay_m1(k, tau));
+  PyValue rk = OV_TRY(py_neg(em1_k));
+  PyValue em1_ka = OV_TRY(decay_m1(ka, tau));
+  PyValue ra = OV_TRY(py_neg(em1_ka));
+
+  PyValue a = OV_TRY(py_mul(F, D));
+  PyValue p = OV_TRY(py_mul(a, ka));
+  PyValue d = OV_TRY(py_sub(ka, k));
+  PyValue w = OV_TRY(py_mul(V, d));
+  PyValue q = OV_TRY(py_truediv(p, w));
+  const PyValue curve = oral_ss_curve(q, k, rk, ka, ra);
+
+  // Peak where k exp(-k t)/rk = ka exp(-ka t)/ra.
+  PyValue n = OV_TRY(py_mul(ka, rk));
+  PyValue m = OV_TRY(py_mul(k, ra));
+  PyValue r = OV_TRY(py_truediv(n, m));
+  PyValue L = OV_TRY(ov::pymath::math_call("log", r));
+  PyValue d2 = OV_TRY(py_sub(ka, k));
+  PyValue t_max = OV_TRY(py_truediv(L, d2));
+
+  // Rounding at the extremes of the double range (or a NaN) can put the peak outside (0, tau).
+  PyValue after_dose = OV_TRY(py_lt(PyValue::from_int(0), t_max));
+  bool inside = after_dose.as_bool();
+  if (inside) {
+    PyValue before_next = OV_TRY(py_lt(t_max, tau));
+    inside = before_next.as_bool();
+  }
+  OV_TRY(_require(inside, MSG_PEAK_OUTSIDE));
+
+  const std::array<PyValue, 1> at_peak{t_max};
+  PyValue C_max = OV_TRY(py_call(curve, at_peak));
+  const std::array<PyValue, 1> at_tau{tau};
+  PyValue C_min = OV_TRY(py_call(curve, at_tau));
+  return _finish(output_dict({{"C_max_ss", std::move(C_max)},
+                              {"t_max_ss", std::move(t_max)},
+                              {"C_min_ss", std::move(C_min)}}));
+}
+
+}  // namespace bms
