@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "bms/procedures/epidemic_models/seir_start.h"
 #include "bms/procedures/epidemic_models/seir_taylor.h"
 #include "ov/py/compare.h"
 #include "ov/py/iter.h"
@@ -15,7 +16,6 @@ namespace bms {
 namespace {
 
 constexpr std::string_view MSG_NOBODY_INFECTED = "an epidemic needs e0 + i0 > 0";
-constexpr std::string_view MSG_SUM = "s0 + e0 + i0 cannot exceed 1";
 constexpr std::string_view MSG_NO_PEAK = "no epidemic peak: R0 s0 must exceed 1";
 constexpr std::string_view MSG_NO_RISE = "the infectious fraction never rises above its initial value";
 constexpr int64_t TAYLOR_ORDER = 26;
@@ -26,17 +26,7 @@ PyResult bmed_epi_seir_peak(const PyValue& beta, const PyValue& sigma, const PyV
                             const PyValue& e0, const PyValue& i0) {
   using namespace ov::py;
   OV_TRY(_positive("beta, sigma and gamma", {beta, sigma, gamma}));
-  OV_TRY(_fraction("s0", s0, true, false));
-  OV_TRY(_fraction("e0", e0, false, false));
-  OV_TRY(_fraction("i0", i0, false, false));
-  PyValue infected = OV_TRY(py_add(e0, i0));
-  PyValue present = OV_TRY(py_lt(PyValue::from_int(0), infected));
-  OV_TRY(_require(present.as_bool(), MSG_NOBODY_INFECTED));
-  PyValue se = OV_TRY(py_add(s0, e0));
-  PyValue sum = OV_TRY(py_add(se, i0));
-  PyValue bound = OV_TRY(py_add(PyValue::from_int(1), PyValue::from_float(1e-12)));
-  PyValue within = OV_TRY(py_le(sum, bound));
-  OV_TRY(_require(within.as_bool(), MSG_SUM));
+  OV_TRY(seir_start_check(s0, e0, i0, MSG_NOBODY_INFECTED));
 
   PyValue R0 = OV_TRY(py_truediv(beta, gamma));
   PyValue threshold = OV_TRY(py_add(PyValue::from_float(1.0), PyValue::from_float(1e-06)));
