@@ -18,12 +18,7 @@ using namespace bms::testing;
 using ov::py::PyErrKind;
 using ov::py::Tag;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
 PyValue L(std::vector<double> xs) { return PyValue::new_float_list(xs); }
-
-using Outputs = std::vector<std::pair<std::string, double>>;
 
 const std::vector<double> T9 = {0, 2, 4, 6, 8, 10, 12, 14, 16};
 const std::vector<double> C9 = {0, 0.5, 2.8, 4.1, 3.5, 2.2, 1.1, 0.5, 0.2};

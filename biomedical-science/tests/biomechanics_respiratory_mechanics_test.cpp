@@ -22,9 +22,6 @@ using namespace bms::testing;
 using ov::py::PyErrKind;
 using ov::py::Tag;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
-
 PyValue L(std::vector<double> xs) { return PyValue::new_float_list(xs); }
 
 // A list of rows of ints, as the solver may be given.
@@ -43,8 +40,6 @@ PyValue int_list(std::vector<int64_t> xs) {
   for (int64_t v : xs) items.push_back(PyValue::from_int(v));
   return PyValue::new_list(std::move(items));
 }
-
-using Outputs = std::vector<std::pair<std::string, double>>;
 
 // The items of a list of floats.
 std::vector<double> floats(const PyResult& r) {

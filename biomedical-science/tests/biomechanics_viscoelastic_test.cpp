@@ -19,11 +19,6 @@ using namespace bms::testing;
 using ov::py::PyErrKind;
 using ov::py::Tag;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-using Outputs = std::vector<std::pair<std::string, double>>;
-
 PyResult relax(double eps0, double e_inf, double e1, double eta, double t) {
   return bmed_sls_stress_relaxation(F(eps0), F(e_inf), F(e1), F(eta), F(t));
 }

@@ -20,13 +20,10 @@ using namespace bms::testing;
 using ov::py::PyErrKind;
 using ov::py::Tag;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double MMHG = 133.322387415;  // Pa
 constexpr double ML = 1e-6;             // m^3
 
 // The output dict as (key, float) pairs in its own order.
-using Outputs = std::vector<std::pair<std::string, double>>;
 
 struct DecayCase {
   const char* name;

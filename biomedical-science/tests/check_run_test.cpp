@@ -24,8 +24,6 @@ using ov::engine::ArgMap;
 using ov::engine::InputArg;
 using ov::engine::ProcedureOutcome;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-
 // The behaviour of the fake procedure: the answer of each run (1 for the first, 2 for the
 // second), and the arguments each run received.
 std::function<PyResult(int, std::span<const PyValue>)> g_behaviour;

@@ -22,8 +22,6 @@ namespace {
 using namespace bms::testing;
 using ov::py::Tag;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-
 // float(format(x, ".12g")) through the runtime, the definition that the fast path must match.
 double round12_by_text(double x) {
   auto text = ov::pyfmt::format_with_spec(F(x), ".12g");

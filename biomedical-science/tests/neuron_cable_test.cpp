@@ -16,10 +16,6 @@ namespace {
 
 using namespace bms::testing;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-using Outputs = std::vector<std::pair<std::string, double>>;
-
 struct Inputs {
   double Rm, Ri, d, x, V0;
   const char* end;

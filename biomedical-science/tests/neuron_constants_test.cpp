@@ -14,8 +14,6 @@ namespace {
 using namespace bms::testing;
 using ov::py::Tag;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
 TEST(NeuronConstants, GasAndFaradayConstantsArePerThreadFloats) {
   EXPECT_EQ(float_of(gas_constant_get()), 8.31446261815324);
   EXPECT_EQ(float_of(faraday_get()), 96485.33212331001);

@@ -15,9 +15,6 @@ namespace {
 using namespace bms::testing;
 using ov::py::Tag;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
 struct Expected {
   double v_star, w_star, trace, determinant;
   bool stable;

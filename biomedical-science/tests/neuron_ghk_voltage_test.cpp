@@ -15,10 +15,6 @@ namespace {
 
 using namespace bms::testing;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-using Outputs = std::vector<std::pair<std::string, double>>;
-
 struct Inputs {
   double T, PK, PNa, PCl, K_o, K_i, Na_o, Na_i, Cl_o, Cl_i;
 };

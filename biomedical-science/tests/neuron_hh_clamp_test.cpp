@@ -15,10 +15,6 @@ namespace {
 
 using namespace bms::testing;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-using Outputs = std::vector<std::pair<std::string, double>>;
-
 PyResult run(double gk, double hold, double step, double t) {
   return bmed_hh_potassium_conductance_clamp(F(gk), F(hold), F(step), F(t));
 }

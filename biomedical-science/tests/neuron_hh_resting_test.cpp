@@ -15,10 +15,6 @@ namespace {
 
 using namespace bms::testing;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-using Outputs = std::vector<std::pair<std::string, double>>;
-
 const std::string NOT_UNIQUE = "the zero-current steady state is not unique between -120 and +60 mV";
 const std::string UNSTABLE =
     "the zero-current state is unstable (the model fires repetitively): there is no resting potential";

@@ -14,10 +14,6 @@ namespace {
 
 using namespace bms::testing;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-using Outputs = std::vector<std::pair<std::string, double>>;
-
 PyResult run(double tau, double r, double i, double rest, double v0, double t) {
   return bmed_lif_subthreshold_voltage(F(tau), F(r), F(i), F(rest), F(v0), F(t));
 }

@@ -16,10 +16,6 @@ namespace {
 
 using namespace bms::testing;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-using Outputs = std::vector<std::pair<std::string, double>>;
-
 PyResult run(double tau_m, double tau_s, double r, double i0, double t) {
   return bmed_postsynaptic_potential(F(tau_m), F(tau_s), F(r), F(i0), F(t));
 }

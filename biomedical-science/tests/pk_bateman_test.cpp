@@ -16,8 +16,6 @@ namespace {
 
 using namespace bms::testing;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 const std::string POSITIVE = "the rate constants ka and k must be a positive number";
 const std::string EQUAL = "ka equals k: the Bateman form does not apply (ka = k is not covered)";
 const std::string PASSES = "(no refusal)";

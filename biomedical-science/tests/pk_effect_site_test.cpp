@@ -15,10 +15,6 @@ namespace {
 
 using namespace bms::testing;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-using Outputs = std::vector<std::pair<std::string, double>>;
-
 // The index's worked example: D = 10 mg, V = 20 L, k = 0.3 1/h, ke0 = 2 1/h.
 constexpr double D = 9.999999999999999e-06, V = 0.02, K = 8.333333333333333e-05, KE0 = 0.0005555555555555556;
 

@@ -15,10 +15,6 @@ namespace {
 
 using namespace bms::testing;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-using Outputs = std::vector<std::pair<std::string, double>>;
-
 // The index's worked example: 200 mg/h for 1 h, CL = 6 L/h, V = 30 L.
 constexpr double R0 = 5.5555555555555555e-08, T_INF = 3600.0, CL = 1.6666666666666667e-06, V = 0.03;
 

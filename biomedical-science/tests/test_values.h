@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ov/py/text.h"
@@ -16,6 +18,12 @@ namespace bms::testing {
 using ov::py::PyErrKind;
 using ov::py::PyResult;
 using ov::py::PyValue;
+
+inline constexpr double INF = std::numeric_limits<double>::infinity();
+inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A result's outputs as (symbol, float) pairs in order, as float_items gives them.
+using Outputs = std::vector<std::pair<std::string, double>>;
 
 inline PyValue F(double x) { return PyValue::from_float(x); }
 inline PyValue I(int64_t x) { return PyValue::from_int(x); }

@@ -17,8 +17,6 @@ namespace {
 
 using namespace bms::testing;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-
 PyValue big_int(unsigned power_of_ten) {
   mpz_class z;
   mpz_ui_pow_ui(z.get_mpz_t(), 10, power_of_ten);
