@@ -64,21 +64,6 @@ constexpr double EXACT_INTEGER_LIMIT = 9007199254740992.0;  // 2^53
 // Nesting beyond which json_value_text abbreviates, so that no built value can exhaust the stack.
 constexpr size_t MAX_JSON_TEXT_DEPTH = 64;
 
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> parts) {
-  std::string out;
-  out.reserve(pattern.size() + 32);
-  auto part = parts.begin();
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' && part != parts.end()) {
-      out.append(*part++);
-      ++i;
-    } else {
-      out.push_back(pattern[i]);
-    }
-  }
-  return out;
-}
-
 std::string decimal(uint64_t v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -487,6 +472,21 @@ std::optional<ValueUnit> split_input_value(const InputValue& value, std::string_
 }
 
 }  // namespace
+
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> parts) {
+  std::string out;
+  out.reserve(pattern.size() + 32);
+  auto part = parts.begin();
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' && part != parts.end()) {
+      out.append(*part++);
+      ++i;
+    } else {
+      out.push_back(pattern[i]);
+    }
+  }
+  return out;
+}
 
 // ---- Values and their texts ------------------------------------------------------------------
 

@@ -19,22 +19,6 @@ constexpr std::string_view MSG_WRONG_SHAPE = "{}: expected a {}, got {}.";
 constexpr std::string_view MSG_NEEDS = "{} needs {} ({}). Example: {}.";
 constexpr std::string_view MSG_NOT_WHOLE = "{} must be a whole number";
 
-// Each "{}" of `pattern` in turn takes the next argument; arguments past the placeholders are
-// dropped, so a value that itself holds "{}" is never re-expanded.
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
-  std::string out;
-  auto arg = args.begin();
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' && arg != args.end()) {
-      out.append(*arg++);
-      ++i;
-    } else {
-      out.push_back(pattern[i]);
-    }
-  }
-  return out;
-}
-
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
