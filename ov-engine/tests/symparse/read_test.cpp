@@ -6,21 +6,14 @@
 
 #include "ov/symparse/build.h"
 #include "ov/symparse/read.h"
+#include "needs_constructors.h"
 
 namespace ov::symparse {
 namespace {
 
 using sym::SymExpr;
 
-// Compound expressions come from the symbolic subsystem's canonical constructors; until they
-// exist the tests that need them are skipped rather than failed.
-bool constructors_available() {
-  py::HandOff<py::PyValue> r = sym::sym_binop(sym::expr_into_value(SymExpr::symbol("x")),
-                                              sym::expr_into_value(SymExpr::number(1)), "+");
-  return r.is_mine() && std::move(r).take().has_value();
-}
-#define NEEDS_CONSTRUCTORS() \
-  if (!constructors_available()) GTEST_SKIP() << "needs the canonical constructors"
+using testing::constructors_available;
 
 std::string read_printed(std::string_view text) {
   auto e = parse_sym_text(text);
