@@ -70,11 +70,10 @@ double int_power(double v, int64_t k) {
   return k < 0 ? 1.0 / result : result;
 }
 
-EvalResult<double> eval_permissive_f64(const SymExpr& e, std::span<const SymName> names, std::span<const double> args);
+EvalResult<double> eval_permissive_f64(const SymExpr& e, const sym::SymbolLookup& lookup);
 
-EvalResult<double> permissive_pow(const SymExpr& base, const SymExpr& n, std::span<const SymName> names,
-                                  std::span<const double> args) {
-  const auto bv = eval_permissive_f64(base, names, args);
+EvalResult<double> permissive_pow(const SymExpr& base, const SymExpr& n, const sym::SymbolLookup& lookup) {
+  const auto bv = eval_permissive_f64(base, lookup);
   if (!bv) return bv;
   const double v = *bv;
   if (n.is_number() && n.num.get_den() == 1) {
@@ -87,7 +86,7 @@ EvalResult<double> permissive_pow(const SymExpr& base, const SymExpr& n, std::sp
     if (v < 0) return std::unexpected(EvalFailure::NotReal);
     return std::sqrt(v);
   }
-  const auto wv = eval_permissive_f64(n, names, args);
+  const auto wv = eval_permissive_f64(n, lookup);
   if (!wv) return wv;
   const double w = *wv;
   if (v == 0 && w < 0) return std::unexpected(EvalFailure::ZeroDivision);
@@ -126,30 +125,30 @@ EvalResult<double> permissive_func(sym::FuncKind kind, double v) {
   return std::unexpected(EvalFailure::Undefined);
 }
 
-EvalResult<double> eval_permissive_f64(const SymExpr& e, std::span<const SymName> names, std::span<const double> args) {
+EvalResult<double> eval_permissive_f64(const SymExpr& e, const sym::SymbolLookup& lookup) {
   switch (e.kind) {
     case Kind::Num: return py::rational_to_f64(e.num).value_or(std::numeric_limits<double>::quiet_NaN());
     case Kind::Pi: return 3.141592653589793;
     case Kind::E: return 2.718281828459045;
     case Kind::Symbol: {
-      const std::optional<size_t> i = param_position(names, *e.name);
-      if (!i || *i >= args.size()) return std::unexpected(EvalFailure::Undefined);
-      return args[*i];
+      const std::optional<double> v = lookup(*e.name);
+      if (!v) return std::unexpected(EvalFailure::Undefined);
+      return *v;
     }
     case Kind::Add:
     case Kind::Mul: {
       if (e.terms->empty()) py::internal_failure("an empty sum or product");
-      auto acc = eval_permissive_f64(e.terms->front(), names, args);
+      auto acc = eval_permissive_f64(e.terms->front(), lookup);
       for (size_t i = 1; acc && i < e.terms->size(); ++i) {
-        const auto t = eval_permissive_f64((*e.terms)[i], names, args);
+        const auto t = eval_permissive_f64((*e.terms)[i], lookup);
         if (!t) return t;
         acc = e.kind == Kind::Add ? *acc + *t : *acc * *t;
       }
       return acc;
     }
-    case Kind::Pow: return permissive_pow(*e.base, *e.exponent, names, args);
+    case Kind::Pow: return permissive_pow(*e.base, *e.exponent, lookup);
     case Kind::Func: {
-      const auto v = eval_permissive_f64(*e.arg, names, args);
+      const auto v = eval_permissive_f64(*e.arg, lookup);
       if (!v) return v;
       return permissive_func(e.func, *v);
     }
@@ -180,14 +179,35 @@ EvaluatorRegistry& registry() {
 
 // ---- Lookups of the Taylor walk ------------------------------------------------------------
 
+// The point's coordinate of a parameter; a point shorter than the parameters is a broken invariant.
+double point_coordinate(std::span<const double> values, size_t i) {
+  if (i >= values.size()) py::internal_failure("a point without a value for every parameter");
+  return values[i];
+}
+
+SymbolLookup lookup_point_value(std::span<const SymName> names, std::span<const double> point) {
+  return [=](std::string_view name) -> std::optional<ValueRate> {
+    const std::optional<size_t> i = param_position(names, name);
+    if (!i) return std::nullopt;
+    return ValueRate{point_coordinate(point, *i), 0.0};
+  };
+}
+
 SymbolLookup lookup_point_direction(std::span<const SymName> names, std::span<const double> point,
                                     std::span<const double> direction) {
   return [=](std::string_view name) -> std::optional<ValueRate> {
     const std::optional<size_t> i = param_position(names, name);
     if (!i) return std::nullopt;
-    if (*i >= point.size() || (!direction.empty() && *i >= direction.size()))
-      py::internal_failure("a point without a value for every parameter");
-    return ValueRate{point[*i], direction.empty() ? 0.0 : direction[*i]};
+    return ValueRate{point_coordinate(point, *i), point_coordinate(direction, *i)};
+  };
+}
+
+// An argument of a call by its parameter's position; nothing past the end of the arguments.
+sym::SymbolLookup lookup_param_f64(std::span<const SymName> names, std::span<const double> args) {
+  return [=](std::string_view name) -> std::optional<double> {
+    const std::optional<size_t> i = param_position(names, name);
+    if (!i || *i >= args.size()) return std::nullopt;
+    return args[*i];
   };
 }
 
@@ -271,7 +291,7 @@ py::Result<double> derivative_at_point(const SymExpr& expr, std::span<const SymN
   }
   const size_t h = selected.size();
   if (s == 0) {
-    EvalResult<Series> v = expr_taylor(expr, lookup_point_direction(names, point, {}), 0);
+    EvalResult<Series> v = expr_taylor(expr, lookup_point_value(names, point), 0);
     if (!v) return std::unexpected(taylor_error(v.error()));
     return (*v)[0];
   }
@@ -370,7 +390,7 @@ py::PyResult point_eval_call(const PointEvaluator& evaluator, std::span<const py
   std::vector<double> values;
   while (std::optional<double> v = sym::next_value_as_f64(cursor, error)) values.push_back(*v);
   if (error) return std::unexpected(std::move(*error));
-  EvalResult<double> r = evaluator.mpmath ? eval_permissive_f64(evaluator.expr, evaluator.names, values)
+  EvalResult<double> r = evaluator.mpmath ? eval_permissive_f64(evaluator.expr, lookup_param_f64(evaluator.names, values))
                                           : sym_eval_real(evaluator.expr, evaluator.names, values);
   if (!r) return std::unexpected(call_error(r.error()));
   return py::PyValue::from_float(*r);
