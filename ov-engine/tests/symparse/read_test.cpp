@@ -107,6 +107,24 @@ TEST(ReadText, RefusesWithTheReadersMessages) {
   for (const Case& c : cases) EXPECT_EQ(read_printed(c.typed), "! " + std::string(c.message)) << c.typed;
 }
 
+TEST(ReadText, OddUnicodeIsRefusedWithAMessage) {
+  struct Case {
+    const char* typed;
+    const char* message_start;
+  };
+  const Case cases[] = {
+      {"\uFF58", "unknown name '\uFF58'"},                     // a fullwidth x is a name, not the symbol
+      {"x\u0301", "cannot read the expression"},                 // a combining mark after a name
+      {"\U0001F600", "cannot read the expression"},              // an emoji starts no token
+      {"\xed\xa0\x80", "cannot read the expression"},           // an encoded surrogate
+      {"x\xff", "cannot read the expression"},                   // a byte that is no UTF-8
+      {"\u202Ex", "cannot read the expression"},                 // a bidirectional override
+      {"\u00B2", "cannot read the expression"},                  // a superscript with nothing to raise
+      {"\u0662", "cannot read the expression"},                  // an Arabic-Indic digit
+  };
+  for (const Case& c : cases) EXPECT_TRUE(read_printed(c.typed).starts_with("! " + std::string(c.message_start))) << read_printed(c.typed);
+}
+
 TEST(ReadText, LimitsLengthAndSize) {
   // 300 characters pass the length check, surrounding white space included.
   EXPECT_EQ(read_printed(std::string(299, ' ') + "x"), "x");
