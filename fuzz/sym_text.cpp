@@ -1,6 +1,6 @@
 // libFuzzer target for typed expression text: any bytes either read as an expression free of
-// undefined values or are refused with one of the reader's own messages; the tokeniser and the
-// parser take any length and nesting without exhausting the stack.
+// undefined values (which reads back from its printed text) or are refused with one of the
+// reader's own messages; the tokeniser and the parser take any length and nesting.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     auto e = ov::symparse::parse_sym_text(text);
     if (!e && !known_refusal(e.error(), text)) std::abort();
+    // What the printer writes reads back as the same expression, whenever it can be read at all
+    // (the printer's E, for one, is no name of the reader).
+    if (e) {
+      auto again = ov::symparse::parse_sym_text(ov::sym::expr_print(*e));
+      if (again && !ov::sym::expr_eq(*e, *again)) std::abort();
+    }
   } catch (const ov::py::InternalFailure& f) {
     // Only a symbolic subsystem without its canonical constructors may refuse to build.
     if (!starts_with(f.what(), ov::symparse::MSG_CONSTRUCTOR_REFUSED)) std::abort();
