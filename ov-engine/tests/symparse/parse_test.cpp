@@ -150,13 +150,13 @@ TEST(Parse, DepthAndHeightAreBounded) {
   EXPECT_TRUE(parse(moderate).has_value());
   EXPECT_TRUE(parse(std::string(300, '-') + "x").has_value());
   const char* const deep[] = {"(", "-", "x**", "not ", "lambda:", "[", "{", "f(", "x[", "a if b else "};
-  for (const char* piece : deep) {
+  for (const char* opener : deep) {
     std::string text;
-    for (int i = 0; i < 50000; ++i) text += piece;
+    for (int i = 0; i < 50000; ++i) text += opener;
     text += "x";
-    for (char c : std::string_view(piece))
+    for (char c : std::string_view(opener))
       if (c == '(' || c == '[' || c == '{') text.append(50000, c == '(' ? ')' : (c == '[' ? ']' : '}'));
-    EXPECT_FALSE(parse(text).has_value()) << piece;
+    EXPECT_FALSE(parse(text).has_value()) << opener;
   }
   // A long left-associated chain is built by a loop; its height is bounded all the same.
   std::string chain = "x";

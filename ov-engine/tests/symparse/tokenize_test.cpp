@@ -11,9 +11,9 @@ namespace ov::symparse {
 namespace {
 
 // Tokens written compactly: "N:2" Number, "I:x" Name, "S" String, "O:**" Operator; End implied.
-std::vector<Token> tokens(std::initializer_list<const char*> specs) {
+std::vector<Token> tokens(std::initializer_list<const char*> written) {
   std::vector<Token> out;
-  for (std::string_view s : specs) {
+  for (std::string_view s : written) {
     const std::string text(s.size() > 2 ? s.substr(2) : std::string_view());
     switch (s[0]) {
       case 'N': out.push_back({TokenKind::Number, text}); break;
