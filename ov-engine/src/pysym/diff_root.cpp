@@ -1,5 +1,5 @@
-// mpmath's diff (Ridders in binary64, or a central difference at doubled precision) and findroot
-// (bisection in binary64), and call_fn_f64.
+// mpmath's diff (from Taylor series for an expression's point evaluator, else Ridders in binary64
+// or a central difference at doubled precision), findroot (bisection in binary64), call_fn_f64.
 #include "ov/pysym/diff_root.h"
 
 #include <cmath>
@@ -11,6 +11,8 @@
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
 #include "ov/pympf/mpf.h"
+#include "ov/pysym/point_eval.h"
+#include "ov/sym/sym_api.h"
 
 namespace ov::pysym {
 
@@ -70,6 +72,30 @@ py::PyResult central_difference_mp(const py::PyValue& f, const py::PyValue& poin
   return py::py_add(quotient, zero);
 }
 
+// The first derivative in the first parameter of a function value that stands for an
+// expression: from Taylor series in binary64, or, above 53 bits, by evaluating the symbolic
+// derivative at the point as given.
+py::PyResult diff_registered(const RegisteredExpression& reg, const py::PyValue& point,
+                             const std::vector<double>& coords) {
+  const uint64_t p = OV_TRY(pympf::mp_working_prec());
+  if (p <= 53) {
+    std::vector<uint64_t> orders(coords.size(), 0);
+    if (!orders.empty()) orders[0] = 1;
+    return py::PyValue::from_float(OV_TRY(derivative_at_point(reg.expr, reg.names, coords, orders)));
+  }
+  sym::SymExpr derivative = reg.expr;
+  if (!reg.names.empty()) {
+    const py::PyValue args[] = {sym::expr_into_value(std::move(derivative)), py::PyValue::new_str(*reg.names[0])};
+    derivative = OV_TRY(sym::value_as_expr(OV_TRY(sym::sym_call("diff", args))));
+  }
+  const py::PyValue evaluator = OV_TRY(make_point_evaluator(derivative, reg.names));
+  if (is_sequence(point)) {
+    const std::vector<py::PyValue> items = OV_TRY(py::value_iter(point));
+    return py::py_call(evaluator, items);
+  }
+  return py::py_call(evaluator, std::span(&point, 1));
+}
+
 double sign_of(double v) { return std::isnan(v) ? v : std::copysign(1.0, v); }
 
 }  // namespace
@@ -84,6 +110,8 @@ py::PyResult mp_diff(std::span<const py::PyValue> args) {
   const py::PyValue& f = args[0];
   const py::PyValue& point = args[1];
   const std::vector<double> coords = OV_TRY(point_coordinates(point));
+  if (std::optional<RegisteredExpression> reg = registered_expression(f); reg && reg->names.size() == coords.size())
+    return diff_registered(*reg, point, coords);
   if (coords.size() != 1) return py::unsupported(std::string(MSG_DIFF_HIGHER_ORDER));
   // Refuses a precision beyond what the library is handed before 2p + 40 is formed.
   const uint64_t p = OV_TRY(pympf::mp_working_prec());
