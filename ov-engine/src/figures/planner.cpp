@@ -308,14 +308,17 @@ void drop_figures(std::vector<Figure>& figures) {
   figures.shrink_to_fit();
 }
 
+FigureLimits figure_limits(const json::Value& request) {
+  return {budget_of(engine::member(request, "budget")), ms_of(engine::member(request, "ms"))};
+}
+
 std::string compute_figures_json(const engine::Pack& pack, std::string_view request_text, Clock clock) {
   if (request_text.size() > engine::MAX_REQUEST_BYTES) return "[]";
   std::expected<json::Value, std::string> request = json::read(request_text, {.max_depth = engine::MAX_REQUEST_DEPTH});
   if (!request) return "[]";
   engine::InputList inputs = engine::request_inputs(*request);
   if (inputs.size() > MAX_FIGURE_INPUTS) inputs.resize(MAX_FIGURE_INPUTS);
-  const std::optional<uint64_t> budget = budget_of(engine::member(*request, "budget"));
-  const std::optional<double> ms = ms_of(engine::member(*request, "ms"));
+  const auto [budget, ms] = figure_limits(*request);
   std::optional<BaseAnswer> cached;
   if (const std::optional<engine::LastSolved>& last = engine::last_solved();
       last && last->fingerprint == request_fingerprint(*request))

@@ -42,6 +42,14 @@ void drop_figures(std::vector<Figure>& figures);
 // gives "[]".
 std::string compute_figures_json(const engine::Pack& pack, std::string_view request_text, Clock clock = {});
 
+// The "budget" and "ms" of a figure request, each only in the form the figure entry accepts: a
+// budget an unsigned 64-bit decimal integer, milliseconds a finite number above 0.
+struct FigureLimits {
+  std::optional<uint64_t> budget;
+  std::optional<double> ms;
+};
+FigureLimits figure_limits(const json::Value& request);
+
 // The planner's per-call texts: the key with "_" as "-", and " Your inputs: m = 70 kg, ...".
 std::string slug_base(std::string_view key);
 std::string caption_suffix(const engine::InputList& inputs);

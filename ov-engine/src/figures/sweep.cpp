@@ -180,7 +180,7 @@ std::optional<FigureSketch> Sweep::draw() const {
       ls.label = quantity_ref_name(p_.responders[j]);
       size_t present = 0;
       for (const SweepSample* s : inside) {
-        const std::optional<double>& v = s->values[j];
+        const std::optional<double> v = j < s->values.size() ? s->values[j] : std::nullopt;
         ls.points.push_back(v ? PlotPoint::at(s->x, *v) : PlotPoint{false, s->x, 0});
         present += v.has_value();
       }

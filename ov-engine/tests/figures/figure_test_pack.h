@@ -40,6 +40,10 @@ inline constexpr std::string_view FIGURE_TEST_DEFINITION = R"json({
      "inputs": [{"symbol": "x", "kind": "number", "meaning": "position"}],
      "outputs": [{"symbol": "y", "kind": "number", "meaning": "height of the arc"}],
      "structured_example": "solve('t_window', x='4.5')"},
+    {"key": "t_holes", "name": "Holes", "method": "y = x", "primary": "y", "native": true,
+     "inputs": [{"symbol": "x", "kind": "number", "meaning": "position"}],
+     "outputs": [{"symbol": "y", "kind": "number", "meaning": "position again"}],
+     "structured_example": "solve('t_holes', x='4.5')"},
     {"key": "t_flat", "name": "Flat", "method": "k = 1", "primary": "k", "native": true,
      "inputs": [{"symbol": "n", "type": "integer", "kind": "number", "meaning": "count", "required": false},
                 {"symbol": "x", "kind": "number", "meaning": "amount", "required": false},
@@ -130,6 +134,12 @@ inline engine::ProcedureOutcome figure_test_dispatch(std::string_view key, const
     const double x = number_arg(args, "x");
     if (std::fabs(x - 4.5) >= 0.5) return PO::refused("x must lie between 4 and 5");
     return PO::done({{"y", num(std::sqrt(0.25 - (x - 4.5) * (x - 4.5)))}}, 0);
+  }
+  if (key == "t_holes") {
+    // answers only where the whole part is even
+    const double x = number_arg(args, "x");
+    if (std::fmod(std::floor(x), 2) != 0) return PO::refused("x must have an even whole part");
+    return PO::done({{"y", num(x)}}, 0);
   }
   if (key == "t_flat") {
     for (const char* name : {"n", "x"})

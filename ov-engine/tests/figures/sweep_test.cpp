@@ -101,7 +101,24 @@ TEST(SweepFigure, ZoomsIntoTheAnsweringPartAndCountsTheRest) {
   EXPECT_EQ(s.count, 8u + 24u);
 }
 
-TEST(SweepFigure, CountsFailedAndSlowValuesInsideTheRange) {
+TEST(SweepFigure, CountsFailedValuesInsideTheRange) {
+  const FigureContext ctx = context_for("t_holes", {{"x", engine::InputValue::str("4.5")}});
+  PlanInput p = whole("x", 4.5, "position");
+  p.responders = {QuantityRef::whole("y")};
+  Sampler s = make_sampler(figure_test_pack(), "t_holes", std::nullopt, std::nullopt, std::nullopt);
+  s.cost = 2000;
+  // 3 of the first 9 points answer; the zoom fills 1.97 to 7.03 with 24 more
+  std::optional<FigureSketch> f = sweep_figure(s, ctx, p, 9);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_NE(f->caption.find("as x runs from 2.171 to 6.829, every other input as you entered it (17 solutions). Values "
+                            "in this range where the inputs admit no answer (12 of 29) are left out."),
+            std::string::npos)
+      << f->caption;
+  // the curve breaks at every gap
+  EXPECT_GT(std::count(f->body.begin(), f->body.end(), 'M'), 2);
+}
+
+TEST(SweepFigure, CountsSlowValuesInsideTheRange) {
   const FigureContext ctx = context_for("t_slow", {{"x", engine::InputValue::str("1")}});
   PlanInput p = whole("x", 1, "work");
   p.positive = true;
