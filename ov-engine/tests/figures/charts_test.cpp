@@ -103,7 +103,8 @@ TEST(LineChart, PlacesTheMarkerLabel) {
   args.x_lo = 0;
   args.x_hi = 10;
   args.marker = std::pair{5.0, 50.0};
-  args.marker_label = std::string(40, 'm');  // 360 wide: neither side fits, centred at 300
+  const std::string forty(40, 'm');
+  args.marker_label = forty;  // 360 wide: neither side fits, centred at 300
   std::string body = line_chart(args);
   EXPECT_NE(body.find("<circle class=\"ovp-m\" cx=\"300.0\" cy=\"161.0\" r=\"6\"/><text class=\"ovp-mt\" x=\"300.0\" "
                       "y=\"151.0\" text-anchor=\"middle\">"),
