@@ -11,11 +11,13 @@
 #include "bms/lib/native_dispatch.h"
 #include "ov/engine/compute.h"
 #include "ov/engine/pack.h"
+#include "ov/figures/planner.h"
+#include "ov/json/json.h"
 
 namespace {
 
 constexpr std::string_view USAGE =
-    "usage: ov-compute [--definition FILE]\n"
+    "usage: ov-compute [--definition FILE] [--figures]\n"
     "       ov-compute --print definition|index|catalog\n"
     "\n"
     "Reads one JSON compute request per line from standard input, for example\n"
@@ -23,6 +25,10 @@ constexpr std::string_view USAGE =
     "and writes the answer of each as one line of JSON to standard output.\n"
     "\n"
     "  --definition FILE  a model definition (JSON) to load instead of the built-in model\n"
+    "  --figures          read figure requests instead (a compute request with optional\n"
+    "                     \"budget\" and \"ms\") and write each figure answer, a JSON array of\n"
+    "                     {\"slug\", \"title\", \"svg\", \"caption\"}; with both \"budget\" and \"ms\"\n"
+    "                     given, the figures do not depend on the machine's speed\n"
     "  --print DOCUMENT   write the built-in model definition, model index or catalog as\n"
     "                     compiled into the program, and exit\n"
     "  --help             show this text\n"
@@ -54,11 +60,31 @@ bool read_file(const char* path, std::string& text) {
   return ok;
 }
 
+// The figure answer of one request line. A request that fixes both its budget and the time of
+// one evaluation is planned on a clock that never moves, so that its figures are the same on
+// every machine.
+std::string figure_answer(const ov::engine::Pack& pack, std::string_view request_text) {
+  ov::figures::Clock clock;
+  if (request_text.size() <= ov::engine::MAX_REQUEST_BYTES) {
+    auto request = ov::json::read(request_text, {.max_depth = ov::engine::MAX_REQUEST_DEPTH});
+    if (request) {
+      const ov::figures::FigureLimits limits = ov::figures::figure_limits(*request);
+      if (limits.budget && limits.ms) clock = [] { return ov::figures::TimePoint{}; };
+    }
+  }
+  return ov::figures::compute_figures_json(pack, request_text, std::move(clock));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* definition_path = nullptr;
+  bool figures = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--figures") == 0) {
+      figures = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       put(stdout, USAGE);
       return 0;
@@ -108,7 +134,7 @@ int main(int argc, char** argv) {
   // answers as too large) and drains the rest, so memory stays bounded.
   std::string line;
   auto finish_line = [&] {
-    std::string answer = ov::engine::compute_json(*pack, line);
+    std::string answer = figures ? figure_answer(*pack, line) : ov::engine::compute_json(*pack, line);
     answer.push_back('\n');
     put(stdout, answer);
     std::fflush(stdout);

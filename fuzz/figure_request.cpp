@@ -1,0 +1,81 @@
+// libFuzzer target for figure requests: any bytes sent to the JSON figure entry give a JSON
+// array of at most four figures, each with its slug, title, SVG document and caption, never a
+// crash or a hang.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "ov/figures/planner.h"
+#include "ov/json/json.h"
+
+namespace {
+
+constexpr std::string_view DEFINITION = R"json({
+  "kinds": {
+    "mass": {"dim": ["1", "0", "0", "0", "0", "0", "0", "0"], "unit": "kg"},
+    "length": {"dim": ["0", "1", "0", "0", "0", "0", "0", "0"], "unit": "m"}
+  },
+  "relations": [],
+  "procedures": [
+    {"key": "bmed_bmi", "name": "Body mass index", "method": "BMI = m/h^2", "primary": "BMI", "native": true,
+     "inputs": [{"symbol": "m", "kind": "mass", "meaning": "body mass", "min": 1, "max": 700},
+                {"symbol": "h", "kind": "length", "meaning": "height"},
+                {"symbol": "n", "type": "integer", "required": false},
+                {"symbol": "xs", "type": "vector", "required": false},
+                {"symbol": "note", "type": "text", "required": false},
+                {"symbol": "sex", "type": "choice", "choices": ["female", "male"], "required": false},
+                {"symbol": "g", "type": "edges", "required": false}],
+     "outputs": [{"symbol": "BMI", "kind": "number", "meaning": "body mass index"},
+                 {"symbol": "class", "kind": "number", "meaning": "class"},
+                 {"symbol": "list", "kind": "number", "meaning": "list"},
+                 {"symbol": "map", "kind": "number", "meaning": "named values"}],
+     "structured_example": "solve('bmed_bmi', m='70 kg', h='1.75 m')"}
+  ]
+})json";
+
+double number_or(const ov::engine::ArgMap& args, const char* name, double fallback) {
+  auto it = args.find(name);
+  if (it == args.end()) return fallback;
+  if (const auto* n = std::get_if<ov::engine::InputArg::Number>(&it->second.value)) return n->value;
+  if (const auto* i = std::get_if<ov::engine::InputArg::Integer>(&it->second.value)) return static_cast<double>(i->value);
+  return fallback;
+}
+
+const ov::engine::Pack& test_pack() {
+  static const ov::engine::Pack pack = [] {
+    auto loaded = ov::engine::load_pack_text(DEFINITION);
+    if (!loaded) std::abort();
+    ov::engine::Pack p = std::move(*loaded);
+    p.dispatcher = [](std::string_view, const ov::engine::ArgMap& args) {
+      using V = ov::json::Value;
+      const double m = number_or(args, "m", 1), h = number_or(args, "h", 1), n = number_or(args, "n", 1);
+      const double bmi = m / (h * h);
+      V::Array list{V::from_f64(bmi), V::from_f64(bmi * n), V::from_f64(n)};
+      V::Object map;
+      map.emplace_back("a", V::from_f64(m));
+      map.emplace_back("b", V::from_f64(h));
+      return ov::engine::ProcedureOutcome::done(
+          {{"BMI", V::from_f64(bmi)}, {"class", V::from_string(bmi > 25 ? "high" : "low")},
+           {"list", V::from_array(std::move(list))}, {"map", V::from_object(std::move(map))}},
+          0.0);
+    };
+    return p;
+  }();
+  return pack;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view request(reinterpret_cast<const char*>(data), size);
+  const std::string answer = ov::figures::compute_figures_json(test_pack(), request);
+  auto read = ov::json::read(answer);
+  if (!read || !read->is_array() || read->as_array().size() > 4) std::abort();
+  for (const ov::json::Value& f : read->as_array())
+    for (const char* member : {"slug", "title", "svg", "caption"}) {
+      const ov::json::Value* v = f.find(member);
+      if (v == nullptr || !v->is_string()) std::abort();
+    }
+  return 0;
+}

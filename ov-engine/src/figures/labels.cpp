@@ -1,0 +1,241 @@
+// Figure labels and value texts: every function is a plain function of its arguments and gives
+// an absent result rather than failing.
+#include "ov/figures/labels.h"
+
+#include <unicode/uchar.h>
+
+#include <cmath>
+
+#include "ov/num/number_text.h"
+#include "ov/text/unicode.h"
+
+namespace ov::figures {
+namespace {
+
+constexpr size_t SHORT_TEXT_CHARS = 48;
+constexpr size_t LABEL_LIST_LIMIT = 400;
+constexpr size_t QUANTITY_LABEL_CHARS = 48;
+constexpr size_t AXIS_LABEL_CHARS = 52;
+
+bool adds_unit(std::string_view unit) { return !unit.empty() && unit != "1"; }
+
+std::string decimal(size_t n) { return std::to_string(n); }
+
+bool is_whole(double x) { return x - std::trunc(x) == 0; }
+
+}  // namespace
+
+std::string figure_number(double x) { return num::format_number(x, FIGURE_DIGITS); }
+
+std::optional<double> finite_number(const json::Value& value) {
+  if (!value.is_number()) return std::nullopt;
+  std::optional<double> x = value.as_f64();
+  if (!x || !std::isfinite(*x)) return std::nullopt;
+  return x;
+}
+
+std::optional<std::string> short_value_text(const json::Value& value) {
+  if (value.is_bool()) return std::string(value.as_bool() ? "yes" : "no");
+  if (value.is_string()) {
+    const std::string& s = value.as_string();
+    if (!s.empty() && text::char_count(s) <= SHORT_TEXT_CHARS) return s;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> input_value_text(const engine::InputValue& value) {
+  using IV = engine::InputValue;
+  if (const auto* s = std::get_if<IV::Str>(&value.value)) return s->text;
+  if (const auto* i = std::get_if<IV::Int>(&value.value)) return std::to_string(i->value);
+  if (const auto* f = std::get_if<IV::Float>(&value.value)) return num::float_repr(f->value);
+  const json::Value& j = std::get<IV::Json>(value.value).value;
+  if (j.is_bool()) return std::string(j.as_bool() ? "true" : "false");
+  if (j.is_string()) return j.as_string();
+  return std::nullopt;
+}
+
+std::optional<std::vector<double>> numbers_of_list(const json::Value& value) {
+  if (!value.is_array()) return std::nullopt;
+  std::vector<double> out;
+  out.reserve(value.as_array().size());
+  for (const json::Value& item : value.as_array()) {
+    std::optional<double> x = finite_number(item);
+    if (!x) return std::nullopt;
+    out.push_back(*x);
+  }
+  return out;
+}
+
+std::optional<std::pair<double, double>> complex_of_json(const json::Value& value) {
+  if (std::optional<double> x = finite_number(value)) return std::pair{*x, 0.0};
+  if (!value.is_object()) return std::nullopt;
+  const json::Value* re = value.find("re");
+  const json::Value* im = value.find("im");
+  if (!re || !im) return std::nullopt;
+  std::optional<double> r = finite_number(*re), i = finite_number(*im);
+  if (!r || !i) return std::nullopt;
+  return std::pair{*r, *i};
+}
+
+std::string complex_text(double re, double im) {
+  if (im == 0) return figure_number(re);
+  return figure_number(re) + " " + (im < 0 ? "-" : "+") + " " + figure_number(std::fabs(im)) + "i";
+}
+
+const AnswerOutput* find_output(std::span<const AnswerOutput> outputs, std::string_view symbol) {
+  for (const AnswerOutput& o : outputs)
+    if (o.symbol == symbol) return &o;
+  return nullptr;
+}
+
+std::optional<std::string> output_value_label(const AnswerOutput& o) {
+  std::string unit_part = adds_unit(o.unit) ? " " + o.unit : std::string();
+  if (std::optional<double> x = finite_number(o.value)) return o.symbol + " = " + figure_number(*x) + unit_part;
+  if (auto c = complex_of_json(o.value)) return o.symbol + " = " + complex_text(c->first, c->second);
+  if (o.value.is_array()) {
+    size_t n = o.value.as_array().size();
+    if (n >= 1 && n <= LABEL_LIST_LIMIT) {
+      if (std::optional<std::vector<double>> xs = numbers_of_list(o.value)) {
+        std::string items;
+        for (size_t i = 0; i < std::min<size_t>(n, 4); ++i) {
+          if (i) items += ", ";
+          items += figure_number((*xs)[i]);
+        }
+        return o.symbol + " = [" + items + (n > 4 ? ", ..." : "") + "]" + unit_part;
+      }
+    }
+  }
+  if (std::optional<std::string> t = short_value_text(o.value)) return o.symbol + " = " + *t;
+  return std::nullopt;
+}
+
+std::string output_name_text(std::span<const AnswerOutput> outputs, std::string_view symbol) {
+  const AnswerOutput* o = find_output(outputs, symbol);
+  if (o == nullptr) return std::string(symbol);
+  return o->meaning.empty() ? o->symbol : o->meaning;
+}
+
+std::optional<std::string> output_short_text(std::span<const AnswerOutput> outputs,
+                                             const std::optional<std::string>& symbol) {
+  if (!symbol) return std::nullopt;
+  const AnswerOutput* o = find_output(outputs, *symbol);
+  return o ? short_value_text(o->value) : std::nullopt;
+}
+
+std::optional<double> numeric_output(std::span<const AnswerOutput> outputs, const QuantityRef& ref) {
+  const AnswerOutput* o = find_output(outputs, ref.symbol);
+  if (o == nullptr) return std::nullopt;
+  if (ref.is_whole()) return finite_number(o->value);
+  const json::Value::Array& items = o->value.as_array();
+  if (!o->value.is_array() || items.size() <= *ref.entry) return std::nullopt;
+  return finite_number(items[*ref.entry]);
+}
+
+std::string quantity_label(std::span<const AnswerOutput> outputs, const QuantityRef& ref) {
+  const AnswerOutput* o = find_output(outputs, ref.symbol);
+  std::string base = o && !o->meaning.empty() ? o->meaning : ref.symbol;
+  std::string unit_part = o && adds_unit(o->unit) ? " (" + o->unit + ")" : std::string();
+  std::string entry_part = ref.entry ? ", entry " + decimal(*ref.entry + 1) : std::string();
+  return shorten_label(capitalize_first(base), QUANTITY_LABEL_CHARS) + entry_part + unit_part;
+}
+
+std::vector<std::string> answer_lines(std::span<const std::string> labels,
+                                      std::span<const std::optional<double>> values) {
+  std::vector<std::string> out;
+  out.reserve(labels.size());
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const std::optional<double> v = i < values.size() ? values[i] : std::nullopt;
+    out.push_back(labels[i] + ": " + (v ? figure_number(*v) : std::string("no answer")));
+  }
+  return out;
+}
+
+std::string input_axis_label(const PlanInput& p) {
+  return shorten_label(capitalize_first(p.label), AXIS_LABEL_CHARS) +
+         (adds_unit(p.axis_unit) ? " (" + p.axis_unit + ")" : std::string());
+}
+
+std::string varied_item_label(const PlanInput& p) {
+  if (p.text_form) return "the number in " + p.name;
+  if (p.form == PlanForm::Whole) return p.name;
+  if (p.matrix_columns) {
+    size_t c = *p.matrix_columns == 0 ? 1 : *p.matrix_columns;
+    return p.name + "[" + decimal(p.entry_index / c + 1) + "," + decimal(p.entry_index % c + 1) + "]";
+  }
+  return p.name + "[" + decimal(p.entry_index + 1) + "]";
+}
+
+std::string shorten_label(std::string_view text, size_t n) {
+  if (text::char_count(text) <= n) return std::string(text);
+  size_t keep = n >= 3 ? n - 3 : 0;
+  return std::string(text.substr(0, text::byte_offset(text, keep))) + "...";
+}
+
+std::string capitalize_first(std::string_view text) {
+  std::optional<text::Decoded> first = text::decode_utf8(text, 0);
+  if (!first) return std::string();
+  return text::to_upper(text.substr(0, first->next)) + std::string(text.substr(first->next));
+}
+
+std::string decapitalize_first(std::string_view text) {
+  std::vector<char32_t> word;
+  size_t pos = 0;
+  while (std::optional<text::Decoded> d = text::decode_utf8(text, pos)) {
+    if (text::is_white_space(d->cp)) {
+      if (!word.empty()) break;
+    } else {
+      word.push_back(d->cp);
+    }
+    pos = d->next;
+  }
+  if (word.size() < 2 || !u_isupper(static_cast<UChar32>(word[0]))) return std::string(text);
+  for (size_t i = 1; i < word.size(); ++i)
+    if (!u_islower(static_cast<UChar32>(word[i]))) return std::string(text);
+  std::optional<text::Decoded> first = text::decode_utf8(text, 0);
+  return text::to_lower(text.substr(0, first->next)) + std::string(text.substr(first->next));
+}
+
+std::string strip_parenthetical(std::string_view text) {
+  if (text.empty() || text.back() != ')') return std::string(text);
+  size_t open = text.rfind(" (");
+  if (open == std::string_view::npos) return std::string(text);
+  return std::string(text.substr(0, open));
+}
+
+engine::InputList with_text_input(const engine::InputList& inputs, std::string_view name, std::string_view text) {
+  engine::InputList out = inputs;
+  for (auto& [n, v] : out)
+    if (n == name) v = engine::InputValue::str(std::string(text));
+  return out;
+}
+
+std::vector<size_t> series_like(std::span<const ListCandidate> candidates, const ListCandidate& reference,
+                                size_t limit) {
+  auto all_whole = [](const std::vector<double>& xs) {
+    for (double x : xs)
+      if (!is_whole(x)) return false;
+    return true;
+  };
+  const std::string& rs = reference.output->symbol;
+  const bool ref_whole = all_whole(reference.numbers);
+  auto related = [&](const std::string& s) {
+    if (s == rs) return true;
+    size_t lead = 0;
+    while (lead < s.size() && lead < rs.size() && s[lead] == rs[lead]) ++lead;
+    size_t trail = 0;
+    while (trail < s.size() && trail < rs.size() && s[s.size() - 1 - trail] == rs[rs.size() - 1 - trail]) ++trail;
+    return lead > 2 || trail > 2 || (s.size() < 3 && rs.size() < 3);
+  };
+  std::vector<size_t> out;
+  for (size_t i = 0; i < candidates.size() && out.size() < limit; ++i) {
+    const ListCandidate& c = candidates[i];
+    if (c.numbers.size() != reference.numbers.size()) continue;
+    if (c.output->unit != reference.output->unit) continue;
+    if (all_whole(c.numbers) != ref_whole) continue;
+    if (!related(c.output->symbol)) continue;
+    out.push_back(i);
+  }
+  return out;
+}
+
+}  // namespace ov::figures

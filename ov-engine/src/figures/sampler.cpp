@@ -1,0 +1,272 @@
+// The sampler's budgets and evaluations, and the varied-input helpers the figure kinds share.
+#include "ov/figures/sampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+
+#include "ov/num/number_text.h"
+#include "ov/py/context.h"
+
+namespace ov::figures {
+namespace {
+
+constexpr uint64_t U64_MAX = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t COST_FLOOR_FOR_MS_CAP = 20000;
+constexpr double MS_BUDGET = 450;
+
+uint64_t sat_add(uint64_t a, uint64_t b) { return a > U64_MAX - b ? U64_MAX : a + b; }
+uint64_t sat_mul(uint64_t a, uint64_t b) { return a != 0 && b > U64_MAX / a ? U64_MAX : a * b; }
+
+uint64_t double_to_u64(double x) {
+  if (!(x > 0)) return 0;
+  if (x >= 18446744073709551616.0) return U64_MAX;
+  return static_cast<uint64_t>(x);
+}
+
+// Sets the runtime's work limit for one solve and puts it back to none however solve ends.
+class WorkLimitScope {
+ public:
+  explicit WorkLimitScope(uint64_t limit) {
+    py::PyContext& c = py::py_context();
+    c.work_limit = limit;
+    c.work_limit_hit = false;
+  }
+  ~WorkLimitScope() { py::py_context().work_limit = U64_MAX; }
+  WorkLimitScope(const WorkLimitScope&) = delete;
+  WorkLimitScope& operator=(const WorkLimitScope&) = delete;
+};
+
+}  // namespace
+
+uint64_t Sampler::effective_cap() const {
+  if (ms && cost && *cost >= COST_FLOOR_FOR_MS_CAP) return MAX_EVALUATIONS;
+  return cap;
+}
+
+std::optional<uint64_t> Sampler::total() const {
+  if (!cost) return std::nullopt;
+  if (ms) return double_to_u64(std::min(MS_BUDGET / *ms, static_cast<double>(MAX_EVALUATIONS)) * static_cast<double>(*cost));
+  return sat_mul(sat_mul(*cost, cap), 3) / 2;
+}
+
+std::optional<int64_t> Sampler::elapsed_us() const {
+  TimePoint now = clock ? clock() : std::chrono::steady_clock::now();
+  if (now < start) return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
+}
+
+bool Sampler::admits() const {
+  if (count >= effective_cap()) return false;
+  if (std::optional<uint64_t> t = total(); t && spent >= *t) return false;
+  if (std::optional<int64_t> e = elapsed_us(); e && *e >= TIME_BUDGET_US) return false;
+  return true;
+}
+
+Sampler make_sampler(const engine::Pack& pack, std::string key, std::optional<std::string> target,
+                     std::optional<uint64_t> budget, std::optional<double> ms, Clock clock) {
+  Sampler s;
+  s.ms = ms;
+  s.clock = std::move(clock);
+  s.start = s.clock ? s.clock() : std::chrono::steady_clock::now();
+  s.pack = &pack;
+  s.key = std::move(key);
+  s.target = std::move(target);
+  s.cap = !budget ? MAX_EVALUATIONS : *budget == 0 ? 1 : std::min(*budget, MAX_EVALUATIONS);
+  return s;
+}
+
+std::optional<engine::Outcome> eval_sample(Sampler& s, const engine::InputList& inputs) {
+  s.limit_hit = false;
+  if (!s.admits()) return std::nullopt;
+  ++s.count;
+  py::PyContext& ctx = py::py_context();
+  const uint64_t ops0 = ctx.work_count;
+  engine::Outcome outcome;
+  if (!s.cost) {
+    outcome = engine::solve(*s.pack, s.key, inputs, s.target);
+    const uint64_t used = ctx.work_count - ops0;
+    s.cost = std::max(used, MIN_EVALUATION_COST);
+    s.spent = *s.cost;
+  } else {
+    const uint64_t total = *s.total();
+    const uint64_t remaining = total > s.spent ? total - s.spent : 0;
+    uint64_t allowance = std::max(sat_add(*s.cost, *s.cost / 2), total / 8);
+    allowance = std::max<uint64_t>(std::min(allowance, remaining), 1);
+    {
+      WorkLimitScope limit(sat_add(ops0, allowance));
+      outcome = engine::solve(*s.pack, s.key, inputs, s.target);
+    }
+    const uint64_t used = ctx.work_count - ops0;
+    s.limit_hit = ctx.work_limit_hit;
+    s.spent = sat_add(s.spent, used);
+    s.measured_ops = sat_add(s.measured_ops, used);
+    ctx.work_limit_hit = false;
+    ++s.measured_evals;
+    if (s.limit_hit) return std::nullopt;
+  }
+  if (outcome.outcome != engine::SOLVED) return std::nullopt;
+  return outcome;
+}
+
+uint64_t samples_left(const Sampler& s) {
+  const uint64_t cap = s.effective_cap();
+  uint64_t left = cap > s.count ? cap - s.count : 0;
+  if (s.cost) {
+    uint64_t per = s.measured_evals == 0 ? *s.cost : s.measured_ops / s.measured_evals;
+    per = std::max<uint64_t>(per, 1);
+    const uint64_t total = *s.total();
+    left = std::min(left, (total > s.spent ? total - s.spent : 0) / per);
+  }
+  const int64_t elapsed = s.elapsed_us().value_or(0);
+  if (elapsed >= TIME_BUDGET_US) return 0;
+  if (s.count > 0) {
+    const uint64_t per_eval = std::max<uint64_t>(static_cast<uint64_t>(elapsed) / s.count, 1);
+    left = std::min(left, static_cast<uint64_t>(TIME_BUDGET_US - elapsed) / per_eval);
+  }
+  return left;
+}
+
+std::vector<AnswerOutput> answer_outputs(const engine::Pack& pack, std::string_view key, const engine::Outcome& o) {
+  std::vector<AnswerOutput> out;
+  if (const engine::Procedure* proc = engine::find_procedure(pack.procedures, key)) {
+    out.reserve(o.values.size());
+    for (const engine::OutputValue& row : o.values) {
+      std::string meaning;
+      for (const engine::OutputSpec& spec : proc->outputs)
+        if (spec.symbol == row.symbol) {
+          meaning = spec.meaning;
+          break;
+        }
+      out.push_back({row.symbol, row.unit, std::move(meaning), row.value});
+    }
+    return out;
+  }
+  if (!o.value) return out;
+  AnswerOutput single;
+  single.symbol = o.solved_for.value_or("");
+  single.unit = o.unit.value_or("");
+  for (const engine::Relation& r : pack.relations)
+    if (r.key == key) {
+      for (const engine::RelationSymbol& q : r.symbols)
+        if (q.name == single.symbol) {
+          single.meaning = q.desc;
+          break;
+        }
+      break;
+    }
+  single.value = json::Value::from_f64(*o.value);
+  out.push_back(std::move(single));
+  return out;
+}
+
+int64_t round_to_i64(double x) {
+  if (std::isnan(x)) return 0;
+  const double r = std::round(x);
+  if (r >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  if (r < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(r);
+}
+
+engine::InputList vary_inputs(double x, const engine::InputList& base, const PlanInput& p) {
+  std::string text;
+  if (p.text_form) {
+    const TextForm& t = *p.text_form;
+    text = t.text.substr(0, t.start) + std::to_string(round_to_i64(x)) + t.text.substr(t.end);
+  } else if (p.form == PlanForm::Entry) {
+    std::vector<double> numbers = p.numbers;
+    if (p.entry_index < numbers.size()) numbers[p.entry_index] = x;
+    if (p.matrix_columns) {
+      const size_t cols = *p.matrix_columns == 0 ? 1 : *p.matrix_columns;
+      for (size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) text += i % cols == 0 ? "; " : " ";
+        text += num::float_repr(numbers[i]);
+      }
+    } else {
+      for (size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += num::float_repr(numbers[i]);
+      }
+    }
+  } else if (p.integer) {
+    text = std::to_string(round_to_i64(x));
+  } else {
+    text = num::float_repr(x);
+    if (!p.unit_text.empty()) text += " " + p.unit_text;
+  }
+  engine::InputList out = base;
+  for (auto& [name, value] : out)
+    if (name == p.name) value = engine::InputValue::str(text);
+  return out;
+}
+
+std::pair<double, double> sweep_range(const PlanInput& p) {
+  const double v = p.value;
+  double lo, hi;
+  if (p.spread) {
+    lo = v - 8 * *p.spread;
+    hi = v + 8 * *p.spread;
+  } else if (p.positive && v > 0) {
+    lo = v / 10;
+    hi = v * 10;
+  } else if (p.signed_) {
+    const double d = v == 0 ? 3 : 2 * std::fabs(v);
+    lo = v - d;
+    hi = v + d;
+  } else if (p.integer) {
+    if (v >= 10) {
+      lo = v - 20;
+      hi = v + 20;
+    } else {
+      const double w = std::max(std::ceil(0.75 * std::fabs(v)), 4.0);
+      lo = v - w;
+      if (v >= 0) lo = std::max(lo, 0.0);
+      hi = v + w;
+    }
+  } else if (v == 0) {
+    lo = -1;
+    hi = 1;
+  } else {
+    lo = std::min(0.25 * v, 1.75 * v);
+    hi = std::max(0.25 * v, 1.75 * v);
+  }
+  if (p.min) lo = std::max(lo, *p.min);
+  if (p.max) hi = std::min(hi, *p.max);
+  if (!(lo < hi)) hi = lo + (p.integer ? 4 : 1);
+  return {lo, hi};
+}
+
+std::vector<size_t> bisection_order(size_t n) {
+  std::vector<size_t> order;
+  if (n == 0) return order;
+  order.reserve(n);
+  order.push_back(0);
+  if (n == 1) return order;
+  order.push_back(n - 1);
+  std::deque<std::pair<size_t, size_t>> queue{{0, n - 1}};
+  while (!queue.empty()) {
+    auto [a, b] = queue.front();
+    queue.pop_front();
+    const size_t m = a + (b - a) / 2;
+    if (m != a && m != b) {
+      order.push_back(m);
+      queue.emplace_back(a, m);
+      queue.emplace_back(m, b);
+    }
+  }
+  return order;
+}
+
+bool value_not_listed(std::span<const std::string> texts, std::span<const InputDescriptor> descriptors,
+                      const PlanInput& p) {
+  const double v = p.value;
+  if (!(v - std::trunc(v) == 0)) return true;
+  const std::string decimal = std::to_string(round_to_i64(v));
+  if (std::find(texts.begin(), texts.end(), decimal) == texts.end()) return true;
+  for (const InputDescriptor& d : descriptors)
+    if (d.symbol == p.name) return !(d.type_word == "number" || d.type_word == "vector");
+  return true;
+}
+
+}  // namespace ov::figures

@@ -1,0 +1,222 @@
+// The figure document and its drawing primitives: fixed element templates concatenated, every
+// text escaped, coordinates with one decimal.
+#include "ov/figures/svg.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "ov/figures/labels.h"
+#include "ov/text/unicode.h"
+
+namespace ov::figures {
+
+const std::string_view STYLESHEET =
+    ".ovp-g{stroke:#8a879455;stroke-width:1}.ovp-f{fill:none;stroke:#8a8794}.ovp-t{fill:#85828f;font-family:ui-"
+    "monospace,Menlo,Consolas,monospace;font-size:14px}.ovp-l{fill:#7f7c8a;font-size:15px;font-weight:600}.ovp-c{"
+    "fill:none;stroke:#e0306f;stroke-width:2.6;stroke-linejoin:round;stroke-linecap:round}.ovp-c2,.ovp-c3,.ovp-c4{"
+    "fill:none;stroke-width:2.4;stroke-linejoin:round;stroke-linecap:round}.ovp-c2{stroke:#18a874}.ovp-c3{stroke:#"
+    "7a5cf0}.ovp-c4{stroke:#8a8794;stroke-width:1.8}.ovp-m{fill:#18a874;stroke:#8a8794;stroke-width:1}.ovp-mt{fill:"
+    "#18a874;font-family:ui-monospace,Menlo,Consolas,monospace;font-size:15px;font-weight:600}.ovp-d{fill:#e0306f}"
+    ".ovp-d2{fill:#18a874}.ovp-d3{fill:#7a5cf0}.ovp-d4{fill:#8a8794}.ovp-b{fill:#e0306f99}.ovp-b2{fill:#18a87499}"
+    ".ovp-b3{fill:#7a5cf099}.ovp-b4{fill:#8a879473}.ovp-s{fill:#e0306f40}.ovp-s2{fill:#18a87440}.ovp-s3{fill:#7a5c"
+    "f040}.ovp-s4{fill:#8a879440}.ovp-bt{fill:#7f7c8a;font-size:13px;font-weight:600}.ovp-lt{fill:#7f7c8a;font-siz"
+    "e:13px}.ovp-k{fill:none;stroke:#8a8794;stroke-width:2}.ovp-vt{fill:#18a874;font-family:ui-monospace,Menlo,Con"
+    "solas,monospace;font-size:13px}.ovp-hp{fill:#e0306f}.ovp-hn{fill:#7a5cf0}.ovp-ht{fill:#7f7c8a;font-family:ui-"
+    "monospace,Menlo,Consolas,monospace}";
+
+namespace {
+
+constexpr size_t MAX_TICKS = 12;
+constexpr size_t X_LABEL_CHARS = 62;
+constexpr size_t Y_LABEL_CHARS = 34;
+constexpr size_t LEGEND_LABEL_CHARS = 22;
+constexpr size_t LEGEND_ENTRIES = 4;
+// A zero crossing that jumps more than 0.6 of the plot height is a pole, not a steep curve.
+constexpr double POLE_JUMP_PIXELS = 140.4;
+
+int32_t saturating_i32(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(x);
+}
+
+}  // namespace
+
+double Axis::map(double v) const {
+  const double t = log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) : (v - lo) / (hi - lo);
+  return p0 + t * (p1 - p0);
+}
+
+void append_fixed1(std::string& out, double x) {
+  char buf[352];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 1);
+  out.append(buf, r.ptr);
+}
+
+std::string fixed1(double x) {
+  std::string s;
+  append_fixed1(s, x);
+  return s;
+}
+
+std::string xml_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::vector<double> nice_ticks(const Axis& a) {
+  std::vector<double> ticks;
+  if (a.log) {
+    const int32_t lo = saturating_i32(std::ceil(std::log10(a.lo)));
+    const int32_t hi = saturating_i32(std::floor(std::log10(a.hi)));
+    if (hi < lo) return {std::sqrt(a.hi / a.lo) * a.lo};
+    const int64_t n = int64_t{hi} - lo + 1;
+    const int64_t k = std::max<int64_t>((std::max<int64_t>(n, 1) + 5) / 6, 1);
+    for (int64_t e = lo; e <= hi; e += k) ticks.push_back(std::pow(10.0, static_cast<double>(e)));
+    return ticks;
+  }
+  const double span = a.hi - a.lo;
+  if (!(std::isfinite(span) && span > 0)) return {a.lo};
+  const double rough = span / 5;
+  const double mag = std::pow(10.0, std::floor(std::log10(rough)));
+  const double f = rough / mag;
+  const double step = mag * (f < 1.5 ? 1 : f < 3 ? 2 : f < 7 ? 5 : 10);
+  const double eps = step * 1e-9;
+  for (double v = std::ceil(a.lo / step) * step; v <= a.hi + eps && ticks.size() < MAX_TICKS; v += step)
+    ticks.push_back(std::fabs(v) < eps ? 0.0 : v);
+  return ticks;
+}
+
+void draw_axes(std::string& out, const std::optional<Axis>& x_axis, const std::optional<Axis>& y_axis,
+               std::string_view x_label, std::string_view y_label, std::string_view heading) {
+  if (x_axis) {
+    for (double v : nice_ticks(*x_axis)) {
+      const std::string x = fixed1(x_axis->map(v));
+      out += "<line class=\"ovp-g\" x1=\"" + x + "\" y1=\"44\" x2=\"" + x + "\" y2=\"278\"/><text class=\"ovp-t\" x=\"" +
+             x + "\" y=\"298\" text-anchor=\"middle\">" + xml_escape(figure_number(v)) + "</text>";
+    }
+  }
+  if (y_axis) {
+    for (double v : nice_ticks(*y_axis)) {
+      const double y = y_axis->map(v);
+      const std::string ys = fixed1(y);
+      out += "<line class=\"ovp-g\" x1=\"96\" y1=\"" + ys + "\" x2=\"504\" y2=\"" + ys +
+             "\"/><text class=\"ovp-t\" x=\"90\" y=\"" + fixed1(y + 5) + "\" text-anchor=\"end\">" +
+             xml_escape(figure_number(v)) + "</text>";
+    }
+  }
+  out += "<rect class=\"ovp-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
+  if (!x_label.empty())
+    out += "<text class=\"ovp-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">" +
+           xml_escape(shorten_label(x_label, X_LABEL_CHARS)) + "</text>";
+  if (!y_label.empty())
+    out += "<text class=\"ovp-l\" transform=\"translate(16,161.0) rotate(-90)\" text-anchor=\"middle\">" +
+           xml_escape(shorten_label(y_label, Y_LABEL_CHARS)) + "</text>";
+  draw_heading(out, heading);
+}
+
+std::string path_data(std::span<const PlotPoint> points, const Axis& xa, const Axis& ya) {
+  std::string d;
+  bool pen_down = false;
+  bool written = false;
+  double last_y = 0, last_py = 0;
+  for (const PlotPoint& p : points) {
+    bool plottable = p.present && !(xa.log && p.x <= 0) && !(ya.log && p.y <= 0);
+    double px = 0, py = 0;
+    if (plottable) {
+      px = xa.map(p.x);
+      py = ya.map(p.y);
+      plottable = std::isfinite(px) && std::isfinite(py);
+    }
+    if (!plottable) {
+      pen_down = false;
+      continue;
+    }
+    bool move = !pen_down;
+    if (written && p.y * last_y < 0 && std::fabs(py - last_py) > POLE_JUMP_PIXELS) move = true;
+    d.push_back(move ? 'M' : 'L');
+    append_fixed1(d, px);
+    d.push_back(',');
+    append_fixed1(d, py);
+    d.push_back(' ');
+    pen_down = true;
+    written = true;
+    last_y = p.y;
+    last_py = py;
+  }
+  if (!d.empty()) d.pop_back();
+  return d;
+}
+
+void draw_legend(std::string& out, std::span<const LegendEntry> entries) {
+  double x = PLOT_RIGHT;
+  size_t drawn = 0;
+  for (size_t i = entries.size(); i-- > 0 && drawn < LEGEND_ENTRIES;) {
+    if (entries[i].label.empty()) continue;
+    const std::string label = shorten_label(entries[i].label, LEGEND_LABEL_CHARS);
+    x -= 7.0 * static_cast<double>(text::char_count(label)) + 22;
+    out += "<rect class=\"";
+    out += entries[i].css_class;
+    out += "\" x=\"" + fixed1(x) + "\" y=\"28\" width=\"12\" height=\"10\"/><text class=\"ovp-lt\" x=\"" +
+           fixed1(x + 16) + "\" y=\"37\">" + xml_escape(label) + "</text>";
+    ++drawn;
+  }
+}
+
+void draw_heading(std::string& out, std::string_view text) {
+  if (text.empty()) return;
+  out += "<text class=\"ovp-mt\" x=\"96\" y=\"20\">" + xml_escape(text) + "</text>";
+}
+
+std::string shorten_tail(std::string_view text, size_t n) {
+  const size_t count = text::char_count(text);
+  if (count <= n) return std::string(text);
+  const size_t keep = n >= 2 ? n - 2 : 0;
+  return ".." + std::string(text.substr(text::byte_offset(text, count - keep)));
+}
+
+void wrap_svg(std::string_view caption_suffix, std::string_view slug_base, std::vector<Figure>& figures,
+              std::optional<FigureSketch> sketch) {
+  if (!sketch) return;
+  std::string caption = sketch->caption + std::string(caption_suffix);
+  if (figures.size() >= MAX_FIGURES) return;
+  const std::string n = std::to_string(figures.size() + 1);
+  const std::string id = "ovr-" + std::string(slug_base) + "-" + n;
+  const std::string slug = std::string(slug_base) + "-live-" + n;
+  const std::string clip_id = id + "-k";
+  std::string body;
+  body.reserve(sketch->body.size() + 16);
+  constexpr std::string_view CLIP_MARK = "CLIPID";
+  std::string_view rest = sketch->body;
+  for (size_t at; (at = rest.find(CLIP_MARK)) != std::string_view::npos;) {
+    body += rest.substr(0, at);
+    body += clip_id;
+    rest.remove_prefix(at + CLIP_MARK.size());
+  }
+  body += rest;
+  std::string svg;
+  svg.reserve(body.size() + STYLESHEET.size() + 512);
+  svg += "<svg class=\"ovp\" viewBox=\"0 0 520 340\" role=\"img\" aria-labelledby=\"" + id + "-t\" aria-describedby=\"" +
+         id + "-d\" xmlns=\"http://www.w3.org/2000/svg\" font-family=\"system-ui, sans-serif\" font-size=\"12\" "
+              "width=\"520\" height=\"340\"><style>";
+  svg += STYLESHEET;
+  svg += "</style><title id=\"" + id + "-t\">" + xml_escape(sketch->title) + "</title><desc id=\"" + id + "-d\">" +
+         xml_escape(caption) + "</desc>";
+  svg += body;
+  svg += "</svg>";
+  figures.push_back({slug, std::move(sketch->title), std::move(svg), std::move(caption)});
+}
+
+}  // namespace ov::figures

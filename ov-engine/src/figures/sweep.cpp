@@ -1,0 +1,324 @@
+// Sweep points and the sweep figure: coarse-to-fine passes (or an outward search for a wide
+// integer), one zoom into the part of the range that answers, and the chart with its caption.
+#include "ov/figures/sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "ov/figures/labels.h"
+#include "ov/figures/line_chart.h"
+#include "ov/text/unicode.h"
+
+namespace ov::figures {
+namespace {
+
+constexpr size_t MAX_PRESET_POINTS = 64;
+constexpr size_t OUTWARD_STEPS = 400;
+constexpr size_t OUTWARD_SOLUTIONS = 15;  // the search stops once more than this many solved
+constexpr size_t ZOOM_MAX_POINTS = 25;
+constexpr size_t TITLE_QUANTITY_CHARS = 60;
+constexpr size_t TITLE_INPUT_CHARS = 50;
+constexpr size_t SHORT_Y_LABEL_CHARS = 35;
+constexpr size_t SHADE_TEXTS = 4;
+
+double tolerance(double v) { return std::max(std::fabs(v), 1e-300) * 1e-12; }
+
+bool adds_unit(const std::string& unit) { return !unit.empty() && unit != "1"; }
+
+struct SweepSample {
+  std::vector<std::optional<double>> values;
+  double x = 0;
+  std::optional<std::string> text;
+  bool solved() const {
+    return text.has_value() || std::any_of(values.begin(), values.end(), [](const auto& v) { return v.has_value(); });
+  }
+};
+
+class Sweep {
+ public:
+  Sweep(Sampler& sampler, const FigureContext& ctx, const PlanInput& p) : sampler_(sampler), ctx_(ctx), p_(p) {}
+
+  SweepSample read(const std::vector<AnswerOutput>& outputs, double x) const {
+    SweepSample s;
+    s.x = x;
+    s.values.reserve(p_.responders.size());
+    for (const QuantityRef& r : p_.responders) s.values.push_back(numeric_output(outputs, r));
+    s.text = output_short_text(outputs, p_.response_text);
+    return s;
+  }
+
+  SweepSample base() const { return read(ctx_.outputs, p_.value); }
+
+  // Evaluates at x; a sample unless the work limit stopped it (then x joins the slow list).
+  void take(double x) {
+    std::optional<engine::Outcome> o = eval_sample(sampler_, vary_inputs(x, ctx_.inputs, p_));
+    if (o) {
+      samples_.push_back(read(answer_outputs(*sampler_.pack, sampler_.key, *o), x));
+    } else if (sampler_.limit_hit) {
+      slow_.push_back(x);
+    } else {
+      SweepSample failed;
+      failed.x = x;
+      samples_.push_back(std::move(failed));
+    }
+  }
+
+  bool has_sample_at(double x) const {
+    return std::any_of(samples_.begin(), samples_.end(), [&](const SweepSample& s) { return s.x == x; });
+  }
+
+  void pass(const std::vector<double>& points) {
+    const double tol = tolerance(p_.value);
+    for (size_t index : bisection_order(points.size())) {
+      const double x = points[index];
+      if (has_sample_at(x) || std::find(slow_.begin(), slow_.end(), x) != slow_.end()) continue;
+      if (std::fabs(x - p_.value) <= tol) {
+        if (!has_sample_at(p_.value)) samples_.push_back(base());
+        continue;
+      }
+      if (!sampler_.admits()) continue;
+      take(x);
+    }
+    sort();
+  }
+
+  void outward(size_t n) {
+    samples_.push_back(base());
+    const size_t max_evaluated = 4 * std::max<size_t>(n, 24);
+    size_t evaluated = 0;
+    for (size_t k = 1; k <= OUTWARD_STEPS; ++k) {
+      for (double x : {p_.value - static_cast<double>(k), p_.value + static_cast<double>(k)}) {
+        if (evaluated >= max_evaluated || solved_count() > OUTWARD_SOLUTIONS || !sampler_.admits()) {
+          sort();
+          return;
+        }
+        if ((p_.min && x < *p_.min) || (p_.max && x > *p_.max)) continue;
+        take(x);
+        ++evaluated;
+      }
+    }
+    sort();
+  }
+
+  void zoom() {
+    const size_t r = samples_.size();
+    size_t first = r, last = 0, solved = 0;
+    for (size_t i = 0; i < r; ++i)
+      if (samples_[i].solved()) {
+        ++solved;
+        first = std::min(first, i);
+        last = i;
+      }
+    const uint64_t left = samples_left(sampler_);
+    if (!(solved > 0 && 2 * solved < r && left >= 8)) return;
+    const size_t a = first > 0 ? first - 1 : 0;
+    const size_t b = std::min(last + 1, r - 1);
+    const uint64_t q = std::min<uint64_t>(std::max<uint64_t>(std::min<uint64_t>(left, 8), left / 2), ZOOM_MAX_POINTS);
+    const double xa = samples_[a].x, xb = samples_[b].x;
+    std::vector<double> points;
+    for (uint64_t i = 1; i < q; ++i) points.push_back(xa + static_cast<double>(i) * (xb - xa) / static_cast<double>(q));
+    pass(points);
+  }
+
+  size_t solved_count() const {
+    return static_cast<size_t>(std::count_if(samples_.begin(), samples_.end(), [](const SweepSample& s) { return s.solved(); }));
+  }
+
+  void sort() {
+    std::stable_sort(samples_.begin(), samples_.end(), [](const SweepSample& a, const SweepSample& b) { return a.x < b.x; });
+  }
+
+  std::optional<FigureSketch> draw() const;
+
+ private:
+  Sampler& sampler_;
+  const FigureContext& ctx_;
+  const PlanInput& p_;
+  std::vector<SweepSample> samples_;
+  std::vector<double> slow_;
+};
+
+std::optional<FigureSketch> Sweep::draw() const {
+  const bool padded = p_.spread.has_value() || p_.integer;
+  std::vector<const SweepSample*> solved;
+  for (const SweepSample& s : samples_)
+    if (s.solved()) solved.push_back(&s);
+  if (solved.size() < (padded ? 2u : 3u)) return std::nullopt;
+
+  std::vector<std::string> distinct;
+  for (const SweepSample* s : solved)
+    if (s->text && std::find(distinct.begin(), distinct.end(), *s->text) == distinct.end()) distinct.push_back(*s->text);
+  const bool shading = distinct.size() >= 2 && distinct.size() <= 4;
+
+  double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
+  bool any_value = false;
+  for (const SweepSample* s : solved)
+    for (const std::optional<double>& v : s->values)
+      if (v) {
+        any_value = true;
+        vmin = std::min(vmin, *v);
+        vmax = std::max(vmax, *v);
+      }
+  if (!any_value && !shading) return std::nullopt;
+  const bool vary = any_value && !(vmax - vmin <= 1e-12 * std::max(std::fabs(vmax), std::fabs(vmin)));
+  if (!vary && !shading) return std::nullopt;
+
+  double xlo = p_.value, xhi = p_.value;
+  for (const SweepSample* s : solved) {
+    xlo = std::min(xlo, s->x);
+    xhi = std::max(xhi, s->x);
+  }
+  std::vector<const SweepSample*> inside;
+  for (const SweepSample& s : samples_)
+    if (s.x >= xlo && s.x <= xhi) inside.push_back(&s);
+
+  std::vector<LineSeries> series;
+  if (vary) {
+    for (size_t j = 0; j < p_.responders.size(); ++j) {
+      LineSeries ls;
+      ls.label = quantity_ref_name(p_.responders[j]);
+      size_t present = 0;
+      for (const SweepSample* s : inside) {
+        const std::optional<double> v = j < s->values.size() ? s->values[j] : std::nullopt;
+        ls.points.push_back(v ? PlotPoint::at(s->x, *v) : PlotPoint{false, s->x, 0});
+        present += v.has_value();
+      }
+      if (present >= 2) series.push_back(std::move(ls));
+    }
+  }
+  std::vector<ShadePoint> shade;
+  if (shading)
+    for (const SweepSample* s : inside) shade.push_back({s->x, s->text});
+
+  const std::vector<AnswerOutput>& outputs = ctx_.outputs;
+  const QuantityRef* first = p_.responders.empty() ? nullptr : &p_.responders[0];
+  std::string y_label;
+  if (!series.empty() && first) {
+    if (p_.responders.size() == 1 || series.size() == 1) {
+      y_label = quantity_label(outputs, *first);
+      if (text::char_count(y_label) >= SHORT_Y_LABEL_CHARS) {
+        const AnswerOutput* o = find_output(outputs, first->symbol);
+        y_label = quantity_ref_name(*first) + (o && adds_unit(o->unit) ? " (" + o->unit + ")" : std::string());
+      }
+    } else {
+      const AnswerOutput* o = find_output(outputs, first->symbol);
+      y_label = first->is_whole() && o && adds_unit(o->unit) ? "Value (" + o->unit + ")" : "Value";
+    }
+  }
+
+  const std::string item = varied_item_label(p_);
+  std::optional<std::pair<double, double>> marker;
+  std::string marker_label;
+  std::optional<double> y0 = first ? numeric_output(outputs, *first) : std::nullopt;
+  if (vary && y0) {
+    marker = std::pair{p_.value, *y0};
+    marker_label = quantity_ref_name(*first) + " = " + figure_number(*y0) + " at " + item + " = " + figure_number(p_.value);
+  }
+
+  const std::string x_label = input_axis_label(p_);
+  LineChartArgs args;
+  args.series = series;
+  args.shade = shade;
+  args.x_label = x_label;
+  args.x_lo = xlo;
+  args.x_hi = xhi;
+  args.y_label = y_label;
+  args.marker = marker;
+  args.marker_label = marker_label;
+  args.heading = ctx_.heading_label;
+  args.pad = padded;
+  args.log_x = p_.positive;
+
+  std::string q;
+  if (first && vary)
+    q = quantity_label(outputs, *first);
+  else if (p_.response_text)
+    q = output_name_text(outputs, *p_.response_text);
+  FigureSketch sketch;
+  sketch.title = capitalize_first(shorten_label(strip_parenthetical(q), TITLE_QUANTITY_CHARS)) + " as " +
+                 decapitalize_first(shorten_label(p_.label, TITLE_INPUT_CHARS)) + " varies";
+  sketch.body = line_chart(args);
+
+  const std::string unit_part = adds_unit(p_.axis_unit) ? " " + p_.axis_unit : std::string();
+  std::string& c = sketch.caption;
+  c = capitalize_first(strip_parenthetical(q)) + " as " + item + " runs from " + figure_number(xlo) + " to " +
+      figure_number(xhi) + unit_part + ", every other input as you entered it (" + std::to_string(solved.size()) +
+      " solutions).";
+  const size_t failed = inside.size() - static_cast<size_t>(std::count_if(inside.begin(), inside.end(), [](const SweepSample* s) { return s->solved(); }));
+  if (failed > 0)
+    c += " Values in this range where the inputs admit no answer (" + std::to_string(failed) + " of " +
+         std::to_string(inside.size()) + ") are left out.";
+  const size_t slow = static_cast<size_t>(std::count_if(slow_.begin(), slow_.end(), [&](double x) { return x >= xlo && x <= xhi; }));
+  if (slow > 0)
+    c += " " + std::to_string(slow) + " value" + (slow == 1 ? "" : "s") + " that would take too long to compute here " +
+         (slow == 1 ? "is" : "are") + " left out.";
+  if (marker)
+    c += " Marked: your " + item + " = " + figure_number(p_.value) + unit_part + " gives " + quantity_ref_name(*first) +
+         " = " + figure_number(marker->second) + ".";
+  if (shading) {
+    std::string texts;
+    for (size_t i = 0; i < distinct.size() && i < SHADE_TEXTS; ++i) {
+      if (i) texts += ", ";
+      texts += distinct[i];
+    }
+    c += " Shaded by " + decapitalize_first(output_name_text(outputs, *p_.response_text)) + ": " + texts + ".";
+  }
+  return sketch;
+}
+
+}  // namespace
+
+std::vector<double> sweep_points(const PlanInput& p, size_t n) {
+  if (n < 2) n = 2;
+  const auto [lo, hi] = sweep_range(p);
+  std::vector<double> pts;
+  if (p.preset_values) {
+    for (double v : *p.preset_values)
+      if (std::isfinite(v) && pts.size() < MAX_PRESET_POINTS) pts.push_back(v);
+  } else if (p.spread) {
+    const int64_t h = n / 2 == 0 ? 1 : static_cast<int64_t>(std::min<size_t>(n / 2, 8));
+    for (int64_t k = -h; k <= h; ++k) {
+      const double v = p.value + static_cast<double>(k) * *p.spread;
+      if (lo <= v && v <= hi) pts.push_back(v);
+    }
+  } else if (p.integer) {
+    const double diff = std::max(hi - lo, 0.0);
+    // The range of an integer input is at most a few dozen wide unless its bounds say otherwise.
+    const double count_d = std::floor(std::min(diff, 1e15)) + 1;
+    const uint64_t count = static_cast<uint64_t>(count_d);
+    const uint64_t stride = std::max<uint64_t>((count + n - 1) / n, 1);
+    const uint64_t m = (count + stride - 1) / stride;
+    for (uint64_t k = 0; k < m; ++k) pts.push_back(lo + static_cast<double>(k * stride));
+  } else if (p.positive && lo > 0) {
+    for (size_t i = 0; i < n; ++i)
+      pts.push_back(lo * std::pow(hi / lo, static_cast<double>(i) / static_cast<double>(n - 1)));
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      pts.push_back(lo + static_cast<double>(i) * (hi - lo) / static_cast<double>(n - 1));
+  }
+  const double tol = tolerance(p.value);
+  if (std::none_of(pts.begin(), pts.end(), [&](double x) { return std::fabs(x - p.value) <= tol; })) {
+    pts.push_back(p.value);
+    std::stable_sort(pts.begin(), pts.end());
+  }
+  return pts;
+}
+
+std::string quantity_ref_name(const QuantityRef& ref) {
+  return ref.entry ? ref.symbol + "[" + std::to_string(*ref.entry + 1) + "]" : ref.symbol;
+}
+
+std::optional<FigureSketch> sweep_figure(Sampler& sampler, const FigureContext& context, const PlanInput& p, size_t n) {
+  if (p.responders.empty() && !p.response_text) return std::nullopt;
+  Sweep sweep(sampler, context, p);
+  if (p.wide_integer) {
+    sweep.outward(n);
+  } else {
+    sweep.pass(sweep_points(p, std::max<size_t>(n, 3)));
+    if (!p.spread && !p.preset_values && !p.integer) sweep.zoom();
+  }
+  return sweep.draw();
+}
+
+}  // namespace ov::figures
