@@ -1,21 +1,25 @@
-// ov-compute: a developer driver that reads one engine request per line from standard input
-// and writes each answer as one line, using the built-in model (or a definition read from a
-// file), and that writes out the built-in documents.
+// ov-compute: a developer driver that reads one engine request (or capability search) per line
+// from standard input and writes each answer as one line, using the built-in model (or a
+// definition read from a file), and that writes out the built-in documents.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "bms/lib/builtin_data.h"
 #include "bms/lib/bundled_model.h"
 #include "bms/lib/native_dispatch.h"
+#include "ov/ask/search.h"
 #include "ov/engine/compute.h"
 #include "ov/engine/pack.h"
+#include "ov/json/json.h"
 
 namespace {
 
 constexpr std::string_view USAGE =
-    "usage: ov-compute [--definition FILE]\n"
+    "usage: ov-compute [--definition FILE] [--search]\n"
     "       ov-compute --print definition|index|catalog\n"
     "\n"
     "Reads one JSON compute request per line from standard input, for example\n"
@@ -23,6 +27,8 @@ constexpr std::string_view USAGE =
     "and writes the answer of each as one line of JSON to standard output.\n"
     "\n"
     "  --definition FILE  a model definition (JSON) to load instead of the built-in model\n"
+    "  --search           read capability searches instead: each line a JSON array\n"
+    "                     [query, limit], each answer the array of hits\n"
     "  --print DOCUMENT   write the built-in model definition, model index or catalog as\n"
     "                     compiled into the program, and exit\n"
     "  --help             show this text\n"
@@ -35,6 +41,23 @@ constexpr std::string_view USAGE =
 constexpr size_t MAX_DEFINITION_BYTES = size_t{256} << 20;
 
 void put(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+constexpr std::string_view NOT_A_SEARCH = R"({"error":"each line must be a JSON array [query, limit] of a string and a whole number of at least 0"})";
+
+// One search line: [query, limit] in, the hits out.
+std::string search_line(const ov::engine::Pack& pack, std::string_view line) {
+  auto request = ov::json::read(line);
+  if (!request || !request->is_array() || request->as_array().size() != 2) return std::string(NOT_A_SEARCH);
+  const ov::json::Value& query = request->as_array()[0];
+  const ov::json::Value& limit = request->as_array()[1];
+  if (!query.is_string() || !limit.is_number() || !limit.number_is_integer_literal()) return std::string(NOT_A_SEARCH);
+  std::optional<uint64_t> n = limit.as_u64();
+  if (!n) {
+    if (!limit.number_text().starts_with("-")) n = UINT64_MAX;  // beyond 64 bits: no limit
+    else return std::string(NOT_A_SEARCH);
+  }
+  return ov::ask::search_capabilities(pack, query.as_string(), static_cast<size_t>(*n));
+}
 
 bool read_file(const char* path, std::string& text) {
   std::FILE* f = std::fopen(path, "rb");
@@ -58,6 +81,7 @@ bool read_file(const char* path, std::string& text) {
 
 int main(int argc, char** argv) {
   const char* definition_path = nullptr;
+  bool search = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       put(stdout, USAGE);
@@ -77,6 +101,10 @@ int main(int argc, char** argv) {
       put(stdout, text);
       put(stdout, "\n");
       return 0;
+    }
+    if (std::strcmp(argv[i], "--search") == 0) {
+      search = true;
+      continue;
     }
     if (std::strcmp(argv[i], "--definition") == 0 && i + 1 < argc) {
       definition_path = argv[++i];
@@ -108,7 +136,7 @@ int main(int argc, char** argv) {
   // answers as too large) and drains the rest, so memory stays bounded.
   std::string line;
   auto finish_line = [&] {
-    std::string answer = ov::engine::compute_json(*pack, line);
+    std::string answer = search ? search_line(*pack, line) : ov::engine::compute_json(*pack, line);
     answer.push_back('\n');
     put(stdout, answer);
     std::fflush(stdout);

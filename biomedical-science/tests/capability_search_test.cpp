@@ -1,0 +1,45 @@
+// Capability search over the built-in model: every capability is found first by its own name,
+// and the question index is built from the loaded definition.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "bms/lib/bundled_model.h"
+#include "ov/ask/question_index.h"
+#include "ov/ask/search.h"
+#include "ov/json/json.h"
+
+namespace bms {
+namespace {
+
+TEST(BuiltInSearch, FindsEveryCapabilityFirstByItsName) {
+  const ov::engine::Pack& pack = bundled_model();
+  for (const ov::engine::Procedure& p : pack.procedures) {
+    auto hits = ov::json::read(ov::ask::search_capabilities(pack, p.name, 6));
+    ASSERT_TRUE(hits.has_value());
+    ASSERT_FALSE(hits->as_array().empty()) << p.name;
+    EXPECT_EQ(hits->as_array()[0].find("key")->as_string(), p.key) << p.name;
+  }
+}
+
+TEST(BuiltInSearch, IndexesEveryProcedureInModelOrder) {
+  const ov::engine::Pack& pack = bundled_model();
+  auto index = ov::ask::question_index(pack);
+  ASSERT_EQ(index->capabilities.size(), pack.procedures.size());
+  for (size_t i = 0; i < pack.procedures.size(); ++i) {
+    EXPECT_EQ(index->capabilities[i].key, pack.procedures[i].key);
+    EXPECT_EQ(index->capabilities[i].word_groups.size(), 7u);
+  }
+  EXPECT_EQ(index->capabilities[0].key, "bmed_bmi");
+  EXPECT_EQ(index->capabilities[0].topic, "biomechanics");
+  EXPECT_EQ(index->capabilities[0].sentences.size(), 8u);
+  EXPECT_EQ(index->capabilities[0].sentences.back(), "BMI = m/h^2");
+  // "bmed" is in every key: ln(N / N + 1) = ln(2) in single precision.
+  EXPECT_EQ(index->word_weights.at("bmed"), std::log(2.0f));
+  EXPECT_EQ(index->word_weights.at("trapezoid"), std::log(87.0f));
+  EXPECT_EQ(index->forms.size(), pack.forms.size());
+}
+
+}  // namespace
+}  // namespace bms
