@@ -87,7 +87,12 @@ inline constexpr std::string_view ASK_DEFINITION = R"json({
     {"q": "Body mass index: h = 1.75 m", "outcome": "NEEDS_INPUT"},
     {"q": "Body mass index of a rock", "outcome": "UNRECOGNIZED_FORMAT", "key": "bmed_bmi"},
     {"outcome": "SOLVED", "key": "bmed_bmi", "inputs": {}},
-    {"q": "Body mass index: m = 70 kg", "outcome": "SOLVED", "inputs": {"m": "70 kg"}}
+    {"q": "Body mass index: m = 70 kg", "outcome": "SOLVED", "inputs": {"m": "70 kg"}},
+    {"q": "Body mass index: m = 70 kg, h = 5 m", "outcome": "INVALID_INPUT"},
+    {"q": "Mass and height: m = 70 kg, h = 1.75 m", "outcome": "SOLVED", "key": "bmed_bmi",
+     "inputs": {"m": "70 kg", "h": "1.75 m"}},
+    {"q": "Mass and height: m = 70 kg, h = 1.75 m", "outcome": "SOLVED", "key": "bmed_bmr",
+     "inputs": {"m": "70 kg", "h": "1.75 m", "age": "30 a", "sex": "male"}}
   ]
 })json";
 
