@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "ov/ask/ask_answer.h"
+#include "ov/ask/binder.h"
 #include "ov/ask/forms.h"
 #include "ov/ask/quantities.h"
 #include "ov/ask/reader_words.h"
@@ -312,9 +313,21 @@ Value read_question(const engine::Pack& pack, std::string_view text) {
 
   std::vector<CapabilityMatch> matches = score_candidates(index, query_words(trimmed));
   if (matches.empty()) return no_reading_result(engine::UNRECOGNIZED_FORMAT, std::string(MSG_NO_MATCH));
-  // No binder places stated values into a procedure's inputs yet, so a question that no
-  // documented form reads gets no reading and is answered with the closest capabilities.
+  // Formula capabilities are read from the model's terms; this reader binds procedures only,
+  // and a relation's match still counts towards the bound candidates.
   std::vector<CandidateReading> readings;
+  const float best = matches.front().score;
+  for (size_t m = 0; m < matches.size() && m < MAX_BOUND_CANDIDATES; ++m) {
+    if (matches[m].score < best * CANDIDATE_CUTOFF) break;
+    if (matches[m].capability_index >= index.capabilities.size())
+      py::internal_failure("capability match outside the question index");
+    const IndexedCapability& cap = index.capabilities[matches[m].capability_index];
+    const engine::Procedure* p = engine::find_procedure(pack.procedures, cap.key);
+    if (!p) continue;
+    CandidateReading r = bind_reading(pack, index, *p, tokens);
+    r.score = matches[m].score + r.bonus;
+    readings.push_back(std::move(r));
+  }
   return decide_readings(pack, index, tokens, matches, std::move(readings));
 }
 

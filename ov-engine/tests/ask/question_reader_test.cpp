@@ -127,15 +127,19 @@ TEST(ReadQuestion, CallsFormsOfDifferentCapabilitiesAmbiguous) {
                                                   "alternatives", "reading"}));
 }
 
-TEST(ReadQuestion, AnswersWordsWithoutAReadingWithTheClosestCapabilities) {
-  json::Value r = ask("body mass index of a patient");
-  EXPECT_EQ(text_at(r, "outcome"), "OUT_OF_SCOPE");
-  EXPECT_EQ(text_at(r, "message"),
-            "No capability of this model reads this question. Search the capabilities, or use a documented example.");
-  const auto& alternatives = r.find("alternatives")->as_array();
-  ASSERT_FALSE(alternatives.empty());
-  EXPECT_LE(alternatives.size(), 4u);
-  EXPECT_EQ(text_at(alternatives[0], "capability"), "bmed_bmi");
+TEST(ReadQuestion, BindsTheStatedValuesOfAFreeQuestion) {
+  json::Value r = ask("What is the body mass index with m = 70 kg and h = 1.75 m?");
+  EXPECT_EQ(text_at(r, "reading"), "reader");
+  EXPECT_EQ(text_at(r, "capability"), "bmed_bmi");
+  EXPECT_EQ(text_at(r, "outcome"), "SOLVED") << json::write(r);
+  EXPECT_EQ(json::write(*r.find("inputs")), R"({"m":"70 kg","h":"1.75 m"})");
+  EXPECT_EQ(text_at(r, "target"), "BMI");
+
+  // The basal metabolic rate shares the words but needs its age and sex.
+  json::Value needs = ask("basal metabolic rate with m = 70 kg and h = 175 cm");
+  EXPECT_EQ(text_at(needs, "capability"), "bmed_bmr");
+  EXPECT_EQ(text_at(needs, "outcome"), "NEEDS_INPUT");
+  EXPECT_EQ(json::write(*needs.find("needs")), R"(["age","sex"])");
 }
 
 TEST(QueryWords, KeepsDistinctNormalisedContentWordsInOrder) {
