@@ -1,4 +1,4 @@
-// ov-compute: a developer driver that reads one engine request (or capability search) per line
+// ov-compute: a developer driver that reads one engine request (or search, or question) per line
 // from standard input and writes each answer as one line, using the built-in model (or a
 // definition read from a file), and that writes out the built-in documents.
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "bms/lib/builtin_data.h"
 #include "bms/lib/bundled_model.h"
 #include "bms/lib/native_dispatch.h"
+#include "ov/ask/read_question.h"
 #include "ov/ask/search.h"
 #include "ov/engine/compute.h"
 #include "ov/engine/pack.h"
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr std::string_view USAGE =
-    "usage: ov-compute [--definition FILE] [--search]\n"
+    "usage: ov-compute [--definition FILE] [--search | --ask]\n"
     "       ov-compute --print definition|index|catalog\n"
     "\n"
     "Reads one JSON compute request per line from standard input, for example\n"
@@ -29,6 +30,8 @@ constexpr std::string_view USAGE =
     "  --definition FILE  a model definition (JSON) to load instead of the built-in model\n"
     "  --search           read capability searches instead: each line a JSON array\n"
     "                     [query, limit], each answer the array of hits\n"
+    "  --ask              read typed questions instead: each line a JSON string, each\n"
+    "                     answer the ask result\n"
     "  --print DOCUMENT   write the built-in model definition, model index or catalog as\n"
     "                     compiled into the program, and exit\n"
     "  --help             show this text\n"
@@ -43,6 +46,15 @@ constexpr size_t MAX_DEFINITION_BYTES = size_t{256} << 20;
 void put(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
 constexpr std::string_view NOT_A_SEARCH = R"({"error":"each line must be a JSON array [query, limit] of a string and a whole number of at least 0"})";
+
+constexpr std::string_view NOT_A_QUESTION = R"({"error":"each line must be a JSON string, the typed question"})";
+
+// One question line: a JSON string in, the ask result out.
+std::string ask_line(const ov::engine::Pack& pack, std::string_view line) {
+  auto question = ov::json::read(line);
+  if (!question || !question->is_string()) return std::string(NOT_A_QUESTION);
+  return ov::json::write(ov::ask::read_question(pack, question->as_string()));
+}
 
 // One search line: [query, limit] in, the hits out.
 std::string search_line(const ov::engine::Pack& pack, std::string_view line) {
@@ -82,6 +94,7 @@ bool read_file(const char* path, std::string& text) {
 int main(int argc, char** argv) {
   const char* definition_path = nullptr;
   bool search = false;
+  bool ask = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       put(stdout, USAGE);
@@ -102,8 +115,12 @@ int main(int argc, char** argv) {
       put(stdout, "\n");
       return 0;
     }
-    if (std::strcmp(argv[i], "--search") == 0) {
-      search = true;
+    if (std::strcmp(argv[i], "--search") == 0 || std::strcmp(argv[i], "--ask") == 0) {
+      (argv[i][2] == 's' ? search : ask) = true;
+      if (search && ask) {
+        put(stderr, "ov-compute: --search and --ask exclude each other\n");
+        return 2;
+      }
       continue;
     }
     if (std::strcmp(argv[i], "--definition") == 0 && i + 1 < argc) {
@@ -136,7 +153,9 @@ int main(int argc, char** argv) {
   // answers as too large) and drains the rest, so memory stays bounded.
   std::string line;
   auto finish_line = [&] {
-    std::string answer = search ? search_line(*pack, line) : ov::engine::compute_json(*pack, line);
+    std::string answer = search ? search_line(*pack, line)
+                         : ask  ? ask_line(*pack, line)
+                                : ov::engine::compute_json(*pack, line);
     answer.push_back('\n');
     put(stdout, answer);
     std::fflush(stdout);
