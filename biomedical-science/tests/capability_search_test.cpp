@@ -9,6 +9,7 @@
 #include "bms/lib/bundled_model.h"
 #include "ov/ask/question_index.h"
 #include "ov/ask/search.h"
+#include "ov/ask/words.h"
 #include "ov/json/json.h"
 
 namespace bms {
@@ -41,6 +42,23 @@ TEST(BuiltInSearch, IndexesEveryProcedureInModelOrder) {
   // "bmed" is in every key: ln(N / N + 1) = ln(2) in single precision.
   EXPECT_EQ(index->word_weights.at("bmed"), std::log(2.0f));
   EXPECT_EQ(index->forms.size(), pack.forms.size());
+}
+
+TEST(BuiltInSearch, ExpandsWordsTheSameThroughTheIndexAsOverThePlainVocabulary) {
+  auto index = ov::ask::question_index(bundled_model());
+  const char* words[] = {"conc", "concentration", "concentratoin", "dose", "doze", "halflife", "clerance", "t",
+                         "ka", "auc", "ra", "mu", "steady-state", "hounsfeld", "x", "survival", "kaplan", "zzzz"};
+  for (const char* w : words)
+    for (bool open_end : {false, true}) {
+      auto plain = ov::ask::expand_word(index->vocabulary, w, open_end);
+      auto fast = ov::ask::expand_word(index->vocabulary, index->vocabulary_chars, index->vocabulary_by_length, w,
+                                       open_end);
+      ASSERT_EQ(plain.size(), fast.size()) << w;
+      for (size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(plain[i].word, fast[i].word) << w;
+        EXPECT_EQ(plain[i].weight, fast[i].weight) << w;
+      }
+    }
 }
 
 }  // namespace

@@ -185,7 +185,6 @@ std::shared_ptr<const QuestionIndex> build_question_index(const engine::Pack& pa
     for (const auto& entry : best_group[c]) ++counts[entry.first];
     cap.lower_key = text::to_lower(cap.key);
     cap.lower_name = text::to_lower(cap.name);
-    for (const std::string& s : cap.sentences) cap.sentence_words.push_back(content_words(s));
   }
   const float n_caps = index->capabilities.empty() ? 1.0f : static_cast<float>(index->capabilities.size());
   for (const auto& [word, n] : counts) index->word_weights[word] = std::log(n_caps / static_cast<float>(n) + 1.0f);
@@ -199,6 +198,8 @@ std::shared_ptr<const QuestionIndex> build_question_index(const engine::Pack& pa
       if (chars.size() == 40) break;
       chars.push_back(cp);
     }
+    if (index->vocabulary_by_length.size() <= chars.size()) index->vocabulary_by_length.resize(chars.size() + 1);
+    index->vocabulary_by_length[chars.size()].push_back(static_cast<uint32_t>(index->vocabulary_chars.size()));
     index->vocabulary_chars.push_back(std::move(chars));
     index->vocabulary_weights.push_back(index->word_weights.at(w));
   }
@@ -208,6 +209,14 @@ std::shared_ptr<const QuestionIndex> build_question_index(const engine::Pack& pa
   for (auto& list : index->postings)
     std::sort(list.begin(), list.end(),
               [](const Posting& a, const Posting& b) { return a.capability_index < b.capability_index; });
+
+  for (IndexedCapability& cap : index->capabilities)
+    for (const std::string& sentence : cap.sentences) {
+      std::vector<uint32_t> ids;
+      for (const std::string& w : content_words(sentence))
+        if (std::optional<size_t> k = index->vocabulary_position(w)) ids.push_back(static_cast<uint32_t>(*k));
+      cap.sentence_words.push_back(std::move(ids));
+    }
 
   for (const json::Value& entry : pack.forms)
     if (std::optional<DocumentedForm> form = read_forms(pack, entry)) index->forms.push_back(std::move(*form));

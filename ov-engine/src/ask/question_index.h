@@ -36,7 +36,7 @@ struct IndexedCapability {
   // Derived once for search: the lower-cased key and name, and each sentence's content words.
   std::string lower_key;
   std::string lower_name;
-  std::vector<std::vector<std::string>> sentence_words;
+  std::vector<std::vector<uint32_t>> sentence_words;  // vocabulary positions
 };
 
 struct NameWords {
@@ -61,8 +61,10 @@ struct QuestionIndex {
   std::unordered_map<std::string, float> word_weights;
   std::unordered_set<std::string> input_symbols;  // lower-cased
   std::map<InputSignature, std::vector<std::string>> input_signatures;
-  // Parallel to `vocabulary`: each word's characters (first 40), weight and postings.
+  // Parallel to `vocabulary`: each word's characters (first 40), weight and postings; and the
+  // vocabulary's positions by the length of those characters (0 to 40).
   std::vector<std::u32string> vocabulary_chars;
+  std::vector<std::vector<uint32_t>> vocabulary_by_length;
   std::vector<float> vocabulary_weights;
   std::vector<std::vector<Posting>> postings;
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "ov/ask/question_index.h"
 #include "ov/ask/scoring.h"
@@ -60,14 +60,15 @@ std::string search_capabilities(const engine::Pack& pack, std::string_view text,
     const std::string& w = words[i];
     const bool last_open = open_end && i + 1 == words.size();
     if (is_stop_word(w) && !last_open) continue;
-    lists.push_back(expand_word(index.vocabulary, index.vocabulary_chars, normalize_word(w), last_open));
+    lists.push_back(expand_word(index.vocabulary, index.vocabulary_chars, index.vocabulary_by_length, normalize_word(w), last_open));
     if (w.find('-') == std::string::npos) continue;
     size_t start = 0;
     while (true) {
       size_t dash = w.find('-', start);
       std::string_view piece = std::string_view(w).substr(start, dash == std::string::npos ? w.npos : dash - start);
       if (piece.size() >= 2)
-        lists.push_back(expand_word(index.vocabulary, index.vocabulary_chars, normalize_word(piece), false));
+        lists.push_back(expand_word(index.vocabulary, index.vocabulary_chars, index.vocabulary_by_length,
+                                      normalize_word(piece), false));
       if (dash == std::string::npos) break;
       start = dash + 1;
     }
@@ -75,6 +76,16 @@ std::string search_capabilities(const engine::Pack& pack, std::string_view text,
   const std::string query(num::trim_white_space(text::to_lower(head)));
 
   std::vector<CapabilityMatch> matches = score_candidates(index, lists);
+  // The best weight of each expanded word over all lists, for the name coverage.
+  std::unordered_map<std::string_view, float> best_weight;
+  for (const auto& list : lists)
+    for (const WordExpansion& e : list) {
+      auto [it, fresh] = best_weight.try_emplace(e.word, 0.0f);
+      if (e.weight > it->second) it->second = e.weight;
+    }
+  std::string as_key = query;
+  std::replace(as_key.begin(), as_key.end(), ' ', '_');
+  const bool name_bonus = char_length(query) >= 3;
   for (CapabilityMatch& m : matches) {
     if (m.capability_index >= index.capabilities.size() || m.capability_index >= index.name_words.size())
       py::internal_failure("capability match outside the question index");
@@ -84,38 +95,36 @@ std::string search_capabilities(const engine::Pack& pack, std::string_view text,
       float s = 0.0f;
       if (!lists.empty()) {
         for (const std::string& v : nm.words) {
-          float best = 0.0f;
-          for (const auto& list : lists)
-            for (const WordExpansion& e : list)
-              if (e.word == v && e.weight > best) best = e.weight;
-          s = s + best;
+          auto it = best_weight.find(v);
+          s = s + (it == best_weight.end() ? 0.0f : it->second);
         }
         s = s * 3.0f;
       }
       m.score = m.score + s / static_cast<float>(nm.words.size());
     }
     if (!query.empty()) {
-      std::string as_key = query;
-      std::replace(as_key.begin(), as_key.end(), ' ', '_');
       if (as_key == cap.lower_key) m.score = m.score + 10.0f;
-      else if (char_length(query) >= 3 && cap.lower_name.find(query) != std::string::npos) m.score = m.score + 3.0f;
+      else if (name_bonus && cap.lower_name.find(query) != std::string::npos) m.score = m.score + 3.0f;
     }
   }
   sort_matches(index, matches);
 
-  std::unordered_set<std::string_view> expansion_words;
+  // Expanded words are vocabulary words, marked by position.
+  std::vector<char> expanded(index.vocabulary.size(), 0);
+  bool any_expansion = false;
   for (const auto& list : lists)
-    for (const WordExpansion& e : list) expansion_words.insert(e.word);
+    for (const WordExpansion& e : list)
+      if (std::optional<size_t> k = index.vocabulary_position(e.word)) expanded[*k] = 1, any_expansion = true;
 
   std::string out = "[";
   const size_t count = std::min(limit, matches.size());
   for (size_t h = 0; h < count; ++h) {
     const IndexedCapability& cap = index.capabilities[matches[h].capability_index];
     const std::string* source = &cap.equation;
-    if (!expansion_words.empty()) {
+    if (any_expansion) {
       for (size_t s = 0; s < cap.sentences.size(); ++s) {
         const auto& sw = cap.sentence_words[s];
-        if (std::any_of(sw.begin(), sw.end(), [&](const std::string& w) { return expansion_words.contains(w); })) {
+        if (std::any_of(sw.begin(), sw.end(), [&](uint32_t w) { return expanded[w] != 0; })) {
           source = &cap.sentences[s];
           break;
         }

@@ -293,53 +293,82 @@ std::u32string first_40_chars(std::string_view text) {
   return out;
 }
 
-std::vector<WordExpansion> expand(const std::vector<std::string>& vocabulary,
-                                  const std::vector<std::u32string>* chars, std::string_view word, bool open_end) {
-  std::vector<WordExpansion> out;
-  const size_t n = char_length(word);
-  const float prefix_weight = open_end ? 0.85f : 0.7f;
-  const bool prefixes = n >= 3 || (n == 2 && open_end);
-  const size_t limit = n >= 7 ? 2 : n >= 4 ? 1 : 0;
-  const std::u32string w40 = limit > 0 ? first_40_chars(word) : std::u32string();
-  for (size_t k = 0; k < vocabulary.size(); ++k) {
-    const std::string& v = vocabulary[k];
-    if (v == word) {
-      out.push_back({v, 1.0f});
-    } else if (v.size() > word.size() && v.starts_with(word)) {
-      if (prefixes) out.push_back({v, prefix_weight});
-    } else if (limit > 0) {
-      std::u32string own;
-      std::u32string_view v40;
-      if (chars) {
-        v40 = (*chars)[k];
-      } else {
-        own = first_40_chars(v);
-        v40 = own;
-      }
-      const size_t d = bounded_distance(w40, v40, limit);
-      if (d < 2 && d <= limit) out.push_back({v, 0.65f});
-      else if (d == 2 && limit == 2) out.push_back({v, 0.5f});
-    }
-  }
+struct ExpandPlan {
+  size_t n;
+  float prefix_weight;
+  bool prefixes;
+  size_t limit;
+  std::u32string w40;
+};
+
+ExpandPlan plan_for(std::string_view word, bool open_end) {
+  ExpandPlan plan;
+  plan.n = char_length(word);
+  plan.prefix_weight = open_end ? 0.85f : 0.7f;
+  plan.prefixes = plan.n >= 3 || (plan.n == 2 && open_end);
+  plan.limit = plan.n >= 7 ? 2 : plan.n >= 4 ? 1 : 0;
+  if (plan.limit > 0) plan.w40 = first_40_chars(word);
+  return plan;
+}
+
+// The expansion of a vocabulary word that neither equals the query word nor begins with it.
+void add_near(const ExpandPlan& plan, const std::string& v, std::u32string_view v40, std::vector<WordExpansion>& out) {
+  const size_t d = bounded_distance(plan.w40, v40, plan.limit);
+  if (d < 2 && d <= plan.limit) out.push_back({v, 0.65f});
+  else if (d == 2 && plan.limit == 2) out.push_back({v, 0.5f});
+}
+
+void sort_and_cut(std::vector<WordExpansion>& out) {
   std::stable_sort(out.begin(), out.end(), [](const WordExpansion& a, const WordExpansion& b) {
     if (a.weight != b.weight) return a.weight > b.weight;
     return a.word < b.word;
   });
   if (out.size() > 40) out.resize(40);
-  return out;
 }
 
 }  // namespace
 
 std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabulary, std::string_view word,
                                        bool open_end) {
-  return expand(vocabulary, nullptr, word, open_end);
+  const ExpandPlan plan = plan_for(word, open_end);
+  std::vector<WordExpansion> out;
+  for (const std::string& v : vocabulary) {
+    if (v == word) {
+      out.push_back({v, 1.0f});
+    } else if (v.size() > word.size() && v.starts_with(word)) {
+      if (plan.prefixes) out.push_back({v, plan.prefix_weight});
+    } else if (plan.limit > 0) {
+      add_near(plan, v, first_40_chars(v), out);
+    }
+  }
+  sort_and_cut(out);
+  return out;
 }
 
 std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabulary,
-                                       const std::vector<std::u32string>& vocabulary_chars, std::string_view word,
-                                       bool open_end) {
-  return expand(vocabulary, &vocabulary_chars, word, open_end);
+                                       const std::vector<std::u32string>& vocabulary_chars,
+                                       const std::vector<std::vector<uint32_t>>& positions_by_length,
+                                       std::string_view word, bool open_end) {
+  const ExpandPlan plan = plan_for(word, open_end);
+  std::vector<WordExpansion> out;
+  // The words equal to the query word or beginning with it sort together from the word on.
+  auto first = std::lower_bound(vocabulary.begin(), vocabulary.end(), word);
+  for (auto it = first; it != vocabulary.end() && it->starts_with(word); ++it) {
+    if (*it == word) out.push_back({*it, 1.0f});
+    else if (plan.prefixes) out.push_back({*it, plan.prefix_weight});
+  }
+  if (plan.limit > 0) {
+    const size_t len = plan.w40.size();
+    const size_t lo = len > plan.limit ? len - plan.limit : 0;
+    for (size_t l = lo; l <= len + plan.limit && l < positions_by_length.size(); ++l)
+      for (uint32_t k : positions_by_length[l]) {
+        const std::string& v = vocabulary[k];
+        if (v.starts_with(word)) continue;  // exact or prefix, taken above
+        add_near(plan, v, vocabulary_chars[k], out);
+      }
+  }
+  sort_and_cut(out);
+  return out;
 }
 
 }  // namespace ov::ask

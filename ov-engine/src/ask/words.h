@@ -69,11 +69,13 @@ std::vector<std::string> content_words(std::string_view text);
 std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabulary, std::string_view word,
                                        bool open_end);
 
-// The same over a vocabulary whose words' characters are also given (the index keeps them), so
-// that no vocabulary word is decoded per query.
+// The same over a vocabulary that also gives each word's first 40 characters and the positions
+// of its words by that length (the question index keeps both), so that a query word meets only
+// the words it begins and the words of a length within its edit limit.
 std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabulary,
-                                       const std::vector<std::u32string>& vocabulary_chars, std::string_view word,
-                                       bool open_end);
+                                       const std::vector<std::u32string>& vocabulary_chars,
+                                       const std::vector<std::vector<uint32_t>>& positions_by_length,
+                                       std::string_view word, bool open_end);
 
 // The number of characters (Unicode scalar values) of a UTF-8 text.
 size_t char_length(std::string_view text);
