@@ -259,24 +259,37 @@ namespace {
 // The Levenshtein distance of a and b when it is at most `limit`, else limit + 1. Only the band
 // of width 2 * limit + 1 around the diagonal can hold a distance within the limit.
 size_t bounded_distance(std::u32string_view a, std::u32string_view b, size_t limit) {
+  if (a.size() > b.size()) std::swap(a, b);
   const size_t n = a.size(), m = b.size();
   const size_t over = limit + 1;
-  if ((n > m ? n - m : m - n) > limit) return over;
-  std::array<size_t, 41> prev{}, cur{};
+  if (m - n > limit) return over;
+  if (limit == 1) {
+    // One edit: a single substitution between equal lengths, or one character more in b.
+    size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    if (i == n) return m - n;
+    if (n == m) return a.substr(i + 1) == b.substr(i + 1) ? 1 : over;
+    return a.substr(i) == b.substr(i + 1) ? 1 : over;
+  }
+  // Row by row within the band |i - j| <= limit; cells outside it hold `over`.
+  std::array<size_t, 42> prev{}, cur{};
   for (size_t j = 0; j <= m; ++j) prev[j] = std::min(j, over);
+  prev[m + 1] = over;
   for (size_t i = 1; i <= n; ++i) {
-    cur.fill(over);
-    cur[0] = std::min(i, over);
     const size_t lo = i > limit ? i - limit : 1;
     const size_t hi = std::min(m, i + limit);
+    cur[lo - 1] = lo == 1 ? std::min(i, over) : over;
+    size_t row_min = cur[lo - 1];
     for (size_t j = lo; j <= hi; ++j) {
       size_t best = prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
       best = std::min(best, prev[j] + 1);
       best = std::min(best, cur[j - 1] + 1);
       cur[j] = std::min(best, over);
+      row_min = std::min(row_min, cur[j]);
     }
-    if (*std::min_element(cur.begin(), cur.begin() + m + 1) > limit) return over;
-    prev = cur;
+    cur[hi + 1] = over;
+    if (row_min > limit) return over;
+    std::swap(prev, cur);
   }
   return prev[m];
 }
