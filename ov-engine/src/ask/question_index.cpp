@@ -26,10 +26,6 @@ void sip_round(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
   v2 += v1; v1 = std::rotl(v1, 17); v1 ^= v2; v2 = std::rotl(v2, 32);
 }
 
-void append_u64_le(std::string& out, uint64_t x) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((x >> (8 * i)) & 0xFF));
-}
-
 IndexedCapability indexed_procedure(const engine::Procedure& p) {
   IndexedCapability c;
   c.key = p.key;
@@ -99,53 +95,87 @@ std::vector<CacheEntry>& cache() {
   return entries;
 }
 
+
+// SipHash fed piece by piece, so that a fingerprint needs no copy of the bytes it covers.
+class SipHasher {
+ public:
+  SipHasher(uint64_t k0, uint64_t k1, int c, int d)
+      : v0_(k0 ^ 0x736f6d6570736575ULL), v1_(k1 ^ 0x646f72616e646f6dULL), v2_(k0 ^ 0x6c7967656e657261ULL),
+        v3_(k1 ^ 0x7465646279746573ULL), c_(c), d_(d) {}
+
+  void write(std::string_view bytes) {
+    size_t i = 0;
+    const size_t n = bytes.size();
+    auto byte = [&](size_t k) { return static_cast<uint64_t>(static_cast<unsigned char>(bytes[k])); };
+    // Complete a partly filled word, then take whole words, then keep the rest pending.
+    while (i < n && (length_ & 7) != 0) {
+      pending_ |= byte(i++) << (8 * (length_ & 7));
+      if ((++length_ & 7) == 0) {
+        compress(pending_);
+        pending_ = 0;
+      }
+    }
+    for (; i + 8 <= n; i += 8, length_ += 8) {
+      uint64_t m = 0;
+      for (int b = 0; b < 8; ++b) m |= byte(i + b) << (8 * b);
+      compress(m);
+    }
+    for (; i < n; ++i, ++length_) pending_ |= byte(i) << (8 * (length_ & 7));
+  }
+  void write_byte(unsigned char b) { write(std::string_view(reinterpret_cast<const char*>(&b), 1)); }
+  void write_u64_le(uint64_t x) {
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((x >> (8 * i)) & 0xFF);
+    write(std::string_view(bytes, 8));
+  }
+
+  uint64_t finish() {
+    compress(pending_ | (static_cast<uint64_t>(length_ & 0xFF) << 56));
+    v2_ ^= 0xFF;
+    for (int r = 0; r < d_; ++r) sip_round(v0_, v1_, v2_, v3_);
+    return v0_ ^ v1_ ^ v2_ ^ v3_;
+  }
+
+ private:
+  void compress(uint64_t m) {
+    v3_ ^= m;
+    for (int r = 0; r < c_; ++r) sip_round(v0_, v1_, v2_, v3_);
+    v0_ ^= m;
+  }
+  uint64_t v0_, v1_, v2_, v3_;
+  int c_, d_;
+  uint64_t pending_ = 0;
+  uint64_t length_ = 0;
+};
+
 }  // namespace
 
 uint64_t siphash(std::string_view bytes, uint64_t k0, uint64_t k1, int compression_rounds, int final_rounds) {
-  uint64_t v0 = k0 ^ 0x736f6d6570736575ULL;
-  uint64_t v1 = k1 ^ 0x646f72616e646f6dULL;
-  uint64_t v2 = k0 ^ 0x6c7967656e657261ULL;
-  uint64_t v3 = k1 ^ 0x7465646279746573ULL;
-  const size_t n = bytes.size();
-  size_t i = 0;
-  auto byte = [&](size_t k) { return static_cast<uint64_t>(static_cast<unsigned char>(bytes[k])); };
-  for (; i + 8 <= n; i += 8) {
-    uint64_t m = 0;
-    for (int b = 0; b < 8; ++b) m |= byte(i + b) << (8 * b);
-    v3 ^= m;
-    for (int r = 0; r < compression_rounds; ++r) sip_round(v0, v1, v2, v3);
-    v0 ^= m;
-  }
-  uint64_t last = static_cast<uint64_t>(n & 0xFF) << 56;
-  for (size_t b = 0; i + b < n; ++b) last |= byte(i + b) << (8 * b);
-  v3 ^= last;
-  for (int r = 0; r < compression_rounds; ++r) sip_round(v0, v1, v2, v3);
-  v0 ^= last;
-  v2 ^= 0xFF;
-  for (int r = 0; r < final_rounds; ++r) sip_round(v0, v1, v2, v3);
-  return v0 ^ v1 ^ v2 ^ v3;
+  SipHasher h(k0, k1, compression_rounds, final_rounds);
+  h.write(bytes);
+  return h.finish();
 }
 
 uint64_t model_fingerprint(const engine::Pack& pack) {
-  std::string bytes;
-  bytes += pack.model;
-  bytes.push_back('\xFF');
-  bytes += pack.distribution;
-  bytes.push_back('\xFF');
-  append_u64_le(bytes, pack.forms.size());
+  SipHasher h(0, 0, 1, 3);
+  h.write(pack.model);
+  h.write_byte(0xFF);
+  h.write(pack.distribution);
+  h.write_byte(0xFF);
+  h.write_u64_le(pack.forms.size());
   for (const engine::Relation& r : pack.relations) {
-    bytes += r.key;
-    bytes.push_back('\xFF');
+    h.write(r.key);
+    h.write_byte(0xFF);
   }
   for (const engine::Procedure& p : pack.procedures) {
-    bytes += p.key;
-    bytes.push_back('\xFF');
-    bytes += p.name;
-    bytes.push_back('\xFF');
-    append_u64_le(bytes, p.templates.size());
-    append_u64_le(bytes, p.inputs.size());
+    h.write(p.key);
+    h.write_byte(0xFF);
+    h.write(p.name);
+    h.write_byte(0xFF);
+    h.write_u64_le(p.templates.size());
+    h.write_u64_le(p.inputs.size());
   }
-  return siphash(bytes, 0, 0, 1, 3);
+  return h.finish();
 }
 
 void add_word_group(std::vector<WordGroup>& groups, const std::vector<std::string>& texts, float weight) {

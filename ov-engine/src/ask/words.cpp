@@ -271,27 +271,37 @@ size_t bounded_distance(std::u32string_view a, std::u32string_view b, size_t lim
     if (n == m) return a.substr(i + 1) == b.substr(i + 1) ? 1 : over;
     return a.substr(i) == b.substr(i + 1) ? 1 : over;
   }
-  // Row by row within the band |i - j| <= limit; cells outside it hold `over`.
-  std::array<size_t, 42> prev{}, cur{};
-  for (size_t j = 0; j <= m; ++j) prev[j] = std::min(j, over);
-  prev[m + 1] = over;
-  for (size_t i = 1; i <= n; ++i) {
+  // A shared beginning and end change nothing; the table is filled for the rest only, row by
+  // row within the band |i - j| <= limit, cells outside it holding `over`.
+  size_t head = 0;
+  while (head < n && a[head] == b[head]) ++head;
+  size_t tail = 0;
+  while (tail < n - head && a[n - 1 - tail] == b[m - 1 - tail]) ++tail;
+  a = a.substr(head, n - head - tail);
+  b = b.substr(head, m - head - tail);
+  const size_t an = a.size(), bm = b.size();
+  if (an == 0) return std::min(bm, over);
+  std::array<uint8_t, 42> prev{}, cur{};
+  const uint8_t cap = static_cast<uint8_t>(over);
+  for (size_t j = 0; j <= bm; ++j) prev[j] = static_cast<uint8_t>(std::min(j, over));
+  prev[bm + 1] = cap;
+  for (size_t i = 1; i <= an; ++i) {
     const size_t lo = i > limit ? i - limit : 1;
-    const size_t hi = std::min(m, i + limit);
-    cur[lo - 1] = lo == 1 ? std::min(i, over) : over;
-    size_t row_min = cur[lo - 1];
+    const size_t hi = std::min(bm, i + limit);
+    cur[lo - 1] = lo == 1 ? static_cast<uint8_t>(std::min(i, over)) : cap;
+    uint8_t row_min = cur[lo - 1];
     for (size_t j = lo; j <= hi; ++j) {
-      size_t best = prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-      best = std::min(best, prev[j] + 1);
-      best = std::min(best, cur[j - 1] + 1);
-      cur[j] = std::min(best, over);
+      uint8_t best = static_cast<uint8_t>(prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1));
+      best = std::min<uint8_t>(best, static_cast<uint8_t>(prev[j] + 1));
+      best = std::min<uint8_t>(best, static_cast<uint8_t>(cur[j - 1] + 1));
+      cur[j] = std::min(best, cap);
       row_min = std::min(row_min, cur[j]);
     }
-    cur[hi + 1] = over;
+    cur[hi + 1] = cap;
     if (row_min > limit) return over;
     std::swap(prev, cur);
   }
-  return prev[m];
+  return prev[bm];
 }
 
 std::u32string first_40_chars(std::string_view text) {
@@ -366,18 +376,20 @@ std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabular
   std::vector<WordExpansion> out;
   // The words equal to the query word or beginning with it sort together from the word on.
   auto first = std::lower_bound(vocabulary.begin(), vocabulary.end(), word);
-  for (auto it = first; it != vocabulary.end() && it->starts_with(word); ++it) {
-    if (*it == word) out.push_back({*it, 1.0f});
-    else if (plan.prefixes) out.push_back({*it, plan.prefix_weight});
+  auto last = first;
+  for (; last != vocabulary.end() && last->starts_with(word); ++last) {
+    if (*last == word) out.push_back({*last, 1.0f});
+    else if (plan.prefixes) out.push_back({*last, plan.prefix_weight});
   }
+  const size_t begun_from = static_cast<size_t>(first - vocabulary.begin());
+  const size_t begun_to = static_cast<size_t>(last - vocabulary.begin());
   if (plan.limit > 0) {
     const size_t len = plan.w40.size();
     const size_t lo = len > plan.limit ? len - plan.limit : 0;
     for (size_t l = lo; l <= len + plan.limit && l < positions_by_length.size(); ++l)
       for (uint32_t k : positions_by_length[l]) {
-        const std::string& v = vocabulary[k];
-        if (v.starts_with(word)) continue;  // exact or prefix, taken above
-        add_near(plan, v, vocabulary_chars[k], out);
+        if (k >= begun_from && k < begun_to) continue;  // exact or prefix, taken above
+        add_near(plan, vocabulary[k], vocabulary_chars[k], out);
       }
   }
   sort_and_cut(out);

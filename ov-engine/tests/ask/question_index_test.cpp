@@ -70,6 +70,19 @@ TEST(QuestionIndex, StoresEachProcedureUnderTwoSignatures) {
   EXPECT_EQ(stored, 2 * testing::ask_pack().procedures.size());
 }
 
+TEST(ModelFingerprint, IsTheSipHashOfTheModelsKeysNamesAndCounts) {
+  const engine::Pack& pack = testing::ask_pack();
+  auto u64 = [](uint64_t x) {
+    std::string b;
+    for (int i = 0; i < 8; ++i) b.push_back(static_cast<char>((x >> (8 * i)) & 0xFF));
+    return b;
+  };
+  std::string bytes = pack.model + "\xFF" + pack.distribution + "\xFF" + u64(pack.forms.size());
+  for (const engine::Procedure& p : pack.procedures)
+    bytes += p.key + "\xFF" + p.name + "\xFF" + u64(p.templates.size()) + u64(p.inputs.size());
+  EXPECT_EQ(model_fingerprint(pack), siphash(bytes, 0, 0, 1, 3));
+}
+
 TEST(ModelFingerprint, ChangesWithKeysNamesAndCountsOnly) {
   const engine::Pack& base = testing::ask_pack();
   const uint64_t f = model_fingerprint(base);
