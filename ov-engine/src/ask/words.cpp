@@ -2,6 +2,7 @@
 #include "ov/ask/words.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 
 #include "ov/num/number_text.h"
@@ -322,6 +323,7 @@ struct ExpandPlan {
   bool prefixes;
   size_t limit;
   std::u32string w40;
+  uint64_t mask = 0;  // the characters of w40, folded to 64
 };
 
 ExpandPlan plan_for(std::string_view word, bool open_end) {
@@ -331,11 +333,20 @@ ExpandPlan plan_for(std::string_view word, bool open_end) {
   plan.prefixes = plan.n >= 3 || (plan.n == 2 && open_end);
   plan.limit = plan.n >= 7 ? 2 : plan.n >= 4 ? 1 : 0;
   if (plan.limit > 0) plan.w40 = first_40_chars(word);
+  for (char32_t c : plan.w40) plan.mask |= uint64_t{1} << (c & 63);
   return plan;
 }
 
 // The expansion of a vocabulary word that neither equals the query word nor begins with it.
 void add_near(const ExpandPlan& plan, const std::string& v, std::u32string_view v40, std::vector<WordExpansion>& out) {
+  // Each edit removes at most one distinct character of one side from the other, so sides that
+  // differ in more distinct characters than the limit are too far apart (a folded character
+  // set only undercounts the difference).
+  uint64_t mv = 0;
+  for (char32_t c : v40) mv |= uint64_t{1} << (c & 63);
+  if (std::popcount(plan.mask & ~mv) > static_cast<int>(plan.limit) ||
+      std::popcount(mv & ~plan.mask) > static_cast<int>(plan.limit))
+    return;
   const size_t d = bounded_distance(plan.w40, v40, plan.limit);
   if (d < 2 && d <= plan.limit) out.push_back({v, 0.65f});
   else if (d == 2 && plan.limit == 2) out.push_back({v, 0.5f});
