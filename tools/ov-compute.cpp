@@ -1,14 +1,18 @@
-// ov-compute: a developer driver that reads one engine request per line from standard input
-// and writes each answer as one line, using the built-in model (or a definition read from a
-// file), and that writes out the built-in documents.
+// ov-compute: a developer driver that reads one engine request (or search, or question) per line
+// from standard input and writes each answer as one line, using the built-in model (or a
+// definition read from a file), and that writes out the built-in documents.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "bms/lib/builtin_data.h"
 #include "bms/lib/bundled_model.h"
 #include "bms/lib/native_dispatch.h"
+#include "ov/ask/read_question.h"
+#include "ov/ask/search.h"
 #include "ov/engine/compute.h"
 #include "ov/engine/pack.h"
 #include "ov/figures/planner.h"
@@ -17,7 +21,7 @@
 namespace {
 
 constexpr std::string_view USAGE =
-    "usage: ov-compute [--definition FILE] [--figures]\n"
+    "usage: ov-compute [--definition FILE] [--figures | --search | --ask]\n"
     "       ov-compute --print definition|index|catalog\n"
     "\n"
     "Reads one JSON compute request per line from standard input, for example\n"
@@ -29,6 +33,10 @@ constexpr std::string_view USAGE =
     "                     \"budget\" and \"ms\") and write each figure answer, a JSON array of\n"
     "                     {\"slug\", \"title\", \"svg\", \"caption\"}; with both \"budget\" and \"ms\"\n"
     "                     given, the figures do not depend on the machine's speed\n"
+    "  --search           read capability searches instead: each line a JSON array\n"
+    "                     [query, limit], each answer the array of hits\n"
+    "  --ask              read typed questions instead: each line a JSON string, each\n"
+    "                     answer the ask result\n"
     "  --print DOCUMENT   write the built-in model definition, model index or catalog as\n"
     "                     compiled into the program, and exit\n"
     "  --help             show this text\n"
@@ -41,6 +49,32 @@ constexpr std::string_view USAGE =
 constexpr size_t MAX_DEFINITION_BYTES = size_t{256} << 20;
 
 void put(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+constexpr std::string_view NOT_A_SEARCH = R"({"error":"each line must be a JSON array [query, limit] of a string and a whole number of at least 0"})";
+
+constexpr std::string_view NOT_A_QUESTION = R"({"error":"each line must be a JSON string, the typed question"})";
+
+// One question line: a JSON string in, the ask result out.
+std::string ask_line(const ov::engine::Pack& pack, std::string_view line) {
+  auto question = ov::json::read(line);
+  if (!question || !question->is_string()) return std::string(NOT_A_QUESTION);
+  return ov::json::write(ov::ask::read_question(pack, question->as_string()));
+}
+
+// One search line: [query, limit] in, the hits out.
+std::string search_line(const ov::engine::Pack& pack, std::string_view line) {
+  auto request = ov::json::read(line);
+  if (!request || !request->is_array() || request->as_array().size() != 2) return std::string(NOT_A_SEARCH);
+  const ov::json::Value& query = request->as_array()[0];
+  const ov::json::Value& limit = request->as_array()[1];
+  if (!query.is_string() || !limit.is_number() || !limit.number_is_integer_literal()) return std::string(NOT_A_SEARCH);
+  std::optional<uint64_t> n = limit.as_u64();
+  if (!n) {
+    if (!limit.number_text().starts_with("-")) n = UINT64_MAX;  // beyond 64 bits: no limit
+    else return std::string(NOT_A_SEARCH);
+  }
+  return ov::ask::search_capabilities(pack, query.as_string(), static_cast<size_t>(*n));
+}
 
 bool read_file(const char* path, std::string& text) {
   std::FILE* f = std::fopen(path, "rb");
@@ -80,6 +114,8 @@ std::string figure_answer(const ov::engine::Pack& pack, std::string_view request
 int main(int argc, char** argv) {
   const char* definition_path = nullptr;
   bool figures = false;
+  bool search = false;
+  bool ask = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--figures") == 0) {
       figures = true;
@@ -104,12 +140,20 @@ int main(int argc, char** argv) {
       put(stdout, "\n");
       return 0;
     }
+    if (std::strcmp(argv[i], "--search") == 0 || std::strcmp(argv[i], "--ask") == 0) {
+      (argv[i][2] == 's' ? search : ask) = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--definition") == 0 && i + 1 < argc) {
       definition_path = argv[++i];
       continue;
     }
     put(stderr, std::string("ov-compute: unexpected argument '") + argv[i] + "'\n\n");
     put(stderr, USAGE);
+    return 2;
+  }
+  if (int(figures) + int(search) + int(ask) > 1) {
+    put(stderr, "ov-compute: --figures, --search and --ask exclude each other\n");
     return 2;
   }
   ov::engine::Pack loaded_pack;
@@ -134,7 +178,10 @@ int main(int argc, char** argv) {
   // answers as too large) and drains the rest, so memory stays bounded.
   std::string line;
   auto finish_line = [&] {
-    std::string answer = figures ? figure_answer(*pack, line) : ov::engine::compute_json(*pack, line);
+    std::string answer = figures ? figure_answer(*pack, line)
+                         : search ? search_line(*pack, line)
+                         : ask    ? ask_line(*pack, line)
+                                  : ov::engine::compute_json(*pack, line);
     answer.push_back('\n');
     put(stdout, answer);
     std::fflush(stdout);
