@@ -148,9 +148,7 @@ std::optional<Bound> bound_field(const json::Value& value, std::string_view key)
   if (v == nullptr || !v->is_number()) return std::nullopt;
   if (v->number_is_integer_literal()) {
     if (std::optional<int64_t> i = v->as_i64()) {
-      char buf[24];
-      auto r = std::to_chars(buf, buf + sizeof buf, *i);
-      return Bound{static_cast<double>(*i), std::string(buf, r.ptr)};
+      return Bound{static_cast<double>(*i), num::decimal_text(*i)};
     }
   }
   std::optional<double> x = finite_number(v);
@@ -319,12 +317,7 @@ LoadResult<Kind> read_kind(const std::string& name, const json::Value& v) {
 
 }  // namespace
 
-const json::Value* member(const json::Value& value, std::string_view key) {
-  const json::Value::Object& members = value.as_object();
-  for (auto it = members.rbegin(); it != members.rend(); ++it)
-    if (it->first == key) return &it->second;
-  return nullptr;
-}
+const json::Value* member(const json::Value& value, std::string_view key) { return value.find_last(key); }
 
 std::string text_field(const json::Value& value, std::string_view key) {
   const json::Value* v = member(value, key);
