@@ -635,15 +635,17 @@ bool is_integer_text(std::string_view text) {
 // ---- Entry points ----------------------------------------------------------------------------
 
 CoerceResult coerce_input(const InputSpec& spec, const InputValue& value) {
-  const std::string& type = spec.type;
-  if (type == "text") return coerce_text(spec, value);
-  if (type == "choice") return coerce_choice(spec, value);
-  if (type == "boolean") return coerce_boolean(spec, value);
-  if (type == "integer") return coerce_integer(spec, value);
-  if (type == "vector") return coerce_vector(spec, value);
-  if (type == "matrix") return coerce_matrix(spec, value);
-  if (type == "edges") return coerce_edges(spec, value);
-  return fail(fill(MSG_UNKNOWN_TYPE, {spec.symbol, py::str_repr(type)}));
+  switch (spec.type) {
+    case InputType::Text: return coerce_text(spec, value);
+    case InputType::Choice: return coerce_choice(spec, value);
+    case InputType::Boolean: return coerce_boolean(spec, value);
+    case InputType::Integer: return coerce_integer(spec, value);
+    case InputType::Vector: return coerce_vector(spec, value);
+    case InputType::Matrix: return coerce_matrix(spec, value);
+    case InputType::Edges: return coerce_edges(spec, value);
+    case InputType::Number: break;  // numbers go to SI through number_input_si, not here
+  }
+  return fail(fill(MSG_UNKNOWN_TYPE, {spec.symbol, py::str_repr(input_type_name(spec.type))}));
 }
 
 std::optional<double> plain_number(const InputValue& value) {
