@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bms/procedures/framework.h"
-#include "ov/py/border.h"
+#include "ov/engine/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/context.h"
 #include "ov/py/ops.h"

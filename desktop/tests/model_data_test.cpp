@@ -141,7 +141,9 @@ TEST(ModelData, DefinitionHasTheModelsCounts) {
   ASSERT_TRUE(pack.kinds.count("temperature_difference"));
   EXPECT_TRUE(pack.kinds.at("temperature_difference").difference);
   for (const auto& [name, kind] : pack.kinds)
-    if (name != "temperature_difference") EXPECT_FALSE(kind.difference) << name;
+    if (name != "temperature_difference") {
+      EXPECT_FALSE(kind.difference) << name;
+    }
 
   std::map<std::string, int> outcomes;
   for (const Value& form : pack.forms) ++outcomes[form.find("outcome")->as_string()];
@@ -167,8 +169,9 @@ TEST(ModelData, EveryProcedureIsDeclaredSoundly) {
     for (const auto& in : p.inputs) {
       EXPECT_TRUE(pack.kinds.count(in.kind)) << in.symbol << " has kind " << in.kind;
       static const std::set<std::string> TYPES = {"number", "integer", "vector", "matrix", "choice"};
-      EXPECT_TRUE(TYPES.count(in.type)) << in.symbol << " has type " << in.type;
-      EXPECT_EQ(in.type == "choice", !in.choices.empty()) << in.symbol;
+      const std::string type(ov::engine::input_type_name(in.type));
+      EXPECT_TRUE(TYPES.count(type)) << in.symbol << " has type " << type;
+      EXPECT_EQ(in.type == ov::engine::InputType::Choice, !in.choices.empty()) << in.symbol;
     }
     for (const auto& out : p.outputs) EXPECT_TRUE(pack.kinds.count(out.kind)) << out.symbol << " has kind " << out.kind;
     EXPECT_GE(p.questions.size(), 2u);
@@ -239,7 +242,9 @@ TEST(ModelData, IndexDescribesTheDefinitionsProcedures) {
       EXPECT_EQ(value.unit, "");
     }
     EXPECT_FALSE(cap->conditions.empty());
-    if (!cap->cond_math.empty()) EXPECT_EQ(cap->cond_math.size(), cap->conditions.size());
+    if (!cap->cond_math.empty()) {
+      EXPECT_EQ(cap->cond_math.size(), cap->conditions.size());
+    }
   }
 }
 
@@ -251,7 +256,9 @@ TEST(ModelData, GlyphTreesUseOnlyTheTypesettersNodes) {
     EXPECT_EQ(cap.math->as_array()[0].as_string(), "g");
     EXPECT_EQ(math_node_fault(*cap.math), "");
     for (const auto& tree : cap.cond_math)
-      if (tree) EXPECT_EQ(math_node_fault(*tree), "");
+      if (tree) {
+        EXPECT_EQ(math_node_fault(*tree), "");
+      }
   }
 }
 
@@ -315,9 +322,13 @@ TEST(ModelData, CatalogListsTheIndexTopicsByName) {
       ASSERT_NE(data, nullptr) << cap.key;
       EXPECT_EQ(cap.name, data->name);
       EXPECT_EQ(cap.kind, data->kind);
-      if (c > 0) EXPECT_TRUE(case_blind_less(topic.caps[c - 1].name, cap.name)) << cap.name;
+      if (c > 0) {
+        EXPECT_TRUE(case_blind_less(topic.caps[c - 1].name, cap.name)) << cap.name;
+      }
     }
-    if (t > 0) EXPECT_TRUE(case_blind_less(entry.topics[t - 1].name, topic.name));
+    if (t > 0) {
+      EXPECT_TRUE(case_blind_less(entry.topics[t - 1].name, topic.name));
+    }
   }
   EXPECT_EQ(listed.size(), 86u);
   ASSERT_FALSE(entry.topics.empty());

@@ -69,7 +69,6 @@
 #include "bms/procedures/survival_analysis/logrank.h"
 #include "bms/procedures/survival_analysis/nelson_aalen.h"
 #include "bms/procedures/survival_analysis/restricted_mean.h"
-#include "ov/py/border.h"
 
 namespace bms {
 
@@ -312,15 +311,9 @@ ov::engine::ProcedureOutcome dispatch_entry(const ProcedureEntry& entry_ref, con
   std::array<PyValue, MAX_INPUTS> values;
   const size_t count = entry->inputs.size();
   for (size_t i = 0; i < count; ++i) {
-    const InputDecl& decl = entry->inputs[i];
-    auto it = args.find(std::string(decl.symbol));
-    if (it != args.end()) {
-      values[i] = ov::py::value_from_input(it->second);
-    } else if (decl.absent != Absent::Required) {
-      values[i] = absent_value(decl);
-    } else {
-      return ov::engine::ProcedureOutcome::failed();  // the values made so far go with the array
-    }
+    std::optional<PyValue> v = input_value(entry->inputs[i], args);
+    if (!v) return ov::engine::ProcedureOutcome::failed();  // the values made so far go with the array
+    values[i] = std::move(*v);
   }
   PyResult first = entry->compute(std::span<const PyValue>(values.data(), count));
   return check_run(std::move(first), args, *entry);

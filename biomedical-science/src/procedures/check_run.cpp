@@ -10,7 +10,7 @@
 
 #include "bms/procedures/framework.h"
 #include "ov/engine/outcome.h"
-#include "ov/py/border.h"
+#include "ov/engine/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/convert.h"
@@ -57,14 +57,9 @@ ov::py::Result<std::vector<PyValue>> second_run_arguments(const ArgMap& args, co
   std::vector<PyValue> values;
   values.reserve(entry.inputs.size());
   for (const InputDecl& decl : entry.inputs) {
-    auto it = args.find(std::string(decl.symbol));
-    if (it != args.end()) {
-      values.push_back(ov::py::value_from_input(it->second));
-    } else if (decl.absent != Absent::Required) {
-      values.push_back(absent_value(decl));
-    } else {
-      return ov::py::key_error(ov::py::str_repr(decl.symbol));  // inputs[symbol] of a missing key
-    }
+    std::optional<PyValue> v = input_value(decl, args);
+    if (!v) return ov::py::key_error(ov::py::str_repr(decl.symbol));  // inputs[symbol] of a missing key
+    values.push_back(std::move(*v));
   }
   return values;
 }
@@ -106,6 +101,13 @@ ov::py::Result<double> second_run_residual(const PyValue& r1, const ArgMap& args
 PyValue absent_value(const InputDecl& decl) {
   if (decl.absent == Absent::AsFloat) return PyValue::from_float(decl.absent_value);
   return PyValue::none();
+}
+
+std::optional<PyValue> input_value(const InputDecl& decl, const ArgMap& args) {
+  auto it = args.find(std::string(decl.symbol));
+  if (it != args.end()) return ov::py::value_from_input(it->second);
+  if (decl.absent != Absent::Required) return absent_value(decl);
+  return std::nullopt;
 }
 
 std::string residual_text(double residual) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ struct ProcedureEntry {
 
 // The value an absent optional input takes (None or its float); None for a required one.
 PyValue absent_value(const InputDecl& decl);
+
+// The value a declared input receives: made afresh from its argument, else its absent value;
+// nothing for a required input the map lacks.
+std::optional<PyValue> input_value(const InputDecl& decl, const ov::engine::ArgMap& args);
 
 // Adapts a compute written with one `const PyValue&` parameter per input, such as
 //   PyResult bmed_bmi(const PyValue& m, const PyValue& h);

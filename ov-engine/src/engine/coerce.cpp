@@ -64,18 +64,6 @@ constexpr double EXACT_INTEGER_LIMIT = 9007199254740992.0;  // 2^53
 // Nesting beyond which json_value_text abbreviates, so that no built value can exhaust the stack.
 constexpr size_t MAX_JSON_TEXT_DEPTH = 64;
 
-std::string decimal(uint64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-std::string decimal_signed(int64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
 std::unexpected<CoerceError> fail(std::string message) {
   return std::unexpected(CoerceError{std::move(message)});
 }
@@ -124,7 +112,7 @@ void append_json_text(std::string& out, const json::Value& v, size_t depth) {
       return;
     case json::Value::Kind::Number:
       if (auto i = v.as_i64()) {
-        out += decimal_signed(*i);
+        out += num::decimal_text(*i);
       } else {
         auto f = v.as_f64();
         out += num::float_repr(f && std::isfinite(*f) ? *f : std::nan(""));
@@ -208,17 +196,17 @@ size_t list_item_count(const InputValue& value) {
 // The model's own count limits, then the hard bound; `count` is what the user supplied.
 std::optional<std::string> count_failure(const InputSpec& spec, uint64_t count, uint64_t hard_limit) {
   if (spec.min_length && count < *spec.min_length)
-    return fill(MSG_AT_LEAST_ENTRIES, {spec.symbol, decimal(*spec.min_length), decimal(count)});
+    return fill(MSG_AT_LEAST_ENTRIES, {spec.symbol, num::decimal_text(*spec.min_length), num::decimal_text(count)});
   if (spec.max_length && count > *spec.max_length)
-    return fill(MSG_AT_MOST_ENTRIES, {spec.symbol, decimal(*spec.max_length), decimal(count)});
-  if (count > hard_limit) return fill(MSG_AT_MOST_ENTRIES, {spec.symbol, decimal(hard_limit), decimal(count)});
+    return fill(MSG_AT_MOST_ENTRIES, {spec.symbol, num::decimal_text(*spec.max_length), num::decimal_text(count)});
+  if (count > hard_limit) return fill(MSG_AT_MOST_ENTRIES, {spec.symbol, num::decimal_text(hard_limit), num::decimal_text(count)});
   return std::nullopt;
 }
 
 std::optional<std::string> text_size_failure(const InputSpec& spec, std::string_view text,
                                              size_t limit = MAX_VALUE_TEXT_BYTES) {
   if (text.size() <= limit) return std::nullopt;
-  return fill(MSG_TOO_LONG, {spec.symbol, decimal(text.size()), decimal(limit)});
+  return fill(MSG_TOO_LONG, {spec.symbol, num::decimal_text(text.size()), num::decimal_text(limit)});
 }
 
 bool is_split_char(char32_t cp) { return cp == U' ' || cp == U',' || cp == U';' || text::is_white_space(cp); }
@@ -291,7 +279,7 @@ CoerceResult coerce_vector(const InputSpec& spec, const InputValue& value) {
     for (std::string& piece : split_vector_text(s->text)) items.push_back(InputValue::str(std::move(piece)));
   } else {
     if (size_t count = list_item_count(value); count > MAX_LIST_ENTRIES)
-      return fail(fill(MSG_AT_MOST_ENTRIES, {spec.symbol, decimal(MAX_LIST_ENTRIES), decimal(count)}));
+      return fail(fill(MSG_AT_MOST_ENTRIES, {spec.symbol, num::decimal_text(MAX_LIST_ENTRIES), num::decimal_text(count)}));
     auto listed = input_list_items(value);
     if (!listed) return fail_shape();
     items = std::move(*listed);
@@ -313,7 +301,7 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& value) {
     if (auto m = text_size_failure(spec, s->text)) return fail(std::move(*m));
     std::vector<std::string> row_texts = split_matrix_rows(s->text);
     if (row_texts.size() > MAX_MATRIX_ROWS)
-      return fail(fill(MSG_AT_MOST_ROWS, {spec.symbol, decimal(MAX_MATRIX_ROWS), decimal(row_texts.size())}));
+      return fail(fill(MSG_AT_MOST_ROWS, {spec.symbol, num::decimal_text(MAX_MATRIX_ROWS), num::decimal_text(row_texts.size())}));
     for (const std::string& row_text : row_texts) {
       std::vector<InputValue> row;
       for (std::string& piece : split_vector_text(row_text)) row.push_back(InputValue::str(std::move(piece)));
@@ -321,7 +309,7 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& value) {
     }
   } else {
     if (size_t count = list_item_count(value); count > MAX_MATRIX_ROWS)
-      return fail(fill(MSG_AT_MOST_ROWS, {spec.symbol, decimal(MAX_MATRIX_ROWS), decimal(count)}));
+      return fail(fill(MSG_AT_MOST_ROWS, {spec.symbol, num::decimal_text(MAX_MATRIX_ROWS), num::decimal_text(count)}));
     auto listed = list_rows(value);
     if (!listed) return std::unexpected(std::move(listed).error());
     rows = std::move(*listed);
@@ -330,7 +318,7 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& value) {
   uint64_t cells = 0;
   for (const auto& row : rows) cells += row.size();
   if (cells > MAX_MATRIX_ENTRIES)
-    return fail(fill(MSG_AT_MOST_ENTRIES, {spec.symbol, decimal(MAX_MATRIX_ENTRIES), decimal(cells)}));
+    return fail(fill(MSG_AT_MOST_ENTRIES, {spec.symbol, num::decimal_text(MAX_MATRIX_ENTRIES), num::decimal_text(cells)}));
 
   std::vector<std::vector<double>> matrix;
   matrix.reserve(rows.size());
@@ -367,7 +355,7 @@ std::expected<EdgeRows, CoerceError> edge_rows_from_text(const InputSpec& spec, 
   for (const py::PyValue& piece : parts)
     if (!trim(piece.str()).empty()) ++count;
   if (count > MAX_EDGES)
-    return fail(fill(MSG_AT_MOST_ENTRIES, {spec.symbol, decimal(MAX_EDGES), decimal(count)}));
+    return fail(fill(MSG_AT_MOST_ENTRIES, {spec.symbol, num::decimal_text(MAX_EDGES), num::decimal_text(count)}));
 
   EdgeRows rows;
   rows.reserve(count);
@@ -402,7 +390,7 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& value) {
     rows = std::move(*read);
   } else {
     if (size_t count = list_item_count(value); count > MAX_EDGES)
-      return fail(fill(MSG_AT_MOST_ENTRIES, {spec.symbol, decimal(MAX_EDGES), decimal(count)}));
+      return fail(fill(MSG_AT_MOST_ENTRIES, {spec.symbol, num::decimal_text(MAX_EDGES), num::decimal_text(count)}));
     auto listed = list_rows(value);
     if (!listed) return std::unexpected(std::move(listed).error());
     rows = std::move(*listed);
@@ -520,7 +508,7 @@ std::string value_plain_text(const InputValue& value) {
       [](const auto& v) -> std::string {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, InputValue::Str>) return v.text;
-        else if constexpr (std::is_same_v<T, InputValue::Int>) return decimal_signed(v.value);
+        else if constexpr (std::is_same_v<T, InputValue::Int>) return num::decimal_text(v.value);
         else if constexpr (std::is_same_v<T, InputValue::Float>) return num::float_repr(v.value);
         else return json_value_text(v.value);
       },
@@ -647,15 +635,17 @@ bool is_integer_text(std::string_view text) {
 // ---- Entry points ----------------------------------------------------------------------------
 
 CoerceResult coerce_input(const InputSpec& spec, const InputValue& value) {
-  const std::string& type = spec.type;
-  if (type == "text") return coerce_text(spec, value);
-  if (type == "choice") return coerce_choice(spec, value);
-  if (type == "boolean") return coerce_boolean(spec, value);
-  if (type == "integer") return coerce_integer(spec, value);
-  if (type == "vector") return coerce_vector(spec, value);
-  if (type == "matrix") return coerce_matrix(spec, value);
-  if (type == "edges") return coerce_edges(spec, value);
-  return fail(fill(MSG_UNKNOWN_TYPE, {spec.symbol, py::str_repr(type)}));
+  switch (spec.type) {
+    case InputType::Text: return coerce_text(spec, value);
+    case InputType::Choice: return coerce_choice(spec, value);
+    case InputType::Boolean: return coerce_boolean(spec, value);
+    case InputType::Integer: return coerce_integer(spec, value);
+    case InputType::Vector: return coerce_vector(spec, value);
+    case InputType::Matrix: return coerce_matrix(spec, value);
+    case InputType::Edges: return coerce_edges(spec, value);
+    case InputType::Number: break;  // numbers go to SI through number_input_si, not here
+  }
+  return fail(fill(MSG_UNKNOWN_TYPE, {spec.symbol, py::str_repr(input_type_name(spec.type))}));
 }
 
 std::optional<double> plain_number(const InputValue& value) {

@@ -8,6 +8,7 @@
 
 #include "ov/figures/fingerprint.h"
 #include "ov/json/json.h"
+#include "ov/num/number_text.h"
 #include "ov/py/context.h"
 
 namespace ov::engine {
@@ -17,24 +18,6 @@ constexpr std::string_view MSG_NOT_JSON = "not a JSON request: ";
 constexpr std::string_view MSG_TOO_LARGE = "the request is larger than ";
 
 thread_local std::optional<LastSolved> t_last_solved;
-
-// The last value of `key`: a repeated member counts with its last statement.
-const json::Value* last_member(const json::Value& request, std::string_view key) {
-  const json::Value* found = nullptr;
-  for (const json::Value::Member& m : request.as_object())
-    if (m.first == key) found = &m.second;
-  return found;
-}
-
-json::Value text_or_null(const std::optional<std::string>& text) {
-  return text ? json::Value::from_string(*text) : json::Value::null();
-}
-
-std::string decimal(size_t n) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, n);
-  return std::string(buf, r.ptr);
-}
 
 std::string unrecognized_answer(std::string message) {
   json::Value::Object answer;
@@ -49,7 +32,7 @@ const std::optional<LastSolved>& last_solved() { return t_last_solved; }
 
 InputList request_inputs(const json::Value& request) {
   InputList inputs;
-  const json::Value* given = last_member(request, "inputs");
+  const json::Value* given = request.find_last("inputs");
   if (!given) return inputs;
   if (given->is_object()) {
     std::unordered_map<std::string, size_t> position;
@@ -166,14 +149,14 @@ std::string write_answer(const Outcome& o) {
 std::string compute_json(const Pack& pack, std::string_view request_text) {
   if (request_text.size() > MAX_REQUEST_BYTES)
     return unrecognized_answer(std::string(MSG_NOT_JSON) + std::string(MSG_TOO_LARGE) +
-                               decimal(MAX_REQUEST_BYTES) + " bytes");
+                               num::decimal_text(MAX_REQUEST_BYTES) + " bytes");
   std::expected<json::Value, std::string> request = json::read(request_text, {.max_depth = MAX_REQUEST_DEPTH});
   if (!request) return unrecognized_answer(std::string(MSG_NOT_JSON) + request.error());
 
   InputList inputs = request_inputs(*request);
-  const json::Value* key_member = last_member(*request, "key");
+  const json::Value* key_member = request->find_last("key");
   std::string key = key_member && key_member->is_string() ? key_member->as_string() : std::string();
-  const json::Value* target_member = last_member(*request, "target");
+  const json::Value* target_member = request->find_last("target");
   std::optional<std::string> target;
   if (target_member && target_member->is_string()) target = target_member->as_string();
 

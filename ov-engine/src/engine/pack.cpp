@@ -148,9 +148,7 @@ std::optional<Bound> bound_field(const json::Value& value, std::string_view key)
   if (v == nullptr || !v->is_number()) return std::nullopt;
   if (v->number_is_integer_literal()) {
     if (std::optional<int64_t> i = v->as_i64()) {
-      char buf[24];
-      auto r = std::to_chars(buf, buf + sizeof buf, *i);
-      return Bound{static_cast<double>(*i), std::string(buf, r.ptr)};
+      return Bound{static_cast<double>(*i), num::decimal_text(*i)};
     }
   }
   std::optional<double> x = finite_number(v);
@@ -165,13 +163,19 @@ std::optional<uint64_t> count_field(const json::Value& value, std::string_view k
   return v->as_u64();
 }
 
-InputSpec read_input(const json::Value& v) {
+constexpr std::string_view INPUT_TYPE_NAMES[] = {"number", "text",    "choice", "boolean",
+                                                 "integer", "vector", "matrix", "edges"};
+
+LoadResult<InputSpec> read_input(const json::Value& v) {
   InputSpec in;
   in.symbol = text_field(v, "symbol");
   in.kind = text_field(v, "kind");
   in.meaning = text_field(v, "meaning");
   in.required = flag_field(v, "required", true);
-  in.type = text_field(v, "type");
+  const std::string type = text_field(v, "type");
+  std::optional<InputType> parsed = parse_input_type(type);
+  if (!parsed) return std::unexpected("input " + in.symbol + ": unknown input type '" + type + "'");
+  in.type = *parsed;
   in.choices = text_list_field(v, "choices");
   in.min = bound_field(v, "min");
   in.max = bound_field(v, "max");
@@ -196,7 +200,7 @@ const json::Value::Array& array_field(const json::Value& v, std::string_view key
 
 LoadResult<Procedure> read_procedure(const json::Value& v) {
   Procedure p;
-  for (const json::Value& in : array_field(v, "inputs")) p.inputs.push_back(read_input(in));
+  for (const json::Value& in : array_field(v, "inputs")) p.inputs.push_back(OV_TRY_LOAD(read_input(in)));
   for (const json::Value& out : array_field(v, "outputs")) p.outputs.push_back(OV_TRY_LOAD(read_output(out)));
   for (const json::Value& c : array_field(v, "conditions")) {
     std::string text = text_field(c, "text");
@@ -319,12 +323,16 @@ LoadResult<Kind> read_kind(const std::string& name, const json::Value& v) {
 
 }  // namespace
 
-const json::Value* member(const json::Value& value, std::string_view key) {
-  const json::Value::Object& members = value.as_object();
-  for (auto it = members.rbegin(); it != members.rend(); ++it)
-    if (it->first == key) return &it->second;
-  return nullptr;
+std::optional<InputType> parse_input_type(std::string_view text) {
+  if (text.empty()) return InputType::Number;
+  for (size_t i = 0; i < std::size(INPUT_TYPE_NAMES); ++i)
+    if (INPUT_TYPE_NAMES[i] == text) return static_cast<InputType>(i);
+  return std::nullopt;
 }
+
+std::string_view input_type_name(InputType type) { return INPUT_TYPE_NAMES[static_cast<size_t>(type)]; }
+
+const json::Value* member(const json::Value& value, std::string_view key) { return value.find_last(key); }
 
 std::string text_field(const json::Value& value, std::string_view key) {
   const json::Value* v = member(value, key);

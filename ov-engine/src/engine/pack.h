@@ -55,12 +55,21 @@ struct Bound {
   std::string text;
 };
 
+// The type of an input, read from the definition's text once at load ("number" when absent).
+enum class InputType : uint8_t { Number, Text, Choice, Boolean, Integer, Vector, Matrix, Edges };
+
+// The type a definition's text names: "" and "number" are Number, then "text", "choice",
+// "boolean", "integer", "vector", "matrix", "edges"; nothing for any other text.
+std::optional<InputType> parse_input_type(std::string_view text);
+// The definition's word for a type ("number", "text", ...).
+std::string_view input_type_name(InputType type);
+
 struct InputSpec {
   std::string symbol;
   std::string kind;
   std::string meaning;
   bool required = true;
-  std::string type;  // empty counts as "number"
+  InputType type = InputType::Number;
   std::vector<std::string> choices;
   std::optional<Bound> min;
   std::optional<Bound> max;

@@ -76,8 +76,8 @@ Outcome run_procedure(const Pack& pack, std::string_view key, const InputList& i
   for (const auto& [name, value] : inputs) {
     const InputSpec* spec = find_input(procedure, name);
     if (!spec) return not_an_input(procedure, name);
-    const std::string& type = spec->type;
-    if (type.empty() || type == "number") {
+    const InputType type = spec->type;
+    if (type == InputType::Number) {
       std::expected<double, std::string> si = number_input_si(*spec, pack.kinds, value);
       if (!si) return new_outcome(INVALID_INPUT, std::move(si).error());
       if (!si_values.contains(name)) si_order.push_back(name);
@@ -85,12 +85,12 @@ Outcome run_procedure(const Pack& pack, std::string_view key, const InputList& i
       args.insert_or_assign(name, InputArg{InputArg::Number{*si}});
       continue;
     }
-    if (type != "choice" && !procedure.native)
-      return new_outcome(INVALID_INPUT, fill(MSG_TYPE_NOT_SUPPORTED, {name, type}));
+    if (type != InputType::Choice && !procedure.native)
+      return new_outcome(INVALID_INPUT, fill(MSG_TYPE_NOT_SUPPORTED, {name, input_type_name(type)}));
     CoerceResult arg = coerce_input(*spec, value);
     if (!arg) {
       if (arg.error().message) return new_outcome(INVALID_INPUT, fill(MSG_COERCE_REFUSED, {*arg.error().message}));
-      return new_outcome(INVALID_INPUT, fill(MSG_WRONG_SHAPE, {name, type, value_repr_text(value)}));
+      return new_outcome(INVALID_INPUT, fill(MSG_WRONG_SHAPE, {name, input_type_name(type), value_repr_text(value)}));
     }
     if (const auto* text = std::get_if<InputArg::Text>(&arg->value)) texts.insert_or_assign(name, text->value);
     args.insert_or_assign(name, std::move(*arg));

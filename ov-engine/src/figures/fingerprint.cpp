@@ -9,9 +9,7 @@ namespace ov::figures {
 std::string request_fingerprint(const json::Value& request) {
   // A key stated twice counts with its last value, as the compute entry reads it.
   auto member_or_null = [&](std::string_view key) {
-    const json::Value* found = nullptr;
-    for (const json::Value::Member& m : request.as_object())
-      if (m.first == key) found = &m.second;
+    const json::Value* found = request.find_last(key);
     return found ? *found : json::Value::null();
   };
   json::Value::Array triple;

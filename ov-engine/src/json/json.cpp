@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 
+#include "ov/num/number_text.h"
 #include "ov/text/unicode.h"
 
 namespace ov::json {
@@ -59,15 +60,8 @@ const Value::Object& Value::empty_object() {
   return empty;
 }
 
-template <class Int>
-static std::string int_text(Int i) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, i);
-  return std::string(buf, r.ptr);
-}
-
-Value Value::from_i64(int64_t i) { return from_number_text(int_text(i)); }
-Value Value::from_u64(uint64_t u) { return from_number_text(int_text(u)); }
+Value Value::from_i64(int64_t i) { return from_number_text(num::decimal_text(i)); }
+Value Value::from_u64(uint64_t u) { return from_number_text(num::decimal_text(u)); }
 
 Value Value::from_f64(double x) {
   if (!std::isfinite(x)) return Value();
@@ -160,6 +154,14 @@ const Value* Value::find(std::string_view key) const {
   if (kind_ != Kind::Object) return nullptr;
   for (const Member& m : as_object())
     if (m.first == key) return &m.second;
+  return nullptr;
+}
+
+const Value* Value::find_last(std::string_view key) const {
+  if (kind_ != Kind::Object) return nullptr;
+  const Object& members = as_object();
+  for (auto it = members.rbegin(); it != members.rend(); ++it)
+    if (it->first == key) return &it->second;
   return nullptr;
 }
 
@@ -535,9 +537,9 @@ std::string positioned(std::string description, std::string_view text, size_t of
   for (size_t i = line_start; i < offset; ++i)
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
   description += " at line ";
-  description += int_text(line);
+  description += num::decimal_text(line);
   description += " column ";
-  description += int_text(column);
+  description += num::decimal_text(column);
   return description;
 }
 
@@ -710,7 +712,7 @@ void append_f64(std::string& out, double x) {
       out += digits.substr(1);
     }
     out.push_back('e');
-    out += int_text(p - 1);
+    out += num::decimal_text(p - 1);
   }
 }
 

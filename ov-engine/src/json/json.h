@@ -83,6 +83,9 @@ class Value {
 
   // Objects: the first member with that key, or null pointer.
   const Value* find(std::string_view key) const;
+  // Objects: the last member with that key (a key stated twice counts with its last value, as
+  // the engine's readers take it), or null pointer.
+  const Value* find_last(std::string_view key) const;
   // Replaces the value of an existing key in place (keeping its first position) or appends.
   // Both turn a value of another kind into an empty object first.
   void insert_or_assign(std::string key, Value v);

@@ -1,9 +1,12 @@
-// The program's number-to-text routines: shortest float text, significant-digit formatting,
-// big-integer decimal text under the 4300-digit limit, and float() of a text.
+// The program's number-to-text routines: integer decimal text, shortest float text,
+// significant-digit formatting, big-integer decimal text under the 4300-digit limit, and
+// float() of a text.
 #pragma once
 
 #include <gmpxx.h>
 
+#include <charconv>
+#include <concepts>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +16,21 @@
 namespace ov::num {
 
 inline constexpr size_t INT_MAX_STR_DIGITS = 4300;
+
+// The decimal text of a machine integer ("-12", "0", "18446744073709551615"), appended to `out`
+// or as a new string. 24 characters hold any 64-bit integer, so to_chars cannot fail.
+template <std::integral Int>
+void append_decimal(std::string& out, Int n) {
+  char buf[24];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, r.ptr);
+}
+template <std::integral Int>
+std::string decimal_text(Int n) {
+  std::string out;
+  append_decimal(out, n);
+  return out;
+}
 
 std::string float_repr(double x);
 std::string complex_part_text(double x);

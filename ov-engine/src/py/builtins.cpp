@@ -3,7 +3,6 @@
 #include "ov/py/builtins.h"
 
 #include <gmp.h>
-#include <mpfr.h>
 
 #include <algorithm>
 #include <charconv>
@@ -17,11 +16,10 @@
 #include "ov/py/convert.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
+#include "ov/py/slots.h"
 #include "ov/py/subscript.h"
 #include "ov/py/text.h"
 #include "ov/pymath/f64.h"
-#include "ov/pympf/mpf.h"
-#include "ov/sym/sym_api.h"
 
 namespace ov::py {
 namespace {
@@ -36,13 +34,6 @@ constexpr std::string_view MSG_NO_IMAG = "object has no attribute 'imag'";
 
 // Below this magnitude a truncated binary64 fits a signed 64-bit int with room to spare.
 constexpr double INT_FROM_FLOAT_LIMIT = 9.2e18;
-
-std::string count_text(uint64_t n) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-  (void)ec;
-  return std::string(buf, end);
-}
 
 // int() of a binary64 that has not been truncated yet.
 PyResult int_of_float(double x) {
@@ -76,8 +67,8 @@ PyResult int_of_text(const PyValue& s) {
   for (char c : t)
     if (c != '_') digits.push_back(c);
   if (digits.size() > num::INT_MAX_STR_DIGITS) {
-    return value_error("Exceeds the limit (" + count_text(num::INT_MAX_STR_DIGITS) +
-                       " digits) for integer string conversion: value has " + count_text(digits.size()) +
+    return value_error("Exceeds the limit (" + num::decimal_text(num::INT_MAX_STR_DIGITS) +
+                       " digits) for integer string conversion: value has " + num::decimal_text(digits.size()) +
                        " digits; use sys.set_int_max_str_digits() to increase the limit");
   }
   mpz_class z;
@@ -137,12 +128,12 @@ PyResult py_int(const PyValue& x) {
     case Tag::Float: return int_of_float(x.as_float());
     case Tag::Fraction: return truncated_rational(x.fraction());
     case Tag::Str: return int_of_text(x);
-    case Tag::Sym: {
-      const sym::SymExpr& e = x.box_as<sym::SymBox>().expr;
-      if (e.is_number()) return truncated_rational(e.num);
+    case Tag::Sym:
+    case Tag::Mpf: {
+      if (auto exact = type_slots(x.tag()).exact_rational)
+        if (std::optional<mpq_class> q = exact(x)) return truncated_rational(*q);
       return int_of_float(OV_TRY(value_to_float(x)));
     }
-    case Tag::Mpf: return int_of_float(OV_TRY(value_to_float(x)));
     default: return unsupported_operand("int");
   }
 }
@@ -169,11 +160,9 @@ PyResult py_abs(const PyValue& x) {
       return PyValue::from_float(m);
     }
     case Tag::Fraction: return PyValue::new_fraction(abs(x.fraction()));
-    case Tag::Mpf: {
-      pympf::MpfNum n = pympf::mpf_of(x);
-      mpfr_abs(n.get(), n.get(), MPFR_RNDN);  // exact at the number's own precision
-      return pympf::value_from_mpf(std::move(n));
-    }
+    case Tag::Mpf:
+      if (auto abs_slot = type_slots(x.tag()).abs) return abs_slot(x);
+      return unsupported_operand("abs");
     default: return unsupported_operand("abs");
   }
 }

@@ -3,7 +3,6 @@
 // min() and max().
 #include "ov/py/compare.h"
 
-#include <mpfr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +10,7 @@
 #include "ov/py/context.h"
 #include "ov/py/convert.h"
 #include "ov/py/iter.h"
-#include "ov/pympf/mpf.h"
-#include "ov/sym/sym_api.h"
+#include "ov/py/slots.h"
 
 namespace ov::py {
 namespace {
@@ -85,17 +83,14 @@ bool contains_eq(const std::vector<PyValue>& items, const PyValue& x) {
   return false;
 }
 
-bool poly_eq(const sym::Poly& p, const sym::Poly& q) {
-  if (*p.generator != *q.generator) return false;
-  if (p.coeffs != q.coeffs) return false;
-  if (p.non_rational.has_value() != q.non_rational.has_value()) return false;
-  if (!p.non_rational) return true;
-  const std::vector<sym::SymExpr>& a = *p.non_rational;
-  const std::vector<sym::SymExpr>& b = *q.non_rational;
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (!sym::expr_eq(a[i], b[i])) return false;
-  return true;
+// a == b when a or b has a slot kind: the first such kind in SLOT_KINDS order decides.
+bool slot_eq(const PyValue& a, const PyValue& b) {
+  for (Tag t : SLOT_KINDS) {
+    if (!a.is(t) && !b.is(t)) continue;
+    auto eq = type_slots(t).eq;
+    return eq != nullptr && eq(a, b);
+  }
+  return false;
 }
 
 bool dict_eq(const DictBox& a, const DictBox& b) {
@@ -231,17 +226,7 @@ bool value_eq(const PyValue& a, const PyValue& b) {
       if (!contains_eq(b.list().items, x)) return false;
     return true;
   }
-  if (ta == Tag::Poly && tb == Tag::Poly)
-    return poly_eq(a.box_as<sym::PolyBox>().poly, b.box_as<sym::PolyBox>().poly);
-  if (ta == Tag::Mpf || tb == Tag::Mpf) return value_compare_mpf(a, b) == Ordering::Equal;
-  if (ta == Tag::Poly || tb == Tag::Poly) return false;
-  if (ta == Tag::Sym || tb == Tag::Sym) {
-    std::optional<sym::SymExpr> x = sym::value_to_expr(a);
-    if (!x) return false;
-    std::optional<sym::SymExpr> y = sym::value_to_expr(b);
-    if (!y) return false;
-    return sym::expr_eq(*x, *y);
-  }
+  if (has_slot_kind(ta) || has_slot_kind(tb)) return slot_eq(a, b);
   if (ta == Tag::Dict && tb == Tag::Dict) return dict_eq(a.dict(), b.dict());
   if (ta == Tag::Complex || tb == Tag::Complex) {
     std::optional<std::pair<double, double>> x = value_to_complex(a), y = value_to_complex(b);
@@ -287,12 +272,9 @@ Result<Ordering> exact_compare(const PyValue& a, const PyValue& b) {
 }
 
 Ordering value_compare_mpf(const PyValue& a, const PyValue& b) {
-  std::optional<pympf::MpfNum> x = pympf::value_to_mpf(a);
-  if (!x) return Ordering::Unordered;
-  std::optional<pympf::MpfNum> y = pympf::value_to_mpf(b);
-  if (!y) return Ordering::Unordered;
-  if (mpfr_nan_p(x->get()) || mpfr_nan_p(y->get())) return Ordering::Unordered;
-  return of_sign(mpfr_cmp(x->get(), y->get()));
+  auto compare = type_slots(Tag::Mpf).compare;
+  if (compare == nullptr) return Ordering::Unordered;
+  return compare(a, b);
 }
 
 bool set_is_subset(const ListBox& a, const ListBox& b) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ov/num/number_text.h"
 #include "ov/py/compare.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
@@ -13,12 +14,6 @@
 namespace ov::py {
 namespace {
 
-std::string count_text(size_t n) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-  (void)ec;
-  return std::string(buf, end);
-}
 
 // The position of the first entry whose key equals `key`. The keys are compared under a read
 // borrow only: a key may be a container that value_eq reads, even the target dict itself.
@@ -85,7 +80,7 @@ Result<void> dict_update(const PyValue& target, const PyValue& source) {
     for (const PyValue& element : elements) {
       std::vector<PyValue> pair = OV_TRY(value_iter(element));
       if (pair.size() != 2) {
-        return value_error("dictionary update sequence element has length " + count_text(pair.size()) +
+        return value_error("dictionary update sequence element has length " + num::decimal_text(pair.size()) +
                            "; 2 is required");
       }
       assign_entry(dict, pair[0], std::move(pair[1]));

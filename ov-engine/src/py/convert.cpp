@@ -6,15 +6,13 @@
 
 #include <cmath>
 
-#include "ov/pympf/mpf.h"
-#include "ov/sym/sym_api.h"
+#include "ov/py/slots.h"
 
 namespace ov::py {
 namespace {
 
 static_assert(GMP_LIMB_BITS == 64, "the leading-bits extraction reads one 64-bit limb");
 
-constexpr std::string_view MSG_EXPR_TO_FLOAT = "Cannot convert expression to float";
 constexpr std::string_view MSG_NAN_RATIO = "cannot convert NaN to integer ratio";
 
 // The lowest limb of a non-negative mpz (0 for zero).
@@ -127,13 +125,10 @@ Result<double> value_to_float(const PyValue& v) {
       if (!d) return overflow_error();
       return *d;
     }
-    case Tag::Sym: {
-      auto knows_no_symbol = [](std::string_view) -> std::optional<double> { return std::nullopt; };
-      std::optional<double> d = sym::expr_eval_f64(v.box_as<sym::SymBox>().expr, knows_no_symbol);
-      if (!d) return type_error(std::string(MSG_EXPR_TO_FLOAT));
-      return *d;
-    }
-    case Tag::Mpf: return pympf::mpf_to_f64(pympf::mpf_of(v));
+    case Tag::Sym:
+    case Tag::Mpf:
+      if (auto to_float = type_slots(v.tag()).to_float) return to_float(v);
+      return type_error(std::string(MSG_NUMBER_REQUIRED));
     default: return type_error(std::string(MSG_NUMBER_REQUIRED));
   }
 }

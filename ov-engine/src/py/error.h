@@ -61,6 +61,16 @@ class InternalFailure : public std::runtime_error {
 
 [[noreturn]] inline void internal_failure(std::string_view what) { throw InternalFailure(std::string(what)); }
 
+// OV_ASSERT(cond) states what the code relies on. The sanitized build (OV_ASSERTS) checks it and
+// throws InternalFailure naming the condition and its place; other builds compile it away
+// without evaluating the condition, so a condition must have no effect.
+#if defined(OV_ASSERTS) && OV_ASSERTS
+#define OV_ASSERT(cond) \
+  ((cond) ? void(0) : ::ov::py::internal_failure("assertion failed: " #cond " (" __FILE__ ")"))
+#else
+#define OV_ASSERT(cond) void(sizeof(!(cond)))
+#endif
+
 // The third answer of the hand-over operations (mpf_binop, sym_binop, container_binop):
 // "try the next handler". It cannot be confused with success or with any PyErrKind.
 struct NotMine {};
@@ -75,7 +85,10 @@ class HandOff {
   HandOff(std::unexpected<PyErr> e) : result_(std::move(e)) {}
 
   bool is_mine() const { return result_.has_value(); }
-  Result<T> take() && { return std::move(*result_); }
+  Result<T> take() && {
+    OV_ASSERT(result_.has_value());
+    return std::move(*result_);
+  }
 
  private:
   std::optional<Result<T>> result_;

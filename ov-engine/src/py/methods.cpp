@@ -1,18 +1,17 @@
-// call_method and its argument helpers, the str methods, and the methods of symbolic
-// expressions and polynomials, which hand their work to the symbolic operations.
+// call_method and its argument helpers and the str methods; the methods of mpf, symbolic and
+// polynomial receivers are their kinds' type slots.
 #include "ov/py/methods.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "ov/py/convert.h"
 #include "ov/py/iter.h"
 #include "ov/pyre/regex.h"
-#include "ov/sym/sym_api.h"
+#include "ov/py/slots.h"
 #include "ov/text/unicode.h"
 
 namespace ov::py {
@@ -20,8 +19,6 @@ namespace {
 
 constexpr std::string_view MSG_MISSING_ARGUMENT = "missing argument";
 constexpr std::string_view MSG_SUBSTRING_NOT_FOUND = "substring not found";
-constexpr std::string_view MSG_SUBS_ARGUMENTS = "subs() arguments";
-constexpr std::string_view MSG_IRRATIONAL_POLY = " of a polynomial with irrational coefficients";
 
 std::unexpected<PyErr> str_too_long() { return unsupported(std::string(MSG_STR_RESULT_TOO_LONG)); }
 std::unexpected<PyErr> list_too_long() { return unsupported(std::string(MSG_LIST_RESULT_TOO_LONG)); }
@@ -245,80 +242,6 @@ constexpr StrMethod STR_METHODS[] = {
     {"rjust", str_rjust},   {"center", str_center}, {"join", str_join},
 };
 
-// ---- expression methods ------------------------------------------------------------------
-
-PyResult expr_subs_method(const sym::SymExpr& e, Args args) {
-  if (args.empty()) return type_error(".subs() missing an argument");
-  sym::SubsPairs pairs;
-  if (args.size() == 1) {
-    if (!args[0].is(Tag::Dict)) return type_error(std::string(MSG_SUBS_ARGUMENTS));
-    std::vector<DictEntry> entries;
-    {
-      ReadBorrow r(args[0].dict().cell);
-      entries = args[0].dict().entries;
-    }
-    pairs = OV_TRY(sym::subs_pairs_from_args(entries));
-  } else {
-    sym::SymName name = OV_TRY(sym::value_as_symbol(args[0]));
-    sym::SymExpr replacement = OV_TRY(sym::value_as_expr(args[1]));
-    pairs.push_back(sym::SubsPair{std::move(name), std::move(replacement)});
-  }
-  sym::SymExpr result = sym::expr_subs(e, pairs);
-  sym::drop_subs_pairs(std::move(pairs));
-  return sym::expr_into_value(std::move(result));
-}
-
-// Whether x is e or one of e's parts, at any depth. Parts are shared, so an expression may be
-// a graph far smaller than its tree; each shared node is visited once, and an explicit stack
-// keeps a deep expression off the call stack.
-bool expr_occurs(const sym::SymExpr& x, const sym::SymExpr& e) {
-  using Kind = sym::SymExpr::Kind;
-  std::vector<const sym::SymExpr*> pending{&e};
-  std::unordered_set<const sym::SymExpr*> seen;
-  while (!pending.empty()) {
-    const sym::SymExpr* node = pending.back();
-    pending.pop_back();
-    if (!seen.insert(node).second) continue;
-    if (sym::expr_eq(x, *node)) return true;
-    switch (node->kind) {
-      case Kind::Add:
-      case Kind::Mul:
-        for (const sym::SymExpr& part : *node->terms) pending.push_back(&part);
-        break;
-      case Kind::Pow:
-        pending.push_back(node->exponent.get());
-        pending.push_back(node->base.get());
-        break;
-      case Kind::Func: pending.push_back(node->arg.get()); break;
-      default: break;
-    }
-  }
-  return false;
-}
-
-// ---- polynomial methods ------------------------------------------------------------------
-
-PyValue degree_value(size_t coefficient_count) {
-  if (coefficient_count == 0) return PyValue::from_float(-std::numeric_limits<double>::infinity());
-  return PyValue::from_int(static_cast<int64_t>(coefficient_count - 1));
-}
-
-PyResult poly_eval_method(const sym::Poly& p, Args args) {
-  if (args.empty()) return std::unexpected(sym::err_eval_needs_point());
-  const PyValue& point = args[0];
-  if (!point.is(Tag::Float)) {
-    std::optional<sym::SymExpr> exact = sym::value_to_expr(point);
-    if (exact && exact->is_number()) return sym::expr_into_value(sym::poly_eval_rational(p.coeffs, exact->num));
-  }
-  const double x = OV_TRY(value_to_float(point));
-  double y = 0.0;
-  for (size_t i = p.coeffs.size(); i-- > 0;) {
-    const double c = rational_to_f64(p.coeffs[i]).value_or(std::numeric_limits<double>::quiet_NaN());
-    y = y * x + c;
-  }
-  return PyValue::from_float(y);
-}
-
 }  // namespace
 
 PyResult method_arg(std::span<const PyValue> args, size_t i, std::string_view method) {
@@ -364,42 +287,6 @@ PyResult str_method(std::string_view s, std::string_view name, std::span<const P
   return unsupported("str." + std::string(name));
 }
 
-PyResult expr_method(const PyValue& expr, std::string_view name, std::span<const PyValue> args) {
-  const sym::SymExpr& e = expr.box_as<sym::SymBox>().expr;
-  if (name == "subs") return expr_subs_method(e, args);
-  if (name == "diff") {
-    std::vector<PyValue> call_args;
-    call_args.reserve(args.size() + 1);
-    call_args.push_back(value_clone(expr));
-    call_args.insert(call_args.end(), args.begin(), args.end());
-    return sym::sym_call("diff", call_args);
-  }
-  if (name == "evalf") {
-    const PyValue only[] = {value_clone(expr)};
-    return sym::sym_call("N", only);
-  }
-  if (name == "expand") return sym::expr_into_value(sym::expr_expand(e));
-  if (name == "has") {
-    for (const PyValue& a : args)
-      if (a.is(Tag::Sym) && expr_occurs(a.box_as<sym::SymBox>().expr, e)) return PyValue::from_bool(true);
-    return PyValue::from_bool(false);
-  }
-  return unsupported("expression method ." + std::string(name));
-}
-
-PyResult poly_method(const PyValue& poly, std::string_view name, std::span<const PyValue> args) {
-  const sym::Poly& p = poly.box_as<sym::PolyBox>().poly;
-  if (p.non_rational) {
-    if (name == "degree") return degree_value(p.non_rational->size());
-    return unsupported("method ." + std::string(name) + std::string(MSG_IRRATIONAL_POLY));
-  }
-  if (name == "degree") return degree_value(p.coeffs.size());
-  if (name == "monic") return sym::poly_into_value(sym::poly_monic(p));
-  if (name == "diff") return sym::poly_into_value(sym::poly_diff(p));
-  if (name == "eval") return poly_eval_method(p, args);
-  return unsupported("polynomial method ." + std::string(name));
-}
-
 PyResult call_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   switch (receiver.tag()) {
     case Tag::Str: return str_method(receiver.str(), name, args);
@@ -409,8 +296,11 @@ PyResult call_method(const PyValue& receiver, std::string_view name, std::span<c
     case Tag::Set: return set_method(receiver, name, args);
     case Tag::Pattern: return pyre::pattern_method(receiver, name, args);
     case Tag::Match: return pyre::match_method(receiver, name, args);
-    case Tag::Sym: return expr_method(receiver, name, args);
-    case Tag::Poly: return poly_method(receiver, name, args);
+    case Tag::Sym:
+    case Tag::Poly:
+    case Tag::Mpf:
+      if (auto method = type_slots(receiver.tag()).call_method) return method(receiver, name, args);
+      return unsupported("method ." + std::string(name));
     default: return unsupported("method ." + std::string(name));
   }
 }

@@ -1,5 +1,5 @@
 // Method calls on runtime values: the one entry by receiver kind and method name, the argument
-// helpers every method shares, and the method families of str, containers and symbolic values.
+// helpers every method shares, and the method families of str and containers.
 #pragma once
 
 #include <cstddef>
@@ -46,7 +46,5 @@ PyResult list_method(const PyValue& list, std::string_view name, std::span<const
 PyResult tuple_method(const PyValue& tuple, std::string_view name, std::span<const PyValue> args);
 PyResult dict_method(const PyValue& dict, std::string_view name, std::span<const PyValue> args);
 PyResult set_method(const PyValue& set, std::string_view name, std::span<const PyValue> args);
-PyResult expr_method(const PyValue& expr, std::string_view name, std::span<const PyValue> args);
-PyResult poly_method(const PyValue& poly, std::string_view name, std::span<const PyValue> args);
 
 }  // namespace ov::py

@@ -13,8 +13,7 @@
 #include "ov/py/compare.h"
 #include "ov/py/convert.h"
 #include "ov/py/iter.h"
-#include "ov/pympf/mpf.h"
-#include "ov/sym/sym_api.h"
+#include "ov/py/slots.h"
 
 namespace ov::py {
 namespace {
@@ -37,7 +36,6 @@ constexpr bool is_small_int(Tag t) { return t == Tag::Bool || t == Tag::Int; }
 constexpr bool is_int_like(Tag t) { return is_small_int(t) || t == Tag::BigInt; }
 constexpr bool is_exact(Tag t) { return is_int_like(t) || t == Tag::Fraction; }
 constexpr bool is_numeric(Tag t) { return is_int_like(t) || t == Tag::Float || t == Tag::Mpf; }
-constexpr bool is_symbolic(Tag t) { return t == Tag::Sym || t == Tag::Poly; }
 
 int64_t small_int(const PyValue& v) { return v.is(Tag::Bool) ? int64_t{v.as_bool()} : v.as_int(); }
 
@@ -61,14 +59,11 @@ const mpq_class& rational_of(const PyValue& v, mpq_class& tmp) {
 
 std::unexpected<PyErr> refuse(std::string_view message) { return unsupported(std::string(message)); }
 
-// The operands go to the multi-precision operators first, then to the symbolic ones. Each
-// answers *not mine* unless an operand has its kind, so the calls are skipped without one.
+// The operands go to the multi-precision operators first, then to the symbolic ones (their
+// type slots). Each answers *not mine* unless an operand has its kind, so the calls are skipped
+// without one.
 HandOff<PyValue> delegate(const PyValue& a, const PyValue& b, std::string_view op) {
-  if (a.is(Tag::Mpf) || b.is(Tag::Mpf)) {
-    HandOff<PyValue> h = pympf::mpf_binop(a, b, op);
-    if (h.is_mine()) return h;
-  }
-  if (is_symbolic(a.tag()) || is_symbolic(b.tag())) return sym::sym_binop(a, b, op);
+  if (has_slot_kind(a.tag()) || has_slot_kind(b.tag())) return slot_binop(a, b, op);
   return NOT_MINE;
 }
 
@@ -425,14 +420,11 @@ PyResult py_neg(const PyValue& x) {
     case Tag::Float: return PyValue::from_float(-x.as_float());
     case Tag::Complex: return PyValue::from_complex(-x.re(), -x.im());
     case Tag::Fraction: return PyValue::new_fraction(-x.fraction());
-    case Tag::Sym: return sym::expr_into_value(sym::expr_neg(x.box_as<sym::SymBox>().expr));
-    case Tag::Poly: return sym::poly_into_value(sym::poly_neg(x.box_as<sym::PolyBox>().poly));
-    case Tag::Mpf: {
-      const pympf::MpfNum& n = pympf::mpf_of(x);
-      pympf::MpfNum r(n.precision());
-      mpfr_neg(r.get(), n.get(), MPFR_RNDN);  // exact at the operand's own precision
-      return pympf::value_from_mpf(std::move(r));
-    }
+    case Tag::Sym:
+    case Tag::Poly:
+    case Tag::Mpf:
+      if (auto neg = type_slots(x.tag()).neg) return neg(x);
+      return unsupported_operand("unary -");
     default: return unsupported_operand("unary -");
   }
 }

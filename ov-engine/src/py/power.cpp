@@ -11,8 +11,7 @@
 #include "ov/py/convert.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/f64.h"
-#include "ov/pympf/mpf.h"
-#include "ov/sym/sym_api.h"
+#include "ov/py/slots.h"
 
 namespace ov::py {
 namespace {
@@ -29,7 +28,6 @@ constexpr int64_t SMALL_INT_EXPONENT_LIMIT = int64_t{1} << 32;
 constexpr bool is_small_int(Tag t) { return t == Tag::Bool || t == Tag::Int; }
 constexpr bool is_int_like(Tag t) { return is_small_int(t) || t == Tag::BigInt; }
 constexpr bool is_numeric(Tag t) { return is_int_like(t) || t == Tag::Float || t == Tag::Mpf; }
-constexpr bool is_symbolic(Tag t) { return t == Tag::Sym || t == Tag::Poly; }
 
 int64_t small_int(const PyValue& v) { return v.is(Tag::Bool) ? int64_t{v.as_bool()} : v.as_int(); }
 
@@ -40,11 +38,7 @@ PyValue parity_of_minus_one(bool odd) { return PyValue::from_int(odd ? -1 : 1); 
 // Multi-precision operands first, then symbolic ones; each handler declines unless an operand
 // has its kind, so the calls are skipped without one.
 HandOff<PyValue> delegate(const PyValue& a, const PyValue& b) {
-  if (a.is(Tag::Mpf) || b.is(Tag::Mpf)) {
-    HandOff<PyValue> h = pympf::mpf_binop(a, b, OP);
-    if (h.is_mine()) return h;
-  }
-  if (is_symbolic(a.tag()) || is_symbolic(b.tag())) return sym::sym_binop(a, b, OP);
+  if (has_slot_kind(a.tag()) || has_slot_kind(b.tag())) return slot_binop(a, b, OP);
   return NOT_MINE;
 }
 

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "ov/num/number_text.h"
-#include "ov/pympf/mpf.h"
+#include "ov/py/slots.h"
 #include "ov/pyre/re_text.h"
-#include "ov/sym/sym_api.h"
 
 namespace ov::py {
 namespace {
@@ -44,12 +43,6 @@ class PrintingGuard {
   bool entered_ = false;
 };
 
-void append_int(std::string& out, int64_t i) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, i);
-  out.append(buf, r.ptr);
-}
-
 void append_items(std::string& out, std::span<const PyValue> items) {
   for (size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ", ";
@@ -72,7 +65,7 @@ std::string big_int_repr(const mpz_class& z) {
   auto text = num::big_int_to_decimal(z);
   if (text) return std::move(*text);
   std::string out = "<int of ";
-  append_int(out, static_cast<int64_t>(mpz_sizeinbase(z.get_mpz_t(), 2)));
+  num::append_decimal(out, static_cast<int64_t>(mpz_sizeinbase(z.get_mpz_t(), 2)));
   out += " bits>";
   return out;
 }
@@ -127,15 +120,6 @@ std::string dict_repr(const PyValue& v) {
   return out;
 }
 
-std::string poly_repr(const sym::Poly& p) {
-  std::string out = "Poly(";
-  out += sym::expr_print(sym::poly_to_expr(p));
-  out += ", ";
-  if (p.generator) out += *p.generator;
-  out += ", domain='QQ')";
-  return out;
-}
-
 std::string_view err_kind_name(PyErrKind kind) {
   switch (kind) {
     case PyErrKind::Value: return "Value";
@@ -158,7 +142,7 @@ std::string value_repr(const PyValue& v) {
     case Tag::Bool: return v.as_bool() ? "True" : "False";
     case Tag::Int: {
       std::string out;
-      append_int(out, v.as_int());
+      num::append_decimal(out, v.as_int());
       return out;
     }
     case Tag::BigInt: return big_int_repr(v.big_int());
@@ -176,9 +160,11 @@ std::string value_repr(const PyValue& v) {
     case Tag::Function: return "<function>";
     case Tag::Pattern: return pyre::pattern_repr(v);
     case Tag::Match: return pyre::match_repr(v);
-    case Tag::Sym: return sym::expr_print(v.box_as<sym::SymBox>().expr);
-    case Tag::Poly: return poly_repr(v.box_as<sym::PolyBox>().poly);
-    case Tag::Mpf: return "mpf('" + num::float_repr(pympf::mpf_to_f64(pympf::mpf_of(v))) + "')";
+    case Tag::Sym:
+    case Tag::Poly:
+    case Tag::Mpf:
+      if (auto repr = type_slots(v.tag()).repr) return repr(v);
+      return "<" + std::string(tag_type_name(v.tag())) + ">";
   }
   internal_failure("value_repr: a value with an unknown tag");
 }

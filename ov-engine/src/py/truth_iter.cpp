@@ -1,10 +1,8 @@
 // Truth of runtime values, and iteration: collected items, code points of a str, live lists.
-#include <mpfr.h>
 
 #include "ov/py/iter.h"
+#include "ov/py/slots.h"
 #include "ov/py/value.h"
-#include "ov/pympf/mpf.h"
-#include "ov/sym/sym_api.h"
 
 namespace ov::py {
 namespace {
@@ -17,11 +15,6 @@ size_t utf8_sequence_length(unsigned char lead) {
   if ((lead & 0xF0) == 0xE0) return 3;
   if ((lead & 0xF8) == 0xF0) return 4;
   return 1;
-}
-
-bool poly_is_true(const sym::Poly& p) {
-  if (p.non_rational) return !p.non_rational->empty();
-  return !p.coeffs.empty();
 }
 
 }  // namespace
@@ -50,12 +43,11 @@ bool value_is_true(const PyValue& v) {
     case Tag::Function:
     case Tag::Pattern:
     case Tag::Match: return true;
-    case Tag::Sym: {
-      const sym::SymExpr& e = v.box_as<sym::SymBox>().expr;
-      return !e.is_number() || mpq_sgn(e.num.get_mpq_t()) != 0;
-    }
-    case Tag::Poly: return poly_is_true(v.box_as<sym::PolyBox>().poly);
-    case Tag::Mpf: return !mpfr_zero_p(pympf::mpf_of(v).get());
+    case Tag::Sym:
+    case Tag::Poly:
+    case Tag::Mpf:
+      if (auto truth = type_slots(v.tag()).truth) return truth(v);
+      return true;
   }
   return true;
 }

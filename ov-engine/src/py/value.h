@@ -56,12 +56,18 @@ class BorrowCell {
     if (state_ < 0) internal_failure("container read while it is being modified");
     ++state_;
   }
-  void end_read() const { --state_; }
+  void end_read() const {
+    OV_ASSERT(state_ > 0);
+    --state_;
+  }
   void begin_write() const {
     if (state_ != 0) internal_failure("container modified while it is borrowed");
     state_ = -1;
   }
-  void end_write() const { state_ = 0; }
+  void end_write() const {
+    OV_ASSERT(state_ == -1);
+    state_ = 0;
+  }
 
  private:
   mutable int32_t state_ = 0;
@@ -163,11 +169,26 @@ class PyValue {
   bool is_shared() const { return tag_ == Tag::BigInt || tag_ >= Tag::Fraction; }
 
   // Payload access; the caller has checked the tag.
-  bool as_bool() const { return u_.b; }
-  int64_t as_int() const { return u_.i; }
-  double as_float() const { return u_.f; }
-  double re() const { return u_.c.re; }
-  double im() const { return u_.c.im; }
+  bool as_bool() const {
+    OV_ASSERT(tag_ == Tag::Bool);
+    return u_.b;
+  }
+  int64_t as_int() const {
+    OV_ASSERT(tag_ == Tag::Int);
+    return u_.i;
+  }
+  double as_float() const {
+    OV_ASSERT(tag_ == Tag::Float);
+    return u_.f;
+  }
+  double re() const {
+    OV_ASSERT(tag_ == Tag::Complex);
+    return u_.c.re;
+  }
+  double im() const {
+    OV_ASSERT(tag_ == Tag::Complex);
+    return u_.c.im;
+  }
   const mpz_class& big_int() const;
   const mpq_class& fraction() const;
   std::string_view str() const;
@@ -178,6 +199,7 @@ class PyValue {
   Box* box() const { return u_.box.ptr; }
   template <class T>
   T& box_as() const {
+    OV_ASSERT(is_shared());
     return *static_cast<T*>(u_.box.ptr);
   }
   // True when both values share one payload (or are the same inline value bits).
@@ -191,7 +213,10 @@ class PyValue {
     }
   }
   void release() noexcept {
-    if (is_shared() && --u_.box.ptr->strong == 0) delete u_.box.ptr;
+    if (is_shared()) {
+      OV_ASSERT(u_.box.ptr->strong > 0);
+      if (--u_.box.ptr->strong == 0) delete u_.box.ptr;
+    }
     tag_ = Tag::None;
   }
 
@@ -243,15 +268,34 @@ struct FunctionBox : Box {
   std::function<Result<PyValue>(std::span<const PyValue>)> call;
 };
 
-inline const mpz_class& PyValue::big_int() const { return static_cast<BigIntBox*>(u_.box.ptr)->value; }
-inline const mpq_class& PyValue::fraction() const { return static_cast<FractionBox*>(u_.box.ptr)->value; }
+inline const mpz_class& PyValue::big_int() const {
+  OV_ASSERT(tag_ == Tag::BigInt);
+  return static_cast<BigIntBox*>(u_.box.ptr)->value;
+}
+inline const mpq_class& PyValue::fraction() const {
+  OV_ASSERT(tag_ == Tag::Fraction);
+  return static_cast<FractionBox*>(u_.box.ptr)->value;
+}
 inline std::string_view PyValue::str() const {
+  OV_ASSERT(tag_ == Tag::Str);
   return std::string_view(static_cast<StrBox*>(u_.box.ptr)->text.data(), u_.box.len);
 }
-inline ListBox& PyValue::list() const { return *static_cast<ListBox*>(u_.box.ptr); }
-inline TupleBox& PyValue::tuple() const { return *static_cast<TupleBox*>(u_.box.ptr); }
-inline DictBox& PyValue::dict() const { return *static_cast<DictBox*>(u_.box.ptr); }
-inline FunctionBox& PyValue::function() const { return *static_cast<FunctionBox*>(u_.box.ptr); }
+inline ListBox& PyValue::list() const {
+  OV_ASSERT(tag_ == Tag::List || tag_ == Tag::Set);
+  return *static_cast<ListBox*>(u_.box.ptr);
+}
+inline TupleBox& PyValue::tuple() const {
+  OV_ASSERT(tag_ == Tag::Tuple);
+  return *static_cast<TupleBox*>(u_.box.ptr);
+}
+inline DictBox& PyValue::dict() const {
+  OV_ASSERT(tag_ == Tag::Dict);
+  return *static_cast<DictBox*>(u_.box.ptr);
+}
+inline FunctionBox& PyValue::function() const {
+  OV_ASSERT(tag_ == Tag::Function);
+  return *static_cast<FunctionBox*>(u_.box.ptr);
+}
 
 // One more share of the same payload (inline kinds are copied).
 inline PyValue value_clone(const PyValue& v) { return v; }

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <string>
 
+#include "ov/num/number_text.h"
 #include "ov/py/convert.h"
+#include "ov/py/slots.h"
 #include "ov/py/text.h"
 #include "ov/pympf/mpf.h"
 
@@ -176,10 +178,7 @@ MpfNum mpf_from_text(std::string_view text, uint64_t bits) {
     literal.append(frac_digits);
   }
   literal.push_back('e');
-  char buf[24];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, exponent);
-  (void)ec;
-  literal.append(buf, end);
+  num::append_decimal(literal, exponent);
   char* stop = nullptr;
   mpfr_strtofr(out.get(), literal.c_str(), &stop, 10, MPFR_RNDN);
   if (stop == nullptr || *stop != '\0') py::internal_failure("decimal literal not read whole");
@@ -241,5 +240,45 @@ py::PyResult mp_mpf(const py::PyValue& x) {
   if (!n) return py::type_error(std::string(MSG_MPF_FROM_KIND));
   return value_from_mpf(std::move(*n));
 }
+
+// ---- type slots --------------------------------------------------------------------------
+// Registered here, beside new_mpf_value, so every program that can make an mpf has them.
+namespace {
+
+py::Ordering mpf_compare(const py::PyValue& a, const py::PyValue& b) {
+  std::optional<MpfNum> x = value_to_mpf(a);
+  if (!x) return py::Ordering::Unordered;
+  std::optional<MpfNum> y = value_to_mpf(b);
+  if (!y) return py::Ordering::Unordered;
+  if (mpfr_nan_p(x->get()) || mpfr_nan_p(y->get())) return py::Ordering::Unordered;
+  const int c = mpfr_cmp(x->get(), y->get());
+  return c < 0 ? py::Ordering::Less : (c > 0 ? py::Ordering::Greater : py::Ordering::Equal);
+}
+
+py::PyResult mpf_neg(const py::PyValue& x) {
+  const MpfNum& n = mpf_of(x);
+  MpfNum r(n.precision());
+  mpfr_neg(r.get(), n.get(), MPFR_RNDN);  // exact at the operand's own precision
+  return value_from_mpf(std::move(r));
+}
+
+py::PyResult mpf_abs(const py::PyValue& x) {
+  MpfNum n = mpf_of(x);
+  mpfr_abs(n.get(), n.get(), MPFR_RNDN);  // exact at the number's own precision
+  return value_from_mpf(std::move(n));
+}
+
+const bool MPF_SLOTS = py::register_type_slots(py::Tag::Mpf, py::TypeSlots{
+    .binop = mpf_binop,
+    .neg = mpf_neg,
+    .abs = mpf_abs,
+    .to_float = [](const py::PyValue& v) -> py::Result<double> { return mpf_to_f64(mpf_of(v)); },
+    .truth = [](const py::PyValue& v) { return !mpfr_zero_p(mpf_of(v).get()); },
+    .repr = [](const py::PyValue& v) { return "mpf('" + num::float_repr(mpf_to_f64(mpf_of(v))) + "')"; },
+    .eq = [](const py::PyValue& a, const py::PyValue& b) { return mpf_compare(a, b) == py::Ordering::Equal; },
+    .compare = mpf_compare,
+});
+
+}  // namespace
 
 }  // namespace ov::pympf

@@ -4,17 +4,12 @@
 #include <charconv>
 #include <string>
 
+#include "ov/num/number_text.h"
 #include "ov/py/text.h"
 #include "ov/pyre/regex.h"
 
 namespace ov::pyre {
 namespace {
-
-std::string decimal(uint64_t n) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, n);
-  return std::string(buf, r.ptr);
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -192,7 +187,7 @@ PyResult match_groups(const ReMatch& m, std::string_view name, std::span<const P
 
 Result<std::string_view> match_group_text(std::string_view subject, const Captures& captures,
                                           uint32_t group_count, uint64_t number) {
-  if (number > group_count) return re_error("invalid group reference " + decimal(number));
+  if (number > group_count) return re_error("invalid group reference " + num::decimal_text(number));
   if (number >= captures.size() || !captures[number].present) return std::string_view{};
   return span_text(subject, captures[number]);
 }

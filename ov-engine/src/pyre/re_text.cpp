@@ -4,19 +4,11 @@
 
 #include "ov/pyre/re_text.h"
 
+#include "ov/num/number_text.h"
 #include "ov/py/text.h"
 #include "ov/pyre/regex.h"
 
 namespace ov::pyre {
-namespace {
-
-void append_decimal(std::string& out, size_t n) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, n);
-  out.append(buf, r.ptr);
-}
-
-}  // namespace
 
 std::string pattern_repr(const PyValue& pattern) {
   return "re.compile(" + py::str_repr(as_pattern(pattern).text) + ")";
@@ -27,9 +19,9 @@ std::string match_repr(const PyValue& match) {
   std::string_view subject = m.subject_text();
   const GroupSpan& whole = m.spans[0];
   std::string out = "<re.Match object; span=(";
-  append_decimal(out, char_index(subject, whole.start));
+  num::append_decimal(out, char_index(subject, whole.start));
   out += ", ";
-  append_decimal(out, char_index(subject, whole.end));
+  num::append_decimal(out, char_index(subject, whole.end));
   out += "), match=";
   out += py::str_repr(subject.substr(whole.start, whole.end - whole.start));
   out += '>';

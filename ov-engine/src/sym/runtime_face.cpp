@@ -1,5 +1,5 @@
-// The runtime's face of the symbolic kinds: wrapping expressions and polynomials as values,
-// reading values as expressions or symbol names, substitution pairs and shared error makers.
+// The runtime's face of the symbolic kinds: reading values as expressions or symbol names,
+// substitution pairs and shared error makers (the values themselves: value_slots.cpp).
 #include <cmath>
 
 #include "ov/py/convert.h"
@@ -9,18 +9,6 @@ namespace ov::sym {
 
 using py::PyValue;
 using py::Tag;
-
-PyValue expr_into_value(SymExpr e) {
-  auto* box = new SymBox;
-  box->expr = std::move(e);
-  return PyValue::from_box(Tag::Sym, box);
-}
-
-PyValue poly_into_value(Poly p) {
-  auto* box = new PolyBox;
-  box->poly = std::move(p);
-  return PyValue::from_box(Tag::Poly, box);
-}
 
 std::optional<SymExpr> value_to_expr(const PyValue& v) {
   switch (v.tag()) {

@@ -66,10 +66,10 @@ std::string outcome_text(const CoerceResult& r) {
   return r.error().message ? *r.error().message : "<shape>";
 }
 
-InputSpec spec_of(std::string symbol, std::string type) {
+InputSpec spec_of(std::string symbol, std::string_view type) {
   InputSpec s;
   s.symbol = std::move(symbol);
-  s.type = std::move(type);
+  s.type = parse_input_type(type).value();
   return s;
 }
 
@@ -80,7 +80,7 @@ struct Case {
 
 void run_cases(const InputSpec& spec, const std::vector<Case>& cases) {
   for (const Case& c : cases)
-    EXPECT_EQ(outcome_text(coerce_input(spec, val(c.value_json))), c.expected) << spec.type << " of " << c.value_json;
+    EXPECT_EQ(outcome_text(coerce_input(spec, val(c.value_json))), c.expected) << input_type_name(spec.type) << " of " << c.value_json;
 }
 
 // ---- Values and texts ------------------------------------------------------------------------
@@ -225,13 +225,16 @@ TEST(CoerceSteps, InputListItems) {
 
 // ---- The types -------------------------------------------------------------------------------
 
+// Words that name no type never get past loading; a number input is not coerced here (it goes
+// to SI), and coercion says so.
 TEST(CoerceInput, UnknownTypeWords) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"string", "x: unknown input type 'string'"}, {"array", "x: unknown input type 'array'"},
-      {"object", "x: unknown input type 'object'"}, {"number", "x: unknown input type 'number'"},
-      {"", "x: unknown input type ''"},             {"Text", "x: unknown input type 'Text'"},
-  };
-  for (const auto& [type, expected] : cases) EXPECT_EQ(outcome_text(coerce_input(spec_of("x", type), val("1"))), expected);
+  for (const char* word : {"string", "array", "object", "Text", "Number", " text"})
+    EXPECT_FALSE(parse_input_type(word)) << word;
+  for (const char* number : {"number", ""})
+    EXPECT_EQ(outcome_text(coerce_input(spec_of("x", number), val("1"))), "x: unknown input type 'number'");
+  for (InputType t : {InputType::Number, InputType::Text, InputType::Choice, InputType::Boolean, InputType::Integer,
+                      InputType::Vector, InputType::Matrix, InputType::Edges})
+    EXPECT_EQ(parse_input_type(input_type_name(t)), t);
 }
 
 TEST(CoerceInput, Text) {

@@ -138,13 +138,13 @@ TEST(PackLoader, ReadsACompleteDefinition) {
   EXPECT_EQ(m.kind, "mass");
   EXPECT_EQ(m.meaning, "body mass");
   EXPECT_TRUE(m.required);
-  EXPECT_EQ(m.type, "");
+  EXPECT_EQ(m.type, InputType::Number);
   ASSERT_TRUE(m.min && m.max);
   EXPECT_EQ(m.min->text, "0");
   EXPECT_EQ(m.max->value, 500.5);
   EXPECT_EQ(m.max->text, "500.5");
   EXPECT_FALSE(p.inputs[1].required);
-  EXPECT_EQ(p.inputs[1].type, "choice");
+  EXPECT_EQ(p.inputs[1].type, InputType::Choice);
   EXPECT_EQ(p.inputs[1].choices, (std::vector<std::string>{"female", "male"}));
   EXPECT_EQ(p.inputs[2].min_length, 2u);
   EXPECT_EQ(p.inputs[2].max_length, 10u);
@@ -327,6 +327,8 @@ TEST(PackLoader, StructuralFaultsStopTheLoad) {
       {with_procedure(R"({"conditions": [7]})"), "an expression node must be an object"},
       {with_procedure(R"({"equations": [{"lhs": {"s": "x"}}]})"), "an expression node must be an object"},
       {with_procedure(R"({"equations": [{"lhs": {"s": 1}, "rhs": {"s": "x"}}]})"), "bad symbol"},
+      {with_procedure(R"({"inputs": [{"symbol": "x", "type": "string"}]})"), "input x: unknown input type 'string'"},
+      {with_procedure(R"({"inputs": [{"symbol": "x", "type": "Text"}]})"), "input x: unknown input type 'Text'"},
   };
   for (const Case& c : cases) EXPECT_EQ(load_error(c.text), c.message) << c.text;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bms/procedures/diagnostic_tests/scores_check.h"
-#include "ov/py/border.h"
+#include "ov/engine/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/iter.h"

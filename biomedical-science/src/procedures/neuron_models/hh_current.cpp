@@ -11,7 +11,7 @@
 
 #include "bms/procedures/neuron_models/hh_rates.h"
 #include "bms/procedures/neuron_models/neuron_constants.h"
-#include "ov/py/border.h"
+#include "ov/engine/border.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
 

@@ -3,7 +3,7 @@
 // above it) and the only rounding is the final conversion of S(t).
 #include "bms/procedures/survival_analysis/km_survival_median.h"
 
-#include "ov/py/border.h"
+#include "ov/engine/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ov/py/border.h"
+#include "ov/engine/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"

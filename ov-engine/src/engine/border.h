@@ -1,6 +1,7 @@
-// The runtime's border with the engine: runtime values made from the engine's coerced inputs,
+// The engine's border with the runtime: runtime values made from the engine's coerced inputs,
 // JSON values made from results, and the two helpers procedures use next to it (taking a named
-// keyword argument out of a dict, and the Fraction() built-in).
+// keyword argument out of a dict, and the Fraction() built-in). It lives on the engine's side
+// (it reads engine::InputArg) and keeps the runtime's namespace, where procedures call it.
 #pragma once
 
 #include <optional>

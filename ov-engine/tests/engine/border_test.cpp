@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "ov/py/border.h"
+#include "ov/engine/border.h"
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
 #include "ov/pympf/mpf.h"

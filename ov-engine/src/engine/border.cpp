@@ -1,6 +1,6 @@
-// The runtime's border with the engine: coerced inputs to values, values to JSON, and the
-// dict and Fraction helpers procedures use at that border.
-#include "ov/py/border.h"
+// The engine's border with the runtime: coerced inputs to values, values to JSON, and the
+// dict and Fraction helpers procedures use at that border (in the runtime's namespace).
+#include "ov/engine/border.h"
 
 #include <algorithm>
 #include <cmath>

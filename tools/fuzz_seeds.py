@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""Seeds for the fuzz targets, made from the model's worked examples.
+
+usage: fuzz_seeds.py DATA_DIR OUT_DIR
+
+Writes OUT_DIR/<target>/<n> files: engine requests of every capability's worked example (for
+the compute and JSON targets) and the quantity texts of their inputs (for the unit target).
+"""
+import json
+import pathlib
+import sys
+
+
+def main() -> int:
+    data, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+    requests, quantities = [], set()
+    for topic in sorted((data / "topics").glob("*.json")):
+        for cap in json.loads(topic.read_text(encoding="utf-8")).get("capabilities", []):
+            inputs = {}
+            for symbol, given in (cap.get("example") or {}).items():
+                if isinstance(given, list) and len(given) == 2 and all(isinstance(x, str) for x in given):
+                    text = (given[0] + " " + given[1]).strip()
+                    quantities.add(text)
+                    inputs[symbol] = text
+                else:
+                    inputs[symbol] = given
+            requests.append(json.dumps({"key": cap["key"], "inputs": inputs}, ensure_ascii=False))
+    seeds = {
+        "fuzz-compute_request": requests,
+        "fuzz-json_read": requests,
+        "fuzz-unit_parse": sorted(quantities),
+    }
+    for target, texts in seeds.items():
+        folder = out / target
+        folder.mkdir(parents=True, exist_ok=True)
+        for i, text in enumerate(texts):
+            (folder / str(i)).write_text(text, encoding="utf-8")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
