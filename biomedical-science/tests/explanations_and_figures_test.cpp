@@ -84,7 +84,7 @@ std::string request_of(std::string_view key, const std::vector<ExampleInput>& ex
 // The value of an input as the explanation context holds it: a boolean, an integer with its
 // digits, a decimal as a binary64, else the text.
 Value typed_value(const std::string& v, const ov::engine::InputSpec* spec) {
-  if (spec && spec->type == "boolean" && (v == "true" || v == "false")) return Value::from_bool(v == "true");
+  if (spec && spec->type == ov::engine::InputType::Boolean && (v == "true" || v == "false")) return Value::from_bool(v == "true");
   std::string_view digits = v;
   bool negative = false;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {

@@ -19,6 +19,8 @@
 namespace ov::ask {
 
 using engine::InputSpec;
+using engine::InputType;
+using engine::input_type_name;
 using engine::InputValue;
 
 namespace {
@@ -87,8 +89,8 @@ const engine::Kind* physical_kind(const engine::Pack& pack, const InputSpec& in)
   return &it->second;
 }
 
-bool is_number_type(const InputSpec& in) { return in.type.empty() || in.type == "number" || in.type == "integer"; }
-bool is_list_type(const InputSpec& in) { return in.type == "vector" || in.type == "matrix" || in.type == "edges"; }
+bool is_number_type(const InputSpec& in) { return in.type == InputType::Number || in.type == InputType::Integer; }
+bool is_list_type(const InputSpec& in) { return in.type == InputType::Vector || in.type == InputType::Matrix || in.type == InputType::Edges; }
 
 size_t levels(const json::Value& v) {
   if (!v.is_array()) return 0;
@@ -98,7 +100,7 @@ size_t levels(const json::Value& v) {
 
 bool takes_shape(const InputSpec& in, const json::Value& v) {
   const size_t lv = levels(v);
-  return in.type == "vector" ? lv == 1 : lv == 2;
+  return in.type == InputType::Vector ? lv == 1 : lv == 2;
 }
 
 bool is_capital_word(const QuestionToken& t, bool need_letter) {
@@ -171,7 +173,7 @@ struct Binder {
       }
       std::optional<InputValue> value;
       if (v.token_kind == TokenKind::Word) {
-        if (in->type != "text" && in->type != "choice") continue;
+        if (in->type != InputType::Text && in->type != InputType::Choice) continue;
         bool single = i + 3 >= tokens.size();
         if (!single) {
           const QuestionToken& next = tokens[i + 3];
@@ -320,7 +322,7 @@ struct Binder {
     } else if (!is_pure(n)) {
       return false;
     }
-    if (in.type == "integer") {
+    if (in.type == InputType::Integer) {
       double x = tokens[n.position].number_value;
       if (!(x == std::trunc(x)) || n.percent) return false;
     }
@@ -387,7 +389,7 @@ struct Binder {
         place(in.symbol, InputValue::str(t.raw_text + " " + n.unit->unit_text));
       } else if (n.percent && text::to_lower(in.meaning).find("percent") == std::string::npos) {
         place(in.symbol, InputValue::real(t.number_value / 100));
-      } else if (in.type == "integer") {
+      } else if (in.type == InputType::Integer) {
         double x = std::trunc(t.number_value);
         int64_t v = std::isnan(x) ? 0
                     : x >= 9.2233720368547758e18 ? std::numeric_limits<int64_t>::max()
@@ -405,7 +407,7 @@ struct Binder {
     for (float cell : row)
       if (!(cell == 0.0f)) return false;
     if (physical_kind(pack, in) || !is_pure(n)) return false;
-    if (in.type == "integer" && !(tokens[n.position].number_value == std::trunc(tokens[n.position].number_value)))
+    if (in.type == InputType::Integer && !(tokens[n.position].number_value == std::trunc(tokens[n.position].number_value)))
       return false;
     for (const std::string& w : content_words(in.meaning))
       if (!in_list(LIST_NOUNS, w) && char_length(w) != 1) return false;
@@ -420,7 +422,7 @@ struct Binder {
   void choices() {
     const std::vector<std::string> words = question_words(tokens);
     for (const InputSpec& in : procedure.inputs) {
-      if (in.type != "choice" || bound.contains(in.symbol)) continue;
+      if (in.type != InputType::Choice || bound.contains(in.symbol)) continue;
       std::vector<const std::string*> found;
       for (const std::string& choice : in.choices) {
         std::vector<std::string> cw = phrase_words(choice);
@@ -439,7 +441,7 @@ struct Binder {
         bound.erase(it);
       } else if (in.required) {
         reading.needs.push_back(in.symbol);
-      } else if (in.type != "choice") {
+      } else if (in.type != InputType::Choice) {
         for (const std::string& w : content_words(in.meaning)) {
           if (in_list(LIST_NOUNS, w)) continue;
           if (question_set.contains(w) && weight_of(w) >= threshold) {
@@ -527,7 +529,7 @@ struct Binder {
   InputSignature signature(bool full) const {
     InputSignature sig;
     for (const InputSpec& in : procedure.inputs)
-      if (full || in.required) sig.emplace_back(in.type.empty() ? "number" : in.type, in.kind);
+      if (full || in.required) sig.emplace_back(std::string(input_type_name(in.type)), in.kind);
     std::sort(sig.begin(), sig.end());
     if (full) sig.emplace_back("*", "all");
     return sig;

@@ -11,6 +11,8 @@
 
 namespace ov::ask {
 
+using engine::input_type_name;
+
 namespace {
 
 std::string blanks_for_underscores(std::string_view s) {
@@ -73,7 +75,7 @@ IndexedCapability indexed_relation(const engine::Relation& r) {
 InputSignature signature(const engine::Procedure& p, bool full) {
   InputSignature sig;
   for (const engine::InputSpec& in : p.inputs)
-    if (full || in.required) sig.emplace_back(in.type.empty() ? "number" : in.type, in.kind);
+    if (full || in.required) sig.emplace_back(std::string(input_type_name(in.type)), in.kind);
   std::sort(sig.begin(), sig.end());
   if (full) sig.emplace_back("*", "all");
   return sig;

@@ -141,9 +141,9 @@ std::vector<InputDescriptor> descriptors_of(const engine::Pack& pack, std::strin
       if (s.max) d.max = s.max->value;
       d.symbol = s.symbol;
       d.meaning = s.meaning;
-      d.type_word = s.type.empty() ? "number" : s.type;
+      d.type_word = std::string(engine::input_type_name(s.type));
       d.unit = engine::kind_unit(pack, s.kind);
-      d.choices = s.type == "boolean" ? std::vector<std::string>{"true", "false"} : s.choices;
+      d.choices = s.type == engine::InputType::Boolean ? std::vector<std::string>{"true", "false"} : s.choices;
       d.required = s.required;
       d.kind = s.kind;
       out.push_back(std::move(d));

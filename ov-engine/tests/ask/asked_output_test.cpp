@@ -38,7 +38,9 @@ TEST(AskedPhrase, ReadsHeadWordsAndTheQualifierAfterTheLastQuestionVerb) {
     size_t start = verb < tokens.size() && in_list(QUESTION_VERBS, tokens[verb].lower_text) ? verb + 1 : 0;
     Words head = asked_words(tokens);
     EXPECT_EQ(head, c.head) << c.question;
-    if (!head.empty()) EXPECT_EQ(asked_phrase(tokens, start, end).qualifier, c.qualifier) << c.question;
+    if (!head.empty()) {
+      EXPECT_EQ(asked_phrase(tokens, start, end).qualifier, c.qualifier) << c.question;
+    }
   }
 }
 
