@@ -46,5 +46,56 @@ TEST_F(ModelFormulas, EveryEquationFitsAColumnInFiniteLines) {
   }
 }
 
+// The geometry of formulas as the page showed them when their pixels were looked at.
+TEST_F(ModelFormulas, BodyMassIndexSetsAsOnThePage) {
+  const CapData* cap = model_index(0).find_cap("bmed_bmi");
+  ASSERT_NE(cap, nullptr);
+  const float s = EQUATION_SIZE, script = 0.71f * s, eps = 1e-3f;
+  const MathBox box = layout_node(ctx(), *cap->math, {s, s, true});
+  std::vector<std::string> texts;
+  for (const PlacedRun& r : runs_of(box)) texts.push_back(r.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"BMI", "=", "m", "h", "2"}));
+
+  // BMI, then "=" with a relation's space on both sides, then the fraction.
+  const float bmi = run_width("BMI", "math", s), eq = run_width("=", "math", s);
+  EXPECT_NEAR(run_named(box, "BMI").x, 0, eps);
+  EXPECT_NEAR(run_named(box, "=").x, bmi + 0.28f * s, eps);
+  const float frac_x = bmi + 0.28f * s + eq + 0.28f * s;
+  const float p = 0.12f * s;
+  const float h_squared = run_width("h", "math-it", s) + 0.06f * s + run_width("2", "math", script) + 0.04f * s;
+  const float w = std::fmax(run_width("m", "math-it", s), h_squared) + 2 * p;
+  EXPECT_NEAR(box.width, frac_x + w, eps);
+
+  // The bar lies on the axis; m is centred over it, h² under it with the 2 raised off the h.
+  const MathItem::Rule bar = shapes_of<MathItem::Rule>(box).at(0);
+  EXPECT_NEAR((bar.min.y + bar.max.y) / 2, -0.3f * s, eps);
+  EXPECT_NEAR(bar.min.x, frac_x + p / 2, eps);
+  EXPECT_NEAR(bar.max.x, frac_x + w - p / 2, eps);
+  const PlacedRun m = run_named(box, "m"), h = run_named(box, "h"), two = run_named(box, "2");
+  EXPECT_NEAR(m.x + m.width / 2, frac_x + w / 2, eps);
+  EXPECT_NEAR(h.x, frac_x + (w - h_squared) / 2, eps);
+  EXPECT_NEAR(two.x, h.x + h.width + 0.06f * s, eps);
+  const float h_baseline = h.top + baseline_of(fonts(), "math-it", s);
+  // "h" is a tall letter: the 2 rises with it, 0.74 s less 0.3 s.
+  EXPECT_NEAR(two.top + baseline_of(fonts(), "math", script), h_baseline - 0.44f * s, eps);
+  // The denominator's top (the raised 2's height) is the display gap below the bar.
+  const float denominator_ascent = std::fmax(0.74f * s, 0.44f * s + 0.74f * script);
+  EXPECT_NEAR(h_baseline - denominator_ascent - bar.max.y, 0.16f * s, eps);
+}
+
+TEST_F(ModelFormulas, OralPeakBreaksIntoItsTwoEquationsInANarrowColumn) {
+  const CapData* cap = model_index(0).find_cap("bmed_pk_oral_peak");
+  ASSERT_NE(cap, nullptr);
+  const MathBox whole = layout_node(ctx(), *cap->math, {EQUATION_SIZE, EQUATION_SIZE, true});
+  const std::vector<MathBox> lines = equation_lines(ctx(), *cap->math, 284);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(runs_of(lines[0]).front().text, "t");
+  EXPECT_EQ(runs_of(lines[0]).back().text, ",");
+  EXPECT_EQ(runs_of(lines[1]).front().text, "C");
+  // Both at the full size, and together the whole less the quad where the line broke.
+  EXPECT_NEAR(lines[0].width + lines[1].width, whole.width - EQUATION_SIZE, 1e-2f);
+  EXPECT_EQ(runs_of(lines[1]).front().size, EQUATION_SIZE);
+}
+
 }  // namespace
 }  // namespace desktop::math_test
