@@ -1,11 +1,12 @@
 // The validity check of a glyph tree: every node of a kind the layout knows, with the
 // arguments that kind needs, nested no deeper than the layout's stack allows.
+#include "desktop/math/formula.h"
+
 #include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "desktop/math/formula.h"
 #include "desktop/math/node_access.h"
 
 namespace desktop {

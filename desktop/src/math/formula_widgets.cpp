@@ -1,5 +1,7 @@
 // The formula widgets of a capability's header: the equation block, fitted to the column or
 // shown as its plain text, and one condition row.
+#include "desktop/math/formula.h"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -9,7 +11,6 @@
 #include <span>
 #include <vector>
 
-#include "desktop/math/formula.h"
 #include "desktop/math/node_access.h"
 
 namespace desktop {

@@ -1,5 +1,6 @@
 // Formula layout of runs, rows with their operator spacing, fractions, radicals, scripts with
-// primes, and large operators with their limits.
+// primes, and large operators with their limits. Extents are combined with std::fmax and
+// std::fmin, which let the other operand win over a NaN, so one bad extent never spreads.
 #include "desktop/math/layout.h"
 
 #include <cfloat>

@@ -1,10 +1,10 @@
 // The formula marks that are drawn rather than typed: accents, delimiters stretched to any
 // height, and matrices of cells between such delimiters.
+#include "desktop/math/layout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-
-#include "desktop/math/layout.h"
 
 namespace desktop {
 namespace {
