@@ -90,9 +90,9 @@ FontSet add_fonts(ImFontAtlas& atlas) {
   set.button = add_family(atlas, 14.0f, {"sans"});
   set.small = add_family(atlas, 12.0f, {"sans"});
   set.monospace = add_family(atlas, 14.0f, {"mono", "sans"});
-  set.math = add_family(atlas, 14.5f, {"serif", "sans"});
-  set.math_it = add_family(atlas, 14.5f, {"serif-it", "serif", "sans"});
-  set.math_bf = add_family(atlas, 14.5f, {"serif-bf", "serif", "sans"});
+  set.math = add_family(atlas, 21.0f, {"serif", "sans"});
+  set.math_it = add_family(atlas, 21.0f, {"serif-it", "serif", "sans"});
+  set.math_bf = add_family(atlas, 21.0f, {"serif-bf", "serif", "sans"});
   return set;
 }
 

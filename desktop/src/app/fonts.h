@@ -30,7 +30,9 @@ struct FontSet {
   ImFont* button = nullptr;     // sans 14
   ImFont* small = nullptr;      // sans 12
   ImFont* monospace = nullptr;  // mono 14, then sans
-  ImFont* math = nullptr;       // serif, then sans, at the body size
+  // The formula families are baked at the equation size, 21: equations are the largest text
+  // they draw, and glyphs scaled down from the atlas stay sharper than glyphs scaled up.
+  ImFont* math = nullptr;       // serif, then sans
   ImFont* math_it = nullptr;    // serif-it, serif, sans
   ImFont* math_bf = nullptr;    // serif-bf, serif, sans
 };
