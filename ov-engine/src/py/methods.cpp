@@ -265,7 +265,7 @@ PyResult expr_subs_method(const sym::SymExpr& e, Args args) {
   }
   sym::SymExpr result = sym::expr_subs(e, pairs);
   sym::drop_subs_pairs(std::move(pairs));
-  return sym::expr_into_value(std::move(result));
+  return sym::expr_result(std::move(result));
 }
 
 // Whether x is e or one of e's parts, at any depth. Parts are shared, so an expression may be
@@ -308,7 +308,7 @@ PyResult poly_eval_method(const sym::Poly& p, Args args) {
   const PyValue& point = args[0];
   if (!point.is(Tag::Float)) {
     std::optional<sym::SymExpr> exact = sym::value_to_expr(point);
-    if (exact && exact->is_number()) return sym::expr_into_value(sym::poly_eval_rational(p.coeffs, exact->num));
+    if (exact && exact->is_number()) return sym::expr_result(sym::poly_eval_rational(p.coeffs, exact->num));
   }
   const double x = OV_TRY(value_to_float(point));
   double y = 0.0;
@@ -378,7 +378,7 @@ PyResult expr_method(const PyValue& expr, std::string_view name, std::span<const
     const PyValue only[] = {value_clone(expr)};
     return sym::sym_call("N", only);
   }
-  if (name == "expand") return sym::expr_into_value(sym::expr_expand(e));
+  if (name == "expand") return sym::expr_result(sym::expr_expand(e));
   if (name == "has") {
     for (const PyValue& a : args)
       if (a.is(Tag::Sym) && expr_occurs(a.box_as<sym::SymBox>().expr, e)) return PyValue::from_bool(true);
