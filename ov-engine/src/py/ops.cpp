@@ -425,7 +425,7 @@ PyResult py_neg(const PyValue& x) {
     case Tag::Float: return PyValue::from_float(-x.as_float());
     case Tag::Complex: return PyValue::from_complex(-x.re(), -x.im());
     case Tag::Fraction: return PyValue::new_fraction(-x.fraction());
-    case Tag::Sym: return sym::expr_into_value(sym::expr_neg(x.box_as<sym::SymBox>().expr));
+    case Tag::Sym: return sym::expr_result(sym::expr_neg(x.box_as<sym::SymBox>().expr));
     case Tag::Poly: return sym::poly_into_value(sym::poly_neg(x.box_as<sym::PolyBox>().poly));
     case Tag::Mpf: {
       const pympf::MpfNum& n = pympf::mpf_of(x);

@@ -41,12 +41,18 @@ py::PyResult expr_result(SymExpr e) {
   return expr_into_value(std::move(e));
 }
 
+// The constructors allow a little more than a result may hold, so that the transient forms of
+// printing and negation (a denominator's power, -1 times a product at the bound) are always
+// built; the runtime's entry points check their results against the bounds themselves.
+constexpr uint32_t TRANSIENT_DEPTH = MAX_EXPR_DEPTH + 8;
+constexpr uint32_t TRANSIENT_SIZE = 2 * MAX_EXPR_SIZE;
+
 SymExpr within_bounds(SymExpr e) {
-  if (e.depth > MAX_EXPR_DEPTH) {
+  if (e.depth > TRANSIENT_DEPTH) {
     note_limit(py::PyErr{py::PyErrKind::Other, std::string(MSG_EXPR_TOO_DEEP)});
     return SymExpr::nan();
   }
-  if (e.size > MAX_EXPR_SIZE) {
+  if (e.size > TRANSIENT_SIZE) {
     note_limit(make_unsupported_error(MSG_EXPR_TOO_LARGE));
     return SymExpr::nan();
   }

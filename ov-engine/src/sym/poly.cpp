@@ -37,6 +37,13 @@ SymExpr monomial(SymExpr c, const SymName& gen, size_t i) {
 
 Poly poly_make(std::vector<mpq_class> coeffs, SymName gen) {
   trim(coeffs);
+  // Its expression must stay printable: the coefficients' limbs count as an expression's parts.
+  uint64_t parts = 0;
+  for (const mpq_class& c : coeffs) parts += 8 + mpz_size(c.get_num_mpz_t()) + mpz_size(c.get_den_mpz_t());
+  if (parts > MAX_EXPR_SIZE) {
+    note_limit(make_unsupported_error(MSG_EXPR_TOO_LARGE));
+    coeffs.clear();
+  }
   return Poly{std::move(coeffs), std::move(gen), std::nullopt};
 }
 
