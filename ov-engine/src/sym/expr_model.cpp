@@ -40,6 +40,7 @@ ExprOrder cmp_lists(const std::vector<SymExpr>& a, const std::vector<SymExpr>& b
 }  // namespace
 
 SymExpr::~SymExpr() {
+  if (kind == Kind::Num) num.~mpq_class();
   if (!terms && !base && !exponent && !arg) return;
   if (t_release != nullptr) {
     defer(t_release->nodes, base);

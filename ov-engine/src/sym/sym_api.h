@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -43,24 +45,38 @@ struct SymExpr {
   FuncKind func{};                                      // Func
   uint32_t depth = 1;
   uint32_t size = 1;
-  mpq_class num;                                        // Num
+  union {
+    mpq_class num;  // Num only: built for numbers alone, so other nodes cost no allocation
+  };
   SymName name;                                         // Symbol
   std::shared_ptr<const std::vector<SymExpr>> terms;    // Add terms, Mul factors
   SymPtr base, exponent;                                // Pow
   SymPtr arg;                                           // Func
 
-  SymExpr() = default;
-  SymExpr(const SymExpr&) = default;
-  SymExpr(SymExpr&&) noexcept = default;
-  SymExpr& operator=(const SymExpr&) = default;
-  SymExpr& operator=(SymExpr&&) noexcept = default;
+  SymExpr() {}
+  SymExpr(const SymExpr& o)
+      : kind(o.kind), func(o.func), depth(o.depth), size(o.size), name(o.name), terms(o.terms), base(o.base),
+        exponent(o.exponent), arg(o.arg) {
+    if (kind == Kind::Num) new (&num) mpq_class(o.num);
+  }
+  SymExpr(SymExpr&& o) noexcept { take(o); }
+  SymExpr& operator=(const SymExpr& o) {
+    if (this != &o) *this = SymExpr(o);
+    return *this;
+  }
+  SymExpr& operator=(SymExpr&& o) noexcept {
+    if (this == &o) return *this;
+    SymExpr old(std::move(*this));  // released when this returns, without recursion
+    take(o);
+    return *this;
+  }
   ~SymExpr();
 
   // Leaves.
   static SymExpr number(mpq_class q) {
     SymExpr e;
     e.kind = Kind::Num;
-    e.num = std::move(q);
+    new (&e.num) mpq_class(std::move(q));
     e.num.canonicalize();
     e.size = saturate(1 + mpz_size(e.num.get_num_mpz_t()) + mpz_size(e.num.get_den_mpz_t()));
     return e;
@@ -111,6 +127,24 @@ struct SymExpr {
   bool is_number(long n) const { return kind == Kind::Num && num == n; }
 
  private:
+  // Moves o's content into this node, which holds nothing; o is left a NaN leaf. A number's
+  // rational is relocated bit for bit (GMP's records are plain structs), so nothing allocates.
+  void take(SymExpr& o) noexcept {
+    kind = o.kind;
+    func = o.func;
+    depth = o.depth;
+    size = o.size;
+    name = std::move(o.name);
+    terms = std::move(o.terms);
+    base = std::move(o.base);
+    exponent = std::move(o.exponent);
+    arg = std::move(o.arg);
+    if (kind == Kind::Num)
+      std::memcpy(static_cast<void*>(&num), static_cast<const void*>(&o.num), sizeof(mpq_class));
+    o.kind = Kind::NaN;  // a number's rational now belongs here
+    o.depth = 1;
+    o.size = 1;
+  }
   static uint32_t above(uint32_t d) { return d == UINT32_MAX ? d : d + 1; }
   static uint32_t saturate(uint64_t n) { return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n); }
   static SymExpr list_direct(Kind k, std::vector<SymExpr> items) {
