@@ -313,7 +313,9 @@ PyResult poly_eval_method(const sym::Poly& p, Args args) {
   const double x = OV_TRY(value_to_float(point));
   double y = 0.0;
   for (size_t i = p.coeffs.size(); i-- > 0;) {
-    const double c = rational_to_f64(p.coeffs[i]).value_or(std::numeric_limits<double>::quiet_NaN());
+    // The nearest binary64 of a coefficient beyond the range is an infinity of its sign.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double c = rational_to_f64(p.coeffs[i]).value_or(sgn(p.coeffs[i]) < 0 ? -inf : inf);
     y = y * x + c;
   }
   return PyValue::from_float(y);
