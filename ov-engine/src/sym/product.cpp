@@ -1,8 +1,7 @@
 // Products: the one constructor of a Mul, which flattens nested products, multiplies numbers
 // into one exact coefficient, combines factors of one base by adding their exponents and
 // distributes a coefficient over a lone sum; negation and division are products.
-#include <map>
-
+#include "ov/sym/canonical_sort.h"
 #include "ov/sym/limits.h"
 #include "ov/sym/sym_api.h"
 
@@ -10,10 +9,6 @@ namespace ov::sym {
 namespace {
 
 using Kind = SymExpr::Kind;
-
-struct ByCanonicalOrder {
-  bool operator()(const SymExpr& a, const SymExpr& b) const { return expr_cmp(a, b) == ExprOrder::Less; }
-};
 
 // A factor's base and exponent: a power's own, E and the argument for exp, else itself to 1.
 std::pair<SymExpr, SymExpr> base_and_exponent(SymExpr f) {
@@ -46,23 +41,33 @@ SymExpr expr_mul(std::vector<SymExpr> factors) {
   if (infinity) return SymExpr::complex_infinity();
   if (zero) return SymExpr::number(0);
 
+  // Equal bases are found by sorting the (base, exponent) pairs by base, stably, so each base's
+  // exponents stay in input order, as an ordered map of lists would give them.
   mpq_class coefficient = 1;
-  std::map<SymExpr, std::vector<SymExpr>, ByCanonicalOrder> by_base;
+  std::vector<std::pair<SymExpr, SymExpr>> powers;
+  powers.reserve(flat.size());
   for (SymExpr& f : flat) {
     if (f.is_number()) {
       coefficient *= f.num;
       if (!rational_fits(coefficient)) return SymExpr::nan();
       continue;
     }
-    auto [base, exponent] = base_and_exponent(std::move(f));
-    by_base[std::move(base)].push_back(std::move(exponent));
+    powers.push_back(base_and_exponent(std::move(f)));
   }
   flat.clear();
+  sort_canonical_by(powers, [](const std::pair<SymExpr, SymExpr>& p) -> const SymExpr& { return p.first; });
 
   std::vector<SymExpr> out;
-  out.reserve(by_base.size());
-  for (auto& [base, exponents] : by_base) {
-    SymExpr p = expr_pow(base, expr_add(std::move(exponents)));
+  out.reserve(powers.size());
+  for (size_t i = 0; i < powers.size();) {
+    std::vector<SymExpr> exponents;
+    exponents.push_back(std::move(powers[i].second));
+    size_t j = i + 1;
+    for (; j < powers.size() && expr_eq(powers[j].first, powers[i].first); ++j)
+      exponents.push_back(std::move(powers[j].second));
+    SymExpr p = expr_pow(std::move(powers[i].first), exponents.size() == 1 ? std::move(exponents.front())
+                                                                          : expr_add(std::move(exponents)));
+    i = j;
     switch (p.kind) {
       case Kind::Num:
         coefficient *= p.num;
@@ -85,7 +90,7 @@ SymExpr expr_mul(std::vector<SymExpr> factors) {
       default: out.push_back(std::move(p)); break;
     }
   }
-  by_base.clear();
+  powers.clear();
 
   if (sgn(coefficient) == 0) return SymExpr::number(0);
   if (out.empty()) return SymExpr::number(std::move(coefficient));
@@ -103,7 +108,7 @@ SymExpr expr_mul(std::vector<SymExpr> factors) {
     pair.push_back(std::move(out.front()));
     return within_bounds(SymExpr::mul_direct(std::move(pair)));
   }
-  std::stable_sort(out.begin(), out.end(), ByCanonicalOrder{});
+  sort_canonical(out);
   if (coefficient != 1) out.insert(out.begin(), SymExpr::number(std::move(coefficient)));
   return within_bounds(SymExpr::mul_direct(std::move(out)));
 }

@@ -1,7 +1,6 @@
 // Sums: the one constructor of an Add, which flattens nested sums, adds numbers exactly and
 // collects like terms with rational coefficients, and the scaling of a term by a coefficient.
-#include <map>
-
+#include "ov/sym/canonical_sort.h"
 #include "ov/sym/limits.h"
 #include "ov/sym/sym_api.h"
 
@@ -9,12 +8,6 @@ namespace ov::sym {
 namespace {
 
 using Kind = SymExpr::Kind;
-
-struct ByCanonicalOrder {
-  bool operator()(const SymExpr& a, const SymExpr& b) const { return expr_cmp(a, b) == ExprOrder::Less; }
-};
-
-void sort_canonical(std::vector<SymExpr>& items) { std::stable_sort(items.begin(), items.end(), ByCanonicalOrder{}); }
 
 }  // namespace
 
@@ -38,8 +31,11 @@ SymExpr expr_add(std::vector<SymExpr> terms) {
   if (infinities >= 2) return SymExpr::nan();
   if (infinities == 1) return SymExpr::complex_infinity();
 
+  // Like terms are found by sorting the (rest, coefficient) pairs by rest: equal rests end up
+  // next to each other, in ascending order, as an ordered map would give them.
   mpq_class constant = 0;
-  std::map<SymExpr, mpq_class, ByCanonicalOrder> like;
+  std::vector<std::pair<SymExpr, mpq_class>> like;
+  like.reserve(flat.size());
   for (SymExpr& t : flat) {
     if (t.is_number()) {
       constant += t.num;
@@ -47,18 +43,23 @@ SymExpr expr_add(std::vector<SymExpr> terms) {
       continue;
     }
     auto [coefficient, rest] = split_coefficient(t);
-    auto [it, fresh] = like.try_emplace(std::move(rest), 0);
-    it->second += coefficient;
-    if (!rational_fits(it->second)) return SymExpr::nan();
+    like.emplace_back(std::move(rest), std::move(coefficient));
   }
   flat.clear();
+  sort_canonical_by(like, [](const std::pair<SymExpr, mpq_class>& p) -> const SymExpr& { return p.first; });
 
   std::vector<SymExpr> out;
   out.reserve(like.size() + 1);
   if (sgn(constant) != 0) out.push_back(SymExpr::number(std::move(constant)));
-  for (auto& [rest, coefficient] : like) {
-    if (sgn(coefficient) == 0) continue;
-    out.push_back(scale_term(coefficient, rest));
+  for (size_t i = 0; i < like.size();) {
+    mpq_class coefficient = std::move(like[i].second);
+    size_t j = i + 1;
+    for (; j < like.size() && expr_eq(like[j].first, like[i].first); ++j) {
+      coefficient += like[j].second;
+      if (!rational_fits(coefficient)) return SymExpr::nan();
+    }
+    if (sgn(coefficient) != 0) out.push_back(scale_term(coefficient, std::move(like[i].first)));
+    i = j;
   }
   if (out.empty()) return SymExpr::number(0);
   if (out.size() == 1) return std::move(out.front());
