@@ -1,5 +1,5 @@
-// The expression model: function-kind names, the canonical order, structural equality,
-// cloning, free symbols and the coefficient split that printing and the constructors share.
+// The expression model: release without recursion, function-kind names, the canonical order,
+// structural equality, cloning, free symbols and the coefficient split.
 #include <array>
 
 #include "ov/sym/sym_api.h"
@@ -12,6 +12,20 @@ using Kind = SymExpr::Kind;
 constexpr std::array<std::string_view, 15> FUNC_NAMES = {
     "sin", "cos", "tan", "sec", "csc", "cot", "asin", "acos", "atan", "sinh", "cosh", "tanh", "exp", "log", "Abs"};
 
+// The parts that expressions being released were the last to hold. The outermost release owns
+// the queue on its own stack and frees the parts one at a time; a release inside it only adds
+// to the queue, so a chain of any length is freed in constant stack depth.
+struct ReleaseQueue {
+  std::vector<SymPtr> nodes;
+  std::vector<std::shared_ptr<const std::vector<SymExpr>>> lists;
+};
+thread_local ReleaseQueue* t_release = nullptr;
+
+template <class P>
+void defer(std::vector<P>& queue, P& part) {
+  if (part && part.use_count() == 1) queue.push_back(std::move(part));
+}
+
 ExprOrder order_of(int c) { return c < 0 ? ExprOrder::Less : (c > 0 ? ExprOrder::Greater : ExprOrder::Equal); }
 
 ExprOrder cmp_lists(const std::vector<SymExpr>& a, const std::vector<SymExpr>& b) {
@@ -22,6 +36,38 @@ ExprOrder cmp_lists(const std::vector<SymExpr>& a, const std::vector<SymExpr>& b
   }
   return order_of(a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0));
 }
+
+}  // namespace
+
+SymExpr::~SymExpr() {
+  if (kind == Kind::Num) num.~mpq_class();
+  if (!terms && !base && !exponent && !arg) return;
+  if (t_release != nullptr) {
+    defer(t_release->nodes, base);
+    defer(t_release->nodes, exponent);
+    defer(t_release->nodes, arg);
+    defer(t_release->lists, terms);
+    return;
+  }
+  ReleaseQueue queue;
+  t_release = &queue;
+  defer(queue.nodes, base);
+  defer(queue.nodes, exponent);
+  defer(queue.nodes, arg);
+  defer(queue.lists, terms);
+  while (!queue.nodes.empty() || !queue.lists.empty()) {
+    if (!queue.lists.empty()) {
+      std::shared_ptr<const std::vector<SymExpr>> list = std::move(queue.lists.back());
+      queue.lists.pop_back();
+    } else {
+      SymPtr node = std::move(queue.nodes.back());
+      queue.nodes.pop_back();
+    }
+  }
+  t_release = nullptr;
+}
+
+namespace {
 
 void collect_symbols(const SymExpr& e, std::vector<SymName>& names) {
   switch (e.kind) {
@@ -100,6 +146,16 @@ std::vector<SymName> expr_free_symbols(const SymExpr& e) {
   std::vector<SymName> names;
   collect_symbols(e, names);
   return names;
+}
+
+void expr_free_symbols(const SymExpr& e, std::vector<SymName>& names) { collect_symbols(e, names); }
+
+bool expr_is_constant(const SymExpr& e) { return expr_free_symbols(e).empty(); }
+
+bool expr_has_symbol(const SymExpr& e, std::string_view name) {
+  for (const SymName& n : expr_free_symbols(e))
+    if (*n == name) return true;
+  return false;
 }
 
 std::pair<mpq_class, SymExpr> split_coefficient(const SymExpr& e) {

@@ -18,23 +18,6 @@ std::string num_text(const mpq_class& q) {
 
 std::string parens(const std::string& s) { return "(" + s + ")"; }
 
-// The degree that orders a printed sum: symbols count 1, a symbol to a numeric power its
-// exponent, a product the sum over its factors, anything else 0.
-mpq_class term_degree(const SymExpr& t) {
-  switch (t.kind) {
-    case Kind::Symbol: return 1;
-    case Kind::Pow:
-      if (t.base->kind == Kind::Symbol && t.exponent->is_number()) return t.exponent->num;
-      return 0;
-    case Kind::Mul: {
-      mpq_class d = 0;
-      for (const SymExpr& f : *t.terms) d += term_degree(f);
-      return d;
-    }
-    default: return 0;
-  }
-}
-
 std::string print_add(const SymExpr& e) {
   struct Entry {
     mpq_class degree;
@@ -43,7 +26,7 @@ std::string print_add(const SymExpr& e) {
   std::vector<Entry> terms;
   terms.reserve(e.terms->size());
   for (const SymExpr& t : *e.terms) terms.push_back(Entry{term_degree(t), &t});
-  // Higher degree first; at equal degree a number goes last; otherwise the stored order stays.
+  // print_order_less with each degree computed once.
   std::stable_sort(terms.begin(), terms.end(), [](const Entry& a, const Entry& b) {
     if (a.degree != b.degree) return a.degree > b.degree;
     return !a.term->is_number() && b.term->is_number();
@@ -90,8 +73,7 @@ std::string print_mul(const SymExpr& e) {
   std::vector<SymExpr> denom;
   for (const SymExpr& f : factors) {
     if (f.kind == Kind::Pow && f.exponent->is_number() && sgn(f.exponent->num) < 0) {
-      mpq_class p = -f.exponent->num;
-      denom.push_back(p == 1 ? *f.base : SymExpr::pow_direct(*f.base, SymExpr::number(std::move(p))));
+      denom.push_back(expr_pow(*f.base, SymExpr::number(-f.exponent->num)));
     } else {
       numer.push_back(&f);
     }
@@ -136,6 +118,30 @@ std::string print_pow(const SymExpr& e) {
 }
 
 }  // namespace
+
+// The degree that orders a printed sum: symbols count 1, a symbol to a numeric power its
+// exponent, a product the sum over its factors, anything else 0.
+mpq_class term_degree(const SymExpr& t) {
+  switch (t.kind) {
+    case Kind::Symbol: return 1;
+    case Kind::Pow:
+      if (t.base->kind == Kind::Symbol && t.exponent->is_number()) return t.exponent->num;
+      return 0;
+    case Kind::Mul: {
+      mpq_class d = 0;
+      for (const SymExpr& f : *t.terms) d += term_degree(f);
+      return d;
+    }
+    default: return 0;
+  }
+}
+
+// Higher degree first; at equal degree a number goes last; otherwise the stored order stays.
+bool print_order_less(const SymExpr& a, const SymExpr& b) {
+  const mpq_class da = term_degree(a), db = term_degree(b);
+  if (da != db) return da > db;
+  return !a.is_number() && b.is_number();
+}
 
 std::string expr_print(const SymExpr& e) {
   switch (e.kind) {

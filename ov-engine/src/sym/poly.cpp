@@ -1,46 +1,88 @@
-// Polynomials over the rationals: negation, monic form, derivative, exact evaluation, and the
-// expression of a polynomial (the sum of its coefficients times the generator's powers).
+// Polynomials in one generator: exact arithmetic on rational coefficients, the coefficients of
+// an expression over a generator, the conversions between expressions, values and polynomials,
+// and the function Poly.
 #include <algorithm>
 
+#include "ov/sym/limits.h"
 #include "ov/sym/sym_api.h"
 
 namespace ov::sym {
 namespace {
 
+using Kind = SymExpr::Kind;
+
+constexpr uint32_t MAX_POWER = 512;
+
 void trim(std::vector<mpq_class>& c) {
   while (!c.empty() && sgn(c.back()) == 0) c.pop_back();
 }
 
-// c × g**i in canonical form: a plain number for i = 0, the bare generator for a unit
-// coefficient, and the coefficient leading a product otherwise.
-SymExpr monomial(SymExpr c, const SymName& g, size_t i) {
-  if (i == 0) return c;
-  SymExpr power = SymExpr::symbol(g);
-  if (i > 1) power = SymExpr::pow_direct(std::move(power), SymExpr::number(mpq_class(static_cast<unsigned long>(i))));
-  if (c.is_number(1)) return power;
-  return SymExpr::mul_direct({std::move(c), std::move(power)});
+void trim_exprs(std::vector<SymExpr>& c) {
+  while (!c.empty() && c.back().is_number(0)) c.pop_back();
+}
+
+// Whether a product of lengths n and m stays within the coefficient bound; notes it if not.
+bool product_fits(size_t n, size_t m) {
+  if (n == 0 || m == 0 || n + m - 1 <= MAX_POLY_COEFFS) return true;
+  note_limit(make_unsupported_error(MSG_POLY_TOO_LONG));
+  return false;
+}
+
+// c*g**i: the term of coefficient c at degree i.
+SymExpr monomial(SymExpr c, const SymName& gen, size_t i) {
+  return expr_mul2(std::move(c), expr_pow(SymExpr::symbol(gen), SymExpr::number(mpq_class(static_cast<unsigned long>(i)))));
 }
 
 }  // namespace
 
+Poly poly_make(std::vector<mpq_class> coeffs, SymName gen) {
+  trim(coeffs);
+  // Its expression must stay printable: the coefficients' limbs count as an expression's parts.
+  uint64_t parts = 0;
+  for (const mpq_class& c : coeffs) parts += 8 + mpz_size(c.get_num_mpz_t()) + mpz_size(c.get_den_mpz_t());
+  if (parts > MAX_EXPR_SIZE) {
+    note_limit(make_unsupported_error(MSG_EXPR_TOO_LARGE));
+    coeffs.clear();
+  }
+  return Poly{std::move(coeffs), std::move(gen), std::nullopt};
+}
+
+Poly poly_add(const Poly& a, std::span<const mpq_class> b) {
+  std::vector<mpq_class> c(std::max(a.coeffs.size(), b.size()));
+  for (size_t i = 0; i < c.size(); ++i) {
+    if (i < a.coeffs.size()) c[i] += a.coeffs[i];
+    if (i < b.size()) c[i] += b[i];
+    rational_fits(c[i]);
+  }
+  return poly_make(std::move(c), a.generator);
+}
+
+Poly poly_mul(const Poly& a, std::span<const mpq_class> b) {
+  if (a.coeffs.empty() || b.empty() || !product_fits(a.coeffs.size(), b.size())) return poly_make({}, a.generator);
+  std::vector<mpq_class> c(a.coeffs.size() + b.size() - 1);
+  for (size_t i = 0; i < a.coeffs.size(); ++i)
+    for (size_t j = 0; j < b.size(); ++j) c[i + j] += a.coeffs[i] * b[j];
+  for (mpq_class& x : c)
+    if (!rational_fits(x)) break;
+  return poly_make(std::move(c), a.generator);
+}
+
+Poly poly_pow(const Poly& a, uint32_t n) {
+  Poly r = poly_make({mpq_class(1)}, a.generator);
+  for (uint32_t i = 0; i < n && !limit_noted(); ++i) r = poly_mul(r, a.coeffs);
+  return r;
+}
+
 SymExpr poly_to_expr(const Poly& p) {
   std::vector<SymExpr> terms;
   if (p.non_rational) {
-    // Expression coefficients can only be combined by the symbolic constructors; until they
-    // exist, a non-number coefficient leads a product as it stands.
-    for (size_t i = 0; i < p.non_rational->size(); ++i) {
-      const SymExpr& c = (*p.non_rational)[i];
-      if (!c.is_number(0)) terms.push_back(monomial(c, p.generator, i));
-    }
+    for (size_t i = 0; i < p.non_rational->size(); ++i)
+      if (!(*p.non_rational)[i].is_number(0)) terms.push_back(monomial((*p.non_rational)[i], p.generator, i));
   } else {
     for (size_t i = 0; i < p.coeffs.size(); ++i)
       if (sgn(p.coeffs[i]) != 0) terms.push_back(monomial(SymExpr::number(p.coeffs[i]), p.generator, i));
   }
-  if (terms.empty()) return SymExpr::number(0);
-  if (terms.size() == 1) return std::move(terms.front());
-  std::stable_sort(terms.begin(), terms.end(),
-                   [](const SymExpr& a, const SymExpr& b) { return expr_cmp(a, b) == ExprOrder::Less; });
-  return SymExpr::add_direct(std::move(terms));
+  return expr_add(std::move(terms));
 }
 
 Poly poly_neg(const Poly& p) {
@@ -76,8 +118,101 @@ Poly poly_diff(const Poly& p) {
 
 SymExpr poly_eval_rational(std::span<const mpq_class> coeffs, const mpq_class& x) {
   mpq_class acc = 0;
-  for (size_t i = coeffs.size(); i-- > 0;) acc = acc * x + coeffs[i];
+  for (size_t i = coeffs.size(); i-- > 0;) {
+    acc = acc * x + coeffs[i];
+    if (!rational_fits(acc)) return SymExpr::nan();
+  }
   return SymExpr::number(std::move(acc));
+}
+
+std::vector<SymExpr> coeff_list_mul(const std::vector<SymExpr>& a, const std::vector<SymExpr>& b) {
+  if (a.empty() || b.empty() || !product_fits(a.size(), b.size())) return {};
+  std::vector<SymExpr> c(a.size() + b.size() - 1, SymExpr::number(0));
+  for (size_t i = 0; i < a.size() && !limit_noted(); ++i)
+    for (size_t j = 0; j < b.size(); ++j) c[i + j] = expr_add2(std::move(c[i + j]), expr_mul2(a[i], b[j]));
+  return c;
+}
+
+std::optional<std::vector<SymExpr>> poly_coeffs(const SymExpr& e, const SymName& gen) {
+  if (!expr_has_symbol(e, *gen)) return std::vector<SymExpr>{e};
+  switch (e.kind) {
+    case Kind::Symbol: return std::vector<SymExpr>{SymExpr::number(0), SymExpr::number(1)};
+    case Kind::Add: {
+      std::vector<SymExpr> running{SymExpr::number(0)};
+      for (const SymExpr& term : *e.terms) {
+        std::optional<std::vector<SymExpr>> t = poly_coeffs(term, gen);
+        if (!t) return std::nullopt;
+        if (t->size() > running.size()) running.resize(t->size(), SymExpr::number(0));
+        for (size_t k = 0; k < t->size(); ++k) running[k] = expr_add2(std::move(running[k]), std::move((*t)[k]));
+      }
+      return running;
+    }
+    case Kind::Mul: {
+      std::vector<SymExpr> running{SymExpr::number(1)};
+      for (const SymExpr& factor : *e.terms) {
+        std::optional<std::vector<SymExpr>> f = poly_coeffs(factor, gen);
+        if (!f) return std::nullopt;
+        running = coeff_list_mul(running, *f);
+        if (limit_noted()) return std::nullopt;
+      }
+      return running;
+    }
+    case Kind::Pow: {
+      const SymExpr& n = *e.exponent;
+      if (!n.is_number() || n.num.get_den() != 1 || sgn(n.num) < 0 || n.num > MAX_POWER) return std::nullopt;
+      std::optional<std::vector<SymExpr>> b = poly_coeffs(*e.base, gen);
+      if (!b) return std::nullopt;
+      std::vector<SymExpr> running{SymExpr::number(1)};
+      for (unsigned long i = 0, count = n.num.get_num().get_ui(); i < count; ++i) {
+        running = coeff_list_mul(running, *b);
+        if (limit_noted()) return std::nullopt;
+      }
+      return running;
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::expected<Poly, PolyRefusal> expr_to_poly(const SymExpr& e, const SymName& gen) {
+  std::optional<std::vector<SymExpr>> c = poly_coeffs(e, gen);
+  if (!c) return std::unexpected(PolyRefusal::NotPolynomial);
+  std::vector<mpq_class> q;
+  q.reserve(c->size());
+  for (const SymExpr& x : *c) {
+    if (!x.is_number()) return std::unexpected(PolyRefusal::NonRational);
+    q.push_back(x.num);
+  }
+  return poly_make(std::move(q), gen);
+}
+
+std::optional<Poly> value_to_poly(const SymName& gen, const py::PyValue& v) {
+  if (v.is(py::Tag::Poly)) {
+    const Poly& p = v.box_as<PolyBox>().poly;
+    if (*p.generator != *gen || p.non_rational) return std::nullopt;
+    return Poly{p.coeffs, gen, std::nullopt};
+  }
+  std::optional<SymExpr> e = value_to_expr(v);
+  if (!e) return std::nullopt;
+  std::expected<Poly, PolyRefusal> p = expr_to_poly(*e, gen);
+  if (!p) return std::nullopt;
+  return std::move(*p);
+}
+
+py::PyResult poly_call(std::span<const py::PyValue> args) {
+  if (args.empty()) return py::type_error("sympy.Poly() missing an argument");
+  if (args.size() < 2) return py::unsupported("Poly without a generator");
+  SymName gen = OV_TRY(value_as_symbol(args[1]));
+  const py::PyValue& p = args[0];
+  if (p.is(py::Tag::Poly) && *p.box_as<PolyBox>().poly.generator == *gen) return p;
+  LimitScope scope;
+  SymExpr e = OV_TRY(value_as_expr(p));
+  std::expected<Poly, PolyRefusal> made = expr_to_poly(e, gen);
+  if (std::optional<py::PyErr> err = scope.failure()) return std::unexpected(std::move(*err));
+  if (made) return poly_into_value(std::move(*made));
+  if (made.error() == PolyRefusal::NotPolynomial) return py::other_error("PolynomialError");
+  std::vector<SymExpr> coeffs = std::move(*poly_coeffs(e, gen));
+  trim_exprs(coeffs);
+  return poly_into_value(Poly{{}, std::move(gen), std::move(coeffs)});
 }
 
 }  // namespace ov::sym

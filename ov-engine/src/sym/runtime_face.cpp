@@ -44,6 +44,10 @@ py::Result<SymName> value_as_symbol(const PyValue& v) {
 
 py::PyErr make_type_error(std::string_view message) { return py::PyErr{py::PyErrKind::Type, std::string(message)}; }
 
+py::PyErr make_unsupported_error(std::string_view message) {
+  return py::PyErr{py::PyErrKind::Unsupported, std::string(message)};
+}
+
 py::PyErr err_eval_needs_point() { return make_type_error("eval() needs a point"); }
 
 py::Result<SubsPairs> subs_pairs_from_args(std::span<const py::DictEntry> entries) {

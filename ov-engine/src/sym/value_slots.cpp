@@ -56,7 +56,7 @@ PyResult expr_subs_method(const sym::SymExpr& e, Args args) {
   }
   sym::SymExpr result = sym::expr_subs(e, pairs);
   sym::drop_subs_pairs(std::move(pairs));
-  return sym::expr_into_value(std::move(result));
+  return sym::expr_result(std::move(result));
 }
 
 // Whether x is e or one of e's parts, at any depth. Parts are shared, so an expression may be
@@ -99,12 +99,14 @@ PyResult poly_eval_method(const sym::Poly& p, Args args) {
   const PyValue& point = args[0];
   if (!point.is(Tag::Float)) {
     std::optional<sym::SymExpr> exact = sym::value_to_expr(point);
-    if (exact && exact->is_number()) return sym::expr_into_value(sym::poly_eval_rational(p.coeffs, exact->num));
+    if (exact && exact->is_number()) return sym::expr_result(sym::poly_eval_rational(p.coeffs, exact->num));
   }
   const double x = OV_TRY(value_to_float(point));
   double y = 0.0;
   for (size_t i = p.coeffs.size(); i-- > 0;) {
-    const double c = rational_to_f64(p.coeffs[i]).value_or(std::numeric_limits<double>::quiet_NaN());
+    // The nearest binary64 of a coefficient beyond the range is an infinity of its sign.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double c = rational_to_f64(p.coeffs[i]).value_or(sgn(p.coeffs[i]) < 0 ? -inf : inf);
     y = y * x + c;
   }
   return PyValue::from_float(y);
@@ -125,7 +127,7 @@ PyResult expr_method_slot(const PyValue& expr, std::string_view name, std::span<
     const PyValue only[] = {value_clone(expr)};
     return sym::sym_call("N", only);
   }
-  if (name == "expand") return sym::expr_into_value(sym::expr_expand(e));
+  if (name == "expand") return sym::expr_result(sym::expr_expand(e));
   if (name == "has") {
     for (const PyValue& a : args)
       if (a.is(Tag::Sym) && expr_occurs(a.box_as<sym::SymBox>().expr, e)) return PyValue::from_bool(true);
@@ -192,7 +194,7 @@ bool expr_value_eq(const PyValue& a, const PyValue& b) {
 
 const bool SYM_SLOTS = register_type_slots(Tag::Sym, TypeSlots{
     .binop = sym_binop,
-    .neg = [](const PyValue& x) -> PyResult { return expr_into_value(expr_neg(expr_of(x))); },
+    .neg = [](const PyValue& x) -> PyResult { return expr_result(expr_neg(expr_of(x))); },
     .exact_rational = [](const PyValue& x) -> std::optional<mpq_class> {
       if (expr_of(x).is_number()) return expr_of(x).num;
       return std::nullopt;

@@ -181,7 +181,7 @@ TEST(PolyMethods, EvalIsExactForRationalPointsAndBinary64ForFloats) {
       {poly({1, 2}), "eval", {F(3.0)}, "7.0"},
       {poly({1, 2}), "eval", {F(0.1)}, "1.2"},
       {poly({}), "eval", {F(2.0)}, "0.0"},
-      {huge_coefficient, "eval", {F(1.0)}, "nan"},
+      {huge_coefficient, "eval", {F(1.0)}, "inf"},
       {poly({1, 2}), "eval", {S("a")}, "!Type('a number is required')"},
       {poly({1, 2}), "eval", {V(sym_x())}, "!Type('Cannot convert expression to float')"},
       {poly({1, 2}), "eval", {}, "!Type('eval() needs a point')"},

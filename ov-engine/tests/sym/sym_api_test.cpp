@@ -1,5 +1,5 @@
-// The runtime's interface to symbolic expressions: printing, structural equality and order,
-// conversions from values, polynomials, evaluation, and the refusals of what is not built yet.
+// The runtime's interface to symbolic expressions: printing of direct builds, structural
+// equality and order, conversions from values, polynomials, evaluation and the shared makers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -192,7 +192,7 @@ TEST(ExprEvalF64, NumbersAndConstantsEvaluateTheRestFailsCleanly) {
       {SymExpr::number(mpq_class(mpz_class(1) << 1100)), std::nullopt},
       {X, std::nullopt},
       {add({num(1), X}), std::nullopt},
-      {fn(FuncKind::Sin, num(1)), std::nullopt},
+      {fn(FuncKind::Sin, num(1)), std::sin(1.0)},
       {SymExpr::complex_infinity(), std::nullopt},
       {SymExpr::nan(), std::nullopt},
   };
@@ -244,15 +244,13 @@ TEST(Polys, ArithmeticAndTheirExpressions) {
   EXPECT_EQ(p.box_as<PolyBox>().poly.coeffs.size(), 1u);
 }
 
-TEST(SymBinop, NotMineWithoutASymbolicOperandRefusedWithOne) {
+TEST(SymBinop, NotMineWithoutASymbolicOperand) {
   EXPECT_FALSE(sym_binop(PyValue::from_int(1), PyValue::from_float(2), "+").is_mine());
   EXPECT_FALSE(sym_binop(PyValue::new_str("a"), PyValue::new_list({}), "*").is_mine());
   const PyValue symbolic[] = {expr_into_value(X), poly_into_value(poly({1}))};
   for (const PyValue& s : symbolic) {
     for (const char* op : {"+", "-", "*", "/", "**"}) {
-      py::HandOff<PyValue> left = sym_binop(s, PyValue::from_int(1), op);
-      ASSERT_TRUE(left.is_mine());
-      EXPECT_EQ(std::move(left).take(), py::unsupported("symbolic expressions are not available"));
+      EXPECT_TRUE(sym_binop(s, PyValue::from_int(1), op).is_mine());
       EXPECT_TRUE(sym_binop(PyValue::from_int(1), s, op).is_mine());
     }
   }
@@ -292,9 +290,6 @@ TEST(SymCall, NAndDiffOfLeavesOtherNamesRefused) {
   }
   EXPECT_EQ(call("diff", {sx}), py::type_error("diff() needs a variable"));
   EXPECT_EQ(call("diff", {sx, PyValue::from_int(1)}), py::type_error("a variable is expected"));
-  EXPECT_EQ(call("diff", {expr_into_value(mul({num(2), X})), PyValue::new_str("x")}),
-            py::unsupported("symbolic expressions are not available"));
-  EXPECT_EQ(call("sqrt", {PyValue::from_int(2)}), py::unsupported("symbolic expressions are not available"));
   EXPECT_EQ(call("simplify", {sx}), py::unsupported("sympy.simplify"));
 }
 
