@@ -8,6 +8,7 @@
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
 #include "ov/pysym/sym_eval.h"
+#include "ov/symparse/read.h"
 #include "ov/sym/sym_api.h"
 
 namespace ov::sym {
@@ -17,8 +18,6 @@ using Kind = SymExpr::Kind;
 using py::PyValue;
 using py::Tag;
 
-// Reading expression text belongs to the expression reader, which this build does not hold.
-constexpr std::string_view MSG_TEXT_NOT_AVAILABLE = "symbolic expressions are not available";
 constexpr std::string_view MSG_NEEDS_VARIABLE = "diff() needs a variable";
 constexpr std::string_view MSG_SIGN_OF_VALUE = "sign() of this value";
 // A derivative that neither vanishes, repeats nor passes a size bound is taken at most this
@@ -126,7 +125,7 @@ py::PyResult n_call(std::span<const PyValue> args) {
 
 py::PyResult s_call(std::span<const PyValue> args) {
   const PyValue v = OV_TRY(first_arg(args, "S"));
-  if (v.is(Tag::Str)) return py::unsupported(std::string(MSG_TEXT_NOT_AVAILABLE));
+  if (v.is(Tag::Str)) return symparse::sym_text_value(v.str());
   if (v.is(Tag::Poly)) return v;
   return expr_result(OV_TRY(value_as_expr(v)));
 }
