@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,11 @@ inline constexpr ComputeFn compute_of = &ComputeAdapter<F>::call;
 // Writes the OV_DEBUG diagnostics to standard error. Never throws on a runtime error.
 ov::engine::ProcedureOutcome check_run(PyResult first, const ov::engine::ArgMap& args,
                                        const ProcedureEntry& entry);
+
+// The refusal for a first result whose outputs hold a number beyond the binary64 range (alone
+// or inside a list), naming the first such output; nothing otherwise. Both runs agree on an
+// infinity, so the check alone would pass an answer that cannot be shown.
+std::optional<std::string> out_of_range_refusal(const PyResult& first);
 
 // The distance between a first-run value `a` and a second-run value `b`: 0.0 when they agree,
 // a relative difference, or infinity when they cannot be compared.
