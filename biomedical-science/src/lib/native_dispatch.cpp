@@ -1,10 +1,12 @@
 // The dispatcher the model writes into the loaded Pack: the table of the model's procedures by
-// key, with each one's inputs in call order, and the run of a compute through check_run.
+// key, with each one's inputs in call order, and the run of a compute through check_run (an output
+// beyond the number range is refused first).
 #include "bms/lib/native_dispatch.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "bms/procedures/biomechanics/bmi.h"
@@ -69,6 +71,10 @@
 #include "bms/procedures/survival_analysis/logrank.h"
 #include "bms/procedures/survival_analysis/nelson_aalen.h"
 #include "bms/procedures/survival_analysis/restricted_mean.h"
+#include "bms/lib/bundled_model.h"
+#include "ov/engine/coerce.h"
+#include "ov/engine/border.h"
+#include "ov/pymath/math_module.h"
 
 namespace bms {
 
@@ -287,6 +293,10 @@ constexpr bool inputs_fit() {
 }
 static_assert(inputs_fit());
 
+constexpr std::string_view MSG_NO_REAL_VALUE =
+    "with these inputs, {} has no real value (a step of its formula, such as a logarithm or a square root, is "
+    "undefined for them)";
+
 }  // namespace
 
 std::span<const ProcedureEntry> procedure_entries() { return ENTRIES; }
@@ -316,6 +326,14 @@ ov::engine::ProcedureOutcome dispatch_entry(const ProcedureEntry& entry_ref, con
     values[i] = std::move(*v);
   }
   PyResult first = entry->compute(std::span<const PyValue>(values.data(), count));
+  if (std::optional<std::string> refusal = out_of_range_refusal(first))
+    return ov::engine::ProcedureOutcome::refused(std::move(*refusal));
+  if (!first && first.error().kind == ov::py::PyErrKind::Value && first.error().message == ov::pymath::MSG_MATH_DOMAIN) {
+    // The math module's own words tell the user nothing to change: name the answer instead.
+    if (const ov::engine::Procedure* p = ov::engine::find_procedure(bundled_model().procedures, entry->key))
+      return ov::engine::ProcedureOutcome::refused(
+          ov::engine::fill(MSG_NO_REAL_VALUE, {p->primary}));
+  }
   return check_run(std::move(first), args, *entry);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "ov/py/methods.h"
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
+#include "ov/pympf/mpf.h"
 
 namespace bms {
 
@@ -28,6 +30,14 @@ using ov::py::Tag;
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+
+constexpr std::string_view MSG_TOO_LARGE =
+    "with these inputs, {} comes out larger than the largest number this program can represent (about 1.8e308)";
+constexpr std::string_view MSG_TOO_NEGATIVE =
+    "with these inputs, {} comes out below the most negative number this program can represent (about -1.8e308)";
+
+// Outputs nest lists a few levels at most; deeper values are not looked into.
+constexpr int MAX_OUTPUT_NESTING = 32;
 
 // Looked up afresh for every line: a change of the environment shows at the next run.
 bool debug_enabled() { return std::getenv("OV_DEBUG") != nullptr; }
@@ -96,7 +106,56 @@ ov::py::Result<double> second_run_residual(const PyValue& r1, const ArgMap& args
   return ov::py::value_to_float(worst);
 }
 
+// +1 or -1 when a number in `v` (alone or inside lists, tuples and dicts) lies beyond the
+// binary64 range, so that its answer would be written without a value; 0 otherwise. Both runs
+// agree on an infinity, so the check alone would pass it.
+int out_of_range_sign(const PyValue& v, int depth) {
+  if (depth > MAX_OUTPUT_NESTING) return 0;
+  switch (v.tag()) {
+    case Tag::Float: return std::isinf(v.as_float()) ? (v.as_float() > 0 ? 1 : -1) : 0;
+    case Tag::Mpf: {
+      double x = ov::pympf::mpf_to_f64(ov::pympf::mpf_of(v));
+      return std::isinf(x) ? (x > 0 ? 1 : -1) : 0;
+    }
+    case Tag::BigInt:
+    case Tag::Fraction: {
+      ov::py::Result<double> x = ov::py::value_to_float(v);
+      if (x && !std::isinf(*x)) return 0;
+      PyResult negative = ov::py::py_lt(v, PyValue::from_int(0));
+      return negative && negative->as_bool() ? -1 : 1;
+    }
+    case Tag::List:
+    case Tag::Tuple:
+      for (const PyValue& item : sequence_items(v))
+        if (int s = out_of_range_sign(item, depth + 1)) return s;
+      return 0;
+    case Tag::Dict:
+      for (const ov::py::DictEntry& e : v.dict().entries)
+        if (int s = out_of_range_sign(e.value, depth + 1)) return s;
+      return 0;
+    default: return 0;
+  }
+}
+
+std::string fill_symbol(std::string_view pattern, std::string_view symbol) {
+  std::string out(pattern);
+  out.replace(out.find("{}"), 2, symbol);
+  return out;
+}
+
 }  // namespace
+
+std::optional<std::string> out_of_range_refusal(const PyResult& first) {
+  if (!first || !first->is(Tag::Dict)) return std::nullopt;
+  ov::py::ReadBorrow borrow(first->dict().cell);
+  for (const ov::py::DictEntry& e : first->dict().entries) {
+    if (int sign = out_of_range_sign(e.value, 0)) {
+      std::string key = e.key.is(Tag::Str) ? std::string(e.key.str()) : ov::py::value_str(e.key);
+      return fill_symbol(sign > 0 ? MSG_TOO_LARGE : MSG_TOO_NEGATIVE, key);
+    }
+  }
+  return std::nullopt;
+}
 
 PyValue absent_value(const InputDecl& decl) {
   if (decl.absent == Absent::AsFloat) return PyValue::from_float(decl.absent_value);

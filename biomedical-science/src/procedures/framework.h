@@ -79,6 +79,11 @@ inline constexpr ComputeFn compute_of = &ComputeAdapter<F>::call;
 ov::engine::ProcedureOutcome check_run(PyResult first, const ov::engine::ArgMap& args,
                                        const ProcedureEntry& entry);
 
+// The refusal for a first result whose outputs hold a number beyond the binary64 range (alone
+// or inside a list), naming the first such output; nothing otherwise. Both runs agree on an
+// infinity, so the check alone would pass an answer that cannot be shown.
+std::optional<std::string> out_of_range_refusal(const PyResult& first);
+
 // The distance between a first-run value `a` and a second-run value `b`: 0.0 when they agree,
 // a relative difference, or infinity when they cannot be compared.
 PyResult _residual(const PyValue& a, const PyValue& b);

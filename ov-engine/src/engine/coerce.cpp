@@ -452,6 +452,8 @@ bool is_letter_other_than_e(char32_t cp) {
 
 std::string kind_words(std::string_view kind_name) { return replace_all(kind_name, "_", " "); }
 
+}  // namespace
+
 std::optional<ValueUnit> split_input_value(const InputValue& value, std::string_view default_unit) {
   if (const auto* s = std::get_if<InputValue::Str>(&value.value)) return split_value_unit(s->text, default_unit);
   if (const auto* i = std::get_if<InputValue::Int>(&value.value)) return split_value_unit(i->value, default_unit);
@@ -459,7 +461,9 @@ std::optional<ValueUnit> split_input_value(const InputValue& value, std::string_
   return std::nullopt;
 }
 
-}  // namespace
+std::string wrong_unit_message(std::string_view name, const Kind& kind, std::string_view unit_text) {
+  return fill(MSG_WRONG_UNIT, {name, kind_words(kind.name), kind.unit, unit_text});
+}
 
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> parts) {
   std::string out;
@@ -700,7 +704,7 @@ std::expected<double, std::string> number_input_si(const InputSpec& spec,
   auto si = quantity_to_si(*split, kind->dim, kind->difference);
   if (si) return *si;
   if (si.error() == QuantityFailure::WRONG_DIMENSION)
-    return std::unexpected(fill(MSG_WRONG_UNIT, {spec.symbol, kind_words(kind->name), kind->unit, split->unit}));
+    return std::unexpected(wrong_unit_message(spec.symbol, *kind, split->unit));
   return std::unexpected(cannot_read_message(spec.symbol, value, *kind));
 }
 

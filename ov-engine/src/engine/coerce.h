@@ -91,6 +91,13 @@ std::expected<double, std::string> number_input_si(const InputSpec& spec,
 // "cannot read {name}={value}: give a number and a unit of {kind} (e.g. '3 {unit}')."
 std::string cannot_read_message(std::string_view name, const InputValue& value, const Kind& kind);
 
+// A number or a text such as "70 kg" cut into its number and unit (the default unit when none
+// is written); nothing for other values or texts that do not start with a number.
+std::optional<ValueUnit> split_input_value(const InputValue& value, std::string_view default_unit);
+
+// "{name} is a {kind}: its unit must be like {kind unit}, not '{unit}'."
+std::string wrong_unit_message(std::string_view name, const Kind& kind, std::string_view unit_text);
+
 // A plain number input's value, or nothing when it does not read (see number_input_si).
 std::optional<double> plain_number(const InputValue& value);
 

@@ -2,7 +2,13 @@
 // caller gave it, so the first bad input decides the message; only then is the dispatcher called.
 #include "ov/engine/solve.h"
 
+#include "ov/engine/expr.h"
+#include "ov/engine/relation.h"
+#include "ov/py/error.h"
+
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <exception>
 #include <initializer_list>
 #include <unordered_map>
@@ -18,6 +24,12 @@ constexpr std::string_view MSG_COERCE_REFUSED = "{}.";
 constexpr std::string_view MSG_WRONG_SHAPE = "{}: expected a {}, got {}.";
 constexpr std::string_view MSG_NEEDS = "{} needs {} ({}). Example: {}.";
 constexpr std::string_view MSG_NOT_WHOLE = "{} must be a whole number";
+constexpr std::string_view MSG_CONDITION = "the condition {} does not hold for these inputs";
+constexpr std::string_view MSG_NOT_REAL = "{} has no real value for these inputs";
+// Without its final stop: invalid_input_outcome adds the one the user sees.
+constexpr std::string_view MSG_UNDERFLOW =
+    "with these inputs, {} comes out at about 1e{}, smaller than the smallest number this program can represent "
+    "(about 1e-308): it is effectively zero";
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
@@ -45,6 +57,63 @@ Outcome not_an_input(const Procedure& procedure, std::string_view name) {
   return new_outcome(INVALID_INPUT, fill(MSG_NOT_AN_INPUT, {name, procedure.key, join(listed, ", ")}));
 }
 
+// A complex value with a negligible imaginary part counts as real.
+bool negligible_imaginary(const CValue& v) { return std::fabs(v.im) <= 1e-12 * std::fmax(std::fabs(v.re), 1.0); }
+
+bool condition_holds(const Condition& condition, const SymbolMap& si_values) {
+  double v = std::numeric_limits<double>::quiet_NaN();
+  if (EvalResult<CValue> r = eval_expr_node(condition.diff, si_values); r && negligible_imaginary(*r)) v = r->re;
+  const std::string& op = condition.op;
+  if (op == "<") return v < 0;
+  if (op == ">") return v > 0;
+  if (op == "<=") return v <= 0;
+  if (op == ">=") return v >= 0;
+  if (op == "!=") return std::fabs(v) > 1e-12;
+  return false;  // "==" never holds for computed values
+}
+
+// A procedure whose outputs are expressions of its inputs, checked against its equations.
+Outcome run_expressions(const Pack& pack, const Procedure& procedure, const SiList& si,
+                        const std::vector<std::string>& si_order,
+                        const std::unordered_map<std::string, double>& si_values,
+                        const std::unordered_map<std::string, std::string>& texts) {
+  std::vector<OutputValue> rows;
+  rows.reserve(procedure.outputs.size());
+  for (const OutputSpec& output : procedure.outputs) {
+    if (!output.expr) return internal_error_outcome();
+    EvalResult<CValue> r = eval_expr_node(*output.expr, si_values);
+    if (!r || !std::isfinite(r->re) || !std::isfinite(r->im)) return internal_error_outcome();
+    if (!negligible_imaginary(*r)) return invalid_input_outcome(procedure, si, fill(MSG_NOT_REAL, {output.symbol}));
+    if (std::fpclassify(r->re) == FP_ZERO || std::fpclassify(r->re) == FP_SUBNORMAL) {
+      std::optional<double> e = log10_magnitude(*output.expr, si_values);
+      if (e && std::isfinite(*e) && *e < -307.0) {
+        char buf[32];
+        auto end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(std::floor(*e))).ptr;
+        return invalid_input_outcome(procedure, si, fill(MSG_UNDERFLOW, {output.symbol, std::string_view(buf, end)}));
+      }
+    }
+    rows.push_back(OutputValue{output.symbol, json::Value::from_f64(r->re + 0.0), kind_unit(pack, output.kind)});
+  }
+  SymbolMap check = si_values;
+  for (const OutputValue& row : rows) {
+    std::optional<double> x = row.value.as_f64();
+    check.insert_or_assign(row.symbol, x && std::isfinite(*x) ? *x : std::numeric_limits<double>::quiet_NaN());
+  }
+  double residual = 0.0;
+  for (const Equation& eq : procedure.equations) {
+    EvalResult<CValue> a = eval_expr_node(eq.lhs, check);
+    EvalResult<CValue> b = eval_expr_node(eq.rhs, check);
+    if (!a || !b) {
+      residual = std::numeric_limits<double>::infinity();
+      continue;
+    }
+    double r = expr_abs(a->re - b->re, a->im - b->im) /
+               std::fmax(expr_abs(a->re, a->im) + expr_abs(b->re, b->im), 1.0);
+    if (!std::isnan(r)) residual = std::fmax(residual, r);
+  }
+  return build_outcome(procedure, std::move(rows), si, residual, si_order, si_values, texts, pack);
+}
+
 }  // namespace
 
 Outcome cannot_read_outcome(std::string_view name, const InputValue& value, const Kind& kind) {
@@ -53,12 +122,15 @@ Outcome cannot_read_outcome(std::string_view name, const InputValue& value, cons
 
 Outcome solve(const Pack& pack, std::string_view key, const InputList& inputs,
               const std::optional<std::string>& target) {
-  (void)target;  // only the relation path reads it
   if (find_procedure(pack.procedures, key)) return run_procedure(pack, key, inputs);
   for (const Relation& relation : pack.relations) {
-    // The relation path is not part of this build: no relation is computed rather than a
-    // value being made up.
-    if (relation.key == key) return internal_error_outcome();
+    if (relation.key != key) continue;
+    // A defect of the model data (a symbol without a kind) ends this computation only.
+    try {
+      return solve_relation(pack, relation, key, inputs, target);
+    } catch (const py::InternalFailure&) {
+      return internal_error_outcome();
+    }
   }
   return unknown_capability(key);
 }
@@ -121,10 +193,10 @@ Outcome run_procedure(const Pack& pack, std::string_view key, const InputList& i
       return invalid_input_outcome(procedure, si, fill(MSG_NOT_WHOLE, {spec.symbol}));
   }
 
-  // Conditions and the outputs of a procedure that is not native are expression trees; until
-  // they can be evaluated the run stops here rather than guessing.
-  if (!procedure.conditions.empty()) return internal_error_outcome();
-  if (!procedure.native) return internal_error_outcome();
+  for (const Condition& condition : procedure.conditions)
+    if (!condition_holds(condition, si_values))
+      return invalid_input_outcome(procedure, si, fill(MSG_CONDITION, {condition.text}));
+  if (!procedure.native) return run_expressions(pack, procedure, si, si_order, si_values, texts);
 
   if (!pack.dispatcher) return internal_error_outcome();
   // A broken invariant inside the model must not escape solve, which answers every failure.

@@ -267,9 +267,11 @@ TEST_F(SolveProcedure, PassesTheCheckOnlyWithinTheTolerance) {
 }
 
 TEST_F(SolveProcedure, NeverMakesUpAValueItCannotCompute) {
-  // expression outputs and conditions need the expression evaluator
-  EXPECT_EQ(run("by_expression", {{"a", s("2")}}).outcome, INTERNAL_ERROR);
-  EXPECT_EQ(run("guarded", {{"a", s("2")}}).outcome, INTERNAL_ERROR);
+  // an expression output is computed by the engine, and a failing condition stops the run
+  // before the dispatcher
+  EXPECT_EQ(run("by_expression", {{"a", s("2")}}).value, 2.0);
+  EXPECT_EQ(run("guarded", {{"a", s("-2")}}).message,
+            "Guarded: the condition a must be positive does not hold for these inputs.");
   pack_.dispatcher = [](std::string_view, const ArgMap&) -> ProcedureOutcome {
     throw py::InternalFailure("broken invariant");
   };

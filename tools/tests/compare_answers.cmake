@@ -1,0 +1,11 @@
+# Runs ov-compute on a definition and a file of requests, and compares its answers line by line
+# with the expected ones.
+execute_process(COMMAND "${OV_COMPUTE}" --definition "${DEFINITION}"
+                INPUT_FILE "${REQUESTS}" OUTPUT_VARIABLE answers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ov-compute exited with ${status}")
+endif()
+file(READ "${EXPECTED}" expected)
+if(NOT answers STREQUAL expected)
+  message(FATAL_ERROR "answers differ from ${EXPECTED}:\n${answers}")
+endif()
