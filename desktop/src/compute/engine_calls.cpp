@@ -14,4 +14,6 @@ std::string figure_answer_text(const ov::engine::Pack&, std::string_view) { retu
 
 std::string search_capabilities_text(std::string_view, size_t) { return "[]"; }
 
+ov::json::Value read_question_value(std::string_view) { return ov::json::Value::from_object({}); }
+
 }  // namespace desktop

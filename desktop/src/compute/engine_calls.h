@@ -33,4 +33,9 @@ std::string figure_answer_text(const ov::engine::Pack& pack, std::string_view re
 // linked yet: it gives "[]" until the engine's capability search is in the build.
 std::string search_capabilities_text(std::string_view query, size_t limit);
 
+// The engine's question reader on a trimmed, non-empty question: one JSON object with the
+// reading, its outcome and its answer. Not linked yet: it gives an object without a reading
+// until the engine's question reader is in the build.
+ov::json::Value read_question_value(std::string_view question);
+
 }  // namespace desktop
