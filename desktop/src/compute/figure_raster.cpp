@@ -179,6 +179,18 @@ std::vector<uint8_t> unpremultiply(std::span<const uint8_t> argb, uint32_t width
       uint32_t p;
       std::memcpy(&p, row + size_t{x} * 4, 4);
       uint8_t a = static_cast<uint8_t>(p >> 24);
+      // Most of a figure is fully transparent or fully opaque.
+      if (a == 0) {
+        o[0] = o[1] = o[2] = o[3] = 0;
+        continue;
+      }
+      if (a == 255) {
+        o[0] = static_cast<uint8_t>(p >> 16);
+        o[1] = static_cast<uint8_t>(p >> 8);
+        o[2] = static_cast<uint8_t>(p);
+        o[3] = 255;
+        continue;
+      }
       const std::array<uint8_t, 256>& t = table[a];
       o[0] = t[(p >> 16) & 0xff];
       o[1] = t[(p >> 8) & 0xff];
