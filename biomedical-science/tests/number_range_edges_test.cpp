@@ -129,7 +129,7 @@ TEST(NumberRangeEdges, EveryWorkedExampleAtTheLargestAndSmallestNumber) {
     ASSERT_NE(cap, nullptr);
     const Value::Object& example = cap->find("example")->as_object();
     for (const ov::engine::InputSpec& spec : procedure.inputs) {
-      if (!spec.type.empty() && spec.type != "number") continue;
+      if (spec.type != ov::engine::InputType::Number) continue;
       if (!cap->find("example")->find(spec.symbol)) continue;
       for (std::string_view edge : {"1e308", "5e-324", "-1e308"}) {
         Value::Object inputs;

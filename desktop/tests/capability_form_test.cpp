@@ -79,7 +79,7 @@ ov::engine::Pack small_pack() {
   proc.key = "proc_plain";
   proc.inputs.push_back({.symbol = "x", .kind = "mass", .meaning = "", .required = false});
   proc.inputs.push_back({.symbol = "pick", .kind = "ratio", .meaning = "which",
-                         .type = "choice", .choices = {"a", "b"}});
+                         .type = ov::engine::InputType::Choice, .choices = {"a", "b"}});
   pack.procedures.push_back(std::move(proc));
   // A procedure that shares the relation's key: the relation is found first.
   ov::engine::Procedure shadowed;

@@ -80,7 +80,7 @@ std::optional<CapabilityForm> build_form_from(const ov::engine::Pack& pack, cons
       row.symbol = input.symbol;
       row.label = input.meaning;
       row.default_unit = form_unit_in(pack, input.kind);
-      row.input_type = input.type.empty() ? "number" : input.type;
+      row.input_type = std::string(ov::engine::input_type_name(input.type));
       row.choices = input.choices;
       row.required = input.required;
       prefill(row, cap);
