@@ -13,6 +13,7 @@
 
 #include "ov/ask/quantities.h"
 #include "ov/ask/reader_words.h"
+#include "ov/ask/words.h"
 #include "ov/engine/coerce.h"
 #include "ov/text/unicode.h"
 
@@ -59,19 +60,6 @@ std::string without_apostrophes(std::string_view s) {
   for (char c : s)
     if (c != '\'') out.push_back(c);
   return out;
-}
-
-std::vector<std::string> split_pieces(std::string_view s, char sep) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    size_t p = s.find(sep, start);
-    std::string_view part = s.substr(start, p == std::string_view::npos ? s.npos : p - start);
-    if (!part.empty()) parts.emplace_back(part);
-    if (p == std::string_view::npos) break;
-    start = p + 1;
-  }
-  return parts;
 }
 
 bool is_mark(const QuestionToken& t, std::string_view text) {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "ov/ask/reader_words.h"
+#include "ov/ask/words.h"
 #include "ov/ask/reading.h"
 #include "ov/text/unicode.h"
 
@@ -11,26 +12,13 @@ namespace ov::ask {
 
 namespace {
 
-std::vector<std::string> split_at(std::string_view s, char sep) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    size_t p = s.find(sep, start);
-    std::string_view part = s.substr(start, p == std::string_view::npos ? s.npos : p - start);
-    if (!part.empty()) parts.emplace_back(part);
-    if (p == std::string_view::npos) break;
-    start = p + 1;
-  }
-  return parts;
-}
-
 // Content words of the meaning, the symbol's "_" pieces and the whole symbol, normalised.
 std::unordered_set<std::string> output_word_set(const engine::OutputSpec& o, bool with_pieces) {
   std::unordered_set<std::string> set;
   for (std::string& w : content_words(o.meaning)) set.insert(std::move(w));
   const std::string lower = text::to_lower(o.symbol);
   if (with_pieces)
-    for (const std::string& piece : split_at(lower, '_')) set.insert(normalize_word(piece));
+    for (const std::string& piece : split_pieces(lower, '_')) set.insert(normalize_word(piece));
   set.insert(normalize_word(lower));
   return set;
 }
@@ -44,7 +32,7 @@ std::optional<std::string> last_head_word(std::string_view text) {
 
 bool named_by(const engine::OutputSpec& o, const std::string& w) {
   if (last_head_word(o.meaning) == w) return true;
-  for (const std::string& piece : split_at(text::to_lower(o.symbol), '_'))
+  for (const std::string& piece : split_pieces(text::to_lower(o.symbol), '_'))
     if (normalize_word(piece) == w) return true;
   return false;
 }
@@ -85,7 +73,7 @@ std::optional<std::string> dataset_wording(const engine::Procedure& p, const Tok
   for (const std::string& word : asked_words(tokens)) {
     asked.push_back(normalize_word(word));
     if (word.find('-') != std::string::npos)
-      for (const std::string& part : split_at(word, '-')) asked.push_back(normalize_word(part));
+      for (const std::string& part : split_pieces(word, '-')) asked.push_back(normalize_word(part));
   }
   std::optional<std::string> w;
   if (asked.size() == 1) {

@@ -407,4 +407,17 @@ std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabular
   return out;
 }
 
+std::vector<std::string> split_pieces(std::string_view s, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    size_t p = s.find(sep, start);
+    std::string_view part = s.substr(start, p == std::string_view::npos ? s.npos : p - start);
+    if (!part.empty()) parts.emplace_back(part);
+    if (p == std::string_view::npos) break;
+    start = p + 1;
+  }
+  return parts;
+}
+
 }  // namespace ov::ask

@@ -59,6 +59,9 @@ TokenList tokenize_question(std::string_view text);
 // endings reduced ("frequencies" -> "frequency", "doses" -> "dose"); "times" stays.
 std::string normalize_word(std::string_view word);
 
+// The non-empty pieces of s between the separators (symbol parts at "_", hyphenated words at "-").
+std::vector<std::string> split_pieces(std::string_view s, char sep);
+
 // The normalised words of a text's Word tokens, stop words left out, a hyphenated word followed
 // by its pieces; in text order, duplicates kept.
 std::vector<std::string> content_words(std::string_view text);
