@@ -19,7 +19,13 @@ function(ov_test_program name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The sanitized Debug build runs some tables (every capability at the edges of the number
+  # range, with the SEIR integrator at its step limit) twenty times slower: give them room.
+  set(timeout 600)
+  if(OV_SANITIZE)
+    set(timeout 2400)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-    PROPERTIES ENVIRONMENT "OV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    PROPERTIES ENVIRONMENT "OV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" TIMEOUT ${timeout})
 endfunction()

@@ -118,12 +118,20 @@ void check_answer(const ov::engine::Procedure& procedure, const std::string& req
   EXPECT_EQ(outcome, "INTERNAL_ERROR");
 }
 
-TEST(NumberRangeEdges, EveryWorkedExampleAtTheLargestAndSmallestNumber) {
+// The capabilities are shared out over a few test cases, each its own process under ctest, so
+// the slow ones (the SEIR integrator at extreme rates) run side by side, also when sanitized.
+constexpr size_t EDGE_SHARDS = 8;
+
+class NumberRangeEdges : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(NumberRangeEdges, EveryWorkedExampleAtTheLargestAndSmallestNumber) {
   const Value index = parse(index_document());
   const Value* caps = index.find("caps");
   ASSERT_NE(caps, nullptr);
   Checked seen;
-  for (const ov::engine::Procedure& procedure : bundled_model().procedures) {
+  const auto& procedures = bundled_model().procedures;
+  for (size_t p = GetParam(); p < procedures.size(); p += EDGE_SHARDS) {
+    const ov::engine::Procedure& procedure = procedures[p];
     SCOPED_TRACE(procedure.key);
     const Value* cap = caps->find(procedure.key);
     ASSERT_NE(cap, nullptr);
@@ -151,8 +159,10 @@ TEST(NumberRangeEdges, EveryWorkedExampleAtTheLargestAndSmallestNumber) {
   EXPECT_GT(seen.refused, 0u);
 }
 
+INSTANTIATE_TEST_SUITE_P(Shards, NumberRangeEdges, ::testing::Range<size_t>(0, EDGE_SHARDS));
+
 // An area that overflows is refused with the output's name, not shown as solved without a value.
-TEST(NumberRangeEdges, AnOverflowingOutputIsRefusedByName) {
+TEST(NumberRangeEdgesByName, AnOverflowingOutputIsRefusedByName) {
   const std::string answer = ov::engine::compute_json(
       bundled_model(),
       R"({"key":"bmed_pk_auc_iv_bolus","inputs":{"D":"1e308 kg","CL":"5 L/h","V":"40 L","t":"8 h"}})");
