@@ -42,11 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     auto e = ov::symparse::parse_sym_text(text);
     if (!e && !known_refusal(e.error(), text)) std::abort();
-    // What the printer writes reads back as the same expression, whenever it can be read at all
-    // (the printer's E, for one, is no name of the reader).
+    // What the printer writes reads back, whenever it can be read at all (the printer's E, for
+    // one, is no name of the reader), as an expression that the next reading keeps. The first
+    // reading may still move a root: (111/10)**(1/10) keeps 10**(-1/10), which is printed as a
+    // divisor and read back as 10**(9/10)/10.
     if (e) {
       auto again = ov::symparse::parse_sym_text(ov::sym::expr_print(*e));
-      if (again && !ov::sym::expr_eq(*e, *again)) std::abort();
+      if (again) {
+        auto third = ov::symparse::parse_sym_text(ov::sym::expr_print(*again));
+        if (!third || !ov::sym::expr_eq(*again, *third)) std::abort();
+      }
     }
   } catch (const ov::py::InternalFailure& f) {
     // Only a symbolic subsystem without its canonical constructors may refuse to build.

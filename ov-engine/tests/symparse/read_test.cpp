@@ -219,6 +219,22 @@ TEST(ReadText, ReadsBackWhatThePrinterWrites) {
   }
 }
 
+TEST(ReadText, RootOfARationalSettlesAfterOneReading) {
+  NEEDS_CONSTRUCTORS();
+  // A rational power keeps the root of the denominator as a factor with a negative exponent;
+  // the printer writes it as a divisor, which reads back as a root in the numerator. That form
+  // is the same number and reads back as itself.
+  auto first = parse_sym_text("11.1**11.1");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(sym::expr_print(*first), "31517572945366073781711*111**(1/10)/(100000000000*10**(1/10))");
+  auto again = parse_sym_text(sym::expr_print(*first));
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(sym::expr_print(*again), "31517572945366073781711*10**(9/10)*111**(1/10)/1000000000000");
+  auto third = parse_sym_text(sym::expr_print(*again));
+  ASSERT_TRUE(third.has_value());
+  EXPECT_TRUE(sym::expr_eq(*again, *third));
+}
+
 TEST(ReadText, RuntimeFaceIsAValueError) {
   py::PyResult bad = sym_text_value("sin x");
   ASSERT_FALSE(bad.has_value());
