@@ -14,6 +14,7 @@
 #include "ov/ask/binder.h"
 #include "ov/ask/forms.h"
 #include "ov/ask/quantities.h"
+#include "ov/ask/read_formula.h"
 #include "ov/ask/reader_words.h"
 #include "ov/engine/coerce.h"
 #include "ov/engine/outcome.h"
@@ -241,13 +242,27 @@ std::vector<const CandidateReading*> competing_readings(const std::vector<const 
   return out;
 }
 
+void keep_formula_readings(std::vector<CandidateReading>& readings, const std::vector<engine::Relation>& relations) {
+  std::erase_if(readings, [&](const CandidateReading& r) {
+    return std::none_of(relations.begin(), relations.end(), [&](const engine::Relation& rel) { return rel.key == r.key; });
+  });
+}
+
 Value decide_readings(const engine::Pack& pack, const QuestionIndex& index, const TokenList& tokens,
-                      const std::vector<CapabilityMatch>& matches, std::vector<CandidateReading> readings) {
+                      const std::vector<CapabilityMatch>& matches, std::vector<CandidateReading> readings,
+                      const std::vector<std::string>& notes) {
   if (readings.size() >= 2) sort_readings(readings);
   for (const std::string& w : question_words(tokens)) {
     if (!in_list(NEGATION_WORDS, w)) continue;
     for (CandidateReading& r : readings) r.doubts.push_back(engine::fill(DOUBT_NEGATION, {w}));
     break;
+  }
+  // A complete reading of an equation beats the procedures: they compute something around it.
+  if (!pack.relations.empty()) {
+    const bool formula_complete = std::any_of(readings.begin(), readings.end(), [&](const CandidateReading& r) {
+      return r.complete() && find_capability(pack, r.key).second == "formula";
+    });
+    if (formula_complete) keep_formula_readings(readings, pack.relations);
   }
   if (trace_wanted())
     for (size_t i = 0; i < readings.size() && i < TRACED_READINGS; ++i) {
@@ -256,7 +271,8 @@ Value decide_readings(const engine::Pack& pack, const QuestionIndex& index, cons
     }
 
   if (readings.empty()) {
-    Value result = no_reading_result(engine::OUT_OF_SCOPE, engine::fill(MSG_OUT_OF_SCOPE, {""}));
+    const std::string why = notes.empty() ? std::string() : " (" + joined(notes, "; ") + ")";
+    Value result = no_reading_result(engine::OUT_OF_SCOPE, engine::fill(MSG_OUT_OF_SCOPE, {why}));
     std::vector<std::string> keys;
     for (size_t i = 0; i < matches.size() && i < CLOSEST_CAPABILITIES; ++i) {
       if (matches[i].capability_index >= index.capabilities.size())
@@ -313,9 +329,15 @@ Value read_question(const engine::Pack& pack, std::string_view text) {
 
   std::vector<CapabilityMatch> matches = score_candidates(index, query_words(trimmed));
   if (matches.empty()) return no_reading_result(engine::UNRECOGNIZED_FORMAT, std::string(MSG_NO_MATCH));
-  // Formula capabilities are read from the model's terms; this reader binds procedures only,
-  // and a relation's match still counts towards the bound candidates.
+  // Formula capabilities are read from the model's terms; the binding below reads procedures
+  // only, and a relation's match still counts towards the bound candidates.
   std::vector<CandidateReading> readings;
+  std::vector<std::string> notes;
+  if (!pack.relations.empty()) {
+    FormulaReadings formulas = apply_terms(pack, index, tokens, matches);
+    readings = std::move(formulas.readings);
+    notes = std::move(formulas.notes);
+  }
   const float best = matches.front().score;
   for (size_t m = 0; m < matches.size() && m < MAX_BOUND_CANDIDATES; ++m) {
     if (matches[m].score < best * CANDIDATE_CUTOFF) break;
@@ -326,9 +348,11 @@ Value read_question(const engine::Pack& pack, std::string_view text) {
     if (!p) continue;
     CandidateReading r = bind_reading(pack, index, *p, tokens);
     r.score = matches[m].score + r.bonus;
+    for (const std::string& note : notes)
+      if (note.starts_with("the wording")) r.doubts.push_back(note);
     readings.push_back(std::move(r));
   }
-  return decide_readings(pack, index, tokens, matches, std::move(readings));
+  return decide_readings(pack, index, tokens, matches, std::move(readings), notes);
 }
 
 }  // namespace ov::ask

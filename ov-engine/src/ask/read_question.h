@@ -33,11 +33,16 @@ json::Value read_question(const engine::Pack& pack, std::string_view text);
 // as one expansion of weight 1.0.
 std::vector<std::vector<WordExpansion>> query_words(const TokenList& tokens);
 
-// The free reader's decision over the readings of the bound capabilities (in binding order):
-// ranking, the negation doubt, the trace, and the answer (solved, NEEDS_INPUT, AMBIGUOUS or
-// OUT_OF_SCOPE with the closest of `matches`).
+// The free reader's decision over the readings of the bound capabilities (formula readings
+// first, then procedures in binding order): ranking, the negation doubt, the preference for a
+// complete formula reading, the trace, and the answer (solved, NEEDS_INPUT, AMBIGUOUS or
+// OUT_OF_SCOPE with the closest of `matches` and the formula reader's `notes`).
 json::Value decide_readings(const engine::Pack& pack, const QuestionIndex& index, const TokenList& tokens,
-                            const std::vector<CapabilityMatch>& matches, std::vector<CandidateReading> readings);
+                            const std::vector<CapabilityMatch>& matches, std::vector<CandidateReading> readings,
+                            const std::vector<std::string>& notes = {});
+
+// Keeps, in order, the readings of the model's relations.
+void keep_formula_readings(std::vector<CandidateReading>& readings, const std::vector<engine::Relation>& relations);
 
 // Sorts readings by score descending, equal scores by key ascending; stable. A score that does
 // not compare is a broken invariant.
