@@ -1,13 +1,14 @@
-// Why a numeric walk of a symbolic expression gives no number; shared by the Taylor-series walk
-// and the tree evaluators that the point evaluators use.
+// Why a numeric walk of a symbolic expression gives no number: the symbolic core's own reasons,
+// as the Taylor-series walk and the tree evaluators that the point evaluators use report them.
 #pragma once
 
-#include <cstdint>
 #include <expected>
+
+#include "ov/sym/sym_api.h"
 
 namespace ov::pysym {
 
-enum class EvalFailure : uint8_t { ZeroDivision, Overflow, Undefined, NotReal };
+using sym::EvalFailure;
 
 template <class T>
 using EvalResult = std::expected<T, EvalFailure>;

@@ -3,12 +3,11 @@
 #include "ov/pysym/point_eval.h"
 
 #include <cmath>
-#include <limits>
 #include <memory>
 
 #include "ov/py/convert.h"
-#include "ov/pymath/f64.h"
 #include "ov/pympf/mpf.h"
+#include "ov/pysym/sym_eval.h"
 #include "ov/pysym/taylor.h"
 #include "ov/pysym/tree_eval.h"
 #include "ov/sym/numeric_derivative.h"
@@ -53,109 +52,6 @@ py::PyErr call_error(EvalFailure f) {
     case EvalFailure::NotReal: return not_real();
   }
   return not_defined("ValueError");
-}
-
-// ---- The permissive binary64 walk ------------------------------------------------------------
-// Infinities and NaN are values; only a zero divisor, an unknown symbol and a value that is not
-// real are failures.
-
-double int_power(double v, int64_t k) {
-  uint64_t m = k < 0 ? 0 - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
-  double result = (m & 1) ? v : 1.0;
-  while (m > 1) {
-    v = v * v;
-    m /= 2;
-    if (m & 1) result = result * v;
-  }
-  return k < 0 ? 1.0 / result : result;
-}
-
-EvalResult<double> eval_permissive_f64(const SymExpr& e, const sym::SymbolLookup& lookup);
-
-EvalResult<double> permissive_pow(const SymExpr& base, const SymExpr& n, const sym::SymbolLookup& lookup) {
-  const auto bv = eval_permissive_f64(base, lookup);
-  if (!bv) return bv;
-  const double v = *bv;
-  if (n.is_number() && n.num.get_den() == 1) {
-    const mpz_class& z = n.num.get_num();
-    const int64_t k = z > INT32_MAX ? INT32_MAX : (z < INT32_MIN ? INT32_MIN : z.get_si());
-    if (v == 0 && k < 0) return std::unexpected(EvalFailure::ZeroDivision);
-    return int_power(v, k);
-  }
-  if (n.is_number() && n.num == mpq_class(1, 2)) {
-    if (v < 0) return std::unexpected(EvalFailure::NotReal);
-    return std::sqrt(v);
-  }
-  const auto wv = eval_permissive_f64(n, lookup);
-  if (!wv) return wv;
-  const double w = *wv;
-  if (v == 0 && w < 0) return std::unexpected(EvalFailure::ZeroDivision);
-  if (v < 0 && std::isfinite(w) && std::trunc(w) != w) return std::unexpected(EvalFailure::NotReal);
-  return pymath::f64_pow(v, w);
-}
-
-EvalResult<double> permissive_func(sym::FuncKind kind, double v) {
-  using sym::FuncKind;
-  switch (kind) {
-    case FuncKind::Sin: return std::sin(v);
-    case FuncKind::Cos: return std::cos(v);
-    case FuncKind::Tan: return std::tan(v);
-    case FuncKind::Atan: return std::atan(v);
-    case FuncKind::Sec: return 1.0 / std::cos(v);
-    case FuncKind::Csc:
-    case FuncKind::Cot: {
-      const double s = std::sin(v);
-      if (s == 0) return std::unexpected(EvalFailure::ZeroDivision);
-      return kind == FuncKind::Csc ? 1.0 / s : std::cos(v) / s;
-    }
-    case FuncKind::Asin:
-    case FuncKind::Acos:
-      if (std::fabs(v) > 1) return std::unexpected(EvalFailure::NotReal);
-      return kind == FuncKind::Asin ? std::asin(v) : std::acos(v);
-    case FuncKind::Sinh: return pymath::f64_sinh(v);
-    case FuncKind::Cosh: return pymath::f64_cosh(v);
-    case FuncKind::Tanh: return pymath::f64_tanh(v);
-    case FuncKind::Exp: return pymath::f64_exp(v);
-    case FuncKind::Log:
-      if (v < 0) return std::unexpected(EvalFailure::NotReal);
-      if (v == 0) return -std::numeric_limits<double>::infinity();
-      return pymath::f64_log(v);
-    case FuncKind::Abs: return std::fabs(v);
-  }
-  return std::unexpected(EvalFailure::Undefined);
-}
-
-EvalResult<double> eval_permissive_f64(const SymExpr& e, const sym::SymbolLookup& lookup) {
-  switch (e.kind) {
-    case Kind::Num: return py::rational_to_f64(e.num).value_or(std::numeric_limits<double>::quiet_NaN());
-    case Kind::Pi: return 3.141592653589793;
-    case Kind::E: return 2.718281828459045;
-    case Kind::Symbol: {
-      const std::optional<double> v = lookup(*e.name);
-      if (!v) return std::unexpected(EvalFailure::Undefined);
-      return *v;
-    }
-    case Kind::Add:
-    case Kind::Mul: {
-      if (e.terms->empty()) py::internal_failure("an empty sum or product");
-      auto acc = eval_permissive_f64(e.terms->front(), lookup);
-      for (size_t i = 1; acc && i < e.terms->size(); ++i) {
-        const auto t = eval_permissive_f64((*e.terms)[i], lookup);
-        if (!t) return t;
-        acc = e.kind == Kind::Add ? *acc + *t : *acc * *t;
-      }
-      return acc;
-    }
-    case Kind::Pow: return permissive_pow(*e.base, *e.exponent, lookup);
-    case Kind::Func: {
-      const auto v = eval_permissive_f64(*e.arg, lookup);
-      if (!v) return v;
-      return permissive_func(e.func, *v);
-    }
-    case Kind::ComplexInfinity:
-    case Kind::NaN: return std::unexpected(EvalFailure::Undefined);
-  }
-  return std::unexpected(EvalFailure::Undefined);
 }
 
 // ---- The registry --------------------------------------------------------------------------
@@ -390,7 +286,7 @@ py::PyResult point_eval_call(const PointEvaluator& evaluator, std::span<const py
   std::vector<double> values;
   while (std::optional<double> v = sym::next_value_as_f64(cursor, error)) values.push_back(*v);
   if (error) return std::unexpected(std::move(*error));
-  EvalResult<double> r = evaluator.mpmath ? eval_permissive_f64(evaluator.expr, lookup_param_f64(evaluator.names, values))
+  EvalResult<double> r = evaluator.mpmath ? sym_eval_f64(evaluator.expr, lookup_param_f64(evaluator.names, values))
                                           : sym_eval_real(evaluator.expr, evaluator.names, values);
   if (!r) return std::unexpected(call_error(r.error()));
   return py::PyValue::from_float(*r);

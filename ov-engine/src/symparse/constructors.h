@@ -1,6 +1,6 @@
-// The canonicalising constructors that reading and the Taylor walk use, reached through the
-// symbolic subsystem's runtime entries (its operators and functions by name), which canonicalise
-// sums, products, powers and function applications as the runtime's own operators do.
+// The canonicalising constructors that reading and the Taylor walk use: the symbolic core's
+// sums, products, quotients, powers and function applications, as the runtime's operators and
+// functions by name build them.
 #pragma once
 
 #include "ov/sym/sym_api.h"
