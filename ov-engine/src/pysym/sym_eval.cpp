@@ -44,11 +44,13 @@ Answer power(const SymExpr& e, const sym::ValueLookup& lookup) {
   const SymExpr& n = *e.exponent;
   if (n.is_number() && n.num.get_den() == 1) {
     const mpz_class& z = n.num.get_num();
+    // Past 64 bits only the sign and the parity still tell the value of v**k.
     int64_t k = 0;
-    if (z.fits_sint_p()) {
+    if (z.fits_slong_p()) {
       k = z.get_si();
     } else {
-      k = sgn(z) > 0 ? INT32_MAX : INT32_MIN;
+      const int64_t odd = mpz_odd_p(z.get_mpz_t()) ? 1 : 0;
+      k = sgn(z) > 0 ? (int64_t{1} << 62) + odd : -(int64_t{1} << 62) - odd;
     }
     if (v == 0.0 && k < 0) return fail(EvalFailure::ZeroDivision);
     return int_power(v, k);

@@ -2,12 +2,14 @@
 // expression, their registry, and mpmath's diff on them.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "../symparse/needs_constructors.h"
 #include "ov/pympf/mpf.h"
 #include "ov/pysym/diff_root.h"
 #include "ov/pysym/point_eval.h"
+#include "ov/pysym/sym_eval.h"
 
 namespace ov::pysym {
 namespace {
@@ -116,6 +118,39 @@ TEST(PointEvaluator, CallsInBinary64AndMultiPrecision) {
   EXPECT_EQ(mpfr_cmp(pympf::mpf_of(*r).get(), want.get()), 0);
   EXPECT_EQ(call(root, PyValue::new_str("abc")).error(), (PyErr{PyErrKind::Type, "a number is required"}));
   EXPECT_EQ(call(root, PyValue::from_int(-2)).error(), value_error("the expression is not real there"));
+}
+
+// A call at binary64 and the symbolic N of the expression at the same point are one walk: an
+// exponent past 32 bits keeps its parity, a number past binary64 is infinite, log(0) is -inf.
+TEST(PointEvaluator, CallsAgreeWithNAtThePoint) {
+  const mpz_class two_40 = mpz_class(1) << 40;
+  const SymExpr huge = SymExpr::number(mpq_class(mpz_class(1) << 2000));
+  struct Case {
+    const char* what;
+    SymExpr e;
+    double x;
+  };
+  const Case cases[] = {
+      {"x**(2**40) at -1", pow(X, SymExpr::number(mpq_class(two_40))), -1.0},
+      {"x**(2**40 + 1) at -1", pow(X, SymExpr::number(mpq_class(two_40 + 1))), -1.0},
+      {"2**2000 * x at -1", mul({huge, X}), -1.0},
+      {"log(x) at 0", fn(FuncKind::Log, X), 0.0},
+      {"x**-1 at 1e-310", pow(X, num(-1)), 1e-310},
+  };
+  for (const Case& c : cases) {
+    const PyValue f = *make_point_evaluator(c.e, JUST_X);
+    PyValue arg = PyValue::from_float(c.x);
+    const py::PyResult called = py::py_call(f, std::span(&arg, 1));
+    ASSERT_TRUE(called.has_value()) << c.what;
+    std::expected<double, sym::EvalFailure> n = sym_eval_f64(c.e, [&](std::string_view s) -> std::optional<double> {
+      return s == "x" ? std::optional<double>(c.x) : std::nullopt;
+    });
+    ASSERT_TRUE(n.has_value()) << c.what;
+    EXPECT_EQ(std::bit_cast<uint64_t>(called->as_float()), std::bit_cast<uint64_t>(*n)) << c.what;
+  }
+  const PyValue parity = *make_point_evaluator(pow(X, SymExpr::number(mpq_class(two_40))), JUST_X);
+  PyValue minus_one = PyValue::from_float(-1.0);
+  EXPECT_EQ(py::py_call(parity, std::span(&minus_one, 1))->as_float(), 1.0);
 }
 
 TEST(PointEvaluator, RegistryKnowsLiveEvaluatorsOnly) {
