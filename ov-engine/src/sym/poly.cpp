@@ -28,6 +28,46 @@ bool product_fits(size_t n, size_t m) {
   return false;
 }
 
+uint64_t rational_parts(const mpq_class& q) { return mpz_size(q.get_num_mpz_t()) + mpz_size(q.get_den_mpz_t()); }
+
+// Whether the product of two coefficient lists can be held: each coefficient of the product
+// takes about the limbs of its largest pair, and together they count as an expression's parts
+// (as `poly_make` counts them). Measured before any multiplication, so coefficients near the
+// integer bound never fill thousands of products first; notes the bound if not.
+template <class PartsA, class PartsB>
+bool product_parts_fit(size_t n, size_t m, PartsA parts_a, PartsB parts_b) {
+  std::vector<uint64_t> a(n), b(m);
+  for (size_t i = 0; i < n; ++i) a[i] = parts_a(i);
+  for (size_t j = 0; j < m; ++j) b[j] = parts_b(j);
+  std::vector<uint64_t> largest(n + m - 1, 0);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < m; ++j) largest[i + j] = std::max(largest[i + j], a[i] + b[j]);
+  uint64_t total = 0;
+  for (uint64_t l : largest) total += 8 + l;
+  if (total <= MAX_EXPR_SIZE) return true;
+  note_limit(make_unsupported_error(MSG_EXPR_TOO_LARGE));
+  return false;
+}
+
+// The products of expressions made by one conversion to coefficients so far: as for an
+// expansion, the product bound holds for the whole conversion (a power multiplies its base's
+// coefficients up to 512 times).
+struct ConversionCount {
+  int open = 0;
+  size_t products = 0;
+};
+thread_local ConversionCount t_conversion;
+
+class ConversionScope {
+ public:
+  ConversionScope() {
+    if (t_conversion.open++ == 0) t_conversion.products = 0;
+  }
+  ~ConversionScope() { --t_conversion.open; }
+  ConversionScope(const ConversionScope&) = delete;
+  ConversionScope& operator=(const ConversionScope&) = delete;
+};
+
 // c*g**i: the term of coefficient c at degree i.
 SymExpr monomial(SymExpr c, const SymName& gen, size_t i) {
   return expr_mul2(std::move(c), expr_pow(SymExpr::symbol(gen), SymExpr::number(mpq_class(static_cast<unsigned long>(i)))));
@@ -58,7 +98,10 @@ Poly poly_add(const Poly& a, std::span<const mpq_class> b) {
 }
 
 Poly poly_mul(const Poly& a, std::span<const mpq_class> b) {
-  if (a.coeffs.empty() || b.empty() || !product_fits(a.coeffs.size(), b.size())) return poly_make({}, a.generator);
+  if (a.coeffs.empty() || b.empty() || !product_fits(a.coeffs.size(), b.size()) ||
+      !product_parts_fit(a.coeffs.size(), b.size(), [&](size_t i) { return rational_parts(a.coeffs[i]); },
+                         [&](size_t j) { return rational_parts(b[j]); }))
+    return poly_make({}, a.generator);
   std::vector<mpq_class> c(a.coeffs.size() + b.size() - 1);
   for (size_t i = 0; i < a.coeffs.size(); ++i)
     for (size_t j = 0; j < b.size(); ++j) c[i + j] += a.coeffs[i] * b[j];
@@ -127,13 +170,58 @@ SymExpr poly_eval_rational(std::span<const mpq_class> coeffs, const mpq_class& x
 
 std::vector<SymExpr> coeff_list_mul(const std::vector<SymExpr>& a, const std::vector<SymExpr>& b) {
   if (a.empty() || b.empty() || !product_fits(a.size(), b.size())) return {};
+  const bool rational = std::all_of(a.begin(), a.end(), [](const SymExpr& e) { return e.is_number(); }) &&
+                        std::all_of(b.begin(), b.end(), [](const SymExpr& e) { return e.is_number(); });
+  if (rational) {
+    // Exact rationals multiply as numbers: the same canonical coefficients, without building
+    // an expression for every product of a power's repeated multiplication.
+    if (!product_parts_fit(a.size(), b.size(), [&](size_t i) { return rational_parts(a[i].num); },
+                           [&](size_t j) { return rational_parts(b[j].num); }))
+      return {};
+    std::vector<mpq_class> c(a.size() + b.size() - 1);
+    for (size_t i = 0; i < a.size() && !limit_noted(); ++i) {
+      if (sgn(a[i].num) == 0) continue;
+      for (size_t j = 0; j < b.size(); ++j) {
+        if (sgn(b[j].num) == 0) continue;
+        mpq_class product = a[i].num * b[j].num;
+        if (!rational_fits(product) || !rational_fits(c[i + j] += product)) break;
+      }
+    }
+    std::vector<SymExpr> out;
+    out.reserve(c.size());
+    for (mpq_class& q : c) out.push_back(SymExpr::number(std::move(q)));
+    return out;
+  }
+  // A zero times a finite coefficient adds nothing, so sparse lists (a power of the generator)
+  // cost their nonzero products only; zero times an infinity or NaN still counts.
+  auto zero_pair = [](const SymExpr& z, const SymExpr& other) {
+    return z.is_number(0) && other.kind != SymExpr::Kind::ComplexInfinity && other.kind != SymExpr::Kind::NaN;
+  };
+  // Like an expansion, at most MAX_EXPR_TERMS products of expressions, of parts that can be
+  // held, are made for one conversion.
+  size_t nonzero_a = 0, nonzero_b = 0;
+  for (const SymExpr& e : a) nonzero_a += e.is_number(0) ? 0 : 1;
+  for (const SymExpr& e : b) nonzero_b += e.is_number(0) ? 0 : 1;
+  ConversionScope scope;
+  t_conversion.products += nonzero_a * nonzero_b;
+  if (t_conversion.products > MAX_EXPR_TERMS) {
+    note_limit(make_unsupported_error(MSG_EXPR_TOO_WIDE));
+    return {};
+  }
+  if (!product_parts_fit(a.size(), b.size(), [&](size_t i) { return uint64_t{a[i].size}; },
+                         [&](size_t j) { return uint64_t{b[j].size}; }))
+    return {};
   std::vector<SymExpr> c(a.size() + b.size() - 1, SymExpr::number(0));
   for (size_t i = 0; i < a.size() && !limit_noted(); ++i)
-    for (size_t j = 0; j < b.size(); ++j) c[i + j] = expr_add2(std::move(c[i + j]), expr_mul2(a[i], b[j]));
+    for (size_t j = 0; j < b.size(); ++j) {
+      if (zero_pair(a[i], b[j]) || zero_pair(b[j], a[i])) continue;
+      c[i + j] = expr_add2(std::move(c[i + j]), expr_mul2(a[i], b[j]));
+    }
   return c;
 }
 
 std::optional<std::vector<SymExpr>> poly_coeffs(const SymExpr& e, const SymName& gen) {
+  ConversionScope scope;
   if (!expr_has_symbol(e, *gen)) return std::vector<SymExpr>{e};
   switch (e.kind) {
     case Kind::Symbol: return std::vector<SymExpr>{SymExpr::number(0), SymExpr::number(1)};

@@ -43,6 +43,27 @@ std::vector<SymExpr> terms_of(const SymExpr& e) {
   return {e};
 }
 
+// The products of one expansion so far: the product bound holds for the whole expansion, so a
+// power of a sum multiplied out 64 times, or a long product of sums, stays as bounded as one
+// product of two sums.
+struct ExpansionCount {
+  int open = 0;
+  size_t products = 0;
+};
+thread_local ExpansionCount t_expansion;
+
+class ExpansionScope {
+ public:
+  ExpansionScope() {
+    if (t_expansion.open++ == 0) t_expansion.products = 0;
+  }
+  ~ExpansionScope() { --t_expansion.open; }
+  ExpansionScope(const ExpansionScope&) = delete;
+  ExpansionScope& operator=(const ExpansionScope&) = delete;
+};
+
+SymExpr expand_tree(const SymExpr& e);
+
 }  // namespace
 
 SymExpr sym_diff(const SymExpr& e, std::string_view x) {
@@ -54,7 +75,11 @@ SymExpr sym_diff(const SymExpr& e, std::string_view x) {
     case Kind::Add: {
       std::vector<SymExpr> d;
       d.reserve(e.terms->size());
-      for (const SymExpr& t : *e.terms) d.push_back(sym_diff(t, x));
+      for (const SymExpr& t : *e.terms) {
+        d.push_back(sym_diff(t, x));
+        // Past a bound the answer is its error: the other terms are not worth differentiating.
+        if (limit_noted()) return SymExpr::nan();
+      }
       return expr_add(std::move(d));
     }
     case Kind::Mul: {
@@ -77,7 +102,9 @@ SymExpr sym_diff(const SymExpr& e, std::string_view x) {
       const SymExpr& b = *e.base;
       const SymExpr& n = *e.exponent;
       SymExpr db = sym_diff(b, x);
+      if (limit_noted()) return SymExpr::nan();
       SymExpr dn = sym_diff(n, x);
+      if (limit_noted()) return SymExpr::nan();
       if (dn.is_number(0)) return expr_mul({n, expr_pow(b, expr_add2(n, number(-1))), std::move(db)});
       return expr_mul2(expr_pow(b, n), expr_add2(expr_mul2(std::move(dn), apply(FuncKind::Log, b)),
                                                  expr_div(expr_mul2(n, std::move(db)), b)));
@@ -117,8 +144,21 @@ SymExpr expr_subs(const SymExpr& e, const SubsPairs& pairs) {
 
 SymExpr expand_product(const SymExpr& a, const SymExpr& b) {
   const std::vector<SymExpr> ta = terms_of(a), tb = terms_of(b);
-  if (ta.size() * tb.size() > MAX_EXPR_TERMS) {
+  ExpansionScope scope;
+  t_expansion.products += ta.size() * tb.size();
+  if (t_expansion.products > MAX_EXPR_TERMS) {
     note_limit(make_unsupported_error(MSG_EXPR_TOO_WIDE));
+    return SymExpr::nan();
+  }
+  // All products are built before like terms are collected, so their parts together (each
+  // about the parts of its two terms), measured before any is built, must fit what one
+  // expression may hold: terms with coefficients near the integer bound would otherwise fill
+  // memory with thousands of products first.
+  uint64_t parts_a = 0, parts_b = 0;
+  for (const SymExpr& t : ta) parts_a += t.size;
+  for (const SymExpr& u : tb) parts_b += u.size;
+  if (tb.size() * parts_a + ta.size() * parts_b > MAX_EXPR_SIZE) {
+    note_limit(make_unsupported_error(MSG_EXPR_TOO_LARGE));
     return SymExpr::nan();
   }
   std::vector<SymExpr> products;
@@ -129,23 +169,30 @@ SymExpr expand_product(const SymExpr& a, const SymExpr& b) {
 }
 
 SymExpr expr_expand(const SymExpr& e) {
+  ExpansionScope scope;
+  return expand_tree(e);
+}
+
+namespace {
+
+SymExpr expand_tree(const SymExpr& e) {
   switch (e.kind) {
     case Kind::Add: {
       std::vector<SymExpr> items;
       items.reserve(e.terms->size());
-      for (const SymExpr& t : *e.terms) items.push_back(expr_expand(t));
+      for (const SymExpr& t : *e.terms) items.push_back(expand_tree(t));
       return expr_add(std::move(items));
     }
     case Kind::Mul: {
       SymExpr running = number(1);
       for (const SymExpr& f : *e.terms) {
-        running = expand_product(running, expr_expand(f));
+        running = expand_product(running, expand_tree(f));
         if (limit_noted()) return SymExpr::nan();
       }
       return running;
     }
     case Kind::Pow: {
-      SymExpr b = expr_expand(*e.base);
+      SymExpr b = expand_tree(*e.base);
       const SymExpr& n = *e.exponent;
       if (b.kind == Kind::Add && n.is_number() && n.num.get_den() == 1 && sgn(n.num) > 0 && n.num <= MAX_EXPAND_POWER) {
         SymExpr running = number(1);
@@ -157,9 +204,10 @@ SymExpr expr_expand(const SymExpr& e) {
       }
       return expr_pow(std::move(b), n);
     }
-    case Kind::Func: return expr_func(e.func, expr_expand(*e.arg));
+    case Kind::Func: return expr_func(e.func, expand_tree(*e.arg));
     default: return e;
   }
 }
 
+}  // namespace
 }  // namespace ov::sym

@@ -187,6 +187,45 @@ TEST(SymBounds, DeepWideAndHugeExpressionsAreRefused) {
   EXPECT_EQ(outcome(pp), "!Unsupported('a polynomial beyond 4096 coefficients')");
 }
 
+// Inputs the fuzz target over runtime operations found slow or large, as the operations they
+// come down to: each answers at once, within its bound.
+TEST(SymBounds, FoundSlowAndLargeInputsStayBounded) {
+  const PyValue gx = PyValue::new_str("x");
+  auto poly = [&](Ex e) { return outcome(sym_call("Poly", std::vector<PyValue>{V(std::move(e)), gx})); };
+  const std::string too_wide = "!Unsupported('an expansion beyond 65536 products')";
+  const std::string too_large = "!Unsupported('an expression beyond 4194304 parts')";
+
+  // A power of the generator took one expression product per coefficient and step.
+  EXPECT_EQ(poly(pw(x, 448)), "Poly(x**448, x, domain='QQ')");
+  const std::string dense = poly(pw(x + 1, 512));
+  EXPECT_TRUE(dense.starts_with("Poly(x**512 + 512*x**511 + 130816*x**510")) << dense.substr(0, 80);
+  // The product bound holds for a whole conversion and a whole expansion, not for each step.
+  EXPECT_EQ(poly(pw(x + y, 512)), too_wide);
+  const std::string within = poly(pw(x + y, 100));
+  EXPECT_TRUE(within.starts_with("Poly(100*x*y**99 + 100*y*x**99 + ")) << within.substr(0, 80);
+  EXPECT_EQ(outcome(py::call_method(V(pw(x + y + 1, 64)), "expand", {})), too_wide);
+  EXPECT_FALSE(outcome(py::call_method(V(pw(x + y + 1, 20)), "expand", {})).starts_with("!"));
+
+  // Terms with coefficients near the integer bound: every product would have been built (about
+  // 1.6 GB) before the sum found the result too large.
+  const Ex big = SymExpr::number(mpq_class(mpz_class(1) << 100000));
+  Ex in_x = 0, in_y = 0;
+  for (int i = 1; i <= 200; ++i) {
+    in_x = in_x + big * pw(x, i);
+    in_y = in_y + big * pw(y, i);
+  }
+  EXPECT_EQ(outcome(py::call_method(V(in_x * in_y), "expand", {})), too_large);
+  // The same for polynomials: 3002 coefficients each the size of the large one.
+  const auto gen = std::make_shared<const std::string>("x");
+  std::vector<mpq_class> long_coeffs(3001, mpq_class(1));
+  const Poly wide_poly = poly_make(std::move(long_coeffs), gen);
+  const Poly large_poly = poly_make({mpq_class(mpz_class(1) << 2000000), mpq_class(1)}, gen);
+  EXPECT_EQ(outcome(py::py_mul(poly_into_value(large_poly), poly_into_value(wide_poly))), too_large);
+  // Well inside the bounds the same products are made.
+  const std::string inside = outcome(py::call_method(V((big * x + 1) * (y + 1)), "expand", {}));
+  EXPECT_FALSE(inside.starts_with("!")) << inside.substr(0, 80);
+}
+
 TEST(SymRelease, LongChainsFreeWithoutRecursion) {
   SymExpr chain = SymExpr::symbol("x");
   for (int i = 0; i < 500000; ++i) chain = SymExpr::func_direct(FuncKind::Sin, std::move(chain));
