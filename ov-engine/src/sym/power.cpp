@@ -58,8 +58,14 @@ std::optional<mpq_class> bounded_rational_pow(const mpq_class& q, int64_t n) {
   if (!num) return std::nullopt;
   std::optional<mpz_class> den = bounded_int_pow(n < 0 ? q.get_num() : q.get_den(), m);
   if (!den) return std::nullopt;
-  mpq_class r(*num, *den);
-  r.canonicalize();
+  // Powers of coprime parts stay coprime: only the sign may need moving to the numerator.
+  if (sgn(*den) < 0) {
+    *num = -*num;
+    *den = -*den;
+  }
+  mpq_class r;
+  mpz_swap(r.get_num_mpz_t(), num->get_mpz_t());
+  mpz_swap(r.get_den_mpz_t(), den->get_mpz_t());
   return r;
 }
 
@@ -107,7 +113,7 @@ std::optional<SymExpr> rational_pow(const mpq_class& b, const mpq_class& p) {
     if (sgn(b) == 0) return *n > 0 ? SymExpr::number(0) : SymExpr::complex_infinity();
     std::optional<mpq_class> r = bounded_rational_pow(b, *n);
     if (!r) return std::nullopt;
-    return SymExpr::number(std::move(*r));
+    return SymExpr::canonical_number(std::move(*r));
   }
   if (sgn(b) < 0) return std::nullopt;
   if (sgn(b) == 0) return sgn(p) > 0 ? SymExpr::number(0) : SymExpr::complex_infinity();

@@ -81,6 +81,15 @@ struct SymExpr {
     e.size = saturate(1 + mpz_size(e.num.get_num_mpz_t()) + mpz_size(e.num.get_den_mpz_t()));
     return e;
   }
+  // A rational already in lowest terms with a positive denominator (a power of a canonical
+  // one, say): no gcd is taken again, which for numbers near the integer bound takes seconds.
+  static SymExpr canonical_number(mpq_class q) {
+    SymExpr e;
+    e.kind = Kind::Num;
+    new (&e.num) mpq_class(std::move(q));
+    e.size = saturate(1 + mpz_size(e.num.get_num_mpz_t()) + mpz_size(e.num.get_den_mpz_t()));
+    return e;
+  }
   static SymExpr leaf(Kind k) {
     SymExpr e;
     e.kind = k;

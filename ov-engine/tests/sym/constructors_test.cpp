@@ -121,6 +121,11 @@ TEST(ExprPow, ExactPowersAndRootsOfNumbers) {
       {"(-1)**(1/2)", pw(-1, q(1, 2)), "(-1)**(1/2)"},
       {"2**(1/2)", sqrt(2), "(2)**(1/2)"},
       {"(1/2)**(-3)", pw(q(1, 2), -3), "8"},
+      // The sign of a negative base moves to the numerator of an inverted power.
+      {"(-2/3)**(-3)", pw(q(-2, 3), -3), "-27/8"},
+      {"(-2/3)**(-2)", pw(q(-2, 3), -2), "9/4"},
+      {"(-3)**(-1)", pw(-3, -1), "-1/3"},
+      {"(-6/35)**3", pw(q(-6, 35), 3), "-216/42875"},
   });
   // 100003 lies beyond the trial divisors, and 2 * 100003**2 is no perfect square.
   const mpz_class n = mpz_class(2) * 100003 * 100003;
