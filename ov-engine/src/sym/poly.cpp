@@ -111,8 +111,15 @@ Poly poly_mul(const Poly& a, std::span<const mpq_class> b) {
 }
 
 Poly poly_pow(const Poly& a, uint32_t n) {
+  // By squaring: a few large products instead of n growing ones. No square is a higher power
+  // than the result, so none passes a bound that the result would not.
   Poly r = poly_make({mpq_class(1)}, a.generator);
-  for (uint32_t i = 0; i < n && !limit_noted(); ++i) r = poly_mul(r, a.coeffs);
+  Poly square = a;
+  while (n > 0 && !limit_noted()) {
+    if (n & 1) r = poly_mul(r, square.coeffs);
+    n >>= 1;
+    if (n > 0 && !limit_noted()) square = poly_mul(square, square.coeffs);
+  }
   return r;
 }
 
@@ -250,8 +257,20 @@ std::optional<std::vector<SymExpr>> poly_coeffs(const SymExpr& e, const SymName&
       if (!n.is_number() || n.num.get_den() != 1 || sgn(n.num) < 0 || n.num > MAX_POWER) return std::nullopt;
       std::optional<std::vector<SymExpr>> b = poly_coeffs(*e.base, gen);
       if (!b) return std::nullopt;
+      const unsigned long count = n.num.get_num().get_ui();
+      if (std::all_of(b->begin(), b->end(), [](const SymExpr& c) { return c.is_number(); })) {
+        // Exact coefficients: the polynomial power, by squaring, gives the same coefficients.
+        std::vector<mpq_class> q;
+        for (const SymExpr& c : *b) q.push_back(c.num);
+        const Poly power = poly_pow(poly_make(std::move(q), gen), static_cast<uint32_t>(count));
+        if (limit_noted()) return std::nullopt;
+        std::vector<SymExpr> out;
+        for (const mpq_class& c : power.coeffs) out.push_back(SymExpr::number(c));
+        if (out.empty()) out.push_back(SymExpr::number(0));
+        return out;
+      }
       std::vector<SymExpr> running{SymExpr::number(1)};
-      for (unsigned long i = 0, count = n.num.get_num().get_ui(); i < count; ++i) {
+      for (unsigned long i = 0; i < count; ++i) {
         running = coeff_list_mul(running, *b);
         if (limit_noted()) return std::nullopt;
       }

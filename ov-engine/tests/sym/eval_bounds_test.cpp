@@ -199,6 +199,14 @@ TEST(SymBounds, FoundSlowAndLargeInputsStayBounded) {
   EXPECT_EQ(poly(pw(x, 448)), "Poly(x**448, x, domain='QQ')");
   const std::string dense = poly(pw(x + 1, 512));
   EXPECT_TRUE(dense.starts_with("Poly(x**512 + 512*x**511 + 130816*x**510")) << dense.substr(0, 80);
+  // A power of a polynomial with a long coefficient (found slow): by squaring, the same
+  // coefficients as the conversion of the expression's power, which multiplies step by step.
+  const Ex long_number = SymExpr::number(mpq_class(mpz_class(7) << 64) + 1);
+  const PyValue base = *sym_call("Poly", std::vector<PyValue>{V(x + long_number), gx});
+  const std::string squared = outcome(py::py_pow(base, PyValue::from_int(203)));
+  EXPECT_TRUE(squared.starts_with("Poly(x**203 + ")) << squared.substr(0, 80);
+  EXPECT_EQ(squared, poly(pw(x + long_number, 203)));
+  EXPECT_EQ(outcome(py::py_pow(base, PyValue::from_int(0))), "Poly(1, x, domain='QQ')");
   // The product bound holds for a whole conversion and a whole expansion, not for each step.
   EXPECT_EQ(poly(pw(x + y, 512)), too_wide);
   const std::string within = poly(pw(x + y, 100));
