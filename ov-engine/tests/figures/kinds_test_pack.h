@@ -82,7 +82,14 @@ inline constexpr std::string_view KINDS_TEST_DEFINITION = R"json({
      "inputs": [{"symbol": "a", "type": "text", "meaning": "first word"},
                 {"symbol": "b", "type": "text", "meaning": "second word"}],
      "outputs": [{"symbol": "score", "kind": "number", "meaning": "Pair score"}],
-     "structured_example": "solve('k_pair', a='abcd', b='xyz')"}
+     "structured_example": "solve('k_pair', a='abcd', b='xyz')"},
+    {"key": "k_arrows", "name": "Arrows", "method": "none", "primary": "r", "native": true,
+     "inputs": [{"symbol": "a1", "type": "vector"}, {"symbol": "a2", "type": "vector"},
+                {"symbol": "a3", "type": "vector"}, {"symbol": "a4", "type": "vector"},
+                {"symbol": "a5", "type": "vector"}, {"symbol": "a6", "type": "vector"},
+                {"symbol": "d", "kind": "length", "type": "vector"}],
+     "outputs": [{"symbol": "r", "kind": "number", "meaning": "result"}],
+     "structured_example": "solve('k_arrows', a1='1, 2')"}
   ]
 })json";
 
@@ -90,6 +97,12 @@ inline constexpr std::string_view KINDS_TEST_DEFINITION = R"json({
 inline int& kinds_dispatch_count() {
   thread_local int count = 0;
   return count;
+}
+
+// The text inputs of each dispatch, in call order ("p1|p2" for two of them).
+inline std::vector<std::string>& kinds_calls() {
+  thread_local std::vector<std::string> calls;
+  return calls;
 }
 
 inline json::Value kn(double x) { return json::Value::from_f64(x); }
@@ -202,6 +215,14 @@ inline engine::ProcedureOutcome kinds_test_dispatch(std::string_view key, const 
   using PO = engine::ProcedureOutcome;
   using V = json::Value;
   ++kinds_dispatch_count();
+  {
+    std::string texts;
+    for (const char* name : {"values", "f", "g", "p1", "p2", "word", "a", "b"})
+      if (const engine::InputArg* a = arg_of(args, name))
+        if (const auto* t = std::get_if<engine::InputArg::Text>(&a->value))
+          texts += (texts.empty() ? "" : "|") + t->value;
+    if (!texts.empty()) kinds_calls().push_back(std::move(texts));
+  }
   if (key == "k_roots") {
     const double c = kinds_number(args, "c");
     const double d = 4 - 4 * c;
