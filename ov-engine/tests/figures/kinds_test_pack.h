@@ -87,7 +87,7 @@ inline constexpr std::string_view KINDS_TEST_DEFINITION = R"json({
      "inputs": [{"symbol": "a1", "type": "vector"}, {"symbol": "a2", "type": "vector"},
                 {"symbol": "a3", "type": "vector"}, {"symbol": "a4", "type": "vector"},
                 {"symbol": "a5", "type": "vector"}, {"symbol": "a6", "type": "vector"},
-                {"symbol": "d", "kind": "length", "type": "vector"}],
+                {"symbol": "d", "kind": "length", "type": "vector"}, {"symbol": "P", "type": "matrix"}],
      "outputs": [{"symbol": "r", "kind": "number", "meaning": "result"}],
      "structured_example": "solve('k_arrows', a1='1, 2')"}
   ]
