@@ -1,9 +1,11 @@
 // libFuzzer target for figure requests: any bytes sent to the JSON figure entry give a JSON
 // array of at most four figures, each with its slug, title, SVG document and caption, never a
-// crash or a hang.
+// crash or a hang. The capability's answer holds complex, matrix, text, boolean and edge
+// values made from its inputs, so that every figure kind is reached.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "ov/figures/planner.h"
@@ -25,11 +27,19 @@ constexpr std::string_view DEFINITION = R"json({
                 {"symbol": "xs", "type": "vector", "required": false},
                 {"symbol": "note", "type": "text", "required": false},
                 {"symbol": "sex", "type": "choice", "choices": ["female", "male"], "required": false},
-                {"symbol": "g", "type": "edges", "required": false}],
+                {"symbol": "g", "type": "edges", "required": false},
+                {"symbol": "note2", "type": "text", "required": false},
+                {"symbol": "X", "type": "matrix", "required": false},
+                {"symbol": "w", "type": "vector", "required": false}],
      "outputs": [{"symbol": "BMI", "kind": "number", "meaning": "body mass index"},
                  {"symbol": "class", "kind": "number", "meaning": "class"},
                  {"symbol": "list", "kind": "number", "meaning": "list"},
-                 {"symbol": "map", "kind": "number", "meaning": "named values"}],
+                 {"symbol": "map", "kind": "number", "meaning": "named values"},
+                 {"symbol": "z", "kind": "number", "meaning": "root"},
+                 {"symbol": "M", "kind": "number", "meaning": "matrix"},
+                 {"symbol": "coded", "kind": "number", "meaning": "coded note"},
+                 {"symbol": "holds", "kind": "number", "meaning": "truth"},
+                 {"symbol": "edges", "kind": "number", "meaning": "edges of the graph"}],
      "structured_example": "solve('bmed_bmi', m='70 kg', h='1.75 m')"}
   ]
 })json";
@@ -40,6 +50,13 @@ double number_or(const ov::engine::ArgMap& args, const char* name, double fallba
   if (const auto* n = std::get_if<ov::engine::InputArg::Number>(&it->second.value)) return n->value;
   if (const auto* i = std::get_if<ov::engine::InputArg::Integer>(&it->second.value)) return static_cast<double>(i->value);
   return fallback;
+}
+
+std::string text_or(const ov::engine::ArgMap& args, const char* name) {
+  auto it = args.find(name);
+  if (it == args.end()) return std::string();
+  const auto* t = std::get_if<ov::engine::InputArg::Text>(&it->second.value);
+  return t ? t->value : std::string();
 }
 
 const ov::engine::Pack& test_pack() {
@@ -55,9 +72,30 @@ const ov::engine::Pack& test_pack() {
       V::Object map;
       map.emplace_back("a", V::from_f64(m));
       map.emplace_back("b", V::from_f64(h));
+      V::Object z;
+      z.emplace_back("re", V::from_f64(h));
+      z.emplace_back("im", V::from_f64(n - h));
+      // The other answers follow the text, matrix and edge inputs, so every figure kind can apply.
+      std::string note = text_or(args, "note") + text_or(args, "note2");
+      for (char& c : note)
+        if (c >= 'a' && c <= 'y') ++c;
+      V::Array rows, edges;
+      if (auto it = args.find("X"); it != args.end())
+        for (const auto& row : std::get<ov::engine::InputArg::Matrix>(it->second.value).rows) {
+          if (rows.size() == 50) break;
+          V::Array r;
+          for (size_t j = 0; j < row.size() && j < 50; ++j) r.push_back(V::from_f64(row[j] * bmi));
+          rows.push_back(V::from_array(std::move(r)));
+        }
+      if (auto it = args.find("g"); it != args.end())
+        for (const auto& e : std::get<ov::engine::InputArg::Edges>(it->second.value).edges)
+          if (edges.size() < 80) edges.push_back(V::from_array({V::from_string(e.to), V::from_string(e.from)}));
       return ov::engine::ProcedureOutcome::done(
           {{"BMI", V::from_f64(bmi)}, {"class", V::from_string(bmi > 25 ? "high" : "low")},
-           {"list", V::from_array(std::move(list))}, {"map", V::from_object(std::move(map))}},
+           {"list", V::from_array(std::move(list))}, {"map", V::from_object(std::move(map))},
+           {"z", V::from_object(std::move(z))}, {"M", V::from_array(std::move(rows))},
+           {"coded", V::from_string(note)}, {"holds", V::from_bool(note.size() % 2 == 0)},
+           {"edges", V::from_array(std::move(edges))}},
           0.0);
     };
     return p;

@@ -1,7 +1,5 @@
 // The planner's set-up (base answer, context, ranking) and its fixed sequence of figure kinds,
-// and the JSON figure entry. Kinds for values this model's answers never hold (texts, truth
-// tables, genotypes, networks, planes, complex roots, matrices, letter shifts) have no place
-// in the sequence yet; their steps draw nothing.
+// and the JSON figure entry.
 #include "ov/figures/planner.h"
 
 #include <algorithm>
@@ -10,11 +8,15 @@
 
 #include "ov/engine/compute.h"
 #include "ov/figures/fingerprint.h"
+#include "ov/figures/graph_kinds.h"
 #include "ov/figures/kinds.h"
 #include "ov/figures/labels.h"
 #include "ov/figures/ranking.h"
 #include "ov/figures/svg.h"
 #include "ov/figures/sweep.h"
+#include "ov/figures/text_prefix.h"
+#include "ov/figures/truth_kinds.h"
+#include "ov/figures/value_kinds.h"
 #include "ov/text/unicode.h"
 
 namespace ov::figures {
@@ -269,10 +271,14 @@ std::vector<Figure> render_figures(const engine::Pack& pack, std::string_view ke
     hand_over(std::move(s));
   }
   if (!ctx.series.empty()) hand_over(choice_figure(sampler, ctx));
-  // The candidates that read the answer alone: the first two present ones are kept.
+  hand_over(truth_table_figure(sampler, ctx));
+  for (FigureSketch& s : genotype_figure(sampler, ctx)) hand_over(std::move(s));
+  // The candidates, all computed in this order: the first two present ones are kept.
   {
     size_t kept = 0;
-    for (std::optional<FigureSketch> s : {series_figure(ctx), named_values_figure(ctx, 2)}) {
+    for (std::optional<FigureSketch> s :
+         {network_figure(ctx), plane_figure(ctx), complex_roots_figure(sampler, ctx, ranked), series_figure(ctx),
+          matrix_cells_figure(ctx), named_values_figure(ctx, 2), letter_shift_figure(ctx)}) {
       if (!s || kept == 2) continue;
       hand_over(std::move(s));
       ++kept;
@@ -297,6 +303,7 @@ std::vector<Figure> render_figures(const engine::Pack& pack, std::string_view ke
     }
   }
   if (figures.size() >= 2) return figures;
+  if (!ctx.series.empty() && ctx.series[0].is_whole()) hand_over(text_prefix_figure(sampler, ctx));
   if (figures.size() < 2) hand_over(answers_figure(ctx, 2));
   if (figures.empty()) hand_over(named_values_figure(ctx, 1));
   if (figures.empty()) hand_over(answers_figure(ctx, 1));
