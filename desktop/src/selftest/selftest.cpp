@@ -363,7 +363,9 @@ int run_selftest(const SelftestSetup& setup, std::ostream& out, std::ostream& er
   return pass ? 0 : 1;
 }
 
-int run_selftest() {
+int run_selftest() { return run_selftest(std::cout, std::cerr); }
+
+int run_selftest(std::ostream& out, std::ostream& err) {
   std::vector<SelftestModel> models;
   for (size_t n = 0; n < builtin_models().size(); ++n) models.push_back({&builtin_models()[n], &model_index(n)});
   SelftestSetup setup{
@@ -376,7 +378,7 @@ int run_selftest() {
       .verbose = selftest_verbose_from_env(),
       .workers = selftest_worker_count(available_processors()),
   };
-  return run_selftest(setup, std::cout, std::cerr);
+  return run_selftest(setup, out, err);
 }
 
 }  // namespace desktop

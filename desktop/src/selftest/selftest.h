@@ -67,6 +67,8 @@ int run_selftest(const SelftestSetup& setup, std::ostream& out, std::ostream& er
 // The program's self-test: the built-in models, the catalog, the engine's question reader,
 // ORVANE_SELFTEST_VERBOSE and the processors of the machine; the report on standard output.
 int run_selftest();
+// The same, reporting to the given streams.
+int run_selftest(std::ostream& out, std::ostream& err);
 
 // Whether ORVANE_SELFTEST_VERBOSE is set, to any value, the empty one included.
 bool selftest_verbose_from_env();
