@@ -3,7 +3,9 @@
 #include "desktop/selftest/selftest.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -179,10 +181,23 @@ std::string request_key(std::string_view request) {
   return key && key->is_string() ? key->as_string() : std::string();
 }
 
+// The stack size of the last thread that drew figures.
+std::atomic<size_t> g_drawing_stack{0};
+
+size_t this_thread_stack() {
+  pthread_attr_t attr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  pthread_attr_getstacksize(&attr, &size);
+  pthread_attr_destroy(&attr);
+  return size;
+}
+
 // Draws as the program does, except that t_figure_throws breaks an invariant and the figures
 // of t_undrawn come without images.
 std::vector<RenderedFigure> test_figures(const ov::engine::Pack& (*accessor)(), std::string_view request, bool dark,
                                          float scale) {
+  g_drawing_stack = this_thread_stack();
   const std::string key = request_key(request);
   if (key == "t_figure_throws") ov::py::internal_failure("the figures break");
   std::vector<RenderedFigure> figures = compute_figures(accessor, request, dark, scale);
@@ -287,8 +302,10 @@ TEST_F(SelftestRun, ATestModelThatFailsOnPurposeFailsWithEveryLine) {
   const size_t figures = ok.size() + runaway.size() + undrawn.size();
   const size_t with_figures = 2 + (runaway.empty() ? 0 : 1);
 
+  g_drawing_stack = 0;
   const Run r = run(index, catalog, false, 3, true);
   EXPECT_EQ(r.status, 1);
+  EXPECT_GE(g_drawing_stack.load(), size_t{64} << 20);  // the workers' stacks
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(reported().empty()) << reported().front();  // quiet while the workers ran
 
