@@ -5,6 +5,7 @@
 
 #include "desktop/app/cli.h"
 #include "desktop/app/window.h"
+#include "desktop/selftest/selftest.h"
 #include "ov/py/error.h"
 
 namespace {
@@ -26,9 +27,7 @@ int run(int argc, char** argv) {
       write_all(stdout, desktop::usage_line());
       return 0;
     case desktop::Command::Selftest:
-      // The self-test is not part of this build yet: it cannot pass, and says why.
-      write_all(stderr, "ORVANE: the self-test is not available in this build\n");
-      return 1;
+      return desktop::run_selftest();
     case desktop::Command::Window:
       break;
   }
