@@ -211,7 +211,9 @@ TEST(PlaneFigure, DrawsTheSeparatingLineOfWAndB) {
     ASSERT_TRUE(f.has_value());
     EXPECT_TRUE(f->caption.ends_with(". Line: where w.x + b = 0.")) << c.w;
     EXPECT_EQ(occurrences(f->body, "stroke-dasharray"), c.line.empty() ? 0u : 1u) << c.w;
-    if (!c.line.empty()) EXPECT_TRUE(has(f->body, c.line)) << c.w << "\n" << f->body;
+    if (!c.line.empty()) {
+      EXPECT_TRUE(has(f->body, c.line)) << c.w << "\n" << f->body;
+    }
   }
   std::optional<FigureSketch> no_b = plane("k_points", {{"X", text(points)}, {"w", text("1, -1")}, {"b", text("abc")}});
   ASSERT_TRUE(no_b.has_value());
