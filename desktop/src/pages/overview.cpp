@@ -69,6 +69,18 @@ void overview_topics(const FontSet& fonts, const Palette& p, std::span<const Ind
   ImGui::SetCursorScreenPos(ImVec2(start.x, bottom));
 }
 
+// The question as the notice repeats it: trimmed, and cut after a few lines' worth, since a
+// pasted text of any length would be wrapped and drawn in full every frame.
+constexpr size_t MAX_SHOWN_QUESTION = 400;
+
+std::string shown_question(std::string_view text) {
+  std::string_view q = ov::num::trim_white_space(text);
+  if (q.size() <= MAX_SHOWN_QUESTION) return std::string(q);
+  size_t cut = MAX_SHOWN_QUESTION;
+  while (cut > 0 && (static_cast<unsigned char>(q[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+  return std::string(q.substr(0, cut)) + "…";
+}
+
 // The notice of a question no capability reads; a clicked closest capability opens.
 void notice_card(AppState& app, const Palette& p) {
   const AskNotice& notice = *app.ask_notice;
@@ -77,7 +89,7 @@ void notice_card(AppState& app, const Palette& p) {
     shell::Card card(p, ImGui::GetContentRegionAvail().x);
     shell::label(app.fonts.heading, app.fonts.body ? app.fonts.body->FontSize : 14.5f, "Not read");
     shell::label(app.fonts.math_it, app.fonts.body ? app.fonts.body->FontSize : 14.5f,
-                 "Your question: " + std::string(ov::num::trim_white_space(app.ask_text)), &p.muted);
+                 "Your question: " + shown_question(app.ask_text), &p.muted);
     shell::label(notice.message, &p.error);
     if (!notice.closest.empty()) {
       shell::FontScope small(app.fonts.small, 12.0f);
