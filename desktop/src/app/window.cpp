@@ -7,9 +7,11 @@
 #include <imgui_impl_opengl3.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -84,6 +86,45 @@ constexpr int FRAMES_AFTER_EVENT = 2;
 // While a computation runs, the page's spinner turns at this rate.
 constexpr double BUSY_FRAME_SECONDS = 1.0 / 30.0;
 
+// The toolkit reads each key's state once a frame, so a press and its release that arrive
+// between two frames (a quick tap, a key sent by an accessibility tool) would never be seen.
+// Key and character events wait in this queue and are handed over per frame: up to the first
+// release that follows a press (so a shortcut's modifier is still held when its key is seen),
+// or a character typed after a Ctrl shortcut (which may move the focus).
+struct InputEvent {
+  int key = 0, scancode = 0, action = 0, mods = 0;
+  unsigned int character = 0;  // a character event when not 0
+};
+std::deque<InputEvent> g_input;  // main thread only
+
+void queue_key(GLFWwindow*, int key, int scancode, int action, int mods) {
+  g_input.push_back(InputEvent{key, scancode, action, mods, 0});
+}
+void queue_character(GLFWwindow*, unsigned int c) { g_input.push_back(InputEvent{0, 0, 0, 0, c}); }
+
+// Hands this frame's share of the queued input to the toolkit; true when some is left.
+bool feed_input(GLFWwindow* window) {
+  bool pressed = false;
+  bool after_shortcut = false;
+  while (!g_input.empty()) {
+    const InputEvent e = g_input.front();
+    if (e.character != 0) {
+      if (after_shortcut) break;
+      g_input.pop_front();
+      ImGui_ImplGlfw_CharCallback(window, e.character);
+      continue;
+    }
+    if (e.action == GLFW_RELEASE && pressed) break;
+    if (e.action == GLFW_PRESS) {
+      pressed = true;
+      after_shortcut = after_shortcut || (e.mods & GLFW_MOD_CONTROL) != 0;
+    }
+    g_input.pop_front();
+    ImGui_ImplGlfw_KeyCallback(window, e.key, e.scancode, e.action, e.mods);
+  }
+  return !g_input.empty();
+}
+
 }  // namespace
 
 struct WindowSession {
@@ -94,6 +135,7 @@ struct WindowSession {
   std::unique_ptr<AppState> app;  // none for the bare window
   bool dark = true;
   int frames_to_draw = FRAMES_AFTER_EVENT;
+  bool input_pending = false;  // key events wait for the next frame
 };
 
 namespace {
@@ -167,6 +209,9 @@ std::expected<WindowHandle, std::string> open_window(const LaunchOptions& option
   io.IniFilename = nullptr;  // nothing of a run is written to disk
   io.LogFilename = nullptr;
   ImGui_ImplGlfw_InitForOpenGL(window, true);
+  g_input.clear();
+  glfwSetKeyCallback(window, queue_key);  // in place of the toolkit's, which feed_input calls
+  glfwSetCharCallback(window, queue_character);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
   WindowHandle session(new WindowSession{});
@@ -201,6 +246,7 @@ void draw_bare_panels(bool dark) {
 
 bool draw_frame(WindowSession& session) {
   if (glfwWindowShouldClose(session.window) != GLFW_FALSE || g_stop_requested) return false;
+  session.input_pending = feed_input(session.window);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
@@ -223,6 +269,10 @@ bool draw_frame(WindowSession& session) {
 }
 
 void wait_for_events(WindowSession& session) {
+  if (session.input_pending) {
+    glfwPollEvents();
+    return;
+  }
   if (session.frames_to_draw > 0) {
     --session.frames_to_draw;
     glfwPollEvents();

@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,13 +27,12 @@ constexpr float HIT_ROUNDING = 6.0f;
 constexpr const char* SEARCH_HINT = "Search this model  (Ctrl+K)";
 constexpr const char* SEARCH_ID = "##search";
 
-// A colour times a factor, each premultiplied channel (alpha included) rounded and clamped.
-ImU32 scaled(Rgb c, float factor) {
-  auto ch = [&](float v) {
-    float x = v * factor + 0.5f;
-    return static_cast<unsigned>(x < 0 ? 0 : x > 255 ? 255 : x);
-  };
-  return IM_COL32(ch(c.r), ch(c.g), ch(c.b), ch(255));
+// The highlight: the accent times a factor, each premultiplied channel (alpha included)
+// rounded and clamped, handed to the toolkit, which blends straight alpha, as the accent at
+// that alpha.
+ImU32 highlight_colour(Rgb accent, float factor) {
+  const float a = std::clamp(255.0f * factor + 0.5f, 0.0f, 255.0f);
+  return IM_COL32(accent.r, accent.g, accent.b, static_cast<unsigned>(a));
 }
 
 // Empties the field from inside the widget, so its own editing state follows.
@@ -52,7 +52,7 @@ void search_results(AppState& app, const Palette& p, const std::vector<SearchHit
     shell::label("Nothing matches. Try fewer or shorter words.", &p.muted);
     return;
   }
-  const ImU32 highlight = scaled(p.accent, app.dark ? 0.22f : 0.10f);
+  const ImU32 highlight = highlight_colour(p.accent, app.dark ? 0.22f : 0.10f);
   std::optional<size_t> clicked;
   for (size_t i = 0; i < hits.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
