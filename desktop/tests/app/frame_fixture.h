@@ -61,6 +61,8 @@ class FrameTest : public ::testing::Test {
   inline static const ImVec2 ASK_BOX{400.0f, 22.0f};
   inline static const ImVec2 SEARCH_FIELD{100.0f, 68.0f};
   inline static const ImVec2 PRODUCT_WORD{40.0f, 22.0f};
+  inline static const ImVec2 THEME_SWITCH{1205.0f, 22.0f};
+  inline static const ImVec2 ABOUT_BUTTON{1280.0f, 22.0f};
 
   CountingStore store_;
 

@@ -2,6 +2,8 @@
 // keys, the compute keys, replies applied or dropped, and what the command line opens.
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+
 #include <cfloat>
 #include <chrono>
 #include <limits>
@@ -104,6 +106,22 @@ TEST_F(FrameTest, ABlankQuestionAsksNothingAndAQuestionNotReadShowsTheNotice) {
   click(*app, PRODUCT_WORD);
   EXPECT_TRUE(std::holds_alternative<HomeView>(app->view));
   EXPECT_TRUE(app->ask_notice.has_value());
+}
+
+TEST_F(FrameTest, TheTopBarSwitchesTheThemeAndOpensAbout) {
+  auto app = start(LaunchOptions{.theme = "dark"});
+  frame(*app);
+  click(*app, THEME_SWITCH);
+  EXPECT_FALSE(app->dark);
+  EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, 0xf5 / 255.0f);  // the light theme's
+  click(*app, THEME_SWITCH);
+  EXPECT_TRUE(app->dark);
+
+  click(*app, ABOUT_BUTTON);
+  EXPECT_TRUE(app->about_open);
+  click(*app, ABOUT_BUTTON);  // pressed again while open: stays open
+  EXPECT_TRUE(app->about_open);
+  EXPECT_NE(ImGui::FindWindowByName("About ORVANE Biomedical Science"), nullptr);
 }
 
 TEST_F(FrameTest, CtrlKPutsTheTypingIntoTheSearchFieldFromAnywhere) {
