@@ -16,9 +16,11 @@
 
 namespace {
 
-void BM_StartToFirstFrame(benchmark::State& state) {
+// From nothing to the first frame on screen; the bare window draws its panels empty, the
+// application draws the home page with the catalog tree and starts its warm-up thread.
+void first_frames(benchmark::State& state, bool with_app) {
   for (auto _ : state) {
-    auto session = desktop::open_window({});
+    auto session = desktop::open_window({}, with_app);
     if (!session) {
       state.SkipWithError(("no window: " + session.error()).c_str());
       return;
@@ -30,6 +32,11 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+void BM_BareWindowToFirstFrame(benchmark::State& state) { first_frames(state, false); }
+BENCHMARK(BM_BareWindowToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StartToFirstFrame(benchmark::State& state) { first_frames(state, true); }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

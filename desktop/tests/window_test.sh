@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # The application window under a virtual X server: title, size, class, a clean exit on SIGTERM,
-# and the failure message when there is no display at all.
-# usage: window_test.sh <path to orvane>
+# and the failure message when there is no display at all; then the window driven by keys and
+# clicks from --ask and from --open, under strace, which must see no file opened for writing.
+# One screenshot per state is kept in the output folder for a person to look at.
+# usage: window_test.sh <path to orvane> [output folder]
 set -u
 ORVANE="$1"
+OUT="${2:-$PWD/window-test}"
 command -v Xvfb >/dev/null 2>&1 || { echo "SKIP: Xvfb is not installed"; exit 77; }
-for tool in xwininfo xprop; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (package x11-utils)"; exit 1; }
+for tool in xwininfo:x11-utils xprop:x11-utils xdotool:xdotool xwd:x11-apps xwdtopnm:netpbm \
+            pnmtopng:netpbm pnmcut:netpbm pnmnoraw:netpbm strace:strace; do
+  command -v "${tool%%:*}" >/dev/null 2>&1 || { echo "FAIL: ${tool%%:*} is missing (package ${tool#*:})"; exit 1; }
 done
+mkdir -p "$OUT" && rm -f "$OUT"/*.png
 
 WORK="$(mktemp -d)"
 XVFB_PID=""
 APP_PID=""
 cleanup() {
   [ -n "$APP_PID" ] && kill -KILL "$APP_PID" 2>/dev/null
+  [ -n "${TRACE_PID:-}" ] && kill -KILL "$TRACE_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill -TERM "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
   rm -rf "$WORK"
 }
@@ -50,7 +56,7 @@ display=$(( ($$ % 400) + 100 ))
 while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
   display=$((display + 1))
 done
-Xvfb ":${display}" -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+Xvfb ":${display}" -screen 0 1920x1200x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
 export DISPLAY=":${display}"
 for _ in $(seq 100); do
@@ -111,5 +117,151 @@ APP_PID=""
 [ "$status" -eq 0 ] || fail "orvane ended with status $status after SIGTERM"
 [ -s "$WORK/stdout" ] && fail "orvane wrote to standard output: $(cat "$WORK/stdout")"
 [ -z "$(ls -A "$WORK/run")" ] || fail "orvane left files behind: $(ls -A "$WORK/run")"
-echo "PASS"
+
+# ---- The window driven, under strace ---------------------------------------------------------
+TRACE_PID=""
+WINDOW=""
+
+# start_traced <name> <arguments...>: starts orvane under strace with an empty home folder and
+# waits for its window.
+start_traced() {
+  local name="$1"; shift
+  mkdir -p "$WORK/home-$name" "$WORK/run-$name"
+  (cd "$WORK/run-$name" && HOME="$WORK/home-$name" XDG_CACHE_HOME= XDG_CONFIG_HOME= \
+     exec strace -f -qq -o "$WORK/trace-$name" \
+       -e trace=open,openat,openat2,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,truncate,link,symlink \
+       "$ORVANE" "$@") >"$WORK/stdout" 2>"$WORK/stderr" &
+  TRACE_PID=$!
+  WINDOW=""
+  for _ in $(seq 300); do
+    WINDOW=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\"" | awk '{print $1}' | head -n 1)
+    [ -n "$WINDOW" ] && break
+    kill -0 "$TRACE_PID" 2>/dev/null || fail "orvane $* ended before its window appeared"
+    sleep 0.2
+  done
+  [ -n "$WINDOW" ] || fail "no window for orvane $*"
+  APP_PID=$(pgrep -P "$TRACE_PID" | head -n 1)
+  [ -n "$APP_PID" ] || fail "no orvane process under strace"
+  xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+  settle
+}
+
+# Lets the window draw what the last input changed.
+settle() { sleep "${1:-1}"; alive; }
+
+alive() { kill -0 "$APP_PID" 2>/dev/null || fail "orvane ended on its own"; }
+
+shot() { xwd -id "$WINDOW" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$OUT/$1.png" 2>/dev/null || fail "no screenshot $1"; }
+
+# pixel <x> <y>: "r g b" of the window's pixel there.
+pixel() { xwd -id "$WINDOW" -silent | xwdtopnm 2>/dev/null | pnmcut "$1" "$2" 1 1 | pnmnoraw | tail -n 1 | xargs; }
+
+# region <x> <y> <w> <h>: a fingerprint of a part of the window.
+region() { xwd -id "$WINDOW" -silent | xwdtopnm 2>/dev/null | pnmcut "$@" | md5sum | cut -d' ' -f1; }
+
+key() { xdotool key --clearmodifiers "$@"; }
+
+# Processor time of the process so far, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$APP_PID/stat"; }
+
+# An idle window sleeps in the window system's wait: almost no processor time over 2 s.
+check_idle() {
+  local before after
+  before=$(cpu_ticks)
+  sleep 2
+  after=$(cpu_ticks)
+  [ $((after - before)) -le 10 ] || fail "the idle window used $((after - before)) clock ticks in 2 s ($1)"
+}
+
+stop_traced() {
+  local name="$1"
+  kill -TERM "$APP_PID"
+  for _ in $(seq 100); do
+    kill -0 "$APP_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$APP_PID" 2>/dev/null && fail "orvane ($name) did not end within 10 s of SIGTERM"
+  wait "$TRACE_PID"
+  local status=$?
+  APP_PID=""
+  TRACE_PID=""
+  [ "$status" -eq 0 ] || fail "orvane ($name) ended with status $status after SIGTERM"
+  [ -s "$WORK/stdout" ] && fail "orvane ($name) wrote to standard output: $(cat "$WORK/stdout")"
+  # Nothing is written: no file opened for writing or created, no folder made, nothing renamed
+  # or removed. Devices are not files.
+  local written
+  written=$(grep -E '(open|openat|openat2)\(.*(O_WRONLY|O_RDWR|O_CREAT|O_TRUNC)' "$WORK/trace-$name" |
+            grep -vE '"/dev/' || true)
+  [ -z "$written" ] || fail "orvane ($name) opened files for writing:"$'\n'"$written"
+  written=$(grep -E '^[0-9]+ +(creat|mkdir|mkdirat|rename|renameat|renameat2|unlink|unlinkat|truncate|link|symlink)\(' \
+            "$WORK/trace-$name" | grep -v '= -1 ' || true)
+  [ -z "$written" ] || fail "orvane ($name) changed files:"$'\n'"$written"
+  local left
+  left=$(find "$WORK/home-$name" "$WORK/run-$name" -mindepth 1)
+  [ -z "$left" ] || fail "orvane ($name) left files behind: $left"
+}
+
+# Where the top bar's controls are at 1320 points wide.
+ASK_X=400; BAR_Y=22; THEME_X=1205
+DARK_PANEL="23 22 29"; LIGHT_PANEL="238 236 243"
+
+# A question on the command line opens its page computed; Ctrl+Enter computes it again.
+start_traced ask --ask "Body mass index: m = 70 kg, h = 1.75 m"
+settle 2
+shot ask-opened
+[ "$(pixel 3 3)" = "$DARK_PANEL" ] || fail "the top bar is not drawn in the dark theme: $(pixel 3 3)"
+key ctrl+Return
+settle 2
+shot ask-computed-again
+check_idle "after computing"
+
+# Ctrl+K and a search: the side panel shows the hits; Down and Enter open one.
+before=$(region 0 44 330 300)
+key ctrl+k
+xdotool type --delay 30 "kappa"
+settle
+shot search-hits
+[ "$(region 0 44 330 300)" != "$before" ] || fail "the side panel did not change after Ctrl+K and a search"
+key Down Return
+settle 2
+shot search-opened
+
+# Home, then a question no capability reads: the notice above the overview.
+xdotool mousemove --window "$WINDOW" 40 "$BAR_Y" click 1
+settle
+xdotool mousemove --window "$WINDOW" "$ASK_X" "$BAR_Y" click 1
+key ctrl+a
+xdotool type --delay 10 "zzqx wibble"
+key Return
+settle
+shot ask-notice
+
+# The theme switch: the next frames are drawn in the light palette.
+xdotool mousemove --window "$WINDOW" "$THEME_X" "$BAR_Y" click 1
+settle 2
+shot light-theme
+[ "$(pixel 3 3)" = "$LIGHT_PANEL" ] || fail "the theme switch did not draw the light theme: $(pixel 3 3)"
+check_idle "in the light theme"
+stop_traced ask
+
+# A capability named on the command line opens computed, in the theme asked for.
+start_traced open --open biomedical_science/bmed_bmi --theme light
+settle 2
+shot open-page
+[ "$(pixel 3 3)" = "$LIGHT_PANEL" ] || fail "--theme light did not start light: $(pixel 3 3)"
+key ctrl+Return
+settle 2
+shot open-computed-again
+xdotool mousemove --window "$WINDOW" "$THEME_X" "$BAR_Y" click 1
+settle 2
+shot open-dark-theme
+[ "$(pixel 3 3)" = "$DARK_PANEL" ] || fail "the theme switch did not draw the dark theme: $(pixel 3 3)"
+key ctrl+k
+xdotool type --delay 30 "half-life"
+settle
+shot open-search
+check_idle "after a search"
+stop_traced open
+
+echo "PASS (screenshots in $OUT)"
 exit 0

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,12 +65,19 @@ struct AppState : ComputeSession {
   bool focus_search = false;   // one-shot
   bool about_open = false;
   bool scroll_to_top = false;  // one-shot
+  // Replies numbered up to this belong to pages that were replaced since: a page opened without
+  // computing must not show the answer of the page before it. The counter itself only grows.
+  uint64_t stale_before = 0;
 
   // What the window gives the pages: the fonts of the text styles, the handle through which
   // worker threads ask for a frame, and where figure textures are made.
   FontSet fonts;
   RepaintHandle repaint;
   TextureStore* textures = nullptr;
+
+  // One frame of the window on the current GUI context: replies applied or dropped, the
+  // window-wide keys, the top bar, the side panel, the central page and the About window.
+  void update();
 };
 
 // The open capability page, or null when another view is shown.

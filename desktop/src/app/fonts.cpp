@@ -24,11 +24,12 @@ std::span<const unsigned char> blob(const unsigned char* begin, const unsigned c
 }
 
 // Latin, Greek, punctuation, sub- and superscripts, letterlike symbols, arrows, mathematical
-// operators and shapes: what names, units and formulas of the model use.
+// operators and shapes: what names, units and formulas of the model use; the sun and the moon
+// of the theme switch.
 constexpr ImWchar GLYPH_RANGES[] = {
     0x0020, 0x024F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2070, 0x209F, 0x20A0, 0x20CF,
     0x2100, 0x214F, 0x2150, 0x218F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x23FF,
-    0x25A0, 0x25FF, 0x27E6, 0x27EF, 0,
+    0x25A0, 0x25FF, 0x2600, 0x2600, 0x263E, 0x263E, 0x27E6, 0x27EF, 0,
 };
 
 // Adds a font whose first face is `faces[0]` and whose later faces fill in missing glyphs

@@ -1,5 +1,6 @@
 // Program main: the stand-alone commands of the command line, else the application window.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,10 @@ int run(int argc, char** argv) {
     write_all(stderr, "ORVANE could not open its window: " + opened.error() + "\n");
     return 1;
   }
-  return 0;
+  // A compute, re-render or warm-up thread may still be running on the shared built-in data;
+  // the process ends without destroying what those threads read.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 }  // namespace

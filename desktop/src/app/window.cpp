@@ -5,24 +5,69 @@
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "desktop/app/app_state.h"
+#include "desktop/app/create_app.h"
 #include "desktop/app/fonts.h"
 #include "desktop/app/icon.h"
 #include "desktop/app/theme.h"
+#include "desktop/compute/figure_textures.h"
 #include "desktop/data/app_identity.h"
 
 namespace desktop {
 namespace {
 
-volatile std::sig_atomic_t g_stop_requested = 0;
+std::atomic<bool> g_stop_requested{false};
 
-void request_stop(int) { g_stop_requested = 1; }
+// Wakes the frame loop from any thread while the window system is up.
+std::mutex g_wake_mutex;
+bool g_window_system_up = false;
+
+void wake_frame_loop() {
+  std::lock_guard lock(g_wake_mutex);
+  if (g_window_system_up) glfwPostEmptyEvent();
+}
+
+// SIGTERM and SIGINT are taken by one thread that sets the stop flag and wakes the loop, which
+// sleeps in the window system's wait without a timeout. They are blocked everywhere else, in
+// every thread started after this (the threads inherit the mask).
+void take_stop_signals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+      for (;;) {
+        int signal = 0;
+        if (sigwait(&signals, &signal) != 0) continue;
+        g_stop_requested = true;
+        wake_frame_loop();
+      }
+    }).detach();
+  });
+}
+
+// The OpenGL driver keeps a shader cache under the home folder unless told not to; nothing of a
+// run is written to disk, whatever the environment asked for.
+void keep_driver_off_disk() {
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
+}
 
 // GLFW reports failures through a callback; the last description is the reason shown.
 std::string g_window_error;
@@ -35,77 +80,49 @@ std::string failure(std::string_view fallback) {
   return g_window_error.empty() ? std::string(fallback) : g_window_error;
 }
 
-// The signal only sets a flag; the frame loop wakes often enough to notice it.
-constexpr double IDLE_WAKE_SECONDS = 0.25;
+// Frames drawn after each event: a click's effect (a new page, the other theme) is laid out on
+// the frame after the one that saw it.
+constexpr int FRAMES_AFTER_EVENT = 2;
+// While a computation runs, the page's spinner turns at this rate.
+constexpr double BUSY_FRAME_SECONDS = 1.0 / 30.0;
 
-ImU32 u32(Rgb c) { return IM_COL32(c.r, c.g, c.b, 255); }
-
-// What the layout keeps from frame to frame.
-struct LayoutState {
-  float side_width = 330.0f;
+// The toolkit reads each key's state once a frame, so a press and its release that arrive
+// between two frames (a quick tap, a key sent by an accessibility tool) would never be seen.
+// Key and character events wait in this queue and are handed over per frame: up to the first
+// release that follows a press (so a shortcut's modifier is still held when its key is seen),
+// or a character typed after a Ctrl shortcut (which may move the focus).
+struct InputEvent {
+  int key = 0, scancode = 0, action = 0, mods = 0;
+  unsigned int character = 0;  // a character event when not 0
 };
+std::deque<InputEvent> g_input;  // main thread only
 
-constexpr ImGuiWindowFlags PANEL_FLAGS = ImGuiWindowFlags_NoTitleBar |
-                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                         ImGuiWindowFlags_NoSavedSettings |
-                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
-
-// Opens one panel window with its fill, outline and inner margin; the caller ends it.
-void begin_panel(const char* id, ImVec2 pos, ImVec2 size, Rgb fill, const Rgb* outline,
-                 ImVec2 margin, ImGuiWindowFlags extra) {
-  ImGui::SetNextWindowPos(pos);
-  ImGui::SetNextWindowSize(size);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, outline != nullptr ? 1.0f : 0.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, margin);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, u32(fill));
-  ImGui::PushStyleColor(ImGuiCol_Border, u32(outline != nullptr ? *outline : fill));
-  ImGui::Begin(id, nullptr, PANEL_FLAGS | extra);
-  ImGui::PopStyleColor(2);
-  ImGui::PopStyleVar(3);
+void queue_key(GLFWwindow*, int key, int scancode, int action, int mods) {
+  g_input.push_back(InputEvent{key, scancode, action, mods, 0});
 }
+void queue_character(GLFWwindow*, unsigned int c) { g_input.push_back(InputEvent{0, 0, 0, 0, c}); }
 
-// The top bar, the resizable side panel and the central area. The pages fill them in.
-void draw_layout(LayoutState& layout, const Palette& p) {
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  const float top_height = std::max(20.0f, ImGui::GetFrameHeight()) + 2 * 9.0f;
-
-  begin_panel("##top", vp->WorkPos, ImVec2(vp->WorkSize.x, top_height), p.panel, &p.border,
-              ImVec2(14.0f, 9.0f), ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar);
-  ImGui::End();
-
-  const float below = vp->WorkSize.y - top_height;
-  const float widest = std::max(250.0f, std::min(560.0f, vp->WorkSize.x));
-  layout.side_width = std::clamp(layout.side_width, 250.0f, widest);
-  ImGui::SetNextWindowSizeConstraints(ImVec2(250.0f, below), ImVec2(widest, below));
-  ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x, vp->WorkPos.y + top_height));
-  ImGui::SetNextWindowSize(ImVec2(layout.side_width, below));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12.0f, 12.0f));
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, u32(p.panel));
-  ImGui::PushStyleColor(ImGuiCol_Border, u32(p.border));
-  ImGui::Begin("##side", nullptr,
-               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
-  ImGui::PopStyleColor(2);
-  ImGui::PopStyleVar(3);
-  layout.side_width = ImGui::GetWindowWidth();  // where the user dragged the edge to
-  ImGui::End();
-
-  const float left = vp->WorkPos.x + layout.side_width;
-  begin_panel("##central", ImVec2(left, vp->WorkPos.y + top_height),
-              ImVec2(std::max(0.0f, vp->WorkSize.x - layout.side_width), below), p.background,
-              nullptr, ImVec2(20.0f, 14.0f), ImGuiWindowFlags_NoResize);
-  ImGui::End();
-}
-
-void install_signal_handlers() {
-  struct sigaction action {};
-  action.sa_handler = request_stop;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+// Hands this frame's share of the queued input to the toolkit; true when some is left.
+bool feed_input(GLFWwindow* window) {
+  bool pressed = false;
+  bool after_shortcut = false;
+  while (!g_input.empty()) {
+    const InputEvent e = g_input.front();
+    if (e.character != 0) {
+      if (after_shortcut) break;
+      g_input.pop_front();
+      ImGui_ImplGlfw_CharCallback(window, e.character);
+      continue;
+    }
+    if (e.action == GLFW_RELEASE && pressed) break;
+    if (e.action == GLFW_PRESS) {
+      pressed = true;
+      after_shortcut = after_shortcut || (e.mods & GLFW_MOD_CONTROL) != 0;
+    }
+    g_input.pop_front();
+    ImGui_ImplGlfw_KeyCallback(window, e.key, e.scancode, e.action, e.mods);
+  }
+  return !g_input.empty();
 }
 
 }  // namespace
@@ -113,9 +130,12 @@ void install_signal_handlers() {
 struct WindowSession {
   GLFWwindow* window = nullptr;
   std::unique_ptr<ImFontAtlas> atlas;  // shared with the toolkit context, which must go first
-  FontSet fonts;
+  GlTextureStore textures;
+  RepaintHandle repaint;
+  std::unique_ptr<AppState> app;  // none for the bare window
   bool dark = true;
-  LayoutState layout;
+  int frames_to_draw = FRAMES_AFTER_EVENT;
+  bool input_pending = false;  // key events wait for the next frame
 };
 
 namespace {
@@ -143,11 +163,17 @@ Prepared prepare() {
 
 }  // namespace
 
-std::expected<WindowHandle, std::string> open_window(const LaunchOptions& options) {
-  install_signal_handlers();
+std::expected<WindowHandle, std::string> open_window(const LaunchOptions& options, bool with_app) {
+  keep_driver_off_disk();  // before any thread that could read the environment starts
+  take_stop_signals();
+  g_stop_requested = false;
   std::future<Prepared> prepared = std::async(std::launch::async, prepare);
   glfwSetErrorCallback(remember_error);
   if (glfwInit() != GLFW_TRUE) return std::unexpected(failure("the window system is unavailable"));
+  {
+    std::lock_guard lock(g_wake_mutex);
+    g_window_system_up = true;
+  }
 
   const std::string title = window_title();
   const std::string id = app_id();
@@ -160,11 +186,14 @@ std::expected<WindowHandle, std::string> open_window(const LaunchOptions& option
   GLFWwindow* window = glfwCreateWindow(WINDOW_WIDTH, WINDOW_HEIGHT, title.c_str(), nullptr, nullptr);
   if (window == nullptr) {
     std::string reason = failure("the window could not be created");
+    {
+      std::lock_guard lock(g_wake_mutex);
+      g_window_system_up = false;
+    }
     glfwTerminate();
     return std::unexpected(reason);
   }
-  glfwSetWindowSizeLimits(window, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT, GLFW_DONT_CARE,
-                          GLFW_DONT_CARE);
+  glfwSetWindowSizeLimits(window, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT, GLFW_DONT_CARE, GLFW_DONT_CARE);
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
 
@@ -180,23 +209,55 @@ std::expected<WindowHandle, std::string> open_window(const LaunchOptions& option
   io.IniFilename = nullptr;  // nothing of a run is written to disk
   io.LogFilename = nullptr;
   ImGui_ImplGlfw_InitForOpenGL(window, true);
+  g_input.clear();
+  glfwSetKeyCallback(window, queue_key);  // in place of the toolkit's, which feed_input calls
+  glfwSetCharCallback(window, queue_character);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
-  WindowHandle session(
-      new WindowSession{window, std::move(side.atlas), side.fonts, start_dark(options.theme), {}});
-  apply_theme(session->dark);
+  WindowHandle session(new WindowSession{});
+  session->window = window;
+  session->atlas = std::move(side.atlas);
+  session->repaint = RepaintHandle(&wake_frame_loop);
+  if (with_app) {
+    session->app = create_app(options, WindowServices{side.fonts, session->repaint, &session->textures});
+  } else {
+    session->dark = start_dark(options.theme);
+    apply_theme(session->dark);
+  }
   return session;
 }
 
+namespace {
+
+// The bare window: its three panels without content.
+void draw_bare_panels(bool dark) {
+  const Palette p = palette(dark);
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(vp->WorkPos);
+  ImGui::SetNextWindowSize(vp->WorkSize);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(p.background.r / 255.0f, p.background.g / 255.0f,
+                                                  p.background.b / 255.0f, 1.0f));
+  ImGui::Begin("##bare", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+  ImGui::End();
+  ImGui::PopStyleColor();
+}
+
+}  // namespace
+
 bool draw_frame(WindowSession& session) {
-  if (glfwWindowShouldClose(session.window) != GLFW_FALSE || g_stop_requested != 0) return false;
+  if (glfwWindowShouldClose(session.window) != GLFW_FALSE || g_stop_requested) return false;
+  session.input_pending = feed_input(session.window);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
-  const Palette p = palette(session.dark);
-  draw_layout(session.layout, p);
+  const bool dark = session.app ? session.app->dark : session.dark;
+  if (session.app)
+    session.app->update();
+  else
+    draw_bare_panels(dark);
   ImGui::Render();
 
+  const Palette p = palette(dark);
   int width = 0, height = 0;
   glfwGetFramebufferSize(session.window, &width, &height);
   glViewport(0, 0, width, height);
@@ -207,12 +268,32 @@ bool draw_frame(WindowSession& session) {
   return true;
 }
 
-void wait_for_events() {
-  // Sleep until something happens; the timeout only lets a stop request be seen.
-  glfwWaitEventsTimeout(IDLE_WAKE_SECONDS);
+void wait_for_events(WindowSession& session) {
+  if (session.input_pending) {
+    glfwPollEvents();
+    return;
+  }
+  if (session.frames_to_draw > 0) {
+    --session.frames_to_draw;
+    glfwPollEvents();
+    return;
+  }
+  const CapabilityPage* page = session.app ? open_page(*session.app) : nullptr;
+  if (page != nullptr && page->busy)
+    glfwWaitEventsTimeout(BUSY_FRAME_SECONDS);
+  else
+    glfwWaitEvents();  // no timeout: an idle window uses no processor time
+  session.frames_to_draw = FRAMES_AFTER_EVENT;
 }
 
 void CloseWindow::operator()(WindowSession* session) const {
+  // Threads still running may ask for a frame until the last moment; they must find no window.
+  session->repaint.disconnect();
+  {
+    std::lock_guard lock(g_wake_mutex);
+    g_window_system_up = false;
+  }
+  session->app.reset();  // releases the page's textures while the context is current
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext();
@@ -224,7 +305,7 @@ void CloseWindow::operator()(WindowSession* session) const {
 std::expected<void, std::string> run_window(const LaunchOptions& options) {
   auto session = open_window(options);
   if (!session) return std::unexpected(std::move(session).error());
-  while (draw_frame(**session)) wait_for_events();
+  while (draw_frame(**session)) wait_for_events(**session);
   return {};
 }
 

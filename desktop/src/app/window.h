@@ -27,10 +27,13 @@ struct CloseWindow {
   void operator()(WindowSession* session) const;
 };
 using WindowHandle = std::unique_ptr<WindowSession, CloseWindow>;
-std::expected<WindowHandle, std::string> open_window(const LaunchOptions& options);
+// With `with_app` false the window draws its panels empty: the bare window start-up is
+// measured against.
+std::expected<WindowHandle, std::string> open_window(const LaunchOptions& options, bool with_app = true);
 // Draws and shows one frame; false, drawing nothing, once the window was asked to close.
 bool draw_frame(WindowSession& session);
-// Sleeps until an event arrives (or a short timeout lets a stop request be seen).
-void wait_for_events();
+// Sleeps until an event, a repaint request or a stop request arrives; keeps drawing a few
+// frames after each event, and keeps animating while a computation runs.
+void wait_for_events(WindowSession& session);
 
 }  // namespace desktop

@@ -9,8 +9,15 @@
 
 namespace desktop {
 
+// The central panel's content: a vertical scroll area with the page of the view in a column of
+// at most 1180 points, centred.
+void central_panel_body(AppState& app, const Palette& palette);
+
 // The overview of the catalog entry with this model id: its header card and topic cards, each
-// capability a link that opens its page.
+// capability a link that opens its page. Nothing for a model the catalog lacks.
 void model_overview(AppState& app, const Palette& palette, std::string_view model_id);
+
+// The number of topic columns for an available width: one per 360 points, 1 to 3.
+int overview_columns(float available);
 
 }  // namespace desktop

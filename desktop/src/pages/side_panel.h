@@ -7,9 +7,14 @@
 #include <string_view>
 
 #include "desktop/app/app_state.h"
+#include "desktop/app/theme.h"
 #include "desktop/search/search_hits.h"
 
 namespace desktop {
+
+// The whole panel: the search field (Up, Down, Enter and Esc while it has the focus; the focus
+// on `focus_search`), then the hits of its query or, for an empty query, the catalog tree.
+void search_box(AppState& app, const Palette& palette);
 
 // Walks an optional first hit, then a list of hits, skipping every hit of one capability.
 struct OtherHits {

@@ -1,0 +1,78 @@
+// What the window's frame tests share: a windowless toolkit context per test with the
+// application's fonts, the window layer's key table, and frames fed with synthetic keys,
+// characters and clicks.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop/app/app_state.h"
+#include "desktop/app/cli.h"
+#include "desktop/compute/figure_textures.h"
+
+namespace desktop::frame_test {
+
+// Texture calls, counted instead of made.
+class CountingStore final : public TextureStore {
+ public:
+  uint64_t create(std::string_view, const FigureImage&) override { return ++created; }
+  void release(uint64_t) override { ++released; }
+  uint64_t created = 0;
+  uint64_t released = 0;
+};
+
+// Key indices of the window layer (GLFW's key codes).
+inline constexpr int KEY_ENTER = 257;
+inline constexpr int KEY_ESCAPE = 256;
+inline constexpr int KEY_DOWN = 264;
+inline constexpr int KEY_UP = 265;
+inline constexpr int KEY_K = 75;
+inline constexpr int KEY_V = 86;
+
+class FrameTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // The application as the window creates it, on this test's context.
+  std::unique_ptr<AppState> start(LaunchOptions options = {});
+
+  // One frame of 1/60 s with the input as it stands.
+  void frame(AppState& app);
+  // A key pressed for one frame (with Ctrl when asked), then released for one.
+  void press(AppState& app, int key, bool ctrl = false);
+  // Characters typed in one frame.
+  void type(AppState& app, std::string_view text);
+  // A left click at a point of the window, over three frames (move, press, release).
+  void click(AppState& app, ImVec2 at);
+  // Text put on the toolkit's clipboard, then Ctrl+V.
+  void paste(AppState& app, const std::string& text);
+  // Frames until the open page is no longer busy (false when it stays busy for a minute).
+  bool wait_until_idle(AppState& app);
+
+  // Where the ask box and the search field are at the window's size.
+  inline static const ImVec2 ASK_BOX{400.0f, 22.0f};
+  inline static const ImVec2 SEARCH_FIELD{100.0f, 68.0f};
+  inline static const ImVec2 PRODUCT_WORD{40.0f, 22.0f};
+  inline static const ImVec2 THEME_SWITCH{1205.0f, 22.0f};
+  inline static const ImVec2 ABOUT_BUTTON{1280.0f, 22.0f};
+
+  CountingStore store_;
+
+ private:
+  static ImFontAtlas* atlas_;
+  static FontSet fonts_;
+  ImGuiContext* context_ = nullptr;
+};
+
+// The open page's key, or "" when another view is shown.
+std::string page_key(AppState& app);
+
+}  // namespace desktop::frame_test
