@@ -17,6 +17,7 @@ constexpr std::string_view READ_AS = "Read as:";
 constexpr std::string_view YOUR_CHOICE = "(your choice)";
 constexpr std::string_view READ_FROM = "Read from the question: {}.";
 constexpr std::string_view OR_READ_AS = "Or read as:";
+constexpr std::string_view LINK_GAP = "   ";  // between links, about the item spacing
 
 std::string name_with_model(const SearchHit& hit) { return hit.name + " (" + hit.model_display + ")"; }
 
@@ -32,7 +33,7 @@ std::optional<size_t> link_line(std::string_view heading, ImU32 heading_colour, 
   std::vector<TextRun> runs;
   runs.push_back({fonts.small, SMALL_SIZE, heading_colour, heading});
   for (size_t i = 0; i < names.size(); ++i) {
-    runs.push_back({fonts.small, SMALL_SIZE, 0, " "});
+    runs.push_back({fonts.small, SMALL_SIZE, 0, LINK_GAP});
     runs.push_back({fonts.small, SMALL_SIZE, link_colour, names[i], static_cast<int>(i)});
   }
   const std::optional<int> clicked = rich_text(runs, ImGui::GetContentRegionAvail().x, id);

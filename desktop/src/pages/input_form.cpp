@@ -206,8 +206,7 @@ void input_label(const InputRow& row, const FormLook& look) {
   rich_text(runs, ImGui::GetContentRegionAvail().x, "label");
 }
 
-void input_editor(InputRow& row, const FormLook& look, const std::optional<std::string>& focus, bool& compute) {
-  (void)look;
+void input_editor(InputRow& row, const std::optional<std::string>& focus, bool& compute) {
   const bool unit = has_unit_field(row);
   const float width = std::max(ImGui::GetContentRegionAvail().x - (unit ? UNIT_RESERVE : 0.0f) - 8, NARROWEST_EDITOR);
   if (std::optional<std::vector<std::string>> choices = drop_down_choices(row)) {
@@ -247,7 +246,7 @@ void input_rows(std::span<const size_t> indices, int columns, std::vector<InputR
       Region region(cell);
       ImGui::PushID(static_cast<int>(i));
       input_label(rows[i], look);
-      input_editor(rows[i], look, focus, compute);
+      input_editor(rows[i], focus, compute);
       ImGui::PopID();
     }
     ImGui::EndGroup();

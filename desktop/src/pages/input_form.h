@@ -69,7 +69,7 @@ int form_columns(float available);
 void input_rows(std::span<const size_t> indices, int columns, std::vector<InputRow>& rows, const FormLook& look,
                 const std::optional<std::string>& focus, bool& compute);
 void input_label(const InputRow& row, const FormLook& look);
-void input_editor(InputRow& row, const FormLook& look, const std::optional<std::string>& focus, bool& compute);
+void input_editor(InputRow& row, const std::optional<std::string>& focus, bool& compute);
 
 // The button line: Compute (disabled while busy), Reset, the spinner while busy, the offline note.
 void form_buttons(bool busy, FormRequests& requests, const FormLook& look);

@@ -127,13 +127,15 @@ void label(const ImFont* font, float size, ImU32 colour, std::string_view text, 
   const int first = painter->VtxBuffer.Size;
   painter->AddText(font, size, pos, colour, begin, end, wrap_width);
   if (italic) {
-    // Each line slants about its own baseline.
+    // Each glyph (four vertices) slants about the baseline of the line its middle is on; a
+    // descender may reach into the next line.
     const float line_height = size;
-    for (int i = first; i < painter->VtxBuffer.Size; ++i) {
-      ImDrawVert& v = painter->VtxBuffer[i];
-      const float line = std::floor((v.pos.y - pos.y) / line_height);
+    for (int i = first; i + 3 < painter->VtxBuffer.Size; i += 4) {
+      ImDrawVert* quad = &painter->VtxBuffer[i];
+      const float middle = (quad[0].pos.y + quad[2].pos.y) / 2;
+      const float line = std::floor((middle - pos.y) / line_height);
       const float baseline = pos.y + line * line_height + ascent_at(font, size);
-      v.pos.x += (baseline - v.pos.y) * ITALIC_SLANT;
+      for (int k = 0; k < 4; ++k) quad[k].pos.x += (baseline - quad[k].pos.y) * ITALIC_SLANT;
     }
   }
 }
