@@ -137,7 +137,7 @@ void capability_header(std::string_view model_id, const CapData* cap, std::strin
 }
 
 void capability_page(AppState& app, const Palette& palette, float column_width) {
-  const float width = std::max(column_width, 1.0f);
+  const float width = column_width > 1 ? column_width : 1.0f;  // also for a width that is not a number
   claim_width(width);
   Region column(width);
 

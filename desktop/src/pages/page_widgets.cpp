@@ -64,7 +64,7 @@ Region::Region(float width) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   work_max_x_ = window->WorkRect.Max.x;
   content_max_x_ = window->ContentRegionRect.Max.x;
-  const float right = window->DC.CursorPos.x + std::max(width, 1.0f);
+  const float right = window->DC.CursorPos.x + (width > 1 ? width : 1.0f);
   window->WorkRect.Max.x = right;
   window->ContentRegionRect.Max.x = right;
 }
@@ -76,7 +76,7 @@ Region::~Region() {
 }
 
 Framed::Framed(const FrameStyle& style, float width)
-    : style_(style), start_(ImGui::GetCursorScreenPos()), width_(std::max(width, 2 * style.margin.x + 1)) {
+    : style_(style), start_(ImGui::GetCursorScreenPos()), width_(width > 2 * style.margin.x + 1 ? width : 2 * style.margin.x + 1) {
   ImDrawList* painter = ImGui::GetWindowDrawList();
   splitter_.Split(painter, 2);
   splitter_.SetCurrentChannel(painter, 1);

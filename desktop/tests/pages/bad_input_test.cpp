@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "page_driver.h"
 
@@ -81,8 +82,10 @@ TEST_F(BadInputTest, AnyTextInTheStateIsDrawn) {
   hover("copy:" + odd);
   click("value:m");
   frames(2);
-  column_width = 20;  // far too narrow for anything
-  frames(2);
+  for (float width : {20.0f, -5.0f, std::nanf("")}) {  // far too narrow for anything
+    column_width = width;
+    frames(2);
+  }
 }
 
 }  // namespace
