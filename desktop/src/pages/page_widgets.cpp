@@ -1,0 +1,284 @@
+// The pages' shared drawing pieces on the toolkit's internals: cards drawn under their content
+// through a draw-list splitter, labels at any size of a baked font, and wrapped mixed runs.
+#include "desktop/pages/page_widgets.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace desktop {
+namespace {
+
+PageObserver* g_observer = nullptr;
+
+constexpr float ITALIC_SLANT = 0.2f;  // horizontal shift per point above the baseline
+
+float ascent_at(const ImFont* font, float size) { return font->Ascent * (size / font->FontSize); }
+
+float text_width(const ImFont* font, float size, std::string_view text) {
+  if (text.empty()) return 0;
+  return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+}
+
+size_t utf8_step(std::string_view text, size_t pos) {
+  const unsigned char c = static_cast<unsigned char>(text[pos]);
+  const size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  return std::min(n, text.size() - pos);
+}
+
+// One placed piece of a paragraph.
+struct Piece {
+  size_t run;
+  std::string_view text;
+  float x;
+  float width;
+  size_t line;
+};
+
+struct Line {
+  float ascent = 0;
+  float descent = 0;
+  float top = 0;
+};
+
+}  // namespace
+
+void gap(float points) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  window->DC.CursorPos.y += points;
+  window->DC.CursorMaxPos.y = std::max(window->DC.CursorMaxPos.y, window->DC.CursorPos.y);
+}
+
+void claim_width(float width) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (!(width > 0)) return;
+  window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, window->DC.CursorPos.x + width);
+}
+
+Region::Region(float width) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  work_max_x_ = window->WorkRect.Max.x;
+  content_max_x_ = window->ContentRegionRect.Max.x;
+  const float right = window->DC.CursorPos.x + (width > 1 ? width : 1.0f);
+  window->WorkRect.Max.x = right;
+  window->ContentRegionRect.Max.x = right;
+}
+
+Region::~Region() {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  window->WorkRect.Max.x = work_max_x_;
+  window->ContentRegionRect.Max.x = content_max_x_;
+}
+
+Framed::Framed(const FrameStyle& style, float width)
+    : style_(style), start_(ImGui::GetCursorScreenPos()), width_(width > 2 * style.margin.x + 1 ? width : 2 * style.margin.x + 1) {
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  splitter_.Split(painter, 2);
+  splitter_.SetCurrentChannel(painter, 1);
+  ImGui::SetCursorScreenPos(ImVec2(start_.x + style_.margin.x, start_.y + style_.margin.y));
+  ImGui::BeginGroup();
+  const float inner = width_ - 2 * style_.margin.x;
+  region_.emplace(inner);
+  claim_width(inner);
+}
+
+Framed::~Framed() {
+  region_.reset();
+  ImGui::EndGroup();
+  const ImVec2 body_max = ImGui::GetItemRectMax();
+  const ImVec2 end(start_.x + width_, std::max(body_max.y, start_.y + style_.margin.y) + style_.margin.y);
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  splitter_.SetCurrentChannel(painter, 0);
+  painter->AddRectFilled(start_, end, style_.fill, style_.radius);
+  if (style_.stroke_width > 0) painter->AddRect(start_, end, style_.stroke, style_.radius, 0, style_.stroke_width);
+  splitter_.Merge(painter);
+  ImGui::SetCursorScreenPos(start_);
+  ImGui::Dummy(ImVec2(end.x - start_.x, end.y - start_.y));
+}
+
+Card::Card(const Palette& palette, float width) {
+  frame_.emplace(FrameStyle{u32(palette.card), u32(palette.border), 1.0f, 10.0f, ImVec2(16, 16)}, width);
+}
+
+Card::~Card() {
+  frame_.reset();
+  gap(10);
+}
+
+void label(const ImFont* font, float size, ImU32 colour, std::string_view text, bool wrap, bool italic) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->SkipItems) return;
+  const ImVec2 pos = window->DC.CursorPos;
+  const float wrap_width = wrap ? ImGui::CalcWrapWidthForPos(pos, 0.0f) : 0.0f;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  ImVec2 size_of = text.empty() ? ImVec2(0, size) : font->CalcTextSizeA(size, FLT_MAX, wrap_width, begin, end);
+  size_of.y = std::max(size_of.y, size);
+  const ImRect bb(pos, ImVec2(pos.x + size_of.x, pos.y + size_of.y));
+  ImGui::ItemSize(size_of, 0.0f);
+  if (!ImGui::ItemAdd(bb, 0) || text.empty()) return;
+  note_text(text);
+  ImDrawList* painter = window->DrawList;
+  const int first = painter->VtxBuffer.Size;
+  painter->AddText(font, size, pos, colour, begin, end, wrap_width);
+  if (italic) {
+    // Each glyph (four vertices) slants about the baseline of the line its middle is on; a
+    // descender may reach into the next line.
+    const float line_height = size;
+    for (int i = first; i + 3 < painter->VtxBuffer.Size; i += 4) {
+      ImDrawVert* quad = &painter->VtxBuffer[i];
+      const float middle = (quad[0].pos.y + quad[2].pos.y) / 2;
+      const float line = std::floor((middle - pos.y) / line_height);
+      const float baseline = pos.y + line * line_height + ascent_at(font, size);
+      for (int k = 0; k < 4; ++k) quad[k].pos.x += (baseline - quad[k].pos.y) * ITALIC_SLANT;
+    }
+  }
+}
+
+std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, std::string_view id) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->SkipItems) return std::nullopt;
+  const float wrap = std::max(wrap_width, 1.0f);
+
+  std::vector<Piece> pieces;
+  std::vector<Line> lines(1);
+  float x = 0;
+  auto place = [&](size_t run, std::string_view text, float width) {
+    const TextRun& r = runs[run];
+    const float asc = ascent_at(r.font, r.size);
+    Line& line = lines.back();
+    line.ascent = std::max(line.ascent, asc);
+    line.descent = std::max(line.descent, r.size - asc);
+    pieces.push_back({run, text, x, width, lines.size() - 1});
+    x += width;
+  };
+  auto new_line = [&] {
+    lines.emplace_back();
+    x = 0;
+  };
+
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const TextRun& r = runs[i];
+    if (r.font == nullptr || r.text.empty()) continue;
+    if (r.link >= 0) {
+      const float w = text_width(r.font, r.size, r.text);
+      if (x > 0 && x + w > wrap) new_line();
+      place(i, r.text, w);
+      continue;
+    }
+    std::string_view rest = r.text;
+    while (!rest.empty()) {
+      if (rest.front() == '\n') {
+        new_line();
+        rest.remove_prefix(1);
+        continue;
+      }
+      // A token is the spaces before a word and the word; a line never starts with spaces.
+      const size_t word_start = std::min(rest.find_first_not_of(' '), rest.size());
+      const size_t word_end = std::min(rest.find_first_of(" \n", word_start), rest.size());
+      std::string_view token = rest.substr(0, word_end);
+      float w = text_width(r.font, r.size, token);
+      if (x > 0 && x + w > wrap) {
+        new_line();
+        rest.remove_prefix(word_start);
+        continue;
+      }
+      if (w > wrap - x) {
+        // Longer than what is left of an empty line: cut it where the font's wrapping would.
+        const float scale = r.size / r.font->FontSize;
+        const char* cut = r.font->CalcWordWrapPositionA(scale, token.data(), token.data() + token.size(), wrap - x);
+        size_t n = static_cast<size_t>(cut - token.data());
+        if (n == 0) n = utf8_step(token, 0);
+        token = token.substr(0, n);
+        w = text_width(r.font, r.size, token);
+        place(i, token, w);
+        rest.remove_prefix(n);
+        new_line();
+        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+        continue;
+      }
+      place(i, token, w);
+      rest.remove_prefix(token.size());
+    }
+  }
+
+  float top = 0, width = 0;
+  for (Line& line : lines) {
+    line.top = top;
+    top += line.ascent + line.descent;
+  }
+  for (const Piece& p : pieces) width = std::max(width, p.x + p.width);
+
+  const ImVec2 origin = window->DC.CursorPos;
+  const ImVec2 size(width, std::max(top, 1.0f));
+  const ImRect bb(origin, ImVec2(origin.x + size.x, origin.y + size.y));
+  ImGui::ItemSize(size, 0.0f);
+  std::optional<int> clicked;
+  ImGui::PushID(id.data(), id.data() + id.size());
+  ImDrawList* painter = window->DrawList;
+  for (const Piece& p : pieces) {
+    const TextRun& r = runs[p.run];
+    const Line& line = lines[p.line];
+    const ImVec2 pos(origin.x + p.x, origin.y + line.top + line.ascent - ascent_at(r.font, r.size));
+    bool hovered = false;
+    if (r.link >= 0) {
+      const ImRect link_bb(pos, ImVec2(pos.x + p.width, pos.y + r.size));
+      const ImGuiID link_id = ImGui::GetID(reinterpret_cast<const void*>(static_cast<intptr_t>(r.link)));
+      if (ImGui::ItemAdd(link_bb, link_id)) {
+        bool held = false;
+        if (ImGui::ButtonBehavior(link_bb, link_id, &hovered, &held)) clicked = r.link;
+        if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+      }
+      if (g_observer != nullptr) note_widget(id, "/" + std::to_string(r.link));
+    }
+    if (!ImGui::IsRectVisible(pos, ImVec2(pos.x + p.width, pos.y + r.size))) continue;
+    painter->AddText(r.font, r.size, pos, r.colour, p.text.data(), p.text.data() + p.text.size());
+    if (hovered) {
+      const float y = pos.y + ascent_at(r.font, r.size) + 1.5f;
+      painter->AddLine(ImVec2(pos.x, y), ImVec2(pos.x + p.width, y), r.colour, 1.0f);
+    }
+  }
+  ImGui::PopID();
+  ImGui::ItemAdd(bb, 0);
+  if (g_observer != nullptr) {
+    std::string all;
+    for (const TextRun& r : runs) all += r.text;
+    note_text(all);
+  }
+  return clicked;
+}
+
+void hover_text(std::string_view text) {
+  if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 44.0f);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+  note_text(text);
+}
+
+void note_widget(std::string_view name) {
+  if (g_observer == nullptr) return;
+  g_observer->widget(name, ImGui::GetItemID(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+}
+
+void note_widget(std::string_view prefix, std::string_view name) {
+  if (g_observer == nullptr) return;
+  std::string full(prefix);
+  full += name;
+  note_widget(full);
+}
+
+void note_text(std::string_view text) {
+  if (g_observer != nullptr) g_observer->text(text);
+}
+
+void set_page_observer(PageObserver* observer) { g_observer = observer; }
+
+}  // namespace desktop

@@ -1,0 +1,124 @@
+// The drawing pieces the pages share: framed cards, labels in a chosen font and size, wrapping
+// lines of mixed runs with links, narrowed regions and gaps, and the hook through which a test
+// driver learns where the pages put their interactive widgets.
+#pragma once
+
+#include <imgui.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "desktop/app/fonts.h"
+#include "desktop/app/theme.h"
+
+namespace desktop {
+
+// Text sizes of the styles the pages use, in points.
+inline constexpr float SMALL_SIZE = 12.0f;
+inline constexpr float BODY_SIZE = 14.5f;
+inline constexpr float MONOSPACE_SIZE = 14.0f;
+inline constexpr float LABEL_HEADING_SIZE = 11.5f;  // section labels and topic lines
+inline constexpr float CARD_TITLE_SIZE = 17.0f;
+
+inline ImU32 u32(Rgb c) { return IM_COL32(c.r, c.g, c.b, 255); }
+
+// `points` of vertical space on top of the item spacing the next item gets anyway.
+void gap(float points);
+
+// Makes the cursor's line at least `width` wide from the cursor, as a card body claims its width.
+void claim_width(float width);
+
+// While it lives, the available width, text wrapping and full-width widgets end `width` points
+// right of the cursor.
+class Region {
+ public:
+  explicit Region(float width);
+  ~Region();
+  Region(const Region&) = delete;
+  Region& operator=(const Region&) = delete;
+
+ private:
+  float work_max_x_;
+  float content_max_x_;
+};
+
+struct FrameStyle {
+  ImU32 fill = 0;
+  ImU32 stroke = 0;  // none when stroke_width is 0
+  float stroke_width = 0;
+  float radius = 0;
+  ImVec2 margin;  // inside the frame, left/right and top/bottom
+};
+
+// A frame of `width` points (outer) at the cursor around what is drawn while it lives. The fill
+// goes under the content, so the frame grows with whatever the body draws.
+class Framed {
+ public:
+  Framed(const FrameStyle& style, float width);
+  ~Framed();
+  Framed(const Framed&) = delete;
+  Framed& operator=(const Framed&) = delete;
+
+ private:
+  FrameStyle style_;
+  ImVec2 start_;
+  float width_;
+  ImDrawListSplitter splitter_;
+  std::optional<Region> region_;
+};
+
+// A page card: fill `card`, a 1-point `border` stroke, corner radius 10, margin 16, then 10
+// points of space.
+class Card {
+ public:
+  Card(const Palette& palette, float width);
+  ~Card();
+
+ private:
+  std::optional<Framed> frame_;
+};
+
+// One label at the cursor in `font` at `size` points, wrapped at the region's edge when `wrap`;
+// `italic` slants it. Any text is drawn: invalid UTF-8 as replacement characters, and only the
+// lines on screen cost drawing.
+void label(const ImFont* font, float size, ImU32 colour, std::string_view text, bool wrap = true,
+           bool italic = false);
+
+// One run of a wrapping line. A link run is clickable and never split; other runs wrap between
+// words (and inside a word longer than the line).
+struct TextRun {
+  const ImFont* font = nullptr;
+  float size = BODY_SIZE;
+  ImU32 colour = 0;
+  std::string_view text;
+  int link = -1;  // >= 0: this run is link number `link`
+};
+
+// The runs as one paragraph wrapped at `wrap_width`, baselines aligned on each line. Link runs
+// draw underlined when hovered; the number of the link clicked this frame, if any. The
+// paragraph is the last item afterwards (for hover tests).
+std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, std::string_view id);
+
+// A tooltip for the last item while it is hovered, wrapped at 640 points.
+void hover_text(std::string_view text);
+
+// What a driver of the pages learns each frame: where each clickable or editable widget was
+// laid out, under a name such as "Compute", "value:h" or "closest/0", with its toolkit id and
+// screen rectangle; and every text the pages drew. Off unless a driver sets one; the frame
+// tests operate and read the pages through it.
+class PageObserver {
+ public:
+  virtual ~PageObserver() = default;
+  virtual void widget(std::string_view name, ImGuiID id, ImVec2 min, ImVec2 max) = 0;
+  virtual void text(std::string_view text) = 0;
+};
+void set_page_observer(PageObserver* observer);
+
+// Reports the last item under `name` (or `prefix` followed by `name`), and a text drawn.
+void note_widget(std::string_view name);
+void note_widget(std::string_view prefix, std::string_view name);
+void note_text(std::string_view text);
+
+}  // namespace desktop
