@@ -4,10 +4,12 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bms/lib/bundled_model.h"
 #include "desktop/compute/engine_calls.h"
@@ -28,6 +30,9 @@ void report_to_stderr(std::string_view what) {
 
 std::atomic<InternalFailureReporter> g_reporter{&report_to_stderr};
 
+// Detached threads started and not yet finished.
+std::atomic<int> g_running{0};
+
 void* run_body(void* arg) {
   std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
   try {
@@ -37,6 +42,8 @@ void* run_body(void* arg) {
   } catch (...) {
     report_internal_failure("unknown failure");
   }
+  body.reset();  // what the body captured goes before the thread counts as finished
+  g_running.fetch_sub(1);
   return nullptr;
 }
 
@@ -68,11 +75,19 @@ bool spawn_detached(std::function<void()> body) {
   if (ok) {
     auto* owned = new std::function<void()>(std::move(body));
     pthread_t thread;
+    g_running.fetch_add(1);
     ok = pthread_create(&thread, &attr, &run_body, owned) == 0;
-    if (!ok) delete owned;
+    if (!ok) {
+      g_running.fetch_sub(1);
+      delete owned;
+    }
   }
   pthread_attr_destroy(&attr);
   return ok;
+}
+
+void wait_for_detached_threads() {
+  while (g_running.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 ComputeResult internal_failure_result() {

@@ -21,6 +21,11 @@ inline constexpr float WINDOW_FIGURE_SCALE = 2.0f;
 // system would not start it (the body is then dropped unrun).
 bool spawn_detached(std::function<void()> body);
 
+// Returns once every thread spawn_detached started has finished. The window's process ends with
+// _Exit instead; a test calls this before its data and toolkit context go away under a thread
+// still running (the warm-up, or a worker after its reply).
+void wait_for_detached_threads();
+
 // The result a compute worker answers when the computation broke an internal invariant.
 ComputeResult internal_failure_result();
 

@@ -21,9 +21,22 @@ constexpr std::string_view LINK_GAP = "   ";  // between links, about the item s
 
 std::string name_with_model(const SearchHit& hit) { return hit.name + " (" + hit.model_display + ")"; }
 
+// The question as the cards repeat it is cut after a few lines' worth: a pasted text of any
+// length would otherwise be wrapped and drawn in full every frame, past the toolkit's vertex
+// limit of one draw list.
+constexpr size_t MAX_SHOWN_QUESTION = 400;
+
 void your_question(std::string_view ask_text, const Palette& palette, const FontSet& fonts) {
   std::string text(YOUR_QUESTION);
-  text += trim_white_space(ask_text);
+  const std::string_view q = trim_white_space(ask_text);
+  if (q.size() <= MAX_SHOWN_QUESTION) {
+    text += q;
+  } else {
+    size_t cut = MAX_SHOWN_QUESTION;
+    while (cut > 0 && (static_cast<unsigned char>(q[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    text += q.substr(0, cut);
+    text += "…";
+  }
   label(fonts.body, BODY_SIZE, u32(palette.muted), text, true, true);
 }
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr float MAX_COLUMN = 1180.0f;
 constexpr float COLUMN_WIDTH_PER_TOPIC = 360.0f;
-constexpr float PAGE_END = 24.0f;
 
 size_t capability_count(const IndexModel& model) {
   size_t n = 0;
@@ -69,67 +68,8 @@ void overview_topics(const FontSet& fonts, const Palette& p, std::span<const Ind
   ImGui::SetCursorScreenPos(ImVec2(start.x, bottom));
 }
 
-// The question as the notice repeats it: trimmed, and cut after a few lines' worth, since a
-// pasted text of any length would be wrapped and drawn in full every frame.
-constexpr size_t MAX_SHOWN_QUESTION = 400;
-
-std::string shown_question(std::string_view text) {
-  std::string_view q = ov::num::trim_white_space(text);
-  if (q.size() <= MAX_SHOWN_QUESTION) return std::string(q);
-  size_t cut = MAX_SHOWN_QUESTION;
-  while (cut > 0 && (static_cast<unsigned char>(q[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
-  return std::string(q.substr(0, cut)) + "…";
-}
-
-// The notice of a question no capability reads; a clicked closest capability opens.
-void notice_card(AppState& app, const Palette& p) {
-  const AskNotice& notice = *app.ask_notice;
-  std::optional<SearchHit> chosen;
-  {
-    shell::Card card(p, ImGui::GetContentRegionAvail().x);
-    shell::label(app.fonts.heading, app.fonts.body ? app.fonts.body->FontSize : 14.5f, "Not read");
-    shell::label(app.fonts.math_it, app.fonts.body ? app.fonts.body->FontSize : 14.5f,
-                 "Your question: " + shown_question(app.ask_text), &p.muted);
-    shell::label(notice.message, &p.error);
-    if (!notice.closest.empty()) {
-      shell::FontScope small(app.fonts.small, 12.0f);
-      const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
-      ImGui::PushStyleColor(ImGuiCol_Text, shell::vec4(p.muted));
-      ImGui::TextUnformatted("Closest capabilities:");
-      ImGui::PopStyleColor();
-      for (size_t i = 0; i < notice.closest.size(); ++i) {
-        const SearchHit& hit = notice.closest[i];
-        const std::string text = hit.name + " (" + hit.model_display + ")";
-        shell::flow(ImGui::CalcTextSize(text.c_str()).x, right);
-        ImGui::PushID(static_cast<int>(i));
-        if (shell::link(text, p.accent)) chosen = hit;
-        ImGui::PopID();
-      }
-    }
-  }
-  if (chosen) {
-    app.ask_notice.reset();
-    open_capability(app, chosen->model_id, chosen->key, true);
-  }
-}
-
-// The page of the view in the column of width `w`.
-void page_by_view(AppState& app, const Palette& p, float w) {
-  if (!std::holds_alternative<PageView>(app.view)) {
-    ImGui::Dummy(ImVec2(w, 0.0f));
-    if (app.ask_notice) notice_card(app, p);
-  }
-  // The notice may have opened a page: the column goes on with the new view.
-  if (std::holds_alternative<PageView>(app.view)) {
-    capability_page(app, p, w);
-    return;
-  }
-  const std::string_view model_id = std::holds_alternative<ModelOverviewView>(app.view)
-                                        ? std::get<ModelOverviewView>(app.view).model_id
-                                        : std::string_view("biomedical_science");
-  model_overview(app, p, model_id);
-  ImGui::Dummy(ImVec2(0.0f, PAGE_END));
-}
+// The column of width `w`: the capability page's body draws every view, the overview too.
+void page_by_view(AppState& app, const Palette& p, float w) { capability_page(app, p, w); }
 
 void central_column(AppState& app, const Palette& p) {
   const float available = ImGui::GetContentRegionAvail().x;

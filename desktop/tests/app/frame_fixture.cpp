@@ -7,6 +7,7 @@
 
 #include "desktop/app/create_app.h"
 #include "desktop/app/fonts.h"
+#include "desktop/compute/compute_threads.h"
 
 namespace desktop::frame_test {
 
@@ -58,6 +59,7 @@ void FrameTest::SetUp() {
 }
 
 void FrameTest::TearDown() {
+  wait_for_detached_threads();
   ImGui::DestroyContext(context_);
   context_ = nullptr;
 }

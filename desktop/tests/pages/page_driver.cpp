@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "desktop/app/theme.h"
+#include "desktop/compute/compute_threads.h"
 #include "desktop/data/capability_form.h"
 #include "desktop/data/catalog_records.h"
 #include "desktop/pages/capability_page.h"
@@ -56,6 +57,7 @@ void PageTest::SetUp() {
 }
 
 void PageTest::TearDown() {
+  wait_for_detached_threads();
   set_page_observer(nullptr);
   app.view = HomeView{};  // textures go before the store
   ImGui::DestroyContext(context_);
