@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "desktop/app/app_state.h"
@@ -102,10 +103,15 @@ void queue_key(GLFWwindow*, int key, int scancode, int action, int mods) {
 }
 void queue_character(GLFWwindow*, unsigned int c) { g_input.push_back(InputEvent{0, 0, 0, 0, c}); }
 
+// A shortcut that moves the focus does so a frame after it is seen, and a text field that takes
+// the focus in a frame ignores that frame's characters: characters wait out the frame after a
+// Ctrl shortcut too.
+bool g_hold_characters = false;
+
 // Hands this frame's share of the queued input to the toolkit; true when some is left.
 bool feed_input(GLFWwindow* window) {
   bool pressed = false;
-  bool after_shortcut = false;
+  bool after_shortcut = std::exchange(g_hold_characters, false);
   while (!g_input.empty()) {
     const InputEvent e = g_input.front();
     if (e.character != 0) {
@@ -117,7 +123,7 @@ bool feed_input(GLFWwindow* window) {
     if (e.action == GLFW_RELEASE && pressed) break;
     if (e.action == GLFW_PRESS) {
       pressed = true;
-      after_shortcut = after_shortcut || (e.mods & GLFW_MOD_CONTROL) != 0;
+      if ((e.mods & GLFW_MOD_CONTROL) != 0) after_shortcut = g_hold_characters = true;
     }
     g_input.pop_front();
     ImGui_ImplGlfw_KeyCallback(window, e.key, e.scancode, e.action, e.mods);
