@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
+#include "ov/ask/search.h"
 #include "ov/text/unicode.h"
 
 namespace ov::ask {
@@ -106,23 +108,19 @@ class SipHasher {
         v3_(k1 ^ 0x7465646279746573ULL), c_(c), d_(d) {}
 
   void write(std::string_view bytes) {
-    size_t i = 0;
-    const size_t n = bytes.size();
-    auto byte = [&](size_t k) { return static_cast<uint64_t>(static_cast<unsigned char>(bytes[k])); };
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size();
+    size_t fill = length_ & 7;
+    length_ += n;
     // Complete a partly filled word, then take whole words, then keep the rest pending.
-    while (i < n && (length_ & 7) != 0) {
-      pending_ |= byte(i++) << (8 * (length_ & 7));
-      if ((++length_ & 7) == 0) {
-        compress(pending_);
-        pending_ = 0;
-      }
+    if (fill != 0) {
+      for (; n > 0 && fill < 8; --n, ++fill) pending_ |= static_cast<uint64_t>(*p++) << (8 * fill);
+      if (fill < 8) return;
+      compress(pending_);
+      pending_ = 0;
     }
-    for (; i + 8 <= n; i += 8, length_ += 8) {
-      uint64_t m = 0;
-      for (int b = 0; b < 8; ++b) m |= byte(i + b) << (8 * b);
-      compress(m);
-    }
-    for (; i < n; ++i, ++length_) pending_ |= byte(i) << (8 * (length_ & 7));
+    for (; n >= 8; n -= 8, p += 8) compress(load_le(p));
+    for (size_t b = 0; b < n; ++b) pending_ |= static_cast<uint64_t>(p[b]) << (8 * b);
   }
   void write_byte(unsigned char b) { write(std::string_view(reinterpret_cast<const char*>(&b), 1)); }
   void write_u64_le(uint64_t x) {
@@ -143,6 +141,15 @@ class SipHasher {
     v3_ ^= m;
     for (int r = 0; r < c_; ++r) sip_round(v0_, v1_, v2_, v3_);
     v0_ ^= m;
+  }
+  static uint64_t load_le(const unsigned char* p) {
+    uint64_t m = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&m, p, 8);
+    } else {
+      for (int b = 0; b < 8; ++b) m |= static_cast<uint64_t>(p[b]) << (8 * b);
+    }
+    return m;
   }
   uint64_t v0_, v1_, v2_, v3_;
   int c_, d_;
@@ -189,6 +196,12 @@ void add_word_group(std::vector<WordGroup>& groups, const std::vector<std::strin
 }
 
 std::optional<size_t> QuestionIndex::vocabulary_position(std::string_view word) const {
+  // An index built here finds its words by hash; one assembled by hand by search.
+  if (vocabulary_positions.size() == vocabulary.size()) {
+    auto found = vocabulary_positions.find(word);
+    if (found == vocabulary_positions.end()) return std::nullopt;
+    return found->second;
+  }
   auto it = std::lower_bound(vocabulary.begin(), vocabulary.end(), word);
   if (it == vocabulary.end() || *it != word) return std::nullopt;
   return static_cast<size_t>(it - vocabulary.begin());
@@ -234,6 +247,8 @@ std::shared_ptr<const QuestionIndex> build_question_index(const engine::Pack& pa
     index->vocabulary_by_length[chars.size()].push_back(static_cast<uint32_t>(index->vocabulary_chars.size()));
     index->vocabulary_chars.push_back(std::move(chars));
     index->vocabulary_weights.push_back(index->word_weights.at(w));
+    index->vocabulary_char_sets.push_back(char_set_of(index->vocabulary_chars.back()));
+    index->vocabulary_positions.emplace(w, static_cast<uint32_t>(index->vocabulary_positions.size()));
   }
   for (size_t c = 0; c < best_group.size(); ++c)
     for (const auto& [word, weight] : best_group[c])
@@ -249,6 +264,11 @@ std::shared_ptr<const QuestionIndex> build_question_index(const engine::Pack& pa
         if (std::optional<size_t> k = index->vocabulary_position(w)) ids.push_back(static_cast<uint32_t>(*k));
       cap.sentence_words.push_back(std::move(ids));
     }
+  for (IndexedCapability& cap : index->capabilities) {
+    append_hit_head(cap.hit_head, cap);
+    for (const std::string& sentence : cap.sentences) append_hit_tail(cap.hit_tails.emplace_back(), sentence);
+    append_hit_tail(cap.hit_tails.emplace_back(), cap.equation);
+  }
 
   for (const json::Value& entry : pack.forms)
     if (std::optional<DocumentedForm> form = read_forms(pack, entry)) index->forms.push_back(std::move(*form));
@@ -263,7 +283,11 @@ std::shared_ptr<const QuestionIndex> build_question_index(const engine::Pack& pa
     nw.words = content_words(cap.name);
     std::sort(nw.words.begin(), nw.words.end());
     nw.words.erase(std::unique(nw.words.begin(), nw.words.end()), nw.words.end());
-    for (const std::string& w : nw.words) nw.weight += index->weight_of(w);
+    for (const std::string& w : nw.words) {
+      nw.weight += index->weight_of(w);
+      // A name's words are words of its capability's groups, so the vocabulary holds them.
+      if (std::optional<size_t> k = index->vocabulary_position(w)) nw.positions.push_back(static_cast<uint32_t>(*k));
+    }
     index->name_words.push_back(std::move(nw));
   }
 

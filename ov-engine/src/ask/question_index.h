@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -19,6 +20,12 @@
 #include "ov/engine/pack.h"
 
 namespace ov::ask {
+
+// Hashes a word as its bytes, so that a map of words is asked with a view and no copy.
+struct WordHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
 
 struct WordGroup {
   float weight = 0;
@@ -37,11 +44,16 @@ struct IndexedCapability {
   std::string lower_key;
   std::string lower_name;
   std::vector<std::vector<uint32_t>> sentence_words;  // vocabulary positions
+  // A search hit's JSON text up to its score ({"key":...,"score":), and from its snippet on
+  // (,"snippet":...}) per sentence and last for the equation: written once per index.
+  std::string hit_head;
+  std::vector<std::string> hit_tails;
 };
 
 struct NameWords {
   std::vector<std::string> words;  // distinct, ascending by bytes
   float weight = 0;                // sum of the words' weights
+  std::vector<uint32_t> positions;  // the words' vocabulary positions, in the same order
 };
 
 // (type, kind) pairs sorted ascending; "number" stands for an input without a type.
@@ -67,6 +79,8 @@ struct QuestionIndex {
   std::vector<std::vector<uint32_t>> vocabulary_by_length;
   std::vector<float> vocabulary_weights;
   std::vector<std::vector<Posting>> postings;
+  std::vector<uint64_t> vocabulary_char_sets;  // char_set_of each word's characters
+  std::unordered_map<std::string, uint32_t, WordHash, std::equal_to<>> vocabulary_positions;  // each word's position
 
   // The position of a vocabulary word, or nothing.
   std::optional<size_t> vocabulary_position(std::string_view word) const;

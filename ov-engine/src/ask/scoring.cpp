@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "ov/py/error.h"
 
@@ -46,18 +45,30 @@ std::vector<CapabilityMatch> score_candidates(const QuestionIndex& index,
       best[c] = 0.0f;
     }
   }
-  std::unordered_set<std::string_view> exact;
+  // The words the query holds exactly: a few, each a vocabulary word or none.
+  std::vector<std::string_view> exact;
+  std::vector<uint32_t> exact_positions;
   for (const auto& expansions : query)
     for (const WordExpansion& e : expansions)
-      if (e.weight >= 1.0f) exact.insert(e.word);
+      if (e.weight >= 1.0f) {
+        exact.push_back(e.word);
+        if (std::optional<size_t> k = index.vocabulary_position(e.word)) exact_positions.push_back(static_cast<uint32_t>(*k));
+      }
+  auto is_exact = [&](const std::string& w) { return std::find(exact.begin(), exact.end(), w) != exact.end(); };
   for (size_t c = 0; c < n; ++c) {
     if (!(total[c] > 0.0f)) continue;
     float score = total[c];
     const NameWords& nw = index.name_words[c];
     if (nw.weight > 0.0f) {
       float g = 0.0f;
-      for (const std::string& w : nw.words)
-        if (exact.contains(w)) g += index.weight_of(w);
+      if (nw.positions.size() == nw.words.size()) {
+        for (uint32_t k : nw.positions)
+          if (std::find(exact_positions.begin(), exact_positions.end(), k) != exact_positions.end())
+            g += index.vocabulary_weights[k];
+      } else {
+        for (const std::string& w : nw.words)
+          if (is_exact(w)) g += index.weight_of(w);
+      }
       score = score + (g * 4.0f) / nw.weight;
     }
     matches.push_back({c, score});

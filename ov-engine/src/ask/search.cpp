@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "ov/ask/question_index.h"
 #include "ov/ask/scoring.h"
@@ -37,6 +36,18 @@ std::string without_apostrophes(std::string_view s) {
   return out;
 }
 
+// The score rounded to thousandths, as the number k / 1000.
+void append_score(std::string& out, double thousandths) {
+  if (thousandths != 0 && std::fabs(thousandths) < 1e15) json::append_thousandths(out, static_cast<int64_t>(thousandths));
+  else json::append_f64(out, thousandths / 1000.0);
+}
+
+void append_hit(std::string& out, const IndexedCapability& cap, std::string_view source, double thousandths) {
+  append_hit_head(out, cap);
+  append_score(out, thousandths);
+  append_hit_tail(out, source);
+}
+
 }  // namespace
 
 std::string first_chars(std::string_view text, size_t n) {
@@ -60,7 +71,8 @@ std::string search_capabilities(const engine::Pack& pack, std::string_view text,
     const std::string& w = words[i];
     const bool last_open = open_end && i + 1 == words.size();
     if (is_stop_word(w) && !last_open) continue;
-    lists.push_back(expand_word(index.vocabulary, index.vocabulary_chars, index.vocabulary_by_length, normalize_word(w), last_open));
+    lists.push_back(expand_word(index.vocabulary, index.vocabulary_chars, index.vocabulary_by_length,
+                                index.vocabulary_char_sets, normalize_word(w), last_open));
     if (w.find('-') == std::string::npos) continue;
     size_t start = 0;
     while (true) {
@@ -68,7 +80,7 @@ std::string search_capabilities(const engine::Pack& pack, std::string_view text,
       std::string_view piece = std::string_view(w).substr(start, dash == std::string::npos ? w.npos : dash - start);
       if (piece.size() >= 2)
         lists.push_back(expand_word(index.vocabulary, index.vocabulary_chars, index.vocabulary_by_length,
-                                      normalize_word(piece), false));
+                                    index.vocabulary_char_sets, normalize_word(piece), false));
       if (dash == std::string::npos) break;
       start = dash + 1;
     }
@@ -76,13 +88,16 @@ std::string search_capabilities(const engine::Pack& pack, std::string_view text,
   const std::string query(num::trim_white_space(text::to_lower(head)));
 
   std::vector<CapabilityMatch> matches = score_candidates(index, lists);
-  // The best weight of each expanded word over all lists, for the name coverage.
-  std::unordered_map<std::string_view, float> best_weight;
+  // The best weight of each expanded word over all lists, for the name coverage; expanded
+  // words are vocabulary words, so it is kept by vocabulary position.
+  std::vector<float> best_weight(index.vocabulary.size(), 0.0f);
+  bool any_expansion = false;
   for (const auto& list : lists)
-    for (const WordExpansion& e : list) {
-      auto [it, fresh] = best_weight.try_emplace(e.word, 0.0f);
-      if (e.weight > it->second) it->second = e.weight;
-    }
+    for (const WordExpansion& e : list)
+      if (std::optional<size_t> k = index.vocabulary_position(e.word)) {
+        any_expansion = true;
+        best_weight[*k] = std::max(best_weight[*k], e.weight);
+      }
   std::string as_key = query;
   std::replace(as_key.begin(), as_key.end(), ' ', '_');
   const bool name_bonus = char_length(query) >= 3;
@@ -94,9 +109,13 @@ std::string search_capabilities(const engine::Pack& pack, std::string_view text,
     if (!nm.words.empty()) {
       float s = 0.0f;
       if (!lists.empty()) {
-        for (const std::string& v : nm.words) {
-          auto it = best_weight.find(v);
-          s = s + (it == best_weight.end() ? 0.0f : it->second);
+        if (nm.positions.size() == nm.words.size()) {
+          for (uint32_t k : nm.positions) s = s + best_weight[k];
+        } else {
+          for (const std::string& v : nm.words) {
+            const std::optional<size_t> k = index.vocabulary_position(v);
+            s = s + (k ? best_weight[*k] : 0.0f);
+          }
         }
         s = s * 3.0f;
       }
@@ -109,47 +128,53 @@ std::string search_capabilities(const engine::Pack& pack, std::string_view text,
   }
   sort_matches(index, matches);
 
-  // Expanded words are vocabulary words, marked by position.
-  std::vector<char> expanded(index.vocabulary.size(), 0);
-  bool any_expansion = false;
-  for (const auto& list : lists)
-    for (const WordExpansion& e : list)
-      if (std::optional<size_t> k = index.vocabulary_position(e.word)) expanded[*k] = 1, any_expansion = true;
-
   std::string out = "[";
   const size_t count = std::min(limit, matches.size());
   for (size_t h = 0; h < count; ++h) {
     const IndexedCapability& cap = index.capabilities[matches[h].capability_index];
-    const std::string* source = &cap.equation;
+    // The first sentence holding an expanded word, else the equation (the last tail).
+    size_t source = cap.sentences.size();
     if (any_expansion) {
-      for (size_t s = 0; s < cap.sentences.size(); ++s) {
+      for (size_t s = 0; s < cap.sentences.size() && s < cap.sentence_words.size(); ++s) {
         const auto& sw = cap.sentence_words[s];
-        if (std::any_of(sw.begin(), sw.end(), [&](uint32_t w) { return expanded[w] != 0; })) {
-          source = &cap.sentences[s];
+        if (std::any_of(sw.begin(), sw.end(), [&](uint32_t w) { return best_weight[w] > 0.0f; })) {
+          source = s;
           break;
         }
       }
     }
-    std::string snippet = first_chars(*source, SNIPPET_CHARS);
-    if (snippet.size() < source->size()) snippet += "\u2026";
-    const double score = std::round(static_cast<double>(matches[h].score) * 1000.0) / 1000.0;
     if (h > 0) out.push_back(',');
-    out += "{\"key\":";
-    json::append_string(out, cap.key);
-    out += ",\"name\":";
-    json::append_string(out, cap.name);
-    out += ",\"kind\":";
-    json::append_string(out, cap.kind);
-    out += ",\"topic\":";
-    json::append_string(out, cap.topic);
-    out += ",\"score\":";
-    json::append_f64(out, score);
-    out += ",\"snippet\":";
-    json::append_string(out, snippet);
-    out.push_back('}');
+    const double thousandths = std::round(static_cast<double>(matches[h].score) * 1000.0);
+    if (!cap.hit_head.empty() && cap.hit_tails.size() == cap.sentences.size() + 1) {
+      out += cap.hit_head;
+      append_score(out, thousandths);
+      out += cap.hit_tails[source];
+    } else {
+      append_hit(out, cap, source < cap.sentences.size() ? cap.sentences[source] : cap.equation, thousandths);
+    }
   }
   out.push_back(']');
   return out;
+}
+
+void append_hit_head(std::string& out, const IndexedCapability& cap) {
+  out += "{\"key\":";
+  json::append_string(out, cap.key);
+  out += ",\"name\":";
+  json::append_string(out, cap.name);
+  out += ",\"kind\":";
+  json::append_string(out, cap.kind);
+  out += ",\"topic\":";
+  json::append_string(out, cap.topic);
+  out += ",\"score\":";
+}
+
+void append_hit_tail(std::string& out, std::string_view source) {
+  std::string snippet = first_chars(source, SNIPPET_CHARS);
+  if (snippet.size() < source.size()) snippet += "\u2026";
+  out += ",\"snippet\":";
+  json::append_string(out, snippet);
+  out.push_back('}');
 }
 
 }  // namespace ov::ask

@@ -17,4 +17,10 @@ std::string search_capabilities(const engine::Pack& pack, std::string_view text,
 // The first n characters of a text (all of it when it has no more).
 std::string first_chars(std::string_view text, size_t n);
 
+struct IndexedCapability;
+// A hit's JSON text up to its score ({"key":...,"score":), and from its snippet, cut from
+// `source`, on (,"snippet":...}): the question index writes them once for every capability.
+void append_hit_head(std::string& out, const IndexedCapability& cap);
+void append_hit_tail(std::string& out, std::string_view source);
+
 }  // namespace ov::ask

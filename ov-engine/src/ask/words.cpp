@@ -333,17 +333,17 @@ ExpandPlan plan_for(std::string_view word, bool open_end) {
   plan.prefixes = plan.n >= 3 || (plan.n == 2 && open_end);
   plan.limit = plan.n >= 7 ? 2 : plan.n >= 4 ? 1 : 0;
   if (plan.limit > 0) plan.w40 = first_40_chars(word);
-  for (char32_t c : plan.w40) plan.mask |= uint64_t{1} << (c & 63);
+  plan.mask = char_set_of(plan.w40);
   return plan;
 }
 
-// The expansion of a vocabulary word that neither equals the query word nor begins with it.
-void add_near(const ExpandPlan& plan, const std::string& v, std::u32string_view v40, std::vector<WordExpansion>& out) {
+// The expansion of a vocabulary word that neither equals the query word nor begins with it;
+// `mv` is the char_set_of its characters.
+void add_near(const ExpandPlan& plan, const std::string& v, std::u32string_view v40, uint64_t mv,
+              std::vector<WordExpansion>& out) {
   // Each edit removes at most one distinct character of one side from the other, so sides that
   // differ in more distinct characters than the limit are too far apart (a folded character
   // set only undercounts the difference).
-  uint64_t mv = 0;
-  for (char32_t c : v40) mv |= uint64_t{1} << (c & 63);
   if (std::popcount(plan.mask & ~mv) > static_cast<int>(plan.limit) ||
       std::popcount(mv & ~plan.mask) > static_cast<int>(plan.limit))
     return;
@@ -372,17 +372,21 @@ std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabular
     } else if (v.size() > word.size() && v.starts_with(word)) {
       if (plan.prefixes) out.push_back({v, plan.prefix_weight});
     } else if (plan.limit > 0) {
-      add_near(plan, v, first_40_chars(v), out);
+      const std::u32string v40 = first_40_chars(v);
+      add_near(plan, v, v40, char_set_of(v40), out);
     }
   }
   sort_and_cut(out);
   return out;
 }
 
-std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabulary,
-                                       const std::vector<std::u32string>& vocabulary_chars,
-                                       const std::vector<std::vector<uint32_t>>& positions_by_length,
-                                       std::string_view word, bool open_end) {
+namespace {
+
+template <class CharSetOf>
+std::vector<WordExpansion> expand_in(const std::vector<std::string>& vocabulary,
+                                     const std::vector<std::u32string>& vocabulary_chars,
+                                     const std::vector<std::vector<uint32_t>>& positions_by_length,
+                                     const CharSetOf& char_set, std::string_view word, bool open_end) {
   const ExpandPlan plan = plan_for(word, open_end);
   std::vector<WordExpansion> out;
   // The words equal to the query word or beginning with it sort together from the word on.
@@ -400,11 +404,36 @@ std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabular
     for (size_t l = lo; l <= len + plan.limit && l < positions_by_length.size(); ++l)
       for (uint32_t k : positions_by_length[l]) {
         if (k >= begun_from && k < begun_to) continue;  // exact or prefix, taken above
-        add_near(plan, vocabulary[k], vocabulary_chars[k], out);
+        add_near(plan, vocabulary[k], vocabulary_chars[k], char_set(k), out);
       }
   }
   sort_and_cut(out);
   return out;
+}
+
+}  // namespace
+
+std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabulary,
+                                       const std::vector<std::u32string>& vocabulary_chars,
+                                       const std::vector<std::vector<uint32_t>>& positions_by_length,
+                                       std::string_view word, bool open_end) {
+  return expand_in(vocabulary, vocabulary_chars, positions_by_length,
+                   [&](uint32_t k) { return char_set_of(vocabulary_chars[k]); }, word, open_end);
+}
+
+std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabulary,
+                                       const std::vector<std::u32string>& vocabulary_chars,
+                                       const std::vector<std::vector<uint32_t>>& positions_by_length,
+                                       const std::vector<uint64_t>& vocabulary_char_sets, std::string_view word,
+                                       bool open_end) {
+  return expand_in(vocabulary, vocabulary_chars, positions_by_length,
+                   [&](uint32_t k) { return vocabulary_char_sets[k]; }, word, open_end);
+}
+
+uint64_t char_set_of(std::u32string_view chars) {
+  uint64_t set = 0;
+  for (char32_t c : chars) set |= uint64_t{1} << (c & 63);
+  return set;
 }
 
 std::vector<std::string> split_pieces(std::string_view s, char sep) {

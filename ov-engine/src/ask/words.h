@@ -80,6 +80,17 @@ std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabular
                                        const std::vector<std::vector<uint32_t>>& positions_by_length,
                                        std::string_view word, bool open_end);
 
+// The same with each word's folded character set (char_set_of its characters), which the
+// question index keeps too, so that most words too far apart are passed over unread.
+std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabulary,
+                                       const std::vector<std::u32string>& vocabulary_chars,
+                                       const std::vector<std::vector<uint32_t>>& positions_by_length,
+                                       const std::vector<uint64_t>& vocabulary_char_sets, std::string_view word,
+                                       bool open_end);
+
+// The characters of a word folded to 64: bit (c & 63) for each character c.
+uint64_t char_set_of(std::u32string_view chars);
+
 // The number of characters (Unicode scalar values) of a UTF-8 text.
 size_t char_length(std::string_view text);
 

@@ -122,13 +122,40 @@ std::optional<std::string> output_short_text(std::span<const AnswerOutput> outpu
   return o ? short_value_text(o->value) : std::nullopt;
 }
 
-std::optional<double> numeric_output(std::span<const AnswerOutput> outputs, const QuantityRef& ref) {
-  const AnswerOutput* o = find_output(outputs, ref.symbol);
+namespace {
+
+template <class Row>
+const Row* find_row(std::span<const Row> rows, std::string_view symbol) {
+  for (const Row& r : rows)
+    if (r.symbol == symbol) return &r;
+  return nullptr;
+}
+
+template <class Row>
+std::optional<double> numeric_in(std::span<const Row> rows, const QuantityRef& ref) {
+  const Row* o = find_row(rows, ref.symbol);
   if (o == nullptr) return std::nullopt;
   if (ref.is_whole()) return finite_number(o->value);
   const json::Value::Array& items = o->value.as_array();
   if (!o->value.is_array() || items.size() <= *ref.entry) return std::nullopt;
   return finite_number(items[*ref.entry]);
+}
+
+}  // namespace
+
+std::optional<double> numeric_output(std::span<const AnswerOutput> outputs, const QuantityRef& ref) {
+  return numeric_in(outputs, ref);
+}
+
+std::optional<double> numeric_output(std::span<const engine::OutputValue> rows, const QuantityRef& ref) {
+  return numeric_in(rows, ref);
+}
+
+std::optional<std::string> output_short_text(std::span<const engine::OutputValue> rows,
+                                             const std::optional<std::string>& symbol) {
+  if (!symbol) return std::nullopt;
+  const engine::OutputValue* o = find_row(rows, *symbol);
+  return o ? short_value_text(o->value) : std::nullopt;
 }
 
 std::string quantity_label(std::span<const AnswerOutput> outputs, const QuantityRef& ref) {

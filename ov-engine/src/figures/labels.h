@@ -46,6 +46,10 @@ std::optional<double> numeric_output(std::span<const AnswerOutput> outputs, cons
 inline bool is_numeric_output(std::span<const AnswerOutput> outputs, const QuantityRef& ref) {
   return numeric_output(outputs, ref).has_value();
 }
+// The same two readings in a procedure's output rows, which answer_outputs lists one for one.
+std::optional<double> numeric_output(std::span<const engine::OutputValue> rows, const QuantityRef& ref);
+std::optional<std::string> output_short_text(std::span<const engine::OutputValue> rows,
+                                             const std::optional<std::string>& symbol);
 // The axis or legend title of a quantity: "Meaning, entry i (unit)".
 std::string quantity_label(std::span<const AnswerOutput> outputs, const QuantityRef& ref);
 // "label: value" per position, or "label: no answer".

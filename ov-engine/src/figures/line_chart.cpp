@@ -136,10 +136,19 @@ void draw_marker(std::string& out, std::pair<double, double> marker, std::string
     lx = std::clamp(300.0, PLOT_LEFT + w / 2, std::max(PLOT_RIGHT - w / 2, PLOT_LEFT + w / 2));
   }
   const double baseline = my < 74 ? my + 22 : my - 10;
-  out += "<circle class=\"ovp-m\" cx=\"" + fixed1(mx) + "\" cy=\"" + fixed1(my) + "\" r=\"6\"/><text class=\"ovp-mt\" x=\"" +
-         fixed1(lx) + "\" y=\"" + fixed1(baseline) + "\" text-anchor=\"";
+  out += "<circle class=\"ovp-m\" cx=\"";
+  append_fixed1(out, mx);
+  out += "\" cy=\"";
+  append_fixed1(out, my);
+  out += "\" r=\"6\"/><text class=\"ovp-mt\" x=\"";
+  append_fixed1(out, lx);
+  out += "\" y=\"";
+  append_fixed1(out, baseline);
+  out += "\" text-anchor=\"";
   out += anchor;
-  out += "\">" + xml_escape(label) + "</text>";
+  out += "\">";
+  append_escaped(out, label);
+  out += "</text>";
 }
 
 }  // namespace
@@ -168,7 +177,9 @@ std::string line_chart(const LineChartArgs& a) {
     if (!d.empty()) {
       out += "<path class=\"";
       out += CURVE_CLASSES[i % 4];
-      out += "\" d=\"" + d + "\"/>";
+      out += "\" d=\"";
+      out += d;
+      out += "\"/>";
     }
     const size_t present = static_cast<size_t>(std::count_if(s.points.begin(), s.points.end(), [](const PlotPoint& p) { return p.present; }));
     if (!(a.pad || present <= DOTTED_SERIES_POINTS)) continue;
@@ -181,7 +192,11 @@ std::string line_chart(const LineChartArgs& a) {
       if (!std::isfinite(px) || !std::isfinite(py)) continue;
       out += "<circle class=\"";
       out += DOT_CLASSES[i % 4];
-      out += "\" cx=\"" + fixed1(px) + "\" cy=\"" + fixed1(py) + "\" r=\"3\"/>";
+      out += "\" cx=\"";
+      append_fixed1(out, px);
+      out += "\" cy=\"";
+      append_fixed1(out, py);
+      out += "\" r=\"3\"/>";
     }
   }
   out += "</g>";

@@ -272,9 +272,11 @@ std::vector<PlanInput> rank_inputs(Sampler& sampler, const FigureContext& ctx) {
   }
 
   const Watch w = watch_of(ctx);
+  const bool rows = outputs_are_rows(*sampler.pack, sampler.key);
   std::vector<std::pair<double, PlanInput>> ranked;
   for (PlanInput& p : candidates) {
     if (samples_left(sampler) <= 2) continue;
+    engine::InputList varied = ctx.inputs;
     const auto [lo, hi] = sweep_range(p);
     size_t evaluated = 0;
     for (const ProbeGroup& g : probe_groups(p)) {
@@ -293,24 +295,32 @@ std::vector<PlanInput> rank_inputs(Sampler& sampler, const FigureContext& ctx) {
           continue;
         }
         ++evaluated;
-        std::optional<engine::Outcome> o = eval_sample(sampler, vary_inputs(x, ctx.inputs, p));
+        vary_inputs_in_place(x, varied, p);
+        std::optional<engine::Outcome> o = eval_sample(sampler, varied);
         if (!o) continue;
-        const std::vector<AnswerOutput> outs = answer_outputs(*sampler.pack, sampler.key, *o);
-        for (size_t j = 0; j < w.plotted.size(); ++j) {
-          const std::optional<double> y = numeric_output(outs, w.plotted[j]);
-          const std::optional<double>& y0 = w.base_values[j];
-          if (!y || !y0) continue;
-          const double e = std::fabs(*y - *y0) / (std::fabs(*y0) + std::fabs(*y) + 1e-300);
-          if (!std::isnan(e) && e > effect[j]) effect[j] = e;
-        }
-        for (size_t t = 0; t < w.watched.size(); ++t) {
-          const AnswerOutput* out = find_output(outs, w.watched[t]);
-          const std::optional<std::string> now = out ? short_value_text(out->value) : std::nullopt;
-          if (now != w.base_texts[t]) {
-            text_changed = true;
-            if (!changed_text) changed_text = w.watched[t];
+        auto compare = [&](const auto& outs) {
+          for (size_t j = 0; j < w.plotted.size(); ++j) {
+            const std::optional<double> y = numeric_output(outs, w.plotted[j]);
+            const std::optional<double>& y0 = w.base_values[j];
+            if (!y || !y0) continue;
+            const double e = std::fabs(*y - *y0) / (std::fabs(*y0) + std::fabs(*y) + 1e-300);
+            if (!std::isnan(e) && e > effect[j]) effect[j] = e;
           }
-        }
+          for (size_t t = 0; t < w.watched.size(); ++t) {
+            std::optional<std::string> now;
+            for (const auto& out : outs)
+              if (out.symbol == w.watched[t]) {
+                now = short_value_text(out.value);
+                break;
+              }
+            if (now != w.base_texts[t]) {
+              text_changed = true;
+              if (!changed_text) changed_text = w.watched[t];
+            }
+          }
+        };
+        if (rows) compare(o->values);
+        else compare(answer_outputs(*sampler.pack, sampler.key, *o));
       }
       double key = 0;
       for (double e : effect) key = std::max(key, e);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <variant>
 
 #include "ov/num/number_text.h"
 #include "ov/py/context.h"
@@ -78,14 +79,15 @@ Sampler make_sampler(const engine::Pack& pack, std::string key, std::optional<st
 }
 
 std::optional<engine::Outcome> eval_sample(Sampler& s, const engine::InputList& inputs) {
+  // One optional returned by every path, so that the answer is built in place and never moved.
+  std::optional<engine::Outcome> outcome;
   s.limit_hit = false;
-  if (!s.admits()) return std::nullopt;
+  if (!s.admits()) return outcome;
   ++s.count;
   py::PyContext& ctx = py::py_context();
   const uint64_t ops0 = ctx.work_count;
-  engine::Outcome outcome;
   if (!s.cost) {
-    outcome = engine::solve(*s.pack, s.key, inputs, s.target);
+    outcome.emplace(engine::solve(*s.pack, s.key, inputs, s.target));
     const uint64_t used = ctx.work_count - ops0;
     s.cost = std::max(used, MIN_EVALUATION_COST);
     s.spent = *s.cost;
@@ -96,7 +98,7 @@ std::optional<engine::Outcome> eval_sample(Sampler& s, const engine::InputList& 
     allowance = std::max<uint64_t>(std::min(allowance, remaining), 1);
     {
       WorkLimitScope limit(sat_add(ops0, allowance));
-      outcome = engine::solve(*s.pack, s.key, inputs, s.target);
+      outcome.emplace(engine::solve(*s.pack, s.key, inputs, s.target));
     }
     const uint64_t used = ctx.work_count - ops0;
     s.limit_hit = ctx.work_limit_hit;
@@ -104,9 +106,9 @@ std::optional<engine::Outcome> eval_sample(Sampler& s, const engine::InputList& 
     s.measured_ops = sat_add(s.measured_ops, used);
     ctx.work_limit_hit = false;
     ++s.measured_evals;
-    if (s.limit_hit) return std::nullopt;
+    if (s.limit_hit) outcome.reset();
   }
-  if (outcome.outcome != engine::SOLVED) return std::nullopt;
+  if (outcome && outcome->outcome != engine::SOLVED) outcome.reset();
   return outcome;
 }
 
@@ -169,11 +171,16 @@ int64_t round_to_i64(double x) {
   return static_cast<int64_t>(r);
 }
 
-engine::InputList vary_inputs(double x, const engine::InputList& base, const PlanInput& p) {
-  std::string text;
+namespace {
+
+// The text of the varied scalar at x, written over `text`.
+void write_varied_text(std::string& text, double x, const PlanInput& p) {
+  text.clear();
   if (p.text_form) {
     const TextForm& t = *p.text_form;
-    text = t.text.substr(0, t.start) + std::to_string(round_to_i64(x)) + t.text.substr(t.end);
+    text.append(t.text, 0, t.start);
+    text += std::to_string(round_to_i64(x));
+    text.append(t.text, t.end, std::string::npos);
   } else if (p.form == PlanForm::Entry) {
     std::vector<double> numbers = p.numbers;
     if (p.entry_index < numbers.size()) numbers[p.entry_index] = x;
@@ -190,15 +197,41 @@ engine::InputList vary_inputs(double x, const engine::InputList& base, const Pla
       }
     }
   } else if (p.integer) {
-    text = std::to_string(round_to_i64(x));
+    text += std::to_string(round_to_i64(x));
   } else {
-    text = num::float_repr(x);
-    if (!p.unit_text.empty()) text += " " + p.unit_text;
+    text += num::float_repr(x);
+    if (!p.unit_text.empty()) {
+      text.push_back(' ');
+      text += p.unit_text;
+    }
   }
+}
+
+}  // namespace
+
+engine::InputList vary_inputs(double x, const engine::InputList& base, const PlanInput& p) {
   engine::InputList out = base;
-  for (auto& [name, value] : out)
-    if (name == p.name) value = engine::InputValue::str(text);
+  vary_inputs_in_place(x, out, p);
   return out;
+}
+
+void vary_inputs_in_place(double x, engine::InputList& inputs, const PlanInput& p) {
+  std::string* first = nullptr;
+  for (auto& [name, value] : inputs) {
+    if (name != p.name) continue;
+    if (!std::holds_alternative<engine::InputValue::Str>(value.value)) value = engine::InputValue::str(std::string());
+    std::string& text = std::get<engine::InputValue::Str>(value.value).text;
+    if (first) {
+      text = *first;
+    } else {
+      write_varied_text(text, x, p);
+      first = &text;
+    }
+  }
+}
+
+bool outputs_are_rows(const engine::Pack& pack, std::string_view key) {
+  return engine::find_procedure(pack.procedures, key) != nullptr;
 }
 
 std::pair<double, double> sweep_range(const PlanInput& p) {

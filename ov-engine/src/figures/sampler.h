@@ -68,6 +68,15 @@ std::vector<AnswerOutput> answer_outputs(const engine::Pack& pack, std::string_v
 // The base inputs with the varied scalar written as x in its own form.
 engine::InputList vary_inputs(double x, const engine::InputList& base, const PlanInput& p);
 
+// The same written over `inputs`, which holds the base's entries in order (a copy of the base
+// or an earlier result for the same scalar): only the varied entries change, and their texts
+// keep their storage, so that a sweep does not copy its whole request for every point.
+void vary_inputs_in_place(double x, engine::InputList& inputs, const PlanInput& p);
+
+// Whether answer_outputs lists the outcome's rows one for one (the key names a procedure), so
+// that a sampled answer may be read in its rows without copying them.
+bool outputs_are_rows(const engine::Pack& pack, std::string_view key);
+
 std::pair<double, double> sweep_range(const PlanInput& p);
 
 // 0, n-1, then midpoints breadth first: every index once, coarse points first.

@@ -2,8 +2,11 @@
 // text escaped, coordinates with one decimal.
 #include "ov/figures/svg.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "ov/figures/labels.h"
@@ -50,6 +53,51 @@ double Axis::map(double v) const {
 }
 
 void append_fixed1(std::string& out, double x) {
+  // A figure writes a few hundred coordinates, nearly all pixels: below 2^31 with no binary
+  // digit under 2^-60, x is exactly whole + frac / 2^60, and its tenths round from those two
+  // the way std::to_chars rounds them (to nearest, ties to even), without its general conversion.
+  const double a = std::fabs(x);
+  if (a < 0x1p31) {
+    const uint64_t bits = std::bit_cast<uint64_t>(a);
+    const int biased = static_cast<int>(bits >> 52);
+    uint64_t mant = bits & ((uint64_t{1} << 52) - 1);
+    int e2 = -1074;
+    if (biased != 0) {
+      mant |= uint64_t{1} << 52;
+      e2 = biased - 1075;
+    }
+    uint64_t whole = 0, frac = 0;
+    bool exact = true;
+    if (e2 >= 0 || mant == 0) {
+      whole = mant << std::max(e2, 0);
+    } else {
+      const int s = -e2;
+      const uint64_t low = s >= 64 ? mant : mant & ((uint64_t{1} << s) - 1);
+      whole = s >= 64 ? 0 : mant >> s;
+      if (s <= 60) frac = low << (60 - s);
+      else if (s - 60 < 64 && (low & ((uint64_t{1} << (s - 60)) - 1)) == 0) frac = low >> (s - 60);
+      else exact = false;
+    }
+    if (exact) {
+      const uint64_t tenths = frac * 10;  // below 2^64, as frac is below 2^60
+      uint64_t q = whole * 10 + (tenths >> 60);
+      const uint64_t rest = tenths & ((uint64_t{1} << 60) - 1);
+      const uint64_t half = uint64_t{1} << 59;
+      if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+      char buf[24];
+      char* p = buf + sizeof buf;
+      *--p = static_cast<char>('0' + q % 10);
+      *--p = '.';
+      q /= 10;
+      do {
+        *--p = static_cast<char>('0' + q % 10);
+        q /= 10;
+      } while (q != 0);
+      if (std::signbit(x)) *--p = '-';
+      out.append(p, buf + sizeof buf);
+      return;
+    }
+  }
   char buf[352];
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 1);
   out.append(buf, r.ptr);
@@ -61,18 +109,25 @@ std::string fixed1(double x) {
   return s;
 }
 
-std::string xml_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
+void append_escaped(std::string& out, std::string_view text) {
+  for (size_t done = 0; done < text.size();) {
+    const size_t at = text.find_first_of("&<>\"", done);
+    out.append(text, done, at == std::string_view::npos ? std::string_view::npos : at - done);
+    if (at == std::string_view::npos) break;
+    switch (text[at]) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
+      default: out += "&quot;";
     }
+    done = at + 1;
   }
+}
+
+std::string xml_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped(out, text);
   return out;
 }
 
@@ -101,29 +156,50 @@ std::vector<double> nice_ticks(const Axis& a) {
 
 void draw_axes(std::string& out, const std::optional<Axis>& x_axis, const std::optional<Axis>& y_axis,
                std::string_view x_label, std::string_view y_label, std::string_view heading) {
+  // Written piece by piece into the document: every figure draws a dozen ticks.
+  std::string at;
   if (x_axis) {
     for (double v : nice_ticks(*x_axis)) {
-      const std::string x = fixed1(x_axis->map(v));
-      out += "<line class=\"ovp-g\" x1=\"" + x + "\" y1=\"44\" x2=\"" + x + "\" y2=\"278\"/><text class=\"ovp-t\" x=\"" +
-             x + "\" y=\"298\" text-anchor=\"middle\">" + xml_escape(figure_number(v)) + "</text>";
+      at.clear();
+      append_fixed1(at, x_axis->map(v));
+      out += "<line class=\"ovp-g\" x1=\"";
+      out += at;
+      out += "\" y1=\"44\" x2=\"";
+      out += at;
+      out += "\" y2=\"278\"/><text class=\"ovp-t\" x=\"";
+      out += at;
+      out += "\" y=\"298\" text-anchor=\"middle\">";
+      append_escaped(out, figure_number(v));
+      out += "</text>";
     }
   }
   if (y_axis) {
     for (double v : nice_ticks(*y_axis)) {
       const double y = y_axis->map(v);
-      const std::string ys = fixed1(y);
-      out += "<line class=\"ovp-g\" x1=\"96\" y1=\"" + ys + "\" x2=\"504\" y2=\"" + ys +
-             "\"/><text class=\"ovp-t\" x=\"90\" y=\"" + fixed1(y + 5) + "\" text-anchor=\"end\">" +
-             xml_escape(figure_number(v)) + "</text>";
+      at.clear();
+      append_fixed1(at, y);
+      out += "<line class=\"ovp-g\" x1=\"96\" y1=\"";
+      out += at;
+      out += "\" x2=\"504\" y2=\"";
+      out += at;
+      out += "\"/><text class=\"ovp-t\" x=\"90\" y=\"";
+      append_fixed1(out, y + 5);
+      out += "\" text-anchor=\"end\">";
+      append_escaped(out, figure_number(v));
+      out += "</text>";
     }
   }
   out += "<rect class=\"ovp-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
-  if (!x_label.empty())
-    out += "<text class=\"ovp-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">" +
-           xml_escape(shorten_label(x_label, X_LABEL_CHARS)) + "</text>";
-  if (!y_label.empty())
-    out += "<text class=\"ovp-l\" transform=\"translate(16,161.0) rotate(-90)\" text-anchor=\"middle\">" +
-           xml_escape(shorten_label(y_label, Y_LABEL_CHARS)) + "</text>";
+  if (!x_label.empty()) {
+    out += "<text class=\"ovp-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">";
+    append_escaped(out, shorten_label(x_label, X_LABEL_CHARS));
+    out += "</text>";
+  }
+  if (!y_label.empty()) {
+    out += "<text class=\"ovp-l\" transform=\"translate(16,161.0) rotate(-90)\" text-anchor=\"middle\">";
+    append_escaped(out, shorten_label(y_label, Y_LABEL_CHARS));
+    out += "</text>";
+  }
   draw_heading(out, heading);
 }
 
@@ -177,7 +253,9 @@ void draw_legend(std::string& out, std::span<const LegendEntry> entries) {
 
 void draw_heading(std::string& out, std::string_view text) {
   if (text.empty()) return;
-  out += "<text class=\"ovp-mt\" x=\"96\" y=\"20\">" + xml_escape(text) + "</text>";
+  out += "<text class=\"ovp-mt\" x=\"96\" y=\"20\">";
+  append_escaped(out, text);
+  out += "</text>";
 }
 
 std::string shorten_tail(std::string_view text, size_t n) {
@@ -212,8 +290,15 @@ void wrap_svg(std::string_view caption_suffix, std::string_view slug_base, std::
          id + "-d\" xmlns=\"http://www.w3.org/2000/svg\" font-family=\"system-ui, sans-serif\" font-size=\"12\" "
               "width=\"520\" height=\"340\"><style>";
   svg += STYLESHEET;
-  svg += "</style><title id=\"" + id + "-t\">" + xml_escape(sketch->title) + "</title><desc id=\"" + id + "-d\">" +
-         xml_escape(caption) + "</desc>";
+  svg += "</style><title id=\"";
+  svg += id;
+  svg += "-t\">";
+  append_escaped(svg, sketch->title);
+  svg += "</title><desc id=\"";
+  svg += id;
+  svg += "-d\">";
+  append_escaped(svg, caption);
+  svg += "</desc>";
   svg += body;
   svg += "</svg>";
   figures.push_back({slug, std::move(sketch->title), std::move(svg), std::move(caption)});

@@ -52,6 +52,7 @@ std::string fixed1(double x);
 void append_fixed1(std::string& out, double x);
 
 std::string xml_escape(std::string_view text);
+void append_escaped(std::string& out, std::string_view text);  // xml_escape(text) appended
 std::vector<double> nice_ticks(const Axis& axis);
 void draw_axes(std::string& out, const std::optional<Axis>& x_axis, const std::optional<Axis>& y_axis,
                std::string_view x_label, std::string_view y_label, std::string_view heading);

@@ -37,9 +37,14 @@ struct SweepSample {
 
 class Sweep {
  public:
-  Sweep(Sampler& sampler, const FigureContext& ctx, const PlanInput& p) : sampler_(sampler), ctx_(ctx), p_(p) {}
+  Sweep(Sampler& sampler, const FigureContext& ctx, const PlanInput& p)
+      : sampler_(sampler), ctx_(ctx), p_(p), rows_(outputs_are_rows(*sampler.pack, sampler.key)), varied_(ctx.inputs) {}
 
-  SweepSample read(const std::vector<AnswerOutput>& outputs, double x) const {
+  // Room for n more samples, so that the list grows once and not once per doubling.
+  void reserve(size_t n) { samples_.reserve(samples_.size() + n); }
+
+  template <class Outputs>
+  SweepSample read(const Outputs& outputs, double x) const {
     SweepSample s;
     s.x = x;
     s.values.reserve(p_.responders.size());
@@ -52,9 +57,11 @@ class Sweep {
 
   // Evaluates at x; a sample unless the work limit stopped it (then x joins the slow list).
   void take(double x) {
-    std::optional<engine::Outcome> o = eval_sample(sampler_, vary_inputs(x, ctx_.inputs, p_));
+    vary_inputs_in_place(x, varied_, p_);
+    std::optional<engine::Outcome> o = eval_sample(sampler_, varied_);
     if (o) {
-      samples_.push_back(read(answer_outputs(*sampler_.pack, sampler_.key, *o), x));
+      if (rows_) samples_.push_back(read(o->values, x));
+      else samples_.push_back(read(answer_outputs(*sampler_.pack, sampler_.key, *o), x));
     } else if (sampler_.limit_hit) {
       slow_.push_back(x);
     } else {
@@ -135,6 +142,8 @@ class Sweep {
   Sampler& sampler_;
   const FigureContext& ctx_;
   const PlanInput& p_;
+  const bool rows_;
+  engine::InputList varied_;  // the request at the latest point
   std::vector<SweepSample> samples_;
   std::vector<double> slow_;
 };
@@ -313,9 +322,12 @@ std::optional<FigureSketch> sweep_figure(Sampler& sampler, const FigureContext& 
   if (p.responders.empty() && !p.response_text) return std::nullopt;
   Sweep sweep(sampler, context, p);
   if (p.wide_integer) {
+    sweep.reserve(1 + 4 * std::max<size_t>(n, 24));
     sweep.outward(n);
   } else {
-    sweep.pass(sweep_points(p, std::max<size_t>(n, 3)));
+    const std::vector<double> points = sweep_points(p, std::max<size_t>(n, 3));
+    sweep.reserve(points.size() + ZOOM_MAX_POINTS);
+    sweep.pass(points);
     if (!p.spread && !p.preset_values && !p.integer) sweep.zoom();
   }
   return sweep.draw();

@@ -667,6 +667,36 @@ std::string write(const Value& v) {
   return out;
 }
 
+namespace {
+
+// value = 0.d1d2...dk × 10^p, in the answer form: plain from 1e-5 up to 1e16, else with an exponent.
+void append_shortest(std::string& out, std::string_view digits, int p) {
+  const int n = static_cast<int>(digits.size());
+  if (n <= p && p <= 16) {
+    out += digits;
+    out.append(static_cast<size_t>(p - n), '0');
+    out += ".0";
+  } else if (0 < p && p <= 16) {
+    out += digits.substr(0, static_cast<size_t>(p));
+    out.push_back('.');
+    out += digits.substr(static_cast<size_t>(p));
+  } else if (-5 < p && p <= 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-p), '0');
+    out += digits;
+  } else {
+    out.push_back(digits[0]);
+    if (n > 1) {
+      out.push_back('.');
+      out += digits.substr(1);
+    }
+    out.push_back('e');
+    out += num::decimal_text(p - 1);
+  }
+}
+
+}  // namespace
+
 void append_f64(std::string& out, double x) {
   if (!std::isfinite(x)) {
     out += "null";
@@ -690,30 +720,23 @@ void append_f64(std::string& out, double x) {
   std::string_view exp_text = sci.substr(e_at + 1);
   if (exp_text.front() == '+') exp_text.remove_prefix(1);
   std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exp10);
+  append_shortest(out, digits, exp10 + 1);
+}
 
-  const int n = static_cast<int>(k);
-  const int p = exp10 + 1;  // value = 0.d1d2...dk × 10^p
-  if (n <= p && p <= 16) {
-    out += digits;
-    out.append(static_cast<size_t>(p - n), '0');
-    out += ".0";
-  } else if (0 < p && p <= 16) {
-    out += digits.substr(0, static_cast<size_t>(p));
-    out.push_back('.');
-    out += digits.substr(static_cast<size_t>(p));
-  } else if (-5 < p && p <= 0) {
-    out += "0.";
-    out.append(static_cast<size_t>(-p), '0');
-    out += digits;
-  } else {
-    out.push_back(digits[0]);
-    if (n > 1) {
-      out.push_back('.');
-      out += digits.substr(1);
-    }
-    out.push_back('e');
-    out += num::decimal_text(p - 1);
+void append_thousandths(std::string& out, int64_t k) {
+  if (k == 0 || k <= -1'000'000'000'000'000 || k >= 1'000'000'000'000'000) {
+    append_f64(out, static_cast<double>(k) / 1000.0);
+    return;
   }
+  if (k < 0) out.push_back('-');
+  uint64_t m = k < 0 ? static_cast<uint64_t>(-k) : static_cast<uint64_t>(k);
+  char buf[24];
+  char* end = buf + sizeof buf;
+  char* first = end;
+  for (; m != 0; m /= 10) *--first = static_cast<char>('0' + m % 10);
+  const int p = static_cast<int>(end - first) - 3;
+  while (end[-1] == '0') --end;
+  append_shortest(out, std::string_view(first, static_cast<size_t>(end - first)), p);
 }
 
 std::string f64_text(double x) {

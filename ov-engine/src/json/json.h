@@ -130,6 +130,10 @@ std::string write(const Value& v);
 void append_string(std::string& out, std::string_view s);
 void append_value(std::string& out, const Value& v);
 void append_f64(std::string& out, double x);
+// append_f64(out, k / 1000.0), written from k's digits: below 10^15 in magnitude, no decimal
+// other than k's own thousandths lies within half an ulp of the quotient, so those are its
+// shortest digits and no conversion of the double is needed.
+void append_thousandths(std::string& out, int64_t k);
 
 // The writer's text of a finite binary64: shortest round trip, positional for decimal point
 // positions -5 < p <= 16 (whole values keep ".0"), else mantissa "e" exponent (1e16, 1.5e-7);

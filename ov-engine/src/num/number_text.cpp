@@ -17,19 +17,24 @@ namespace ov::num {
 namespace {
 
 // Decimal digits d1 d2 ... dk of a positive finite number and its exponent E, so that the
-// number is d1.d2...dk × 10^E.
+// number is d1.d2...dk × 10^E. The digits lie in the buffer the caller gave the conversion.
 struct Digits {
-  std::string digits;
+  std::string_view digits;
   int exponent = 0;
 };
 
-// Splits the text of std::to_chars in scientific form ("d.ddde+XX") into digits and exponent.
-Digits split_scientific(const char* first, const char* last) {
+// Reads the text of std::to_chars in scientific form ("d.ddde+XX") in place: the first digit
+// moves onto the point, so that the digits are one run of the buffer and need no copy.
+Digits split_scientific(char* first, char* last) {
   Digits d;
-  const char* e = first;
+  char* e = first;
   while (e != last && *e != 'e') ++e;
-  for (const char* p = first; p != e; ++p)
-    if (*p != '.') d.digits.push_back(*p);
+  if (e - first >= 2 && first[1] == '.') {
+    first[1] = first[0];
+    d.digits = std::string_view(first + 1, static_cast<size_t>(e - first - 1));
+  } else {
+    d.digits = std::string_view(first, static_cast<size_t>(e - first));
+  }
   if (e != last) {
     const char* p = e + 1;
     if (p != last && *p == '+') ++p;
@@ -39,9 +44,8 @@ Digits split_scientific(const char* first, const char* last) {
 }
 
 // The shortest digits that read back to x (x positive and finite); among several of that
-// length, the one nearest to x's exact value, as std::to_chars guarantees.
-Digits shortest_digits(double x) {
-  char buf[64];
+// length, the one nearest to x's exact value, as std::to_chars guarantees. `buf` holds them.
+Digits shortest_digits(double x, char (&buf)[64]) {
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
   return split_scientific(buf, r.ptr);
 }
@@ -62,7 +66,7 @@ const char* non_finite_text(double x) {
   return x > 0 ? "inf" : "-inf";
 }
 
-size_t last_non_zero_end(const std::string& s, size_t from) {
+size_t last_non_zero_end(std::string_view s, size_t from) {
   size_t end = s.size();
   while (end > from && s[end - 1] == '0') --end;
   return end;
@@ -131,11 +135,13 @@ std::string_view trim_white_space(std::string_view text) {
 std::string float_repr(double x) {
   if (!std::isfinite(x)) return non_finite_text(x);
   if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
-  Digits d = shortest_digits(std::fabs(x));
-  const std::string& ds = d.digits;
+  char buf[64];
+  const Digits d = shortest_digits(std::fabs(x), buf);
+  const std::string_view ds = d.digits;
   const int k = static_cast<int>(ds.size());
   const int e = d.exponent;
   std::string out;
+  out.reserve(24);
   if (x < 0) out.push_back('-');
   if (e < -4 || e > 15) {
     out.push_back(ds[0]);
@@ -196,10 +202,19 @@ std::string format_number(double x, int significant_digits) {
 
   // to_chars rounds the exact binary value to nearest, ties to even, and carries into the
   // exponent (9.9999999 at three digits gives 1.00e+01).
-  std::string buf(static_cast<size_t>(n) + 32, '\0');
-  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(x), std::chars_format::scientific, n - 1);
-  Digits d = split_scientific(buf.data(), r.ptr);
-  const std::string& ds = d.digits;
+  // A few digits, as figures and messages ask for, convert on the stack.
+  char small[96];
+  std::string large;
+  char* first = small;
+  size_t room = sizeof small;
+  if (static_cast<size_t>(n) + 32 > room) {
+    large.assign(static_cast<size_t>(n) + 32, '\0');
+    first = large.data();
+    room = large.size();
+  }
+  auto r = std::to_chars(first, first + room, std::fabs(x), std::chars_format::scientific, n - 1);
+  const Digits d = split_scientific(first, r.ptr);
+  const std::string_view ds = d.digits;
   const int e = d.exponent;
 
   std::string out;

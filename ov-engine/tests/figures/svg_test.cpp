@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +94,36 @@ TEST(PathData, LiftsThePenAtGapsAndPoles) {
   const std::vector<PlotPoint> nonpositive = {PlotPoint::at(1, 10), PlotPoint::at(2, 0), PlotPoint::at(3, 100)};
   EXPECT_EQ(path_data(nonpositive, xa, logy), "M198.0,161.0 M402.0,44.0");
   EXPECT_EQ(path_data(std::vector<PlotPoint>{PlotPoint{}}, xa, ya), "");
+}
+
+// Coordinates take a shortcut past std::to_chars; every text must still be the one it writes.
+TEST(Fixed1, WritesWhatToCharsWritesWithOneDecimal) {
+  auto reference = [](double x) {
+    char buf[352];
+    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 1);
+    return std::string(buf, r.ptr);
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double x : {0.0, -0.0, 0.05, -0.05, 0.25, 0.75, -0.25, 0.15, 2.5, 3.5, 99.95, 999.95, 1e-300, -1e-300, 5e-324,
+                   0x1p31, -0x1p31, 0x1p31 - 1, 0x1p-60, 0x1p-61, 1e20, inf, -inf, std::nan("")})
+    EXPECT_EQ(fixed1(x), reference(x)) << x;
+  EXPECT_EQ(fixed1(198.04999999999998), "198.0");
+  EXPECT_EQ(fixed1(-0.01), "-0.0");
+  std::mt19937_64 g(7);
+  for (int i = 0; i < 200000; ++i) {
+    double x = 0;
+    switch (i % 4) {
+      case 0: x = std::uniform_real_distribution<double>(-600, 600)(g); break;
+      case 1: x = static_cast<double>(static_cast<int64_t>(g() % 200000) - 100000) / 20.0; break;  // ties
+      case 2: x = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(g), static_cast<int>(g() % 100) - 64); break;
+      default: x = std::bit_cast<double>(g());
+    }
+    const std::string want = reference(x);
+    if (fixed1(x) != want) {
+      ADD_FAILURE() << x << " gives " << fixed1(x) << ", not " << want;
+      break;
+    }
+  }
 }
 
 TEST(DrawAxes, WritesGridFrameLabelsAndHeading) {

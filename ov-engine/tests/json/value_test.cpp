@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "ov/json/json.h"
@@ -132,6 +134,34 @@ TEST(JsonValue, Binary64TextIsShortestInTheAnswerForm) {
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(std::signbit(*back), std::signbit(c.x));
     EXPECT_EQ(*back, c.x);
+  }
+}
+
+// Scores are written from their thousandths without converting the quotient; the text must be
+// the one the quotient itself writes.
+TEST(JsonValue, ThousandthsWriteAsTheirQuotient) {
+  auto via_double = [](int64_t k) { return f64_text(static_cast<double>(k) / 1000.0); };
+  auto direct = [](int64_t k) {
+    std::string out;
+    append_thousandths(out, k);
+    return out;
+  };
+  for (int64_t k : {int64_t{0}, int64_t{1}, int64_t{-1}, int64_t{5}, int64_t{10}, int64_t{100}, int64_t{1000},
+                    int64_t{1500}, int64_t{12345}, int64_t{-7000}, int64_t{999'999'999'999'999},
+                    int64_t{1'000'000'000'000'000}, int64_t{-1'000'000'000'000'001}, int64_t{10'000'000'000'000},
+                    std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()})
+    EXPECT_EQ(direct(k), via_double(k)) << k;
+  EXPECT_EQ(direct(12345), "12.345");
+  EXPECT_EQ(direct(20), "0.02");
+  EXPECT_EQ(direct(3000), "3.0");
+  std::mt19937_64 g(11);
+  for (int i = 0; i < 300000; ++i) {
+    const int64_t scale = int64_t{1} << (i % 50);
+    const int64_t k = static_cast<int64_t>(g() % static_cast<uint64_t>(scale)) * (i % 7 == 0 ? -1 : 1);
+    if (direct(k) != via_double(k)) {
+      ADD_FAILURE() << k << " gives " << direct(k) << ", not " << via_double(k);
+      break;
+    }
   }
 }
 
