@@ -12,10 +12,17 @@
 #include <vector>
 
 #include "ov/engine/pack.h"
+#include "ov/figures/sampler.h"
 #include "ov/json/json.h"
 #include "ov/py/context.h"
 
 namespace ov::figures::testing {
+
+// A clock that never moves: counts of evaluations and figures then never depend on how busy
+// the machine is (the time budget is tested with clocks of its own).
+inline Clock frozen_clock() {
+  return [] { return TimePoint{}; };
+}
 
 inline constexpr std::string_view FIGURE_TEST_DEFINITION = R"json({
   "kinds": {

@@ -16,7 +16,7 @@ namespace {
 using testing::kinds_test_pack;
 
 std::vector<std::string> titles(std::string_view request) {
-  auto answer = json::read(compute_figures_json(kinds_test_pack(), request));
+  auto answer = json::read(compute_figures_json(kinds_test_pack(), request, [] { return TimePoint{}; }));
   EXPECT_TRUE(answer && answer->is_array()) << request;
   std::vector<std::string> out;
   if (!answer) return out;
@@ -68,24 +68,27 @@ TEST(KindsThroughThePlanner, BadValuesGiveFewerFiguresAndNoFailure) {
   std::string rows, long_edges;
   for (int i = 0; i < 10000; ++i) rows += (i ? "; " : "") + std::to_string(i % 7) + " " + std::to_string(i % 5);
   for (int i = 0; i < 10000; ++i) long_edges += i ? ", a-b" : "a-b";
-  const std::string big_points = R"({"key":"k_points","inputs":{"X":")" + rows + R"(","w":"1, -1","b":"0"},"budget":40})";
+  const std::string big_points =
+      R"({"key":"k_points","inputs":{"X":")" + rows + R"(","w":"1, -1","b":"0"},"budget":40})";
   const std::vector<std::string> at_bound = titles(big_points);
   EXPECT_FALSE(has_title_starting(at_bound, "The points of"));
   EXPECT_LE(at_bound.size(), 4u);
   // one row past the coercion bound: the request does not solve, so there are no figures
-  EXPECT_TRUE(titles(R"({"key":"k_points","inputs":{"X":")" + rows + R"(; 1 1","w":"1, -1","b":"0"},"budget":40})").empty());
+  EXPECT_TRUE(
+      titles(R"({"key":"k_points","inputs":{"X":")" + rows + R"(; 1 1","w":"1, -1","b":"0"},"budget":40})").empty());
   // a graph of more edges than the figure draws, and start nodes the graph does not have
   EXPECT_FALSE(has_title_starting(titles(R"({"key":"k_graph","inputs":{"g":")" + long_edges + R"("},"budget":40})"),
                                   "The network"));
-  const std::vector<std::string> unknown = titles(R"({"key":"k_graph","inputs":{"g":"X-Y","start":"Q, R"},"budget":40})");
+  const std::vector<std::string> unknown =
+      titles(R"({"key":"k_graph","inputs":{"g":"X-Y","start":"Q, R"},"budget":40})");
   EXPECT_TRUE(has_title_starting(unknown, "The network of g"));
   // formulas the capability cannot read, and texts of any script
   EXPECT_FALSE(has_title_starting(titles(R"({"key":"k_formula","inputs":{"f":"p and (","g":"q or"},"budget":60})"),
                                   "Truth table"));
   for (std::string_view word : {"日本語 🙂", "\u202eabc\u0000", "ǅemal Ωmega", "a"}) {
     for (std::string_view key : {"k_shift", "k_prefix"}) {
-      const std::string request = R"({"key":")" + std::string(key) + R"(","inputs":{"word":")" + std::string(word) +
-                                  R"(","k":3},"budget":40})";
+      const std::string request =
+          R"({"key":")" + std::string(key) + R"(","inputs":{"word":")" + std::string(word) + R"(","k":3},"budget":40})";
       EXPECT_LE(titles(request).size(), 4u) << request;
     }
   }

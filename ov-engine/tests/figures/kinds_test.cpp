@@ -13,6 +13,7 @@ namespace ov::figures {
 namespace {
 
 using testing::figure_test_pack;
+using testing::frozen_clock;
 
 size_t occurrences(const std::string& text, std::string_view part) {
   size_t n = 0;
@@ -42,8 +43,9 @@ TEST(ComputedTitle, PutsThePhraseBehindTheComputedOrBeforeAsComputed) {
 }
 
 TEST(NamedValuesFigure, DrawsTheNumericEntriesOfTheFirstMapping) {
-  const FigureContext ctx = context({{"z", R"({"re": 1, "im": 2})", "", ""},
-                                     {"g", R"({"alpha": 1, "a_long_group_name": 2.5, "label": "text"})", "mg", "per group"}});
+  const FigureContext ctx =
+      context({{"z", R"({"re": 1, "im": 2})", "", ""},
+               {"g", R"({"alpha": 1, "a_long_group_name": 2.5, "label": "text"})", "mg", "per group"}});
   std::optional<FigureSketch> f = named_values_figure(ctx, 2);
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->title, "The computed per group");
@@ -58,7 +60,8 @@ TEST(NamedValuesFigure, DrawsTheNumericEntriesOfTheFirstMapping) {
 }
 
 TEST(AnswersFigure, GroupsOutputsOfOneUnit) {
-  const FigureContext three = context({{"conc", "2.5", "mg/L", "concentration"}, {"k", "0.1", "1/h", ""}, {"t_half", "6.9", "h", ""}});
+  const FigureContext three =
+      context({{"conc", "2.5", "mg/L", "concentration"}, {"k", "0.1", "1/h", ""}, {"t_half", "6.9", "h", ""}});
   EXPECT_FALSE(answers_figure(three, 2).has_value());
   std::optional<FigureSketch> one = answers_figure(three, 1);
   ASSERT_TRUE(one.has_value());
@@ -66,7 +69,11 @@ TEST(AnswersFigure, GroupsOutputsOfOneUnit) {
   EXPECT_EQ(one->caption, "The answer for your inputs: conc (concentration) = 2.5.");
   EXPECT_NE(one->body.find(">Value (mg/L)</text>"), std::string::npos);
 
-  const FigureContext lengths = context({{"dur", "3", "s", ""}, {"len1", "1", "m", ""}, {"len2", "2", "m", ""}, {"w", "1", "kg", ""}, {"v", "2", "kg", ""}});
+  const FigureContext lengths = context({{"dur", "3", "s", ""},
+                                         {"len1", "1", "m", ""},
+                                         {"len2", "2", "m", ""},
+                                         {"w", "1", "kg", ""},
+                                         {"v", "2", "kg", ""}});
   std::optional<FigureSketch> two = answers_figure(lengths, 2);
   ASSERT_TRUE(two.has_value());
   EXPECT_EQ(two->title, "The computed values side by side");
@@ -83,7 +90,8 @@ TEST(AnswersFigure, GroupsOutputsOfOneUnit) {
 }
 
 TEST(SeriesFigure, PlotsListsAgainstAnIncreasingList) {
-  const FigureContext ctx = context({{"t", "[0, 1, 2, 4, 8]", "h", "time"}, {"conc", "[10, 7.4, 5.5, 3.0, 0.9]", "mg/L", "concentration"}});
+  const FigureContext ctx =
+      context({{"t", "[0, 1, 2, 4, 8]", "h", "time"}, {"conc", "[10, 7.4, 5.5, 3.0, 0.9]", "mg/L", "concentration"}});
   std::optional<FigureSketch> f = series_figure(ctx);
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->title, "Concentration against time");
@@ -107,19 +115,22 @@ TEST(SeriesFigure, DrawsEveryEntryWhenNothingIsAnAbscissa) {
   ASSERT_TRUE(line.has_value());
   EXPECT_NE(line->body.find("<path class=\"ovp-c\""), std::string::npos);
   EXPECT_TRUE(line->caption.ends_with("(41 entries: 0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, ...)."));
-  const FigureContext related = context({{"conc_a", "[1.5, 2]", "mg", ""}, {"conc_b", "[2.5, 3]", "mg", ""}, {"names", R"(["left", "right"])", "", ""}});
+  const FigureContext related = context(
+      {{"conc_a", "[1.5, 2]", "mg", ""}, {"conc_b", "[2.5, 3]", "mg", ""}, {"names", R"(["left", "right"])", "", ""}});
   std::optional<FigureSketch> pair = series_figure(related);
   ASSERT_TRUE(pair.has_value());
   EXPECT_EQ(pair->title, "The computed conc_a, conc_b");
-  EXPECT_EQ(pair->caption, "Every entry of conc_a, conc_b as computed for your inputs (2 entries, conc_a first: 1.5, 2).");
+  EXPECT_EQ(pair->caption,
+            "Every entry of conc_a, conc_b as computed for your inputs (2 entries, conc_a first: 1.5, 2).");
   EXPECT_NE(pair->body.find(">right</text>"), std::string::npos);
   EXPECT_NE(pair->body.find(">Value (mg)</text>"), std::string::npos);
 }
 
 TEST(ChoiceFigure, ComparesTheChoicesOfTheFirstInputThatMatters) {
-  const engine::InputList inputs = {{"x", engine::InputValue::str("2")}, {"flag", engine::InputValue::str("True ")},
+  const engine::InputList inputs = {{"x", engine::InputValue::str("2")},
+                                    {"flag", engine::InputValue::str("True ")},
                                     {"mode", engine::InputValue::str("low")}};
-  Sampler s = make_sampler(figure_test_pack(), "t_choice", std::nullopt, std::nullopt, std::nullopt);
+  Sampler s = make_sampler(figure_test_pack(), "t_choice", std::nullopt, std::nullopt, std::nullopt, frozen_clock());
   std::optional<engine::Outcome> base = eval_sample(s, inputs);
   ASSERT_TRUE(base.has_value());
   const FigureContext ctx = build_context(figure_test_pack(), "t_choice", inputs, *base);
@@ -128,8 +139,9 @@ TEST(ChoiceFigure, ComparesTheChoicesOfTheFirstInputThatMatters) {
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(s.count, before + 1 + 2);  // "false" for the flag (no difference), then mid and high
   EXPECT_EQ(f->title, "Result for each choice of mode of use");
-  EXPECT_EQ(f->caption, "Result for every choice of mode, every other input as you entered it (highlighted: your choice). "
-                        "low: 2; mid: 4; high: 8.");
+  EXPECT_EQ(f->caption,
+            "Result for every choice of mode, every other input as you entered it (highlighted: your choice). "
+            "low: 2; mid: 4; high: 8.");
   EXPECT_EQ(occurrences(f->body, "<rect class=\"ovp-b\" "), 1u);
   EXPECT_EQ(occurrences(f->body, "<rect class=\"ovp-b4\" "), 2u);
 }

@@ -20,6 +20,7 @@ namespace {
 using testing::bmi_offset;
 using testing::dispatch_count;
 using testing::figure_test_pack;
+using testing::frozen_clock;
 
 json::Value parse(std::string_view text) {
   auto v = json::read(text);
@@ -34,7 +35,8 @@ engine::Outcome solved(std::vector<std::tuple<std::string, std::string, std::str
   return o;
 }
 
-FigureContext context(std::vector<std::tuple<std::string, std::string, std::string>> rows, std::string_view key = "t_bmi") {
+FigureContext context(std::vector<std::tuple<std::string, std::string, std::string>> rows,
+                      std::string_view key = "t_bmi") {
   return build_context(figure_test_pack(), key, {}, solved(std::move(rows)));
 }
 
@@ -95,8 +97,8 @@ engine::InputList bmi_inputs() {
 TEST(RenderFigures, StartsFromAGivenSolvedAnswer) {
   engine::Outcome given = solved({{"BMI", "99.5", ""}, {"BMI_prime", "3.98", ""}});
   dispatch_count() = 0;
-  std::vector<Figure> figures =
-      render_figures(figure_test_pack(), "t_bmi", bmi_inputs(), std::nullopt, 0, std::nullopt, BaseAnswer{given, 500});
+  std::vector<Figure> figures = render_figures(figure_test_pack(), "t_bmi", bmi_inputs(), std::nullopt, 0, std::nullopt,
+                                               BaseAnswer{given, 500}, frozen_clock());
   ASSERT_FALSE(figures.empty());
   EXPECT_NE(figures[0].svg.find(">BMI = 99.5;  BMI_prime = 3.98</text>"), std::string::npos);
   EXPECT_LE(dispatch_count(), 1);  // a budget of 0 leaves one evaluation besides the given answer
@@ -107,8 +109,8 @@ TEST(RenderFigures, StartsFromAGivenSolvedAnswer) {
 TEST(RenderFigures, WithoutABudgetBeyondTheBaseDrawsOnlyFromTheAnswer) {
   engine::Outcome unsolved = engine::new_outcome(engine::NEEDS_INPUT, "");
   dispatch_count() = 0;
-  const std::vector<Figure> figures =
-      render_figures(figure_test_pack(), "t_bmi", bmi_inputs(), std::nullopt, 0, std::nullopt, BaseAnswer{unsolved, 5});
+  const std::vector<Figure> figures = render_figures(figure_test_pack(), "t_bmi", bmi_inputs(), std::nullopt, 0,
+                                                     std::nullopt, BaseAnswer{unsolved, 5}, frozen_clock());
   EXPECT_EQ(dispatch_count(), 1);
   ASSERT_EQ(figures.size(), 1u);
   EXPECT_EQ(figures[0].title, "The computed values side by side");
@@ -118,13 +120,17 @@ TEST(RenderFigures, WithoutABudgetBeyondTheBaseDrawsOnlyFromTheAnswer) {
 }
 
 TEST(RenderFigures, NothingWithoutASolvedAnswer) {
-  EXPECT_TRUE(render_figures(figure_test_pack(), "t_bmi", {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt).empty());
-  EXPECT_TRUE(render_figures(figure_test_pack(), "nope", {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt).empty());
+  EXPECT_TRUE(render_figures(figure_test_pack(), "t_bmi", {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                             frozen_clock())
+                  .empty());
+  EXPECT_TRUE(render_figures(figure_test_pack(), "nope", {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                             frozen_clock())
+                  .empty());
 }
 
 TEST(RenderFigures, SweepsTheStrongestInputsFirst) {
-  const std::vector<Figure> figures =
-      render_figures(figure_test_pack(), "t_bmi", bmi_inputs(), std::nullopt, 200, std::nullopt, std::nullopt);
+  const std::vector<Figure> figures = render_figures(figure_test_pack(), "t_bmi", bmi_inputs(), std::nullopt, 200,
+                                                     std::nullopt, std::nullopt, frozen_clock());
   ASSERT_EQ(figures.size(), 2u);
   EXPECT_EQ(figures[0].slug, "t-bmi-live-1");
   EXPECT_EQ(figures[0].title, "Body mass index in kg/m^2 as height varies");
@@ -135,14 +141,15 @@ TEST(RenderFigures, SweepsTheStrongestInputsFirst) {
 
 TEST(RenderFigures, MapsATextAnswerOverTwoInputs) {
   const engine::InputList inputs = {{"x", engine::InputValue::str("1")}, {"y", engine::InputValue::str("1")}};
-  const std::vector<Figure> figures =
-      render_figures(figure_test_pack(), "t_verdict", inputs, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  const std::vector<Figure> figures = render_figures(figure_test_pack(), "t_verdict", inputs, std::nullopt,
+                                                     std::nullopt, std::nullopt, std::nullopt, frozen_clock());
   ASSERT_EQ(figures.size(), 3u);
   EXPECT_EQ(figures[0].title, "Verdict as first score varies");
   EXPECT_EQ(figures[1].title, "Verdict over x and y");
-  EXPECT_TRUE(figures[1].caption.starts_with("Verdict for 121 11 x 11 combinations of x and y around your inputs (the "
-                                             "other inputs as entered); the ring marks your inputs, which give low. Blank "
-                                             "cells admit no answer."))
+  EXPECT_TRUE(
+      figures[1].caption.starts_with("Verdict for 121 11 x 11 combinations of x and y around your inputs (the "
+                                     "other inputs as entered); the ring marks your inputs, which give low. Blank "
+                                     "cells admit no answer."))
       << figures[1].caption;
   EXPECT_NE(figures[1].svg.find("<circle class=\"ovp-k\""), std::string::npos);
   EXPECT_EQ(figures[2].title, "Verdict as second score varies");
@@ -153,8 +160,8 @@ TEST(RenderFigures, StopsAtTheTimeBudgetOfAnInjectedClock) {
   auto now = std::make_shared<TimePoint>();
   Clock clock = [now] { return *now += std::chrono::milliseconds(100); };
   dispatch_count() = 0;
-  const std::vector<Figure> figures =
-      render_figures(figure_test_pack(), "t_bmi", bmi_inputs(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, clock);
+  const std::vector<Figure> figures = render_figures(figure_test_pack(), "t_bmi", bmi_inputs(), std::nullopt,
+                                                     std::nullopt, std::nullopt, std::nullopt, clock);
   EXPECT_LE(dispatch_count(), 3);
   ASSERT_EQ(figures.size(), 1u);
   EXPECT_EQ(figures[0].title, "The computed values side by side");
@@ -163,7 +170,9 @@ TEST(RenderFigures, StopsAtTheTimeBudgetOfAnInjectedClock) {
 class FigureEntry : public ::testing::Test {
  protected:
   void TearDown() override { bmi_offset() = 0; }
-  std::string figures(std::string_view request) { return compute_figures_json(figure_test_pack(), request); }
+  std::string figures(std::string_view request) {
+    return compute_figures_json(figure_test_pack(), request, frozen_clock());
+  }
 };
 
 TEST_F(FigureEntry, WritesTheFiguresAsACompactArray) {
@@ -195,8 +204,8 @@ TEST_F(FigureEntry, ReadsOnlyAWholeBudget) {
     EXPECT_GT(dispatches(ignored), 10) << ignored;
   // a repeated member counts with its last value
   EXPECT_EQ(dispatches(R"(,"budget":300,"budget":2)"), 2);
-  for (std::string_view ms : {R"(,"budget":10,"ms":2.5)", R"(,"budget":10,"ms":0)", R"(,"budget":10,"ms":-1)",
-                              R"(,"budget":10,"ms":"2")"})
+  for (std::string_view ms :
+       {R"(,"budget":10,"ms":2.5)", R"(,"budget":10,"ms":0)", R"(,"budget":10,"ms":-1)", R"(,"budget":10,"ms":"2")"})
     EXPECT_LE(dispatches(ms), 10) << ms;
 }
 
@@ -218,13 +227,16 @@ TEST_F(FigureEntry, ReusesThisThreadsLastSolvedAnswer) {
 }
 
 TEST_F(FigureEntry, AnyRequestGivesAnArray) {
-  for (std::string_view r : {"", "not json", "[]", "{}", "null", R"({"key":5})", R"({"key":"t_bmi","inputs":[1,2,3]})",
-                             R"({"key":"t_bmi","inputs":{"m":"-5 kg","h":"0 m"}})", R"({"key":"t_window","inputs":{"x":"9"}})",
-                             R"({"key":"t_bmi","inputs":{"m":{"a":[]},"h":true}})"}) {
+  for (std::string_view r :
+       {"", "not json", "[]", "{}", "null", R"({"key":5})", R"({"key":"t_bmi","inputs":[1,2,3]})",
+        R"({"key":"t_bmi","inputs":{"m":"-5 kg","h":"0 m"}})", R"({"key":"t_window","inputs":{"x":"9"}})",
+        R"({"key":"t_bmi","inputs":{"m":{"a":[]},"h":true}})"}) {
     const std::string answer = figures(r);
     EXPECT_TRUE(parse(answer).is_array()) << r;
   }
-  EXPECT_EQ(figures("[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"), "[]");
+  EXPECT_EQ(
+      figures("[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"),
+      "[]");
 }
 
 }  // namespace

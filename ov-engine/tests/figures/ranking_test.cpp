@@ -12,6 +12,7 @@ namespace {
 
 using testing::figure_test_pack;
 using testing::flat_calls;
+using testing::frozen_clock;
 
 struct Ranked {
   std::vector<PlanInput> ranked;
@@ -19,7 +20,7 @@ struct Ranked {
 };
 
 Ranked rank(std::string_view key, engine::InputList inputs, std::optional<uint64_t> budget = std::nullopt) {
-  Sampler s = make_sampler(figure_test_pack(), std::string(key), std::nullopt, budget, std::nullopt);
+  Sampler s = make_sampler(figure_test_pack(), std::string(key), std::nullopt, budget, std::nullopt, frozen_clock());
   std::optional<engine::Outcome> base = eval_sample(s, inputs);
   EXPECT_TRUE(base.has_value());
   const FigureContext ctx = build_context(figure_test_pack(), key, inputs, *base);
@@ -41,8 +42,8 @@ TEST(RankInputs, ProbesAnIntegerInsideItsRange) {
 TEST(RankInputs, ProbesANumberThroughEveryGroupUntilFourteen) {
   const Ranked r = rank("t_flat", {{"x", engine::InputValue::str("2.5")}});
   EXPECT_TRUE(r.ranked.empty());
-  EXPECT_EQ(r.calls, (std::vector<std::string>{"x=1.5", "x=3.5", "x=2.25", "x=2.75", "x=2.475", "x=2.525", "x=2.0", "x=3.0",
-                                               "x=1.5", "x=3.5", "x=-2.5", "x=7.5", "x=0.25", "x=25.0",
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"x=1.5", "x=3.5", "x=2.25", "x=2.75", "x=2.475", "x=2.525", "x=2.0",
+                                               "x=3.0", "x=1.5", "x=3.5", "x=-2.5", "x=7.5", "x=0.25", "x=25.0",
                                                "x=0.8333333333333334", "x=7.5"}));
   const Ranked zero = rank("t_flat", {{"x", engine::InputValue::str("0")}});
   EXPECT_EQ(zero.calls, (std::vector<std::string>{"x=-0.5", "x=0.5", "x=-0.05", "x=0.05", "x=-0.5", "x=0.5", "x=-1.0",
@@ -86,7 +87,8 @@ TEST(RankInputs, OrdersByReactionAndSetsTheAcceptedGroupsFlags) {
 }
 
 TEST(RankInputs, KeepsTheFirstCandidateUnprobedOnALowBudget) {
-  const Ranked r = rank("t_bmi", {{"m", engine::InputValue::str("70 kg")}, {"h", engine::InputValue::str("1.75 m")}}, 5);
+  const Ranked r =
+      rank("t_bmi", {{"m", engine::InputValue::str("70 kg")}, {"h", engine::InputValue::str("1.75 m")}}, 5);
   ASSERT_EQ(r.ranked.size(), 1u);
   EXPECT_EQ(r.ranked[0].name, "m");
   ASSERT_TRUE(r.ranked[0].preset_values.has_value());

@@ -16,6 +16,7 @@ namespace ov::figures {
 namespace {
 
 using testing::figure_test_pack;
+using testing::frozen_clock;
 
 // A clock the test moves by hand.
 struct ManualClock {
@@ -42,25 +43,25 @@ TEST(Sampler, BudgetZeroAllowsOnlyTheBaseEvaluation) {
 }
 
 TEST(Sampler, OperationBudgetAndAllowance) {
-  Sampler s = make_sampler(figure_test_pack(), "t_bmi", std::nullopt, std::nullopt, std::nullopt);
+  Sampler s = make_sampler(figure_test_pack(), "t_bmi", std::nullopt, std::nullopt, std::nullopt, frozen_clock());
   EXPECT_EQ(s.cap, 400u);
   s.cost = 2000;
   EXPECT_EQ(s.total(), 1'200'000u);
   EXPECT_EQ(s.effective_cap(), 400u);
-  Sampler timed = make_sampler(figure_test_pack(), "t_bmi", std::nullopt, 10, 2.0);
+  Sampler timed = make_sampler(figure_test_pack(), "t_bmi", std::nullopt, 10, 2.0, frozen_clock());
   timed.cost = 30000;
   EXPECT_EQ(timed.effective_cap(), 400u);  // a known slow evaluation lifts the cap
   EXPECT_EQ(timed.total(), 6'750'000u);
   timed.cost = 19999;
   EXPECT_EQ(timed.effective_cap(), 10u);
-  Sampler huge = make_sampler(figure_test_pack(), "t_bmi", std::nullopt, std::nullopt, std::nullopt);
+  Sampler huge = make_sampler(figure_test_pack(), "t_bmi", std::nullopt, std::nullopt, std::nullopt, frozen_clock());
   huge.cost = std::numeric_limits<uint64_t>::max() / 2;
   EXPECT_EQ(huge.total(), std::numeric_limits<uint64_t>::max() / 2);  // saturated, then halved
-  EXPECT_EQ(make_sampler(figure_test_pack(), "k", std::nullopt, 1000, std::nullopt).cap, 400u);
+  EXPECT_EQ(make_sampler(figure_test_pack(), "k", std::nullopt, 1000, std::nullopt, frozen_clock()).cap, 400u);
 }
 
 TEST(Sampler, AStoppedEvaluationCountsButYieldsNoSample) {
-  Sampler s = make_sampler(figure_test_pack(), "t_slow", std::nullopt, std::nullopt, std::nullopt);
+  Sampler s = make_sampler(figure_test_pack(), "t_slow", std::nullopt, std::nullopt, std::nullopt, frozen_clock());
   const engine::InputList one = {{"x", engine::InputValue::str("1")}};
   ASSERT_TRUE(eval_sample(s, one).has_value());
   ASSERT_TRUE(s.cost.has_value());
@@ -105,14 +106,10 @@ TEST(Sampler, SweepRangeByTheScalarsFlags) {
     double lo, hi;
   };
   const Case cases[] = {
-      {5, true, false, false, {}, {}, {}, 0.5, 50},
-      {3, false, false, true, {}, {}, {}, 0, 7},
-      {-2, false, false, false, {}, {}, {}, -3.5, -0.5},
-      {12, false, false, true, {}, {}, {}, -8, 32},
-      {0, false, true, false, {}, {}, {}, -3, 3},
-      {-2, false, true, false, {}, {}, {}, -6, 2},
-      {0, false, false, false, {}, {}, {}, -1, 1},
-      {2, false, false, false, 0.5, {}, {}, -2, 6},
+      {5, true, false, false, {}, {}, {}, 0.5, 50},      {3, false, false, true, {}, {}, {}, 0, 7},
+      {-2, false, false, false, {}, {}, {}, -3.5, -0.5}, {12, false, false, true, {}, {}, {}, -8, 32},
+      {0, false, true, false, {}, {}, {}, -3, 3},        {-2, false, true, false, {}, {}, {}, -6, 2},
+      {0, false, false, false, {}, {}, {}, -1, 1},       {2, false, false, false, 0.5, {}, {}, -2, 6},
       {2, false, false, false, {}, {}, 0.5, 0.5, 1.5},  // a maximum at low: (low, low + 1)
       {3, false, false, true, {}, 9.0, {}, 9, 13},
   };
@@ -130,9 +127,11 @@ TEST(Sampler, SweepRangeByTheScalarsFlags) {
 }
 
 TEST(Sampler, VaryInputsWritesTheScalarInItsForm) {
-  const engine::InputList base = {{"a", engine::InputValue::str("x")}, {"m", engine::InputValue::real(1)},
-                                  {"a", engine::InputValue::integer(2)}};
-  auto text_of = [](const engine::InputList& l, size_t i) { return std::get<engine::InputValue::Str>(l[i].second.value).text; };
+  const engine::InputList base = {
+      {"a", engine::InputValue::str("x")}, {"m", engine::InputValue::real(1)}, {"a", engine::InputValue::integer(2)}};
+  auto text_of = [](const engine::InputList& l, size_t i) {
+    return std::get<engine::InputValue::Str>(l[i].second.value).text;
+  };
   PlanInput matrix;
   matrix.name = "m";
   matrix.form = PlanForm::Entry;
@@ -199,7 +198,7 @@ TEST(Sampler, ValueNotListedKeepsGraphNodesFixed) {
 }
 
 TEST(Sampler, AnswerOutputsCarryTheDeclaredMeanings) {
-  Sampler s = make_sampler(figure_test_pack(), "t_bmi", std::nullopt, std::nullopt, std::nullopt);
+  Sampler s = make_sampler(figure_test_pack(), "t_bmi", std::nullopt, std::nullopt, std::nullopt, frozen_clock());
   std::optional<engine::Outcome> o = eval_sample(s, bmi_inputs());
   ASSERT_TRUE(o.has_value());
   const std::vector<AnswerOutput> outs = answer_outputs(figure_test_pack(), "t_bmi", *o);

@@ -11,9 +11,11 @@ namespace ov::figures {
 namespace {
 
 using testing::figure_test_pack;
+using testing::frozen_clock;
 
-std::vector<double> points(double v, size_t n, bool positive = false, bool integer = false, std::optional<double> spread = {},
-                           std::optional<std::vector<double>> presets = {}, std::optional<double> max = {}) {
+std::vector<double> points(double v, size_t n, bool positive = false, bool integer = false,
+                           std::optional<double> spread = {}, std::optional<std::vector<double>> presets = {},
+                           std::optional<double> max = {}) {
   PlanInput p;
   p.value = v;
   p.positive = positive;
@@ -52,7 +54,8 @@ TEST(SweepPoints, FollowTheScalarsKind) {
   EXPECT_EQ(spread.back(), 6);
   EXPECT_EQ(points(2, 41, false, false, {}, std::vector<double>{3, 1, 2}), (std::vector<double>{3, 1, 2}));
   EXPECT_EQ(points(5, 41, false, false, {}, std::vector<double>{3, 1, 2}), (std::vector<double>{1, 2, 3, 5}));
-  EXPECT_EQ(points(5, 41, false, false, {}, std::vector<double>{3, std::nan(""), INFINITY}), (std::vector<double>{3, 5}));
+  EXPECT_EQ(points(5, 41, false, false, {}, std::vector<double>{3, std::nan(""), INFINITY}),
+            (std::vector<double>{3, 5}));
   EXPECT_EQ(points(5, 41, false, false, {}, std::vector<double>{}), (std::vector<double>{5}));
 }
 
@@ -71,7 +74,8 @@ TEST(SweepPoints, StrideThroughWholeNumbers) {
 }
 
 FigureContext context_for(std::string_view key, engine::InputList inputs) {
-  Sampler s = make_sampler(figure_test_pack(), std::string(key), std::nullopt, std::nullopt, std::nullopt);
+  Sampler s =
+      make_sampler(figure_test_pack(), std::string(key), std::nullopt, std::nullopt, std::nullopt, frozen_clock());
   std::optional<engine::Outcome> base = eval_sample(s, inputs);
   EXPECT_TRUE(base.has_value()) << key;
   return build_context(figure_test_pack(), key, inputs, base ? *base : engine::Outcome{});
@@ -89,14 +93,15 @@ TEST(SweepFigure, ZoomsIntoTheAnsweringPartAndCountsTheRest) {
   const FigureContext ctx = context_for("t_window", {{"x", engine::InputValue::str("4.5")}});
   PlanInput p = whole("x", 4.5, "position");
   p.responders = {QuantityRef::whole("y")};
-  Sampler s = make_sampler(figure_test_pack(), "t_window", std::nullopt, std::nullopt, std::nullopt);
+  Sampler s = make_sampler(figure_test_pack(), "t_window", std::nullopt, std::nullopt, std::nullopt, frozen_clock());
   s.cost = 2000;
   // 9 points from 1.125 to 7.875 answer only at 4.5; the zoom adds 24 between 3.66 and 5.34
   std::optional<FigureSketch> f = sweep_figure(s, ctx, p, 9);
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->title, "Height of the arc as position varies");
-  EXPECT_TRUE(f->caption.starts_with("Height of the arc as x runs from 4.061 to 4.939, every other input as you entered "
-                                     "it (15 solutions). Marked: your x = 4.5 gives y = 0.5."))
+  EXPECT_TRUE(
+      f->caption.starts_with("Height of the arc as x runs from 4.061 to 4.939, every other input as you entered "
+                             "it (15 solutions). Marked: your x = 4.5 gives y = 0.5."))
       << f->caption;
   EXPECT_EQ(s.count, 8u + 24u);
 }
@@ -105,7 +110,7 @@ TEST(SweepFigure, CountsFailedValuesInsideTheRange) {
   const FigureContext ctx = context_for("t_holes", {{"x", engine::InputValue::str("4.5")}});
   PlanInput p = whole("x", 4.5, "position");
   p.responders = {QuantityRef::whole("y")};
-  Sampler s = make_sampler(figure_test_pack(), "t_holes", std::nullopt, std::nullopt, std::nullopt);
+  Sampler s = make_sampler(figure_test_pack(), "t_holes", std::nullopt, std::nullopt, std::nullopt, frozen_clock());
   s.cost = 2000;
   // 3 of the first 9 points answer; the zoom fills 1.97 to 7.03 with 24 more
   std::optional<FigureSketch> f = sweep_figure(s, ctx, p, 9);
@@ -123,7 +128,7 @@ TEST(SweepFigure, CountsSlowValuesInsideTheRange) {
   PlanInput p = whole("x", 1, "work");
   p.positive = true;
   p.responders = {QuantityRef::whole("y")};
-  Sampler s = make_sampler(figure_test_pack(), "t_slow", std::nullopt, std::nullopt, std::nullopt);
+  Sampler s = make_sampler(figure_test_pack(), "t_slow", std::nullopt, std::nullopt, std::nullopt, frozen_clock());
   s.cost = 3000;
   // 0.1 to 10 geometrically: 5.62 takes too long, 10 answers
   std::optional<FigureSketch> f = sweep_figure(s, ctx, p, 9);
@@ -137,7 +142,7 @@ TEST(SweepFigure, DrawsNothingForAConstantAnswer) {
   const FigureContext ctx = context_for("t_line", {{"x", engine::InputValue::str("1")}});
   PlanInput p = whole("unused", 1, "nothing");
   p.responders = {QuantityRef::whole("y")};
-  Sampler s = make_sampler(figure_test_pack(), "t_line", std::nullopt, std::nullopt, std::nullopt);
+  Sampler s = make_sampler(figure_test_pack(), "t_line", std::nullopt, std::nullopt, std::nullopt, frozen_clock());
   s.cost = 2000;
   EXPECT_FALSE(sweep_figure(s, ctx, p, 9).has_value());
   PlanInput none = whole("x", 1, "abscissa");
@@ -145,10 +150,11 @@ TEST(SweepFigure, DrawsNothingForAConstantAnswer) {
 }
 
 TEST(SweepFigure, ShadesByATextAnswerAlone) {
-  const FigureContext ctx = context_for("t_verdict", {{"x", engine::InputValue::str("1")}, {"y", engine::InputValue::str("1")}});
+  const FigureContext ctx =
+      context_for("t_verdict", {{"x", engine::InputValue::str("1")}, {"y", engine::InputValue::str("1")}});
   PlanInput p = whole("x", 1, "first score");
   p.response_text = "verdict";
-  Sampler s = make_sampler(figure_test_pack(), "t_verdict", std::nullopt, std::nullopt, std::nullopt);
+  Sampler s = make_sampler(figure_test_pack(), "t_verdict", std::nullopt, std::nullopt, std::nullopt, frozen_clock());
   s.cost = 2000;
   std::optional<FigureSketch> f = sweep_figure(s, ctx, p, 9);
   ASSERT_TRUE(f.has_value());
@@ -166,12 +172,13 @@ TEST(SweepFigure, SearchesOutwardForAWideInteger) {
   p.wide_integer = true;
   p.min = 1;
   p.responders = {QuantityRef::whole("k")};
-  Sampler s = make_sampler(figure_test_pack(), "t_count", std::nullopt, std::nullopt, std::nullopt);
+  Sampler s = make_sampler(figure_test_pack(), "t_count", std::nullopt, std::nullopt, std::nullopt, frozen_clock());
   s.cost = 2000;
   std::optional<FigureSketch> f = sweep_figure(s, ctx, p, 9);
   ASSERT_TRUE(f.has_value());
   // 4, 6, 3, 7, 2, 8, 1, 9, 10, ... until 16 solved: 1 to 16
-  EXPECT_NE(f->caption.find("as n runs from 1 to 16, every other input as you entered it (16 solutions)."), std::string::npos)
+  EXPECT_NE(f->caption.find("as n runs from 1 to 16, every other input as you entered it (16 solutions)."),
+            std::string::npos)
       << f->caption;
   EXPECT_EQ(s.count, 15u);
 }
