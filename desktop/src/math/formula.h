@@ -52,13 +52,14 @@ void paint_formula(ImDrawList& painter, std::span<const MathItem> items, ImU32 c
 // The body of a capability's equation card, in the current window: its equations set at 21
 // points and fitted to the available width (broken at its quad spaces into lines, a line still
 // too wide shrunk to no less than 70 % and clipped beyond), or its plain equation text when it
-// has no tree that passes check_formula.
+// has no tree that passes check_formula and sets to finite lines wider than 0.
 void equation_block(const FontSet& fonts, const CapData& cap, const Palette& palette);
 
 // One condition, for a row of the condition list: a bullet, then the condition set at 15.5
 // points in text style when `checked_tree` is given (the caller passes a cond_math tree only
-// when check_formula accepts it), shrunk to no less than 75 % to fit, never broken; otherwise
-// the condition's own text (a JSON string's text, any other value as compact JSON).
+// when check_formula accepts it), shrunk to no less than 75 % to fit, never broken; otherwise,
+// or when the tree sets to an empty or not finite box, the condition's own text (a JSON
+// string's text, any other value as compact JSON).
 // The lines equation_block sets for a column `available` points wide (at least 80 counted):
 // the whole tree when it fits, else its segments filled greedily into lines, each line shrunk
 // when it is still too wide.

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <optional>
@@ -25,6 +26,13 @@ constexpr float SMALLEST_CONDITION_SIZE = 11.625f;  // 75 % of the condition siz
 ImU32 u32(Rgb c) { return IM_COL32(c.r, c.g, c.b, 255); }
 
 float finite_or_zero(float x) { return std::isfinite(x) && x > 0 ? x : 0.0f; }
+
+// A laid-out box that shows something: finite extents and a width above zero, what
+// typeset_formula also asks of a tree. A tree that passes the check but sets to less, such as
+// ["g", []] or a space of 1e300 em, is no usable tree for a card.
+bool shows_something(const MathBox& box) {
+  return std::isfinite(box.width) && std::isfinite(box.ascent) && std::isfinite(box.descent) && box.width > 0;
+}
 
 // Reserves exactly `width` by (ascent + descent + 2 * pad) in the window's flow and, when that
 // is on screen, paints the box with its baseline pad + ascent below the top, clipped to the
@@ -224,7 +232,12 @@ void equation_block(const FontSet& fonts, const CapData& cap, const Palette& pal
   }
   const float avail = std::fmax(available, NARROWEST_COLUMN);
   const MathContext ctx{fonts, colour, colour};
-  for (const MathBox& line : equation_lines(ctx, *cap.math, available)) {
+  const std::vector<MathBox> lines = equation_lines(ctx, *cap.math, available);
+  if (lines.empty() || !std::all_of(lines.begin(), lines.end(), shows_something)) {
+    fallback_text(fonts, cap.eq, colour);
+    return;
+  }
+  for (const MathBox& line : lines) {
     show_box(line, std::fmin(line.width, avail), 2, colour);
   }
 }
@@ -233,19 +246,20 @@ void condition_row(const FontSet& fonts, Rgb bullet, Rgb formula, const MathNode
                    const ov::json::Value& condition) {
   ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(u32(bullet)), "•");
   ImGui::SameLine();
-  if (checked_tree == nullptr) {
-    const std::string text =
-        condition.is_string() ? condition.as_string() : math_detail::compact_json(condition);
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
-    return;
+  if (checked_tree != nullptr) {
+    const float available = ImGui::GetContentRegionAvail().x;
+    const ImU32 colour = u32(formula);
+    const MathContext ctx{fonts, colour, colour};
+    const MathBox box = condition_box(ctx, *checked_tree, available);
+    if (shows_something(box)) {
+      show_box(box, std::fmin(box.width, std::fmax(available, NARROWEST_COLUMN)), 1, colour);
+      return;
+    }
   }
-  const float available = ImGui::GetContentRegionAvail().x;
-  const ImU32 colour = u32(formula);
-  const MathContext ctx{fonts, colour, colour};
-  const MathBox box = condition_box(ctx, *checked_tree, available);
-  show_box(box, std::fmin(box.width, std::fmax(available, NARROWEST_COLUMN)), 1, colour);
+  const std::string text = condition.is_string() ? condition.as_string() : math_detail::compact_json(condition);
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
 }
 
 }  // namespace desktop

@@ -166,15 +166,33 @@ TEST(ComputeAnswer, EngineRefusalsArriveAsOutcomeAndMessage) {
   EXPECT_FALSE(r.message.empty());
 }
 
-TEST(ComputeAnswer, EveryWorkedExampleSolves) {
-  for (const auto& [key, cap] : model_index(0).caps) {
+// Every worked example solves, and is explained wherever the index holds a template for it. The
+// one exception: both templates of the Windkessel input impedance name its optional input Zc,
+// which its worked example leaves out.
+TEST(ComputeAnswer, EveryWorkedExampleSolvesAndIsExplainedWhereATemplateExists) {
+  const ModelIndex& index = model_index(0);
+  size_t explained = 0;
+  for (const auto& [key, cap] : index.caps) {
     std::optional<CapabilityForm> form = build_form(key);
     ASSERT_TRUE(form.has_value()) << key;
     ComputeResult r = compute(bms_entry(), *form).result;
     EXPECT_EQ(r.outcome, "SOLVED") << key << ": " << r.message;
     EXPECT_FALSE(r.rows.empty()) << key;
     EXPECT_FALSE(r.title.empty()) << key;
+    const Explain* templates = index.find_explain(key);
+    const bool has_template = templates && ((templates->standard && !templates->standard->empty()) ||
+                                            (templates->short_ && !templates->short_->empty()));
+    if (!has_template || key == "bmed_windkessel_input_impedance") {
+      if (!has_template) {
+        EXPECT_FALSE(r.explanation.has_value()) << key;
+      }
+      continue;
+    }
+    ASSERT_TRUE(r.explanation.has_value()) << key;
+    EXPECT_FALSE(r.explanation->empty()) << key;
+    ++explained;
   }
+  EXPECT_GT(explained, 0u);
 }
 
 // Reading answers the engine could write, and some it never would.
@@ -248,7 +266,6 @@ TEST(ComputeAnswer, CapabilitiesWithoutTemplatesHaveNoExplanation) {
   EXPECT_FALSE(r.explanation.has_value());
 }
 
-// Waits for the engine's explanation filler and value formatter to be linked into the build.
 TEST(ComputeAnswer, WorkedExampleIsExplainedAndShownToSixDigits) {
   ComputeResult r = compute(bms_entry(), bmi_form()).result;
   ASSERT_TRUE(r.solved);

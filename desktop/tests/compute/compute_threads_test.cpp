@@ -83,11 +83,14 @@ TEST_F(ComputeThreads, WorkerRepliesOnceWithItsNumberAndTheme) {
   EXPECT_EQ(computed->request, 7u);
   EXPECT_TRUE(computed->dark);
   EXPECT_EQ(computed->result.outcome, "SOLVED") << computed->result.message;
+  // The body mass index example has figures, each drawn at twice the document's 520 by 340.
+  ASSERT_FALSE(computed->figures.empty());
   EXPECT_LE(computed->figures.size(), 4u);
   for (const RenderedFigure& f : computed->figures) {
-    if (!f.image) continue;
+    ASSERT_TRUE(f.image) << f.slug;
     EXPECT_EQ(f.image->width, 1040u);
     EXPECT_EQ(f.image->height, 680u);
+    EXPECT_EQ(f.image->pixels.size(), size_t{1040} * 680 * 4);
   }
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(seen.repaints, 1);

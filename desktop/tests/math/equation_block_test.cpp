@@ -142,13 +142,18 @@ TEST_F(Widgets, EquationWithoutAUsableTreeShowsItsPlainText) {
   const Palette palette = desktop::palette(true);
   const ImVec2 expected(text_width(FALLBACK_TEXT_SIZE, "BMI = m/h") + text_width(FALLBACK_SCRIPT_SIZE, "2"),
                         FALLBACK_TEXT_SIZE);
-  for (std::optional<MathNode> math : {std::optional<MathNode>(), std::optional(node(R"j(["q"])j"))}) {
+  // No tree, a tree the check refuses, and trees that pass it but set to nothing to show: empty,
+  // infinitely wide, or of a width that is not a number.
+  const std::optional<MathNode> trees[] = {std::nullopt, node(R"j(["q"])j"), node(R"j(["g", []])j"),
+                                           node(R"j(["g", [["i", ""]]])j"), node(R"j(["s", 1e300])j"),
+                                           node(R"j(["g", [["i", "x"], ["s", 1e300], ["s", -1e300]]])j")};
+  for (const std::optional<MathNode>& math : trees) {
     ImVec2 size;
     frame(600, [&] {
       equation_block(fonts(), bmi(math), palette);
       size = ImGui::GetItemRectSize();
     });
-    EXPECT_NEAR(size.x, expected.x, 1e-3f);
+    EXPECT_NEAR(size.x, expected.x, 1e-3f) << (math ? ov::json::write(*math) : "none");
     EXPECT_FLOAT_EQ(size.y, expected.y);
   }
   // In a narrow column the runs wrap between words.
@@ -187,6 +192,8 @@ TEST_F(Widgets, ConditionRowShowsTheFormulaOrTheConditionsText) {
   const Palette palette = desktop::palette(true);
   const MathNode tree = node(R"j(["g", [["i", "x"], ["o", ">"], ["n", "0"]]])j");
   const MathBox box = layout_node(MathContext{fonts(), 0, 0}, tree, {CONDITION_SIZE, CONDITION_SIZE, false});
+  const MathNode empty = node(R"j(["g", []])j");
+  const MathNode endless = node(R"j(["g", [["i", "x"], ["s", 1e300]]])j");
   struct Case {
     const MathNode* tree;
     ov::json::Value condition;
@@ -198,6 +205,9 @@ TEST_F(Widgets, ConditionRowShowsTheFormulaOrTheConditionsText) {
       {nullptr, ov::json::Value::from_string("x > 0"), ImVec2(std::ceil(text_width(14.5f, "x > 0")), 14.5f)},
       {nullptr, node(R"j({"a": [1, null]})j"),
        ImVec2(std::ceil(text_width(14.5f, R"j({"a":[1,null]})j")), 14.5f)},
+      // A checked tree that sets to nothing to show gives the text too.
+      {&empty, ov::json::Value::from_string("x > 0"), ImVec2(std::ceil(text_width(14.5f, "x > 0")), 14.5f)},
+      {&endless, ov::json::Value::from_string("x > 0"), ImVec2(std::ceil(text_width(14.5f, "x > 0")), 14.5f)},
   };
   for (const Case& c : cases) {
     ImVec2 size;

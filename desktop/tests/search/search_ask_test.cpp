@@ -1,12 +1,17 @@
 // Capability search and ask over a stand-in engine: reading hits, their order and names, the
-// one-entry cache, and the notice or answer a reader's reply becomes.
+// one-entry cache, and the notice or answer a reader's reply becomes; then both over the
+// built-in engine, whose own answers they must carry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "bms/lib/bundled_model.h"
 #include "desktop/data/catalog_records.h"
 #include "desktop/search/ask.h"
+#include "ov/ask/read_question.h"
+#include "ov/ask/search.h"
 
 namespace desktop {
 namespace {
@@ -199,6 +204,79 @@ TEST(AskValues, StatedTextsSplitIntoNumberAndUnit) {
 TEST(AskBuiltIn, EmptyQuestionsNeverReachTheEngine) {
   EXPECT_TRUE(std::holds_alternative<AskNotice>(ask("   ")));
   EXPECT_TRUE(search_hits("  ", 60).empty());
+}
+
+TEST(AskBuiltIn, SearchHitsCarryTheEnginesHitsAndScores) {
+  for (std::string_view query : {"body mass index", "sir epidemic", "oral dose concentration", "kaplan"}) {
+    for (size_t limit : {size_t{60}, size_t{3}}) {
+      auto engine = ov::json::read(ov::ask::search_capabilities(bms::bundled_model(), query, limit));
+      ASSERT_TRUE(engine && engine->is_array()) << query;
+      const std::vector<SearchHit> hits = search_hits(query, limit);
+      ASSERT_EQ(hits.size(), engine->as_array().size()) << query;
+      ASSERT_FALSE(hits.empty()) << query;
+      for (const Value& e : engine->as_array()) {
+        const std::string key = e.find("key")->as_string();
+        auto hit = std::find_if(hits.begin(), hits.end(), [&](const SearchHit& h) { return h.key == key; });
+        ASSERT_NE(hit, hits.end()) << query << ": " << key;
+        EXPECT_EQ(hit->score, static_cast<float>(*e.find("score")->as_f64())) << key;
+        EXPECT_EQ(hit->name, catalog_cap(key).name) << key;
+      }
+      for (size_t i = 1; i < hits.size(); ++i) EXPECT_FALSE(hit_before(hits[i], hits[i - 1])) << query;
+    }
+  }
+  EXPECT_EQ(search_hits("body mass index", 60).at(0).key, "bmed_bmi");
+}
+
+// Each kind of reader answer through the bridge: its capability, values, outcome and message
+// are the engine's.
+TEST(AskBuiltIn, AskCarriesTheReadersAnswer) {
+  const std::string_view questions[] = {
+      "Body mass index: m = 70 kg, h = 1.75 m",         // documented form, solved
+      "Body mass index: m = 70 kg, h = 5 m",            // documented form, refused by the procedure
+      "What is the body mass index of a 70 kg person?",  // free reader, a value missing
+      "Body mass index: h = 1.75 m",                    // documented question without an answer
+      "zebra crossing",                                 // no capability matches
+  };
+  for (std::string_view q : questions) {
+    const Value r = ov::ask::read_question(bms::bundled_model(), q);
+    const Value* capability = r.find("capability");
+    const std::string outcome = r.find("outcome")->as_string();
+    const AskResult result = ask(q);
+    if (!capability || !capability->is_string()) {
+      const AskNotice* notice = std::get_if<AskNotice>(&result);
+      ASSERT_NE(notice, nullptr) << q;
+      if (outcome == "AMBIGUOUS") {
+        EXPECT_EQ(notice->message, r.find("message")->as_string()) << q;
+      } else {
+        EXPECT_EQ(notice->message.rfind("No model reads this question.", 0), 0u) << q;
+      }
+      continue;
+    }
+    const AskAnswer* answer = std::get_if<AskAnswer>(&result);
+    ASSERT_NE(answer, nullptr) << q;
+    EXPECT_EQ(answer->hit.key, capability->as_string()) << q;
+    EXPECT_EQ(answer->outcome, outcome) << q;
+    EXPECT_EQ(answer->message, r.find("message")->as_string()) << q;
+    const Value* answer_value = r.find("answer");
+    EXPECT_EQ(answer->answered, outcome != "AMBIGUOUS" && answer_value && !answer_value->is_null()) << q;
+    std::vector<std::string> symbols;
+    for (const AnswerValue& v : answer->values) symbols.push_back(v.symbol);
+    std::vector<std::string> read;
+    for (const auto& member : r.find("request")->find("inputs")->as_object()) read.push_back(member.first);
+    EXPECT_EQ(symbols, read) << q;
+  }
+
+  // The documented question solved, its values split for the form's fields.
+  const AskAnswer bmi = std::get<AskAnswer>(ask("Body mass index: m = 70 kg, h = 1.75 m"));
+  EXPECT_EQ(bmi.outcome, "SOLVED");
+  EXPECT_TRUE(bmi.answered);
+  EXPECT_GT(bmi.hit.score, 0.0f);
+  auto value_of = [&](std::string_view symbol) {
+    auto v = std::find_if(bmi.values.begin(), bmi.values.end(), [&](const AnswerValue& a) { return a.symbol == symbol; });
+    return v == bmi.values.end() ? AnswerValue{} : *v;
+  };
+  EXPECT_EQ(value_of("m"), (AnswerValue{"m", "70", "kg"}));
+  EXPECT_EQ(value_of("h"), (AnswerValue{"h", "1.75", "m"}));
 }
 
 }  // namespace

@@ -155,5 +155,27 @@ TEST(BindReading, RecordsDoubtsAboutTheAskedQuantity) {
                         "the question asks about a result of 'trapezoid', which this capability does not name"));
 }
 
+TEST(BindReading, DoubtsWhatItCannotPlaceOrTell) {
+  struct Case {
+    std::string_view key, question, doubt;
+  };
+  const Case cases[] = {
+      {"bmed_bmr", "sex = male person, m = 70 kg, h = 175 cm, age 30 yr",
+       "sex is written as an expression this reader does not read"},
+      {"bmed_pk_auc", "times [0, 1, 2] and times [3, 4, 5]",
+       "which list is which is not clear from the words before them"},
+      {"bmed_dx_wilson", "TP = 45, FN = 5, TN = 90, FP = 10 at a high confidence",
+       "the question mentions 'confidence' of the optional input level, which is not read"},
+      {"bmed_bmi", "What is the zebra for m = 70 kg and h = 1.75 m?", "the asked 'zebra' is not a word of this capability"},
+      {"bmed_bmi", "the body mass index of 70 kg at a height of 1.75 m", "the words before 70 describe a result, not m"},
+      {"bmed_bmr", "What is the metabolic rate of a male, m = 70 kg, h = 175 cm, age 30 yr?",
+       "the result is the 'basal' one, which the question does not say"},
+  };
+  for (const Case& c : cases) {
+    Bound b = bind(c.key, c.question);
+    EXPECT_TRUE(has_doubt(b, c.doubt)) << c.question << "\n" << ::testing::PrintToString(b.doubts);
+  }
+}
+
 }  // namespace
 }  // namespace ov::ask
