@@ -202,6 +202,26 @@ TEST(ReadText, BuildsCanonicalExpressions) {
   for (const auto& r : refusals) EXPECT_EQ(read_printed(r.typed), "! " + std::string(r.message)) << r.typed;
 }
 
+// Exponents of at most 64 still nest into numbers beyond the runtime's integer bound: such a
+// text is refused with the runtime's size error, as its operators refuse the same power, and
+// the numbers just inside the bound are built.
+TEST(ReadText, NumbersBeyondTheIntegerBoundAreRefused) {
+  NEEDS_CONSTRUCTORS();
+  const char* const beyond[] = {
+      "(((9**64)**64)**64)**64",                              // 9**(64**4), about 53 million bits
+      "((9**64)**64)**64*((9**64)**64)**64*((9**64)**64)**64"  // three factors of 830,000 bits each
+      "*((9**64)**64)**64*((9**64)**64)**64*((9**64)**64)**64",
+      "x + 1/((((7/3)**64)**64)**64)**64",
+      "sin((((9**64)**64)**64)**64*x)",
+  };
+  for (const char* t : beyond) EXPECT_EQ(read_printed(t), "! an integer beyond 64 bits") << t;
+  const std::string inside = read_printed("((2**64)**64)**64");  // 2**262144
+  EXPECT_EQ(inside.size(), 78914u) << inside.substr(0, 40);
+  py::PyResult value = sym_text_value("(((9**64)**64)**64)**64");
+  ASSERT_FALSE(value.has_value());
+  EXPECT_EQ(value.error(), (py::PyErr{py::PyErrKind::Value, "an integer beyond 64 bits"}));
+}
+
 TEST(ReadText, ReadsBackWhatThePrinterWrites) {
   NEEDS_CONSTRUCTORS();
   const char* const texts[] = {
