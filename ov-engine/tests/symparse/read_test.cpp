@@ -6,14 +6,11 @@
 
 #include "ov/symparse/build.h"
 #include "ov/symparse/read.h"
-#include "needs_constructors.h"
 
 namespace ov::symparse {
 namespace {
 
 using sym::SymExpr;
-
-using testing::constructors_available;
 
 std::string read_printed(std::string_view text) {
   auto e = parse_sym_text(text);
@@ -142,7 +139,6 @@ TEST(ReadText, LimitsLengthAndSize) {
   };
   EXPECT_EQ(read_printed(sum_of_letters(41)), "! the expression is too complex");
   EXPECT_EQ(read_printed(sum_of_ones(54)), "! the expression is too complex");
-  if (!constructors_available()) return;  // the sums below the limit are built by the constructors
   EXPECT_EQ(read_printed(sum_of_letters(40)), "40*x");
   EXPECT_EQ(read_printed(sum_of_ones(53)), "53");
 }
@@ -161,7 +157,6 @@ TEST(ReadText, ReadsLeavesExactly) {
 }
 
 TEST(ReadText, BuildsCanonicalExpressions) {
-  NEEDS_CONSTRUCTORS();
   struct Case {
     const char* typed;
     const char* printed;
@@ -206,7 +201,6 @@ TEST(ReadText, BuildsCanonicalExpressions) {
 // text is refused with the runtime's size error, as its operators refuse the same power, and
 // the numbers just inside the bound are built.
 TEST(ReadText, NumbersBeyondTheIntegerBoundAreRefused) {
-  NEEDS_CONSTRUCTORS();
   const char* const beyond[] = {
       "(((9**64)**64)**64)**64",                              // 9**(64**4), about 53 million bits
       "((9**64)**64)**64*((9**64)**64)**64*((9**64)**64)**64"  // three factors of 830,000 bits each
@@ -223,7 +217,6 @@ TEST(ReadText, NumbersBeyondTheIntegerBoundAreRefused) {
 }
 
 TEST(ReadText, ReadsBackWhatThePrinterWrites) {
-  NEEDS_CONSTRUCTORS();
   const char* const texts[] = {
       "2x^2 + 3x - 1", "x/(2y)",          "-x/2 + 1/x",      "sqrt(x + 1)",    "(x + y)**(1/3)",
       "sin(x)**2*cos(2x)", "exp(-t)/(1 + t**2)", "log(x) - atan(y/x)", "pi*x + 3/7", "tanh(x)**-2",
@@ -240,7 +233,6 @@ TEST(ReadText, ReadsBackWhatThePrinterWrites) {
 }
 
 TEST(ReadText, RootOfARationalSettlesAfterOneReading) {
-  NEEDS_CONSTRUCTORS();
   // A rational power keeps the root of the denominator as a factor with a negative exponent;
   // the printer writes it as a divisor, which reads back as a root in the numerator. That form
   // is the same number and reads back as itself.
