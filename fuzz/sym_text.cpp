@@ -9,7 +9,6 @@
 
 #include "ov/py/error.h"
 #include "ov/py/text.h"
-#include "ov/symparse/constructors.h"
 #include "ov/symparse/read.h"
 #include "ov/symparse/syntax.h"
 
@@ -22,7 +21,7 @@ bool known_refusal(const std::string& m, std::string_view text) {
   return m == "the expression is missing or too long" || m == "the expression is too complex" ||
          m == "the expression is undefined" || m == "division by zero in the expression" ||
          m == "exponents are limited to 64 in size" || m == "cannot read the expression " + quoted ||
-         m == "unsupported syntax in " + quoted ||
+         m == "unsupported syntax in " + quoted || m == ov::py::MSG_BEYOND_64_BITS ||
          (starts_with(m, "unknown name ") && m.ends_with(" (this capability uses x, y, z, t)"));
 }
 
@@ -39,23 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  try {
-    auto e = ov::symparse::parse_sym_text(text);
-    if (!e && !known_refusal(e.error(), text)) std::abort();
-    // What the printer writes reads back, whenever it can be read at all (the printer's E, for
-    // one, is no name of the reader), as an expression that the next reading keeps. The first
-    // reading may still move a root: (111/10)**(1/10) keeps 10**(-1/10), which is printed as a
-    // divisor and read back as 10**(9/10)/10.
-    if (e) {
-      auto again = ov::symparse::parse_sym_text(ov::sym::expr_print(*e));
-      if (again) {
-        auto third = ov::symparse::parse_sym_text(ov::sym::expr_print(*again));
-        if (!third || !ov::sym::expr_eq(*again, *third)) std::abort();
-      }
+  // Reading never fails otherwise: a broken invariant escapes as an exception, which libFuzzer
+  // reports.
+  auto e = ov::symparse::parse_sym_text(text);
+  if (!e && !known_refusal(e.error(), text)) std::abort();
+  // What the printer writes reads back, whenever it can be read at all (the printer's E, for
+  // one, is no name of the reader), as an expression that the next reading keeps. The first
+  // reading may still move a root: (111/10)**(1/10) keeps 10**(-1/10), which is printed as a
+  // divisor and read back as 10**(9/10)/10.
+  if (e) {
+    auto again = ov::symparse::parse_sym_text(ov::sym::expr_print(*e));
+    if (again) {
+      auto third = ov::symparse::parse_sym_text(ov::sym::expr_print(*again));
+      if (!third || !ov::sym::expr_eq(*again, *third)) std::abort();
     }
-  } catch (const ov::py::InternalFailure& f) {
-    // Only a symbolic subsystem without its canonical constructors may refuse to build.
-    if (!starts_with(f.what(), ov::symparse::MSG_CONSTRUCTOR_REFUSED)) std::abort();
   }
   return 0;
 }

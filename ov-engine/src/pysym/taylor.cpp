@@ -100,7 +100,7 @@ class Walk {
   EvalResult<Series> power(const SymExpr& base, const SymExpr& exponent) {
     if (!exponent.is_number()) {
       // b^x as exp(x·log b), with log b as the function constructor makes it (log 0 is zoo).
-      const Series l = OV_EVAL(of(symparse::apply_function(FuncKind::Log, base)));
+      const Series l = OV_EVAL(of(symparse::constructed(symparse::apply_function(FuncKind::Log, base))));
       const Series x = OV_EVAL(of(exponent));
       return series_exp(series_mul(x, l));
     }

@@ -151,9 +151,6 @@ TEST_F(DiffRootTest, DiffAboveDoublePrecisionRestoresThePrecision) {
   });
   const py::PyResult r = mp_diff(std::vector<PyValue>{reciprocal, PyValue::from_float(3.0)});
   EXPECT_EQ(py::py_context().mp_prec, 100u);
-  if (!r.has_value() && r.error().kind == PyErrKind::Unsupported) {
-    GTEST_SKIP() << "multi-precision operators not available: " << r.error().message;
-  }
   ASSERT_TRUE(r.has_value()) << r.error().message;
   EXPECT_EQ(seen, 240u);
   ASSERT_TRUE(r->is(py::Tag::Mpf));

@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 
-#include "../symparse/needs_constructors.h"
 #include "ov/pympf/mpf.h"
 #include "ov/pysym/diff_root.h"
 #include "ov/pysym/point_eval.h"
@@ -187,7 +186,6 @@ TEST(PointEvaluator, MpmathDiffUsesTheExpression) {
   const py::PyResult d = mp_diff(identity);
   ASSERT_TRUE(d.has_value());
   EXPECT_EQ(pympf::mpf_to_f64(pympf::mpf_of(*d)), 1.0);
-  NEEDS_CONSTRUCTORS();
   const py::PyResult d2 = mp_diff(one);  // the symbolic derivative 2*x evaluated at 3
   ASSERT_TRUE(d2.has_value());
   EXPECT_EQ(pympf::mpf_to_f64(pympf::mpf_of(*d2)), 6.0);

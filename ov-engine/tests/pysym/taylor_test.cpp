@@ -5,7 +5,6 @@
 #include <cmath>
 #include <variant>
 
-#include "../symparse/needs_constructors.h"
 #include "ov/pysym/taylor.h"
 
 namespace ov::pysym {
@@ -111,7 +110,6 @@ TEST(Taylor, AsinRateAndNaNPassThrough) {
 }
 
 TEST(Taylor, NonNumericExponentsGoThroughLog) {
-  NEEDS_CONSTRUCTORS();
   const Case cases[] = {
       {"2^x at 1", pow(num(2), X), 1, 1, 0, Series{2}},
       {"(-2)^x", pow(num(-2), X), 1, 1, 0, EvalFailure::NotReal},

@@ -6,14 +6,11 @@
 
 #include "ov/symparse/build.h"
 #include "ov/symparse/read.h"
-#include "needs_constructors.h"
 
 namespace ov::symparse {
 namespace {
 
 using sym::SymExpr;
-
-using testing::constructors_available;
 
 std::string read_printed(std::string_view text) {
   auto e = parse_sym_text(text);
@@ -142,7 +139,6 @@ TEST(ReadText, LimitsLengthAndSize) {
   };
   EXPECT_EQ(read_printed(sum_of_letters(41)), "! the expression is too complex");
   EXPECT_EQ(read_printed(sum_of_ones(54)), "! the expression is too complex");
-  if (!constructors_available()) return;  // the sums below the limit are built by the constructors
   EXPECT_EQ(read_printed(sum_of_letters(40)), "40*x");
   EXPECT_EQ(read_printed(sum_of_ones(53)), "53");
 }
@@ -161,7 +157,6 @@ TEST(ReadText, ReadsLeavesExactly) {
 }
 
 TEST(ReadText, BuildsCanonicalExpressions) {
-  NEEDS_CONSTRUCTORS();
   struct Case {
     const char* typed;
     const char* printed;
@@ -202,8 +197,26 @@ TEST(ReadText, BuildsCanonicalExpressions) {
   for (const auto& r : refusals) EXPECT_EQ(read_printed(r.typed), "! " + std::string(r.message)) << r.typed;
 }
 
+// Exponents of at most 64 still nest into numbers beyond the runtime's integer bound: such a
+// text is refused with the runtime's size error, as its operators refuse the same power, and
+// the numbers just inside the bound are built.
+TEST(ReadText, NumbersBeyondTheIntegerBoundAreRefused) {
+  const char* const beyond[] = {
+      "(((9**64)**64)**64)**64",                              // 9**(64**4), about 53 million bits
+      "((9**64)**64)**64*((9**64)**64)**64*((9**64)**64)**64"  // three factors of 830,000 bits each
+      "*((9**64)**64)**64*((9**64)**64)**64*((9**64)**64)**64",
+      "x + 1/((((7/3)**64)**64)**64)**64",
+      "sin((((9**64)**64)**64)**64*x)",
+  };
+  for (const char* t : beyond) EXPECT_EQ(read_printed(t), "! an integer beyond 64 bits") << t;
+  const std::string inside = read_printed("((2**64)**64)**64");  // 2**262144
+  EXPECT_EQ(inside.size(), 78914u) << inside.substr(0, 40);
+  py::PyResult value = sym_text_value("(((9**64)**64)**64)**64");
+  ASSERT_FALSE(value.has_value());
+  EXPECT_EQ(value.error(), (py::PyErr{py::PyErrKind::Value, "an integer beyond 64 bits"}));
+}
+
 TEST(ReadText, ReadsBackWhatThePrinterWrites) {
-  NEEDS_CONSTRUCTORS();
   const char* const texts[] = {
       "2x^2 + 3x - 1", "x/(2y)",          "-x/2 + 1/x",      "sqrt(x + 1)",    "(x + y)**(1/3)",
       "sin(x)**2*cos(2x)", "exp(-t)/(1 + t**2)", "log(x) - atan(y/x)", "pi*x + 3/7", "tanh(x)**-2",
@@ -220,7 +233,6 @@ TEST(ReadText, ReadsBackWhatThePrinterWrites) {
 }
 
 TEST(ReadText, RootOfARationalSettlesAfterOneReading) {
-  NEEDS_CONSTRUCTORS();
   // A rational power keeps the root of the denominator as a factor with a negative exponent;
   // the printer writes it as a divisor, which reads back as a root in the numerator. That form
   // is the same number and reads back as itself.
