@@ -41,7 +41,7 @@ std::unexpected<PyErr> refuse(std::string_view what, std::string_view suffix) {
 ov::py::Result<bool> is_finite(const PyValue& v) {
   if (v.is(Tag::Float)) return std::isfinite(v.as_float());
   if (v.is(Tag::Int) || v.is(Tag::Bool)) return true;
-  PyResult r = ov::pymath::math_call("isfinite", v);
+  PyResult r = ov::pymath::math_isfinite(v);
   if (!r) return std::unexpected(std::move(r).error());
   return ov::py::value_is_true(*r);
 }

@@ -65,7 +65,7 @@ PyResult bmed_xray_attenuation_layers(const PyValue& I0, const PyValue& mu_rho, 
   }
   PyValue total = OV_TRY(math_fsum(PyValue::new_list(std::move(terms))));
   PyValue exponent = OV_TRY(py_neg(total));
-  PyValue T = OV_TRY(ov::pymath::math_call("exp", exponent));
+  PyValue T = OV_TRY(ov::pymath::math_exp(exponent));
   PyValue I = OV_TRY(py_mul(I0, T));
   return _finish(output_dict({{"T", std::move(T)}, {"I", std::move(I)}}));
 }

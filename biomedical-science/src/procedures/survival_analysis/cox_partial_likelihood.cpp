@@ -63,7 +63,8 @@ Result<Evaluation> evaluate(const PyValue& times, const PyValue& events, const P
 
 PyResult _cox_loglik(const PyValue& times, const PyValue& events, const PyValue& x, const PyValue& beta) {
   using namespace ov::py;
-  using ov::pymath::math_call;
+  using ov::pymath::math_exp;
+  using ov::pymath::math_log;
   PyValue ll = PyValue::from_float(0.0);
   PyValue score = PyValue::from_float(0.0);
   PyValue info = PyValue::from_float(0.0);
@@ -77,7 +78,7 @@ PyResult _cox_loglik(const PyValue& times, const PyValue& events, const PyValue&
   w.reserve(xs.size());
   for (const PyValue& xi : xs) {
     PyValue bx = OV_TRY(py_mul(beta, xi));
-    w.push_back(OV_TRY(math_call("exp", bx)));
+    w.push_back(OV_TRY(math_exp(bx)));
   }
 
   const PyValue one = PyValue::from_int(1);
@@ -115,7 +116,7 @@ PyResult _cox_loglik(const PyValue& times, const PyValue& events, const PyValue&
       PyValue s1 = OV_TRY(py_sub(S1, fD1));
       PyValue fD2 = OV_TRY(py_mul(f, D2));
       PyValue s2 = OV_TRY(py_sub(S2, fD2));
-      PyValue log_s0 = OV_TRY(math_call("log", s0));
+      PyValue log_s0 = OV_TRY(math_log(s0));
       ll = OV_TRY(py_sub(ll, log_s0));
       PyValue mean_x = OV_TRY(py_truediv(s1, s0));
       score = OV_TRY(py_sub(score, mean_x));

@@ -43,7 +43,8 @@ PyResult events_at(const PyValue& u, const std::vector<PyValue>& ts, const std::
 PyResult bmed_logrank_test(const PyValue& times1, const PyValue& events1, const PyValue& times2,
                            const PyValue& events2) {
   using namespace ov::py;
-  using ov::pymath::math_call;
+  using ov::pymath::math_erfc;
+  using ov::pymath::math_sqrt;
   PyValue checked1 = OV_TRY(_times_events_check(times1, events1, "group 1"));
   const auto [t1, e1] = OV_TRY(unpack_checked(checked1));
   PyValue checked2 = OV_TRY(_times_events_check(times2, events2, "group 2"));
@@ -102,8 +103,8 @@ PyResult bmed_logrank_test(const PyValue& times1, const PyValue& events1, const 
   PyValue squared = OV_TRY(py_pow_shift(diff, PyValue::from_int(2)));
   PyValue chi_square = OV_TRY(py_truediv(squared, var));
   PyValue half = OV_TRY(py_truediv(chi_square, PyValue::from_float(2.0)));
-  PyValue root = OV_TRY(math_call("sqrt", half));
-  PyValue p_value = OV_TRY(math_call("erfc", root));
+  PyValue root = OV_TRY(math_sqrt(half));
+  PyValue p_value = OV_TRY(math_erfc(root));
   return _finish(output_dict({{"chi_square", std::move(chi_square)}, {"p_value", std::move(p_value)}}));
 }
 

@@ -33,7 +33,7 @@ PyResult count_of_ones(size_t count) {
 
 // isfinite(t) and then, for a finite t, 0 <= t.
 Result<bool> time_ok(const PyValue& t) {
-  PyValue finite = OV_TRY(ov::pymath::math_call("isfinite", t));
+  PyValue finite = OV_TRY(ov::pymath::math_isfinite(t));
   if (!ov::py::value_is_true(finite)) return false;
   PyValue nonneg = OV_TRY(ov::py::py_le(PyValue::from_int(0), t));
   return nonneg.as_bool();
