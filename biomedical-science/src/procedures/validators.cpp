@@ -226,4 +226,9 @@ PyResult py_pow_shift(const PyValue& a, const PyValue& b) {
   return ov::py::py_pow(a, b);
 }
 
+PyResult sum_of_ones(size_t count) {
+  OV_TRY_VOID(ov::py::work_steps(count));
+  return PyValue::from_int(static_cast<int64_t>(count));
+}
+
 }  // namespace bms

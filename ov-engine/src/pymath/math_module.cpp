@@ -149,6 +149,22 @@ PyResult checked(double v, double r) {
   return PyValue::from_float(r);
 }
 
+// math_lgamma, with the values at the integers 3 to 1024 kept per thread after their first
+// computation: Poisson sums ask for the same log-factorials over and over. A kept value is the
+// one math_lgamma gives (positive there, so 0.0 marks a value not computed yet).
+GammaResult lgamma_remembered(double x) {
+  constexpr double KEPT_MAX = 1024.0;
+  if (!(x >= 3.0 && x <= KEPT_MAX) || x != std::floor(x)) return math_lgamma(x);
+  thread_local std::array<double, static_cast<size_t>(KEPT_MAX) + 1> kept{};
+  double& slot = kept[static_cast<size_t>(x)];
+  if (slot == 0.0) {
+    GammaResult r = math_lgamma(x);
+    if (!r) return r;
+    slot = *r;
+  }
+  return slot;
+}
+
 PyResult from_gamma(GammaResult g) {
   if (g) return PyValue::from_float(*g);
   if (g.error() == GammaFailure::Domain) return domain_error();
@@ -198,7 +214,7 @@ PyResult apply(Fn fn, const PyValue& x, double v) {
     case Fn::Erf: return real(std::erf(v));
     case Fn::Erfc: return real(std::erfc(v));
     case Fn::Gamma: return from_gamma(math_gamma(v));
-    case Fn::Lgamma: return from_gamma(math_lgamma(v));
+    case Fn::Lgamma: return from_gamma(lgamma_remembered(v));
     case Fn::Fabs: return real(std::fabs(v));
     case Fn::Radians: return real(v * DEGREES_TO_RADIANS);
     case Fn::Degrees: return real(v * RADIANS_TO_DEGREES);

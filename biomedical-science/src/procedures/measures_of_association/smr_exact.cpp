@@ -55,7 +55,7 @@ PyResult _poisson_sum(const PyValue& k, const PyValue& lambda) {
     PyValue shifted = OV_TRY(py_sub(t, m));
     scaled.push_back(OV_TRY(ov::pymath::math_exp(shifted)));
   }
-  PyValue s = OV_TRY(math_fsum(PyValue::new_list(std::move(scaled))));
+  PyValue s = OV_TRY(math_fsum_values(scaled));
   PyValue peak = OV_TRY(ov::pymath::math_exp(m));
   PyValue total = OV_TRY(py_mul(peak, s));
   // The shifted sum can round a little above 1; min keeps 1.0 on a tie as well.

@@ -76,7 +76,7 @@ PyResult bmed_pk_auc_trapezoid(const PyValue& t, const PyValue& C, const PyValue
       segments.push_back(OV_TRY(py_truediv(num, two)));
     }
   }
-  PyValue auc = OV_TRY(math_fsum(PyValue::new_list(std::move(segments))));
+  PyValue auc = OV_TRY(math_fsum_values(segments));
   return _finish(output_dict({{"AUC", std::move(auc)}}));
 }
 

@@ -21,21 +21,21 @@ constexpr std::string_view MSG_NO_VARIANCE = "the log-rank variance is zero (no 
 
 // The number of times x with u <= x, as sum() of a list of ones.
 PyResult at_risk(const PyValue& u, const std::vector<PyValue>& ts) {
-  std::vector<PyValue> ones;
+  size_t ones = 0;
   for (const PyValue& x : ts) {
     PyValue in = OV_TRY(ov::py::py_le(u, x));
-    if (in.as_bool()) ones.push_back(PyValue::from_int(1));
+    if (in.as_bool()) ++ones;
   }
-  return ov::py::py_sum(PyValue::new_list(std::move(ones)));
+  return sum_of_ones(ones);
 }
 
 // The number of positions with ts[i] == u and es[i] == 1, as sum() of a list of ones.
 PyResult events_at(const PyValue& u, const std::vector<PyValue>& ts, const std::vector<PyValue>& es) {
   const PyValue one = PyValue::from_int(1);
-  std::vector<PyValue> ones;
+  size_t ones = 0;
   for (size_t i = 0; i < ts.size() && i < es.size(); ++i)
-    if (ov::py::value_eq(ts[i], u) && ov::py::value_eq(es[i], one)) ones.push_back(one);
-  return ov::py::py_sum(PyValue::new_list(std::move(ones)));
+    if (ov::py::value_eq(ts[i], u) && ov::py::value_eq(es[i], one)) ++ones;
+  return sum_of_ones(ones);
 }
 
 }  // namespace
