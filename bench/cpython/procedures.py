@@ -99,6 +99,261 @@ def bmed_hounsfield_units(mu, mu_water, mu_air=0.0):
     return _finish({"HU": hu, "mu_rel": mu / mu_water})
 
 
+def _bisect(f, a, b, n=400):
+    fa = f(a)
+    fb = f(b)
+    if fa == 0:
+        return a
+    if fb == 0:
+        return b
+    _require((0 < fa) != (0 < fb), "no root in the interval")
+    for _ in range(n):
+        m = 0.5 * (a + b)
+        if m == a or m == b:
+            break
+        fm = f(m)
+        if fm == 0:
+            return m
+        if (0 < fm) == (0 < fa):
+            a, fa = m, fm
+        else:
+            b = m
+    return 0.5 * (a + b)
+
+
+# ---- exact Poisson limits ----------------------------------------------------------------------
+
+def _poisson_sum(k, lam):
+    if lam == 0:
+        return 1.0
+    log_lambda = math.log(lam)
+    terms = [-lam + i * log_lambda - math.lgamma(i + 1) for i in range(k + 1)]
+    m = max(terms)
+    total = math.exp(m) * math.fsum([math.exp(t - m) for t in terms])
+    return min(1.0, total)
+
+
+def bmed_smr_exact_ci(observed, expected, level):
+    if not (isinstance(observed, int) and not isinstance(observed, bool) and 0 <= observed):
+        raise ValueError("observed must be a whole number of at least 0")
+    _require(observed <= 1000, "observed counts above 1000 are not supported")
+    _positive("the expected count", [expected])
+    _z_level(level)
+    half_alpha = (1 - level) / 2
+    hi = observed + 20.0 * math.sqrt(observed + 1.0) + 50.0
+    lower = 0.0
+    if observed != 0:
+        lower = _bisect(lambda lam: 1.0 - _poisson_sum(observed - 1, lam) - half_alpha, 0.0, hi, 200)
+    upper = _bisect(lambda lam: _poisson_sum(observed, lam) - half_alpha, 0.0, hi, 200)
+    return _finish({"SMR": observed / expected, "lower": lower / expected, "upper": upper / expected})
+
+
+# ---- SEIR peak ---------------------------------------------------------------------------------
+
+def _fraction(what, x, exclude_zero, exclude_one):
+    _finite(what, [x])
+    ok = (0 < x) if exclude_zero else (0 <= x)
+    if ok:
+        ok = (x < 1) if exclude_one else (x <= 1)
+    if not ok:
+        raise ValueError(what + " must be a fraction between 0 and 1")
+
+
+def _seir_start_check(s0, e0, i0, nobody_infected):
+    _fraction("s0", s0, True, False)
+    _fraction("e0", e0, False, False)
+    _fraction("i0", i0, False, False)
+    _require(0 < e0 + i0, nobody_infected)
+    _require(s0 + e0 + i0 <= 1 + 1e-12, "s0 + e0 + i0 cannot exceed 1")
+
+
+def _series_eval(a, x):
+    total = 0
+    for j in range(len(a)):
+        total = total + a[j] * x ** j
+    return total
+
+
+def _step_length(lists, N, order):
+    h = 2.0
+    for X in lists:
+        A = abs(X[order])
+        B = abs(X[order - 1]) ** (N / (N - 1)) if X[order - 1] else 0.0
+        m = max(A, B)
+        if not 0 < m:
+            continue
+        if not 0 < X[0]:
+            continue
+        h = min(h, (1e-17 * X[0] / m) ** (1.0 / N))
+    return h
+
+
+def _seir_taylor_peak(R0, k, s0, e0, i0, N):
+    s, e, i, t = s0, e0, i0, 0.0
+    rising = 0 < k * e - i
+    for _ in range(200000):
+        S, E, I = [s], [e], [i]
+        for n in range(N):
+            p = math.fsum([S[j] * I[n - j] for j in range(n + 1)])
+            S.append(-R0 * p / (n + 1))
+            E.append((R0 * p - k * E[n]) / (n + 1))
+            I.append((k * E[n] - I[n]) / (n + 1))
+        h = _step_length((S, E, I), N, N)
+        G = [k * E[j] - I[j] for j in range(N + 1)]
+        g1 = _series_eval(G, h)
+        if not rising:
+            if 0 < g1:
+                rising = True
+        elif g1 <= 0:
+            lo, hi = 0.0, h
+            for _ in range(200):
+                mid = 0.5 * (lo + hi)
+                if mid in (lo, hi):
+                    break
+                if 0 < _series_eval(G, mid):
+                    lo = mid
+                else:
+                    hi = mid
+            r = 0.5 * (lo + hi)
+            return t + r, _series_eval(S, r), _series_eval(E, r), _series_eval(I, r)
+        s = _series_eval(S, h)
+        e = _series_eval(E, h)
+        i = _series_eval(I, h)
+        t = t + h
+        if not rising and R0 * s <= 1.0:
+            raise ValueError("no epidemic peak: the infectious fraction never rises")
+        if 100000.0 < t:
+            raise ValueError("no epidemic peak: the infectious fraction never rises")
+    raise ValueError("no epidemic peak: the infectious fraction never rises")
+
+
+def bmed_epi_seir_peak(beta, sigma, gamma, s0, e0, i0):
+    _positive("beta, sigma and gamma", [beta, sigma, gamma])
+    _seir_start_check(s0, e0, i0, "an epidemic needs e0 + i0 > 0")
+    R0 = beta / gamma
+    _require(1.0 + 1e-06 < R0 * s0, "no epidemic peak: R0 s0 must exceed 1")
+    k = sigma / gamma
+    tau, s, e, i = _seir_taylor_peak(R0, k, s0, e0, i0, 26)
+    _require(i0 * (1 + 1e-09) < i, "the infectious fraction never rises above its initial value")
+    return _finish({"t_peak": tau / gamma, "i_max": i, "s_at_peak": s, "e_at_peak": e})
+
+
+# ---- Hodgkin-Huxley resting potential -----------------------------------------------------------
+
+def _ghk_g(u):
+    if u == 0:
+        return 1.0
+    return u / -math.expm1(-u)
+
+
+def _hh_rates(v):
+    alpha_n = 0.1 * _ghk_g((v + 55.0) / 10.0)
+    beta_n = 0.125 * math.exp(-(v + 65.0) / 80.0)
+    alpha_m = 1.0 * _ghk_g((v + 40.0) / 10.0)
+    beta_m = 4.0 * math.exp(-(v + 65.0) / 18.0)
+    alpha_h = 0.07 * math.exp(-(v + 65.0) / 20.0)
+    beta_h = 1.0 / (1.0 + math.exp(-(v + 35.0) / 10.0))
+    return (alpha_m, beta_m), (alpha_h, beta_h), (alpha_n, beta_n)
+
+
+def _gate_steady(pair):
+    a, b = pair
+    return a / (a + b)
+
+
+def _hh_iv(v, gna, gk, gl, ena, ek, el, mpow=3):
+    m_pair, h_pair, n_pair = _hh_rates(v)
+    m_inf = _gate_steady(m_pair)
+    h_inf = _gate_steady(h_pair)
+    n_inf = _gate_steady(n_pair)
+    i_na = gna * m_inf ** mpow * h_inf * (v - ena)
+    i_k = gk * n_inf ** 4 * (v - ek)
+    i_l = gl * (v - el)
+    return i_na + i_k + i_l
+
+
+def _hh_rest_search(gna, gk, gl, ena, ek, el, mpow):
+    g = tuple(x / 10.0 for x in (gna, gk, gl))
+    e = tuple(x * 1000.0 for x in (ena, ek, el))
+    iv = lambda v: _hh_iv(v, *g, *e, mpow=mpow)
+    grid = [-120.0 + 0.25 * k for k in range(721)]
+    currents = [iv(v) for v in grid]
+    brackets = [(grid[k], grid[k + 1]) for k in range(720)
+                if (0 < currents[k]) != (0 < currents[k + 1]) or currents[k] == 0]
+    _require(len(brackets) == 1, "the zero-current steady state is not unique between -120 and +60 mV")
+    return _bisect(iv, brackets[0][0], brackets[0][1]) / 1000.0
+
+
+def _gate_rate(pair, x):
+    a, b = pair
+    return a * (1 - x) - b * x
+
+
+def _hh_stable(v, gNa, gK, gL, ENa, EK, EL):
+    G = tuple(x / 10.0 for x in (gNa, gK, gL))
+    E = tuple(x * 1000.0 for x in (ENa, EK, EL))
+
+    def rhs(y):
+        v, m, h, n = y
+        pairs = _hh_rates(v)
+        current = G[0] * m ** 3 * h * (v - E[0]) + G[1] * n ** 4 * (v - E[1])
+        current = current + G[2] * (v - E[2])
+        return [-current, _gate_rate(pairs[0], m), _gate_rate(pairs[1], h), _gate_rate(pairs[2], n)]
+
+    pairs = _hh_rates(v)
+    y0 = [v] + [_gate_steady(p) for p in pairs]
+    J = [[0.0] * 4 for _ in range(4)]
+    for j in range(4):
+        h = 1e-06 * (1.0 if j == 0 else 0.01)
+        yp = list(y0)
+        ym = list(y0)
+        yp[j] = yp[j] + h
+        ym[j] = ym[j] - h
+        fp = rhs(yp)
+        fm = rhs(ym)
+        for r in range(4):
+            J[r][j] = (fp[r] - fm[r]) / (2 * h)
+    M = [[0.0] * 4 for _ in range(4)]
+    c = []
+    for k in range(1, 5):
+        if k == 1:
+            AM = J
+        else:
+            AM = [[0] * 4 for _ in range(4)]
+            for r in range(4):
+                for col in range(4):
+                    total = 0
+                    for l in range(4):
+                        total = total + J[r][l] * M[l][col]
+                    AM[r][col] = total
+        trace = 0
+        for d in range(4):
+            trace = trace + AM[d][d]
+        ck = -trace / k
+        M = [[AM[r][col] + (ck if r == col else 0.0) for col in range(4)] for r in range(4)]
+        c.append(ck)
+    a1, a2, a3, a4 = c
+    for a in c:
+        if not 0 < a:
+            return False
+    if not a3 < a1 * a2:
+        return False
+    return a3 * a3 + a1 * a1 * a4 < a1 * a2 * a3
+
+
+def bmed_hh_resting_potential(gNa, gK, gL, ENa, EK, EL):
+    _positive("the conductances", [gNa, gK, gL])
+    _finite("the reversal potentials", [ENa, EK, EL])
+    ordered = EK < EL
+    if ordered:
+        ordered = EL < ENa
+    _require(ordered, "the reversal potentials must satisfy EK < EL < ENa")
+    v = _hh_rest_search(gNa, gK, gL, ENa, EK, EL, 3)
+    _require(_hh_stable(v * 1000.0, gNa, gK, gL, ENa, EK, EL),
+             "the zero-current state is unstable (the model fires repetitively): there is no resting potential")
+    return _finish({"V_rest": v})
+
+
 # ---- survival analysis -------------------------------------------------------------------------
 
 def _times_events_check(times, events, label):
@@ -261,8 +516,11 @@ def cases():
     fl = lambda v: [float(e) for e in v]
     return [
         ("compute/bmed_bmi", bmed_bmi, (70.0, 1.75)),
-        ("compute/bmed_pk_iv_bolus_concentration", bmed_pk_iv_bolus_concentration, (0.0005, 0.04, 2.77778e-05, 21600.0)),
+        ("compute/bmed_pk_iv_bolus_concentration", bmed_pk_iv_bolus_concentration, (0.0005, 0.04, 2.777777777777778e-05, 21600.0)),
         ("compute/bmed_hounsfield_units", bmed_hounsfield_units, (38.0, 19.0, 0.0)),
+        ("compute/bmed_smr_exact_ci", bmed_smr_exact_ci, (25, 18.4, 0.95)),
+        ("compute/bmed_epi_seir_peak", bmed_epi_seir_peak, (5.787037037037037e-06, 2.3148148148148148e-06, 1.1574074074074074e-06, 0.99, 0.008, 0.002)),
+        ("compute/bmed_hh_resting_potential", bmed_hh_resting_potential, (1200.0, 360.0, 3.0, 0.05, -0.077, -0.054387000000000005)),
         ("compute/bmed_km_survival_median", bmed_km_survival_median, (fl(km_t), fl(km_e), 12.0)),
         ("compute/bmed_logrank_test", bmed_logrank_test,
          (fl([6, 6, 6, 7, 10, 13, 16, 22, 23]), fl([1] * 9), fl([1, 1, 2, 2, 3, 4, 4, 5, 5, 8]), fl([1] * 10))),
