@@ -118,7 +118,9 @@ TEST(FastPaths, ABatchOfStepsCountsAsSingleSteps) {
     EXPECT_EQ(ctx.work_count - start2, single_count);
     EXPECT_EQ(ctx.work_limit_hit, single_hit);
     ASSERT_EQ(batch.has_value(), single.has_value());
-    if (!batch) EXPECT_EQ(batch.error(), (PyErr{PyErrKind::Unsupported, "work limit"}));
+    if (!batch) {
+      EXPECT_EQ(batch.error(), (PyErr{PyErrKind::Unsupported, "work limit"}));
+    }
   }
   ctx.work_limit = UINT64_MAX;
   ctx.work_limit_hit = false;
@@ -132,7 +134,7 @@ TEST(FastPaths, FsumInPlaceAndOfValuesAtHandMatchTheCollectedSum) {
   std::vector<PyValue> many;
   for (int k = 0; k < 38; ++k) many.push_back(F(std::ldexp(1.0, 54 * k - 1000)));
   many.push_back(F(-std::ldexp(1.0, 998)));
-  for (const std::vector<PyValue>* xs : {&items, &many}) {
+  for (const std::vector<PyValue>* xs : {&items, static_cast<const std::vector<PyValue>*>(&many)}) {
     const PyResult from_list = math_fsum(PyValue::new_list(*xs));
     expect_same(math_fsum(PyValue::new_tuple(*xs)), from_list, "tuple");
     expect_same(math_fsum_values(*xs), from_list, "values");
