@@ -1,6 +1,10 @@
 // ov-compute: a developer driver that reads one engine request (or search, or question) per line
 // from standard input and writes each answer as one line, using the built-in model (or a
 // definition read from a file), and that writes out the built-in documents.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -174,30 +178,48 @@ int main(int argc, char** argv) {
     pack = &loaded_pack;
   }
 
-  // A line past the request bound keeps only one byte more than it (which compute_json
-  // answers as too large) and drains the rest, so memory stays bounded.
+  // Input is read in blocks as it arrives; the answers of the complete lines of a block go out
+  // together, before the next read, so no answer waits for more input. A line past the request
+  // bound keeps only one byte more than it (which compute_json answers as too large) and drains
+  // the rest, so memory stays bounded.
   std::string line;
+  std::string answers;
   auto finish_line = [&] {
-    std::string answer = figures ? figure_answer(*pack, line)
-                         : search ? search_line(*pack, line)
-                         : ask    ? ask_line(*pack, line)
-                                  : ov::engine::compute_json(*pack, line);
-    answer.push_back('\n');
-    put(stdout, answer);
-    std::fflush(stdout);
+    answers += figures ? figure_answer(*pack, line)
+               : search ? search_line(*pack, line)
+               : ask    ? ask_line(*pack, line)
+                        : ov::engine::compute_json(*pack, line);
+    answers.push_back('\n');
     line.clear();
   };
-  int c;
+  auto send = [&] {
+    if (answers.empty()) return;
+    put(stdout, answers);
+    std::fflush(stdout);
+    answers.clear();
+  };
+  static char block[1 << 16];
   bool pending = false;
-  while ((c = std::getchar()) != EOF) {
-    if (c == '\n') {
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const std::string_view chunk(block, static_cast<size_t>(n));
+    size_t start = 0;
+    while (start < chunk.size()) {
+      const size_t end = chunk.find('\n', start);
+      const std::string_view piece = chunk.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+      if (!piece.empty()) pending = true;
+      const size_t room = ov::engine::MAX_REQUEST_BYTES + 1 - std::min(line.size(), ov::engine::MAX_REQUEST_BYTES + 1);
+      line.append(piece.substr(0, room));
+      if (end == std::string_view::npos) break;
       finish_line();
       pending = false;
-      continue;
+      start = end + 1;
     }
-    pending = true;
-    if (line.size() <= ov::engine::MAX_REQUEST_BYTES) line.push_back(static_cast<char>(c));
+    send();
   }
   if (pending) finish_line();
+  send();
   return 0;
 }

@@ -95,7 +95,7 @@ PyResult _round12(const PyValue& x) {
       break;
   }
   if (ov::py::value_eq(x, PyValue::from_int(0))) return PyValue::from_float(0.0);
-  PyValue finite = OV_TRY(ov::pymath::math_call("isfinite", x));
+  PyValue finite = OV_TRY(ov::pymath::math_isfinite(x));
   if (!ov::py::value_is_true(finite)) return x;
   std::string text = OV_TRY(ov::pyfmt::format_with_spec(x, ".12g"));
   return ov::py::py_float(PyValue::new_str_owned(std::move(text)));

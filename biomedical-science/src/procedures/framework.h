@@ -148,6 +148,10 @@ PyValue output_dict(std::initializer_list<std::pair<std::string_view, PyValue>> 
 // a ** b as the procedures write it: one work step, then the runtime's power.
 PyResult py_pow_shift(const PyValue& a, const PyValue& b);
 
+// sum() of a list that holds the int 1 `count` times, as the procedures count subjects and
+// events: the additions' work steps, then the count, with no list built.
+PyResult sum_of_ones(size_t count);
+
 // ---------------------------------------------------------------------------------------------
 // Bisection
 

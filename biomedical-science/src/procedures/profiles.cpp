@@ -95,7 +95,7 @@ PyResult _loglinear_fit(const PyValue& t, const PyValue& y, std::string_view wha
 
   std::vector<PyValue> ly;
   ly.reserve(ys.size());
-  for (const PyValue& v : ys) ly.push_back(OV_TRY(ov::pymath::math_call("log", v)));
+  for (const PyValue& v : ys) ly.push_back(OV_TRY(ov::pymath::math_log(v)));
   PyValue ly_list = PyValue::new_list(ly);
   PyValue st = OV_TRY(ov::py::math_fsum(t));
   PyValue mt = OV_TRY(ov::py::py_truediv(st, nt));

@@ -41,7 +41,7 @@ std::unexpected<PyErr> refuse(std::string_view what, std::string_view suffix) {
 ov::py::Result<bool> is_finite(const PyValue& v) {
   if (v.is(Tag::Float)) return std::isfinite(v.as_float());
   if (v.is(Tag::Int) || v.is(Tag::Bool)) return true;
-  PyResult r = ov::pymath::math_call("isfinite", v);
+  PyResult r = ov::pymath::math_isfinite(v);
   if (!r) return std::unexpected(std::move(r).error());
   return ov::py::value_is_true(*r);
 }
@@ -224,6 +224,11 @@ PyResult _z_level(const PyValue& level) {
 PyResult py_pow_shift(const PyValue& a, const PyValue& b) {
   OV_TRY_VOID(ov::py::work_step());
   return ov::py::py_pow(a, b);
+}
+
+PyResult sum_of_ones(size_t count) {
+  OV_TRY_VOID(ov::py::work_steps(count));
+  return PyValue::from_int(static_cast<int64_t>(count));
 }
 
 }  // namespace bms

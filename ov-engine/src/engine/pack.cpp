@@ -334,6 +334,15 @@ std::string_view input_type_name(InputType type) { return INPUT_TYPE_NAMES[stati
 
 const json::Value* member(const json::Value& value, std::string_view key) { return value.find_last(key); }
 
+// The last member named `key` of an object, as member finds it, for moving out of a document.
+static json::Value* member_to_take(json::Value& value, std::string_view key) {
+  if (!value.is_object()) return nullptr;
+  json::Value* found = nullptr;
+  for (auto& [name, v] : value.as_object())
+    if (name == key) found = &v;
+  return found;
+}
+
 std::string text_field(const json::Value& value, std::string_view key) {
   const json::Value* v = member(value, key);
   return v != nullptr && v->is_string() ? v->as_string() : std::string();
@@ -442,8 +451,17 @@ LoadResult<Pack> load_pack_text(std::string_view json_text) {
   pack.model = text_field(root, "model");
   pack.distribution = text_field(root, "distribution");
   pack.version = text_field(root, "version");
-  pack.terms = member_or_null(root, "terms");
-  pack.forms = member_or_null(root, "forms").as_array();
+  // The last two members move out of the parsed document, which nothing reads afterwards (the
+  // forms are most of the built-in definition: a copy was most of the load).
+  json::Value& document = *parsed;
+  if (json::Value* terms = member_to_take(document, "terms"))
+    pack.terms = std::move(*terms);
+  else
+    pack.terms = json::Value();
+  if (json::Value* forms = member_to_take(document, "forms"); forms != nullptr && forms->is_array())
+    pack.forms = std::move(forms->as_array());
+  else
+    pack.forms = member_or_null(root, "forms").as_array();
   return pack;
 }
 

@@ -24,9 +24,9 @@ constexpr std::string_view MSG_TOO_DEEP = "maximum recursion depth exceeded in c
 // Containers may hold themselves; nesting beyond this depth is refused rather than recursed.
 // Once the limit is hit, every comparison still open in the same outermost call ends at once:
 // a container that holds itself several times would otherwise be retried exponentially often.
-constexpr int MAX_COMPARE_DEPTH = 1000;
-thread_local int t_compare_depth = 0;
-thread_local bool t_compare_tripped = false;
+using detail::MAX_COMPARE_DEPTH;
+using detail::t_compare_depth;
+using detail::t_compare_tripped;
 
 class DepthGuard {
  public:
@@ -208,7 +208,7 @@ Result<bool> lt_bool(const PyValue& a, const PyValue& b) {
 
 }  // namespace
 
-bool value_eq(const PyValue& a, const PyValue& b) {
+bool value_eq_general(const PyValue& a, const PyValue& b) {
   DepthGuard depth;
   if (!depth.ok()) return false;
   const Tag ta = a.tag(), tb = b.tag();
@@ -284,8 +284,7 @@ bool set_is_subset(const ListBox& a, const ListBox& b) {
   return true;
 }
 
-PyResult py_lt(const PyValue& a, const PyValue& b) {
-  OV_TRY_VOID(work_step());
+PyResult py_lt_general(const PyValue& a, const PyValue& b) {
   if (a.is(Tag::Set) && b.is(Tag::Set))
     return PyValue::from_bool(set_is_subset(a.list(), b.list()) && !set_is_subset(b.list(), a.list()));
   if (a.is(Tag::Set) || b.is(Tag::Set)) return unsupported_operand("<");
@@ -296,8 +295,7 @@ PyResult py_lt(const PyValue& a, const PyValue& b) {
   return PyValue::from_bool(o == Ordering::Less);
 }
 
-PyResult py_le(const PyValue& a, const PyValue& b) {
-  OV_TRY_VOID(work_step());
+PyResult py_le_general(const PyValue& a, const PyValue& b) {
   if (a.is(Tag::Set) && b.is(Tag::Set)) return PyValue::from_bool(set_is_subset(a.list(), b.list()));
   if (a.is(Tag::Set) || b.is(Tag::Set)) return unsupported_operand("<=");
   const auto plain_number = [](const PyValue& v) {

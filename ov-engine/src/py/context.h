@@ -19,14 +19,34 @@ inline thread_local PyContext t_py_context;
 
 inline PyContext& py_context() { return t_py_context; }
 
+// The refusal of a step past the limit, Unsupported "work limit"; marks the limit hit. Out of
+// line, so that the counted operations stay small enough to inline.
+[[gnu::cold, gnu::noinline]] std::unexpected<PyErr> work_limit_refusal();
+
+// Counts one step; false when the step is past the limit (work_limit_refusal is then the answer).
+inline bool count_step() {
+  PyContext& c = t_py_context;
+  return ++c.work_count <= c.work_limit;
+}
+
 // One counted step: the first action of py_add, py_sub, py_mul, py_truediv, py_lt and py_le.
 inline Result<void> work_step() {
-  PyContext& c = t_py_context;
-  if (++c.work_count > c.work_limit) {
-    c.work_limit_hit = true;
-    return unsupported("work limit");
-  }
+  if (!count_step()) [[unlikely]] return work_limit_refusal();
   return {};
+}
+
+// `n` counted steps at once, exactly as n calls of work_step count them: when the budget runs
+// out, the first step past the limit is counted and refused.
+inline Result<void> work_steps(uint64_t n) {
+  if (n == 0) return {};
+  PyContext& c = t_py_context;
+  const uint64_t room = c.work_count < c.work_limit ? c.work_limit - c.work_count : 0;
+  if (n <= room) {
+    c.work_count += n;
+    return {};
+  }
+  c.work_count += room + 1;
+  return work_limit_refusal();
 }
 
 }  // namespace ov::py

@@ -2,6 +2,8 @@
 // once at the end.
 #pragma once
 
+#include <span>
+
 #include "ov/py/value.h"
 
 namespace ov::py {
@@ -11,5 +13,8 @@ namespace ov::py {
 // sums to 0.0, a lone -0.0 to -0.0; infinite and NaN items get no special treatment (the sum is
 // then mostly NaN).
 PyResult math_fsum(const PyValue& items);
+
+// The same sum of values already at hand, as math_fsum of a list holding them.
+PyResult math_fsum_values(std::span<const PyValue> values);
 
 }  // namespace ov::py

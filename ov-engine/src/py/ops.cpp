@@ -364,51 +364,13 @@ PyValue value_from_big_int(mpz_class z) {
   return PyValue::new_big_int_unnormalised(std::move(z));
 }
 
-// The fast paths test the common tags before anything else: no Mpf, Sym or Poly operand is
-// among them, so skipping the hand-over there changes nothing.
-PyResult py_add(const PyValue& a, const PyValue& b) {
-  if (Result<void> s = work_step(); !s) [[unlikely]] return std::unexpected(std::move(s).error());
-  if (a.is(Tag::Float) && b.is(Tag::Float)) return PyValue::from_float(a.as_float() + b.as_float());
-  if (a.is(Tag::Int) && b.is(Tag::Int)) {
-    int64_t r;
-    if (!__builtin_add_overflow(a.as_int(), b.as_int(), &r)) return PyValue::from_int(r);
-  }
-  return arith_general(Op::Add, a, b);
-}
-
-PyResult py_sub(const PyValue& a, const PyValue& b) {
-  if (Result<void> s = work_step(); !s) [[unlikely]] return std::unexpected(std::move(s).error());
-  if (a.is(Tag::Float) && b.is(Tag::Float)) return PyValue::from_float(a.as_float() - b.as_float());
-  if (a.is(Tag::Int) && b.is(Tag::Int)) {
-    int64_t r;
-    if (!__builtin_sub_overflow(a.as_int(), b.as_int(), &r)) return PyValue::from_int(r);
-  }
-  return arith_general(Op::Sub, a, b);
-}
-
-PyResult py_mul(const PyValue& a, const PyValue& b) {
-  if (Result<void> s = work_step(); !s) [[unlikely]] return std::unexpected(std::move(s).error());
-  if (a.is(Tag::Float) && b.is(Tag::Float)) return PyValue::from_float(a.as_float() * b.as_float());
-  if (a.is(Tag::Int) && b.is(Tag::Int)) {
-    int64_t r;
-    if (!__builtin_mul_overflow(a.as_int(), b.as_int(), &r)) return PyValue::from_int(r);
-  }
-  return arith_general(Op::Mul, a, b);
-}
-
-PyResult py_truediv(const PyValue& a, const PyValue& b) {
-  if (Result<void> s = work_step(); !s) [[unlikely]] return std::unexpected(std::move(s).error());
-  if (a.is(Tag::Float) && b.is(Tag::Float)) {
-    if (b.as_float() == 0.0) return zero_division();
-    return PyValue::from_float(a.as_float() / b.as_float());
-  }
-  if (a.is(Tag::Int) && b.is(Tag::Int)) {
-    // No integer rule: int / int divides the two binary64 conversions.
-    if (b.as_int() == 0) return zero_division();
-    return PyValue::from_float(static_cast<double>(a.as_int()) / static_cast<double>(b.as_int()));
-  }
-  return truediv_general(a, b);
-}
+// The general cases, after the work step that the inline operators of ops.h count. Their fast
+// paths test the common tags before anything else: no Mpf, Sym or Poly operand is among them,
+// so skipping the hand-over there changes nothing.
+PyResult py_add_general(const PyValue& a, const PyValue& b) { return arith_general(Op::Add, a, b); }
+PyResult py_sub_general(const PyValue& a, const PyValue& b) { return arith_general(Op::Sub, a, b); }
+PyResult py_mul_general(const PyValue& a, const PyValue& b) { return arith_general(Op::Mul, a, b); }
+PyResult py_truediv_general(const PyValue& a, const PyValue& b) { return truediv_general(a, b); }
 
 PyResult py_neg(const PyValue& x) {
   switch (x.tag()) {

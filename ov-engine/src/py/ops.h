@@ -35,10 +35,57 @@ inline constexpr std::string_view MSG_SET_TOO_LARGE = "a set operation on more t
 
 PyValue value_from_big_int(mpz_class z);  // the one gate of every integer result
 
-PyResult py_add(const PyValue& a, const PyValue& b);
-PyResult py_sub(const PyValue& a, const PyValue& b);
-PyResult py_mul(const PyValue& a, const PyValue& b);
-PyResult py_truediv(const PyValue& a, const PyValue& b);
+// The general cases of + - * / after their work step.
+PyResult py_add_general(const PyValue& a, const PyValue& b);
+PyResult py_sub_general(const PyValue& a, const PyValue& b);
+PyResult py_mul_general(const PyValue& a, const PyValue& b);
+PyResult py_truediv_general(const PyValue& a, const PyValue& b);
+
+namespace detail {
+inline bool machine_pair(const PyValue& a, const PyValue& b) {
+  return (a.is(Tag::Int) || a.is(Tag::Float)) && (b.is(Tag::Int) || b.is(Tag::Float));
+}
+inline double f64_operand(const PyValue& v) { return v.is(Tag::Int) ? static_cast<double>(v.as_int()) : v.as_float(); }
+}  // namespace detail
+
+// a + b, a - b, a * b and a / b, each one work step first. Two ints that do not overflow, and
+// an int or float with a float, are computed here (the int as binary64), the rest out of line.
+inline PyResult py_add(const PyValue& a, const PyValue& b) {
+  if (!count_step()) [[unlikely]] return work_limit_refusal();
+  if (detail::machine_pair(a, b)) {
+    if (!a.is(Tag::Int) || !b.is(Tag::Int)) return PyValue::from_float(detail::f64_operand(a) + detail::f64_operand(b));
+    int64_t r;
+    if (!__builtin_add_overflow(a.as_int(), b.as_int(), &r)) return PyValue::from_int(r);
+  }
+  return py_add_general(a, b);
+}
+inline PyResult py_sub(const PyValue& a, const PyValue& b) {
+  if (!count_step()) [[unlikely]] return work_limit_refusal();
+  if (detail::machine_pair(a, b)) {
+    if (!a.is(Tag::Int) || !b.is(Tag::Int)) return PyValue::from_float(detail::f64_operand(a) - detail::f64_operand(b));
+    int64_t r;
+    if (!__builtin_sub_overflow(a.as_int(), b.as_int(), &r)) return PyValue::from_int(r);
+  }
+  return py_sub_general(a, b);
+}
+inline PyResult py_mul(const PyValue& a, const PyValue& b) {
+  if (!count_step()) [[unlikely]] return work_limit_refusal();
+  if (detail::machine_pair(a, b)) {
+    if (!a.is(Tag::Int) || !b.is(Tag::Int)) return PyValue::from_float(detail::f64_operand(a) * detail::f64_operand(b));
+    int64_t r;
+    if (!__builtin_mul_overflow(a.as_int(), b.as_int(), &r)) return PyValue::from_int(r);
+  }
+  return py_mul_general(a, b);
+}
+inline PyResult py_truediv(const PyValue& a, const PyValue& b) {
+  if (!count_step()) [[unlikely]] return work_limit_refusal();
+  if (detail::machine_pair(a, b)) {
+    // No integer rule: int / int divides the two binary64 conversions.
+    const double y = detail::f64_operand(b);
+    if (y != 0.0) return PyValue::from_float(detail::f64_operand(a) / y);
+  }
+  return py_truediv_general(a, b);
+}
 PyResult py_neg(const PyValue& x);
 PyResult py_iadd(const PyValue& a, const PyValue& b);
 PyResult py_or(const PyValue& a, const PyValue& b);

@@ -133,7 +133,7 @@ class PyValue {
 
   // Inline kinds.
   static PyValue none() { return PyValue(); }
-  static PyValue from_bool(bool b) { PyValue v(Tag::Bool); v.u_.b = b; return v; }
+  static PyValue from_bool(bool b) { PyValue v(Tag::Bool); v.u_.i = b ? 1 : 0; return v; }  // the bits of u_.b, written whole
   static PyValue from_int(int64_t i) { PyValue v(Tag::Int); v.u_.i = i; return v; }
   static PyValue from_float(double f) { PyValue v(Tag::Float); v.u_.f = f; return v; }
   static PyValue from_complex(double re, double im) {

@@ -70,11 +70,7 @@ constexpr std::array<double, GAMMA_INTEGRAL_MAX> GAMMA_INTEGRAL = {
     1124000727777607680000.0,
 };
 
-enum class Fn : uint8_t {
-  Exp, Expm1, Log, Log2, Log10, Log1p, Sqrt, Sin, Cos, Tan, Asin, Acos, Atan, Sinh, Cosh, Tanh,
-  Asinh, Acosh, Atanh, Erf, Erfc, Gamma, Lgamma, Fabs, Radians, Degrees, Floor, Ceil, Trunc,
-  Isnan, Isinf, Isfinite,
-};
+using Fn = MathFn;
 
 struct NamedFn {
   std::string_view name;
@@ -102,7 +98,7 @@ std::unexpected<py::PyErr> domain_error() { return py::value_error(std::string(M
 
 PyResult unknown_name(std::string_view name) { return py::unsupported("math." + std::string(name)); }
 
-bool is_rounding(std::string_view name) { return name == "floor" || name == "ceil" || name == "trunc"; }
+bool is_rounding(Fn fn) { return fn == Fn::Floor || fn == Fn::Ceil || fn == Fn::Trunc; }
 
 // log, log2 or log10 of a big int. Nothing when the value converts to a finite float (the caller
 // then takes the ordinary path); otherwise the logarithm of its frexp-style split m * 2^e, so that
@@ -151,6 +147,22 @@ PyResult checked(double v, double r) {
     if (std::isinf(r)) return py::overflow_error();
   }
   return PyValue::from_float(r);
+}
+
+// math_lgamma, with the values at the integers 3 to 1024 kept per thread after their first
+// computation: Poisson sums ask for the same log-factorials over and over. A kept value is the
+// one math_lgamma gives (positive there, so 0.0 marks a value not computed yet).
+GammaResult lgamma_remembered(double x) {
+  constexpr double KEPT_MAX = 1024.0;
+  if (!(x >= 3.0 && x <= KEPT_MAX) || x != std::floor(x)) return math_lgamma(x);
+  thread_local std::array<double, static_cast<size_t>(KEPT_MAX) + 1> kept{};
+  double& slot = kept[static_cast<size_t>(x)];
+  if (slot == 0.0) {
+    GammaResult r = math_lgamma(x);
+    if (!r) return r;
+    slot = *r;
+  }
+  return slot;
 }
 
 PyResult from_gamma(GammaResult g) {
@@ -202,7 +214,7 @@ PyResult apply(Fn fn, const PyValue& x, double v) {
     case Fn::Erf: return real(std::erf(v));
     case Fn::Erfc: return real(std::erfc(v));
     case Fn::Gamma: return from_gamma(math_gamma(v));
-    case Fn::Lgamma: return from_gamma(math_lgamma(v));
+    case Fn::Lgamma: return from_gamma(lgamma_remembered(v));
     case Fn::Fabs: return real(std::fabs(v));
     case Fn::Radians: return real(v * DEGREES_TO_RADIANS);
     case Fn::Degrees: return real(v * RADIANS_TO_DEGREES);
@@ -222,19 +234,27 @@ PyResult apply(Fn fn, const PyValue& x, double v) {
 
 }  // namespace
 
-PyResult math_call(std::string_view name, const PyValue& x) {
-  std::optional<Fn> fn = find_fn(name);
+PyResult math_fn(MathFn fn, const PyValue& x) {
+  if (x.is(Tag::Float)) return apply(fn, x, x.as_float());
   if (x.is(Tag::BigInt)) {
-    if (is_rounding(name)) return x;
+    if (is_rounding(fn)) return x;
     if (fn == Fn::Log || fn == Fn::Log2 || fn == Fn::Log10) {
-      if (std::optional<PyResult> r = big_int_log(*fn, x.big_int())) return std::move(*r);
+      if (std::optional<PyResult> r = big_int_log(fn, x.big_int())) return std::move(*r);
     }
-  } else if (x.is(Tag::Fraction) && is_rounding(name)) {
-    return round_fraction(*fn, x.fraction());
+  } else if (x.is(Tag::Fraction) && is_rounding(fn)) {
+    return round_fraction(fn, x.fraction());
   }
   double v = OV_TRY(py::value_to_float(x));
-  if (!fn) return unknown_name(name);
-  return apply(*fn, x, v);
+  return apply(fn, x, v);
+}
+
+PyResult math_call(std::string_view name, const PyValue& x) {
+  std::optional<Fn> fn = find_fn(name);
+  if (fn) return math_fn(*fn, x);
+  // An unknown name still reports the argument's conversion failure first.
+  const double v = OV_TRY(py::value_to_float(x));
+  (void)v;
+  return unknown_name(name);
 }
 
 PyResult math_atan2(const PyValue& y, const PyValue& x) {

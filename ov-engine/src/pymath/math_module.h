@@ -13,6 +13,13 @@ namespace ov::pymath {
 inline constexpr std::string_view MSG_MATH_DOMAIN = "math domain error";
 inline constexpr std::string_view MSG_NAN_TO_INTEGER = "cannot convert float NaN to integer";
 
+// The math functions of one argument, for the typed entry math_fn.
+enum class MathFn : uint8_t {
+  Exp, Expm1, Log, Log2, Log10, Log1p, Sqrt, Sin, Cos, Tan, Asin, Acos, Atan, Sinh, Cosh, Tanh,
+  Asinh, Acosh, Atanh, Erf, Erfc, Gamma, Lgamma, Fabs, Radians, Degrees, Floor, Ceil, Trunc,
+  Isnan, Isinf, Isfinite,
+};
+
 // Applies the math function `name` (without the "math." prefix) to one value and answers a float,
 // an int (floor, ceil, trunc) or a bool (isnan, isinf, isfinite). The argument is converted to
 // binary64 before the name is looked up, so a non-numeric argument reports its conversion failure
@@ -22,6 +29,22 @@ inline constexpr std::string_view MSG_NAN_TO_INTEGER = "cannot convert float NaN
 // Value "math domain error", results that overflow from a finite argument give Overflow.
 // Counts no work step.
 py::PyResult math_call(std::string_view name, const py::PyValue& x);
+
+// The same for a function known at compile time: what math_call answers for its name, without
+// the lookup. The wrappers below name the ones procedures call; math_fn reaches the others.
+py::PyResult math_fn(MathFn fn, const py::PyValue& x);
+inline py::PyResult math_exp(const py::PyValue& x) { return math_fn(MathFn::Exp, x); }
+inline py::PyResult math_expm1(const py::PyValue& x) { return math_fn(MathFn::Expm1, x); }
+inline py::PyResult math_log(const py::PyValue& x) { return math_fn(MathFn::Log, x); }
+inline py::PyResult math_log1p(const py::PyValue& x) { return math_fn(MathFn::Log1p, x); }
+inline py::PyResult math_sqrt(const py::PyValue& x) { return math_fn(MathFn::Sqrt, x); }
+inline py::PyResult math_sin(const py::PyValue& x) { return math_fn(MathFn::Sin, x); }
+inline py::PyResult math_cos(const py::PyValue& x) { return math_fn(MathFn::Cos, x); }
+inline py::PyResult math_acos(const py::PyValue& x) { return math_fn(MathFn::Acos, x); }
+inline py::PyResult math_erfc(const py::PyValue& x) { return math_fn(MathFn::Erfc, x); }
+inline py::PyResult math_degrees(const py::PyValue& x) { return math_fn(MathFn::Degrees, x); }
+inline py::PyResult math_ceil(const py::PyValue& x) { return math_fn(MathFn::Ceil, x); }
+inline py::PyResult math_isfinite(const py::PyValue& x) { return math_fn(MathFn::Isfinite, x); }
 
 // math.atan2(y, x) with the platform's atan2; the first conversion failure is returned.
 py::PyResult math_atan2(const py::PyValue& y, const py::PyValue& x);

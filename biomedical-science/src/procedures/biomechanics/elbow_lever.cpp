@@ -34,8 +34,8 @@ PyResult bmed_elbow_lever_muscle_force(const PyValue& W, const PyValue& d_load, 
   }
   OV_TRY(_require(in_range, MSG_ANGLE));
 
-  PyValue sin_t = OV_TRY(ov::pymath::math_call("sin", theta));
-  PyValue cos_t = OV_TRY(ov::pymath::math_call("cos", theta));
+  PyValue sin_t = OV_TRY(ov::pymath::math_sin(theta));
+  PyValue cos_t = OV_TRY(ov::pymath::math_cos(theta));
   PyValue moment_load = OV_TRY(py_mul(W, d_load));
   PyValue moment_arm = OV_TRY(py_mul(W_arm, d_arm));
   PyValue moment = OV_TRY(py_add(moment_load, moment_arm));

@@ -180,7 +180,7 @@ PyResult fsum_of_products(const PyValue& a, const PyValue& b, int64_t m) {
     PyValue v = OV_TRY(at(b, s));
     products.push_back(OV_TRY(py_mul(u, v)));
   }
-  return math_fsum(PyValue::new_list(std::move(products)));
+  return math_fsum_values(products);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ PyResult bmed_sls_stress_relaxation(const PyValue& eps0, const PyValue& E_inf, c
   PyValue neg_e1 = OV_TRY(py_neg(E1));
   PyValue prod = OV_TRY(py_mul(neg_e1, t));
   PyValue exponent = OV_TRY(py_truediv(prod, eta));
-  PyValue decay = OV_TRY(ov::pymath::math_call("exp", exponent));
+  PyValue decay = OV_TRY(ov::pymath::math_exp(exponent));
   PyValue arm = OV_TRY(py_mul(E1, decay));
   PyValue modulus = OV_TRY(py_add(E_inf, arm));
   PyValue stress = OV_TRY(py_mul(eps0, modulus));
@@ -48,7 +48,7 @@ PyResult bmed_sls_creep(const PyValue& sigma, const PyValue& E_inf, const PyValu
   PyValue span = OV_TRY(py_sub(strain_inf, instant));
   PyValue neg_t = OV_TRY(py_neg(t));
   PyValue exponent = OV_TRY(py_truediv(neg_t, tau_c));
-  PyValue factor = OV_TRY(ov::pymath::math_call("exp", exponent));
+  PyValue factor = OV_TRY(ov::pymath::math_exp(exponent));
   PyValue pending = OV_TRY(py_mul(span, factor));
   PyValue strain = OV_TRY(py_sub(strain_inf, pending));
   return _finish(output_dict({{"strain", std::move(strain)}, {"strain_inf", std::move(strain_inf)}}));
@@ -63,7 +63,7 @@ PyResult bmed_kelvin_voigt_creep(const PyValue& sigma, const PyValue& E, const P
   PyValue prod = OV_TRY(py_mul(neg_e, t));
   PyValue exponent = OV_TRY(py_truediv(prod, eta));
   // 1 - exp(x) as -expm1(x): full relative precision at small times.
-  PyValue m = OV_TRY(ov::pymath::math_call("expm1", exponent));
+  PyValue m = OV_TRY(ov::pymath::math_expm1(exponent));
   PyValue rise = OV_TRY(py_neg(m));
   PyValue strain = OV_TRY(py_mul(final_strain, rise));
   return _finish(output_dict({{"strain", std::move(strain)}}));

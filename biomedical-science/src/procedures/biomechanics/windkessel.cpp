@@ -33,7 +33,7 @@ PyResult bmed_windkessel_diastolic_decay(const PyValue& P0, const PyValue& Pv, c
   PyValue rc = OV_TRY(py_mul(R, C));
   // An R*C that underflowed to zero fails here with ZeroDivision: an internal error, not a refusal.
   PyValue exponent = OV_TRY(py_truediv(neg_t, rc));
-  PyValue decay = OV_TRY(ov::pymath::math_call("exp", exponent));
+  PyValue decay = OV_TRY(ov::pymath::math_exp(exponent));
   PyValue excess = OV_TRY(py_mul(span, decay));
   PyValue p = OV_TRY(py_add(Pv, excess));
   return _finish(output_dict({{"P", std::move(p)}}));
@@ -74,7 +74,7 @@ PyResult bmed_windkessel_input_impedance(const PyValue& model, const PyValue& R,
 
   PyValue modulus = OV_TRY(ov::pymath::math_hypot(real, imag));
   PyValue angle = OV_TRY(ov::pymath::math_atan2(imag, real));
-  PyValue phase = OV_TRY(ov::pymath::math_call("degrees", angle));
+  PyValue phase = OV_TRY(ov::pymath::math_degrees(angle));
   return _finish(output_dict({{"Z_mod", std::move(modulus)}, {"phase_deg", std::move(phase)}}));
 }
 

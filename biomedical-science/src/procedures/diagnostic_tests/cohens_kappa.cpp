@@ -90,7 +90,7 @@ PyResult bmed_cohens_kappa(const PyValue& counts) {
     PyValue c = OV_TRY(py_sum(PyValue::new_list(std::move(column))));
     products.push_back(OV_TRY(py_mul(r, c)));
   }
-  PyValue chance_sum = OV_TRY(math_fsum(PyValue::new_list(std::move(products))));
+  PyValue chance_sum = OV_TRY(math_fsum_values(products));
   PyValue n2 = OV_TRY(py_mul(n, n));
   PyValue p_e = OV_TRY(py_truediv(chance_sum, n2));
   PyValue below_one = OV_TRY(py_lt(p_e, PyValue::from_int(1)));

@@ -35,7 +35,7 @@ PyResult bmed_dx_roc_auc(const PyValue& scores_pos, const PyValue& scores_neg) {
       pair_scores.push_back(PyValue::from_float(score));
     }
   }
-  PyValue u = OV_TRY(math_fsum(PyValue::new_list(std::move(pair_scores))));
+  PyValue u = OV_TRY(math_fsum_values(pair_scores));
   PyValue n1 = OV_TRY(py_len(scores_pos));
   PyValue n0 = OV_TRY(py_len(scores_neg));
   PyValue pairs = OV_TRY(py_mul(n1, n0));

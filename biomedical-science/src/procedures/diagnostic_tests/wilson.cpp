@@ -41,7 +41,7 @@ PyResult _wilson(const PyValue& x, const PyValue& n, const PyValue& z) {
   PyValue four_n2 = OV_TRY(py_mul(four_n, n));
   PyValue correction = OV_TRY(py_truediv(zz2, four_n2));
   PyValue radicand = OV_TRY(py_add(variance, correction));
-  PyValue root = OV_TRY(ov::pymath::math_call("sqrt", radicand));
+  PyValue root = OV_TRY(ov::pymath::math_sqrt(radicand));
   PyValue spread = OV_TRY(py_mul(z, root));
   PyValue half_width = OV_TRY(py_truediv(spread, denominator));
 

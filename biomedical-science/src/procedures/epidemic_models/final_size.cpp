@@ -17,7 +17,7 @@ PyValue final_size_relation(PyValue s0, PyValue R0, PyValue i) {
         using namespace ov::py;
         const PyValue x = args.empty() ? PyValue::none() : args[0];
         PyValue ratio = OV_TRY(py_truediv(s0, x));
-        PyValue log = OV_TRY(ov::pymath::math_call("log", ratio));
+        PyValue log = OV_TRY(ov::pymath::math_log(ratio));
         PyValue total = OV_TRY(py_add(s0, i));
         PyValue left = OV_TRY(py_sub(total, x));
         PyValue spread = OV_TRY(py_mul(R0, left));
@@ -33,7 +33,7 @@ PyResult _final_size(const PyValue& R0, const PyValue& s0, const PyValue& i) {
   PyValue neg_r0 = OV_TRY(py_neg(R0));
   PyValue total = OV_TRY(py_add(s0, i));
   PyValue exponent = OV_TRY(py_mul(neg_r0, total));
-  PyValue decay = OV_TRY(ov::pymath::math_call("exp", exponent));
+  PyValue decay = OV_TRY(ov::pymath::math_exp(exponent));
   PyValue lo = OV_TRY(py_mul(half_s0, decay));
 
   PyValue inverse = OV_TRY(py_truediv(PyValue::from_float(1.0), R0));

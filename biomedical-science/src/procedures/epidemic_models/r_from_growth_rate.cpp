@@ -19,7 +19,8 @@ constexpr std::string_view MSG_TOO_FAST =
 
 PyResult bmed_epi_r_from_growth_rate(const PyValue& r, const PyValue& Tg_mean, const PyValue& Tg_sd) {
   using namespace ov::py;
-  using ov::pymath::math_call;
+  using ov::pymath::math_exp;
+  using ov::pymath::math_log1p;
   OV_TRY(_finite("the growth rate r", {r}));
   OV_TRY(_positive("the mean and standard deviation of the generation interval", {Tg_mean, Tg_sd}));
   const PyValue two = PyValue::from_int(2);
@@ -35,10 +36,10 @@ PyResult bmed_epi_r_from_growth_rate(const PyValue& r, const PyValue& Tg_mean, c
   OV_TRY(_require(positive.as_bool(), MSG_TOO_FAST));
 
   PyValue rt_again = OV_TRY(py_mul(r, theta));
-  PyValue log = OV_TRY(math_call("log1p", rt_again));
+  PyValue log = OV_TRY(math_log1p(rt_again));
   PyValue exponent = OV_TRY(py_mul(k, log));
   // An exponent beyond ~710 overflows: an internal error, not a refusal.
-  PyValue R = OV_TRY(math_call("exp", exponent));
+  PyValue R = OV_TRY(math_exp(exponent));
   return _finish(output_dict({{"R", std::move(R)}}));
 }
 

@@ -105,7 +105,7 @@ PyResult bmed_epi_reed_frost_final_size(const PyValue& n, const PyValue& m, cons
   weighted.reserve(probabilities.size());
   for (size_t j = 0; j < probabilities.size(); ++j)
     weighted.push_back(OV_TRY(py_mul(PyValue::from_int(static_cast<int64_t>(j)), probabilities[j])));
-  PyValue mean_final = OV_TRY(math_fsum(PyValue::new_list(std::move(weighted))));
+  PyValue mean_final = OV_TRY(math_fsum_values(weighted));
   PyValue no_spread = OV_TRY(py_getitem(tally, zero));
   return _finish(output_dict(
       {{"mean_final", std::move(mean_final)}, {"P_no_spread", std::move(no_spread)}, {"distribution", tally}}));

@@ -24,7 +24,7 @@ PyResult bmed_epi_seir_growth_rate(const PyValue& R0, const PyValue& sigma, cons
   PyValue s2 = OV_TRY(py_mul(s, s));
   // (sigma - gamma)^2 + 4 sigma gamma R0 > 0 for positive inputs: the root needs no guard.
   PyValue D = OV_TRY(py_add(s2, p));
-  PyValue q = OV_TRY(ov::pymath::math_call("sqrt", D));
+  PyValue q = OV_TRY(ov::pymath::math_sqrt(D));
 
   PyValue r;
   PyValue growing = OV_TRY(py_le(PyValue::from_int(0), p));

@@ -32,7 +32,16 @@ constexpr int64_t BISECTION_LIMIT = 200;
 
 PyValue int_value(int64_t i) { return PyValue::from_int(i); }
 
-PyResult at(const PyValue& list, int64_t i) { return ov::py::py_getitem(list, int_value(i)); }
+// list[i]: an index within a list is read in place (as the subscript reads it), anything else
+// goes through the subscript.
+PyResult at(const PyValue& list, int64_t i) {
+  if (list.is(ov::py::Tag::List) && i >= 0) {
+    const ov::py::ListBox& box = list.list();
+    ov::py::ReadBorrow r(box.cell);
+    if (static_cast<size_t>(i) < box.items.size()) return box.items[static_cast<size_t>(i)];
+  }
+  return ov::py::py_getitem(list, int_value(i));
+}
 
 Result<void> append(const PyValue& list, PyValue item) {
   const std::array<PyValue, 1> args = {std::move(item)};
@@ -133,7 +142,7 @@ PyResult _seir_taylor_peak(const PyValue& R0, const PyValue& k, const PyValue& s
         PyValue ij = OV_TRY(at(I, n - j));
         products.push_back(OV_TRY(py_mul(sj, ij)));
       }
-      PyValue p = OV_TRY(math_fsum(PyValue::new_list(std::move(products))));
+      PyValue p = OV_TRY(math_fsum_values(products));
       const PyValue divisor = int_value(n + 1);
 
       PyValue neg_r0 = OV_TRY(py_neg(R0));

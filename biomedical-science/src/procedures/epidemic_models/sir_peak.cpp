@@ -91,7 +91,7 @@ PyResult bmed_epi_sir_peak(const PyValue& beta, const PyValue& gamma, const PyVa
 
   PyValue total = OV_TRY(py_add(s0, i0));
   PyValue r0s0_again = OV_TRY(py_mul(R0, s0));
-  PyValue log = OV_TRY(ov::pymath::math_call("log", r0s0_again));
+  PyValue log = OV_TRY(ov::pymath::math_log(r0s0_again));
   PyValue numer = OV_TRY(py_add(PyValue::from_float(1.0), log));
   PyValue drop = OV_TRY(py_truediv(numer, R0));
   PyValue i_max = OV_TRY(py_sub(total, drop));

@@ -12,7 +12,8 @@ namespace bms {
 
 PyResult bmed_epi_sis_prevalence(const PyValue& beta, const PyValue& gamma, const PyValue& i0, const PyValue& t) {
   using namespace ov::py;
-  using ov::pymath::math_call;
+  using ov::pymath::math_exp;
+  using ov::pymath::math_expm1;
   OV_TRY(_positive("beta and gamma", {beta, gamma}));
   OV_TRY(_fraction("i0", i0, true, false));
   OV_TRY(_nonnegative("the time t", {t}));
@@ -28,11 +29,11 @@ PyResult bmed_epi_sis_prevalence(const PyValue& beta, const PyValue& gamma, cons
   } else {
     // exp and expm1 overflow (an internal error, not a refusal) once (beta - gamma) t passes ~710.
     PyValue rt = OV_TRY(py_mul(r, t));
-    PyValue growth = OV_TRY(math_call("exp", rt));
+    PyValue growth = OV_TRY(math_exp(rt));
     PyValue num = OV_TRY(py_mul(i0, growth));
     PyValue ib = OV_TRY(py_mul(i0, beta));
     PyValue rt2 = OV_TRY(py_mul(r, t));
-    PyValue em1 = OV_TRY(math_call("expm1", rt2));
+    PyValue em1 = OV_TRY(math_expm1(rt2));
     PyValue ibe = OV_TRY(py_mul(ib, em1));
     PyValue q = OV_TRY(py_truediv(ibe, r));
     PyValue den = OV_TRY(py_add(one, q));

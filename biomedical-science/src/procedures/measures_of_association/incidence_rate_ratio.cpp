@@ -26,7 +26,7 @@ PyResult bmed_incidence_rate_ratio_ci(const PyValue& events1, const PyValue& tim
   PyValue inv1 = OV_TRY(py_truediv(one, events1));
   PyValue inv2 = OV_TRY(py_truediv(one, events2));
   PyValue var = OV_TRY(py_add(inv1, inv2));
-  PyValue se = OV_TRY(ov::pymath::math_call("sqrt", var));
+  PyValue se = OV_TRY(ov::pymath::math_sqrt(var));
 
   auto [lower, upper] = OV_TRY(log_scale_limits(irr, z, se));
   return _finish(output_dict({{"IRR", std::move(irr)}, {"lower", std::move(lower)}, {"upper", std::move(upper)}}));

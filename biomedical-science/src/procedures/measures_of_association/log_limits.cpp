@@ -13,10 +13,10 @@ ov::py::Result<LogLimits> log_scale_limits(const PyValue& estimate, const PyValu
   using namespace ov::py;
   PyValue neg_z = OV_TRY(py_neg(z));
   PyValue down = OV_TRY(py_mul(neg_z, se));
-  PyValue down_factor = OV_TRY(ov::pymath::math_call("exp", down));
+  PyValue down_factor = OV_TRY(ov::pymath::math_exp(down));
   PyValue lower = OV_TRY(py_mul(estimate, down_factor));
   PyValue up = OV_TRY(py_mul(z, se));
-  PyValue up_factor = OV_TRY(ov::pymath::math_call("exp", up));
+  PyValue up_factor = OV_TRY(ov::pymath::math_exp(up));
   PyValue upper = OV_TRY(py_mul(estimate, up_factor));
   return LogLimits{std::move(lower), std::move(upper)};
 }

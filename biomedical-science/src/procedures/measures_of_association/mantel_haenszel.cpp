@@ -149,7 +149,7 @@ PyResult bmed_mantel_haenszel_odds_ratio(const PyValue& tables, const PyValue& l
   PyValue var = OV_TRY(py_add(partial, term3));
 
   PyValue pooled = OV_TRY(py_truediv(sum_r, sum_s));
-  PyValue se = OV_TRY(ov::pymath::math_call("sqrt", var));
+  PyValue se = OV_TRY(ov::pymath::math_sqrt(var));
   auto [lower, upper] = OV_TRY(log_scale_limits(pooled, z, se));
   return _finish(output_dict({{"OR_MH", std::move(pooled)}, {"lower", std::move(lower)}, {"upper", std::move(upper)}}));
 }

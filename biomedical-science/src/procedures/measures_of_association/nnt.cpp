@@ -51,7 +51,7 @@ PyResult bmed_nnt_ci(const PyValue& events_t, const PyValue& n_t, const PyValue&
   PyValue var_t = OV_TRY(arm_variance(pt, n_t));
   PyValue var_c = OV_TRY(arm_variance(pc, n_c));
   PyValue var = OV_TRY(py_add(var_t, var_c));
-  PyValue se = OV_TRY(ov::pymath::math_call("sqrt", var));
+  PyValue se = OV_TRY(ov::pymath::math_sqrt(var));
 
   PyValue half_width_low = OV_TRY(py_mul(z, se));
   PyValue lower = OV_TRY(py_sub(arr, half_width_low));

@@ -29,7 +29,7 @@ PyResult bmed_odds_ratio_ci(const PyValue& a, const PyValue& b, const PyValue& c
   PyValue s2 = OV_TRY(py_add(s1, inv_c));
   PyValue inv_d = OV_TRY(py_truediv(one, d));
   PyValue s3 = OV_TRY(py_add(s2, inv_d));
-  PyValue se = OV_TRY(ov::pymath::math_call("sqrt", s3));
+  PyValue se = OV_TRY(ov::pymath::math_sqrt(s3));
 
   auto [lower, upper] = OV_TRY(log_scale_limits(odds_ratio, z, se));
   return _finish(

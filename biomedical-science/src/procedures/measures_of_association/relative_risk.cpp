@@ -33,7 +33,7 @@ PyResult bmed_relative_risk_ci(const PyValue& a, const PyValue& b, const PyValue
   PyValue unexposed_again = OV_TRY(py_add(c, d));
   PyValue inv_unexposed = OV_TRY(py_truediv(one, unexposed_again));
   PyValue s3 = OV_TRY(py_sub(s2, inv_unexposed));
-  PyValue se = OV_TRY(ov::pymath::math_call("sqrt", s3));
+  PyValue se = OV_TRY(ov::pymath::math_sqrt(s3));
 
   auto [lower, upper] = OV_TRY(log_scale_limits(rr, z, se));
   return _finish(output_dict({{"RR", std::move(rr)}, {"lower", std::move(lower)}, {"upper", std::move(upper)}}));

@@ -31,7 +31,7 @@ const PyValue& argument(std::span<const PyValue> args) {
 PyResult _poisson_sum(const PyValue& k, const PyValue& lambda) {
   using namespace ov::py;
   if (value_eq(lambda, PyValue::from_int(0))) return PyValue::from_float(1.0);
-  PyValue log_lambda = OV_TRY(ov::pymath::math_call("log", lambda));
+  PyValue log_lambda = OV_TRY(ov::pymath::math_log(lambda));
   PyValue count = OV_TRY(py_add(k, PyValue::from_int(1)));
   const int64_t n = OV_TRY(value_to_i64(count));
 
@@ -43,7 +43,7 @@ PyResult _poisson_sum(const PyValue& k, const PyValue& lambda) {
     PyValue i_log = OV_TRY(py_mul(i, log_lambda));
     PyValue head = OV_TRY(py_add(neg_lambda, i_log));
     PyValue i1 = OV_TRY(py_add(i, PyValue::from_int(1)));
-    PyValue log_factorial = OV_TRY(ov::pymath::math_call("lgamma", i1));
+    PyValue log_factorial = OV_TRY(ov::pymath::math_fn(ov::pymath::MathFn::Lgamma, i1));
     terms.push_back(OV_TRY(py_sub(head, log_factorial)));
   }
   const PyValue term_list = PyValue::new_list(terms);
@@ -53,10 +53,10 @@ PyResult _poisson_sum(const PyValue& k, const PyValue& lambda) {
   scaled.reserve(terms.size());
   for (const PyValue& t : terms) {
     PyValue shifted = OV_TRY(py_sub(t, m));
-    scaled.push_back(OV_TRY(ov::pymath::math_call("exp", shifted)));
+    scaled.push_back(OV_TRY(ov::pymath::math_exp(shifted)));
   }
-  PyValue s = OV_TRY(math_fsum(PyValue::new_list(std::move(scaled))));
-  PyValue peak = OV_TRY(ov::pymath::math_call("exp", m));
+  PyValue s = OV_TRY(math_fsum_values(scaled));
+  PyValue peak = OV_TRY(ov::pymath::math_exp(m));
   PyValue total = OV_TRY(py_mul(peak, s));
   // The shifted sum can round a little above 1; min keeps 1.0 on a tie as well.
   const PyValue pair[2] = {PyValue::from_float(1.0), std::move(total)};
@@ -95,7 +95,7 @@ PyResult bmed_smr_exact_ci(const PyValue& observed, const PyValue& expected, con
   PyValue half_alpha = OV_TRY(py_truediv(alpha, PyValue::from_int(2)));
 
   PyValue o_plus = OV_TRY(py_add(observed, PyValue::from_float(1.0)));
-  PyValue root = OV_TRY(ov::pymath::math_call("sqrt", o_plus));
+  PyValue root = OV_TRY(ov::pymath::math_sqrt(o_plus));
   PyValue spread = OV_TRY(py_mul(PyValue::from_float(20.0), root));
   PyValue top = OV_TRY(py_add(observed, spread));
   PyValue hi = OV_TRY(py_add(top, PyValue::from_float(50.0)));

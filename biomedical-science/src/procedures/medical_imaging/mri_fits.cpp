@@ -31,7 +31,7 @@ PyResult bmed_mri_t2_fit(const PyValue& TE, const PyValue& S) {
   Line line = OV_TRY(decay_line(TE, S, "echo time"));
   PyValue minus_one = OV_TRY(py_neg(PyValue::from_float(1.0)));
   PyValue T2 = OV_TRY(py_truediv(minus_one, line.slope));
-  PyValue S0 = OV_TRY(ov::pymath::math_call("exp", line.intercept));
+  PyValue S0 = OV_TRY(ov::pymath::math_exp(line.intercept));
   return _finish(output_dict({{"T2", std::move(T2)}, {"S0", std::move(S0)}}));
 }
 
@@ -39,7 +39,7 @@ PyResult bmed_mri_adc_fit(const PyValue& b, const PyValue& S) {
   using namespace ov::py;
   Line line = OV_TRY(decay_line(b, S, "b"));
   PyValue ADC = OV_TRY(py_neg(line.slope));
-  PyValue S0 = OV_TRY(ov::pymath::math_call("exp", line.intercept));
+  PyValue S0 = OV_TRY(ov::pymath::math_exp(line.intercept));
   return _finish(output_dict({{"ADC", std::move(ADC)}, {"S0", std::move(S0)}}));
 }
 

@@ -13,7 +13,13 @@ namespace bms {
 
 namespace {
 
-using ov::pymath::math_call;
+using ov::pymath::math_acos;
+using ov::pymath::math_cos;
+using ov::pymath::math_degrees;
+using ov::pymath::math_exp;
+using ov::pymath::math_expm1;
+using ov::pymath::math_log;
+using ov::pymath::math_sin;
 
 constexpr std::string_view MSG_TE_TR = "TE must be shorter than TR";
 constexpr std::string_view MSG_TI_TR = "TI must be shorter than TR";
@@ -25,7 +31,7 @@ PyResult exp_of_ratio(const PyValue& a, const PyValue& b) {
   using namespace ov::py;
   PyValue minus = OV_TRY(py_neg(a));
   PyValue q = OV_TRY(py_truediv(minus, b));
-  return math_call("exp", q);
+  return math_exp(q);
 }
 
 // The strict ordering short < long as a refusal with `message`.
@@ -54,7 +60,7 @@ PyResult bmed_mri_spin_echo_signal(const PyValue& M0, const PyValue& TR, const P
   // 1 - exp(-TR/T1) as -expm1(-TR/T1), which keeps its digits when TR is short against T1.
   PyValue minus_tr = OV_TRY(py_neg(TR));
   PyValue q = OV_TRY(py_truediv(minus_tr, T1));
-  PyValue em1 = OV_TRY(math_call("expm1", q));
+  PyValue em1 = OV_TRY(math_expm1(q));
   PyValue recovery = OV_TRY(py_neg(em1));
   PyValue longitudinal = OV_TRY(py_mul(M0, recovery));
   PyValue decay = OV_TRY(exp_of_ratio(TE, T2));
@@ -72,11 +78,11 @@ PyResult bmed_mri_spoiled_gradient_echo(const PyValue& M0, const PyValue& TR, co
 
   const PyValue one = PyValue::from_int(1);
   PyValue E1 = OV_TRY(exp_of_ratio(TR, T1));
-  PyValue sin_a = OV_TRY(math_call("sin", alpha));
+  PyValue sin_a = OV_TRY(math_sin(alpha));
   PyValue m_sin = OV_TRY(py_mul(M0, sin_a));
   PyValue recovery = OV_TRY(py_sub(one, E1));
   PyValue numerator = OV_TRY(py_mul(m_sin, recovery));
-  PyValue cos_a = OV_TRY(math_call("cos", alpha));
+  PyValue cos_a = OV_TRY(math_cos(alpha));
   PyValue cos_e1 = OV_TRY(py_mul(cos_a, E1));
   PyValue denominator = OV_TRY(py_sub(one, cos_e1));
   PyValue quotient = OV_TRY(py_truediv(numerator, denominator));
@@ -98,7 +104,7 @@ PyResult bmed_mri_inversion_recovery(const PyValue& T1, const PyValue& TR, const
 
   PyValue base = OV_TRY(py_add(PyValue::from_float(1.0), E));
   PyValue ratio = OV_TRY(py_truediv(PyValue::from_float(2.0), base));
-  PyValue log_ratio = OV_TRY(math_call("log", ratio));
+  PyValue log_ratio = OV_TRY(math_log(ratio));
   PyValue ti_null = OV_TRY(py_mul(T1, log_ratio));
   return _finish(output_dict({{"Mz_ratio", std::move(mz)}, {"TI_null", std::move(ti_null)}}));
 }
@@ -108,15 +114,15 @@ PyResult bmed_mri_ernst_angle(const PyValue& TR, const PyValue& T1) {
   OV_TRY(_positive("TR and T1", {TR, T1}));
   const PyValue one = PyValue::from_int(1);
   PyValue E1 = OV_TRY(exp_of_ratio(TR, T1));
-  PyValue alpha = OV_TRY(math_call("acos", E1));
-  PyValue sin_a = OV_TRY(math_call("sin", alpha));
+  PyValue alpha = OV_TRY(math_acos(E1));
+  PyValue sin_a = OV_TRY(math_sin(alpha));
   PyValue recovery = OV_TRY(py_sub(one, E1));
   PyValue numerator = OV_TRY(py_mul(sin_a, recovery));
-  PyValue cos_a = OV_TRY(math_call("cos", alpha));
+  PyValue cos_a = OV_TRY(math_cos(alpha));
   PyValue e1_cos = OV_TRY(py_mul(E1, cos_a));
   PyValue denominator = OV_TRY(py_sub(one, e1_cos));
   PyValue s_rel = OV_TRY(py_truediv(numerator, denominator));
-  PyValue degrees = OV_TRY(math_call("degrees", alpha));
+  PyValue degrees = OV_TRY(math_degrees(alpha));
   return _finish(output_dict({{"alpha", std::move(alpha)}, {"alpha_deg", std::move(degrees)}, {"S_rel", std::move(s_rel)}}));
 }
 

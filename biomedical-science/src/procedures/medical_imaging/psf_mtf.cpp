@@ -32,11 +32,11 @@ PyResult bmed_gaussian_psf_mtf(const PyValue& fwhm, const PyValue& f) {
   e = OV_TRY(ov::py::py_mul(e, sigma));
   e = OV_TRY(ov::py::py_mul(e, f));
   e = OV_TRY(ov::py::py_mul(e, f));
-  PyValue mtf = OV_TRY(ov::pymath::math_call("exp", e));
+  PyValue mtf = OV_TRY(ov::pymath::math_exp(e));
 
   PyValue ln2 = OV_TRY(ln2_get());
   PyValue half_ln2 = OV_TRY(ov::py::py_truediv(ln2, PyValue::from_float(2.0)));
-  PyValue root = OV_TRY(ov::pymath::math_call("sqrt", half_ln2));
+  PyValue root = OV_TRY(ov::pymath::math_sqrt(half_ln2));
   PyValue pi_sigma = OV_TRY(ov::py::py_mul(pi, sigma));
   PyValue f50 = OV_TRY(ov::py::py_truediv(root, pi_sigma));
   return _finish(output_dict({{"MTF", std::move(mtf)}, {"f50", std::move(f50)}}));

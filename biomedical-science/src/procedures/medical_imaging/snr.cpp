@@ -49,7 +49,7 @@ PyResult count_for_target(const PyValue& SNR1, const PyValue& SNR_target) {
   PyValue x = OV_TRY(py_mul(*r2, nudge));
   PyValue too_many = OV_TRY(py_lt(PyValue::from_int(MAX_AVERAGES), x));
   OV_TRY(_require(!too_many.as_bool(), MSG_TOO_MANY));
-  PyValue up = OV_TRY(ov::pymath::math_call("ceil", x));
+  PyValue up = OV_TRY(ov::pymath::math_ceil(x));
   const PyValue both[] = {PyValue::from_int(1), up};
   return py_min_max(both, true);
 }
@@ -71,9 +71,9 @@ PyResult bmed_snr_averaging(const PyValue& SNR1, const PyValue& N, const PyValue
     n = OV_TRY(count_for_target(SNR1, SNR_target));
   }
 
-  PyValue root = OV_TRY(ov::pymath::math_call("sqrt", n));
+  PyValue root = OV_TRY(ov::pymath::math_sqrt(n));
   PyValue snr = OV_TRY(py_mul(SNR1, root));
-  PyValue gain = OV_TRY(ov::pymath::math_call("sqrt", n));
+  PyValue gain = OV_TRY(ov::pymath::math_sqrt(n));
   PyValue count = OV_TRY(py_float(n));
   return _finish(output_dict({{"SNR", std::move(snr)}, {"gain", std::move(gain)}, {"N", std::move(count)}}));
 }

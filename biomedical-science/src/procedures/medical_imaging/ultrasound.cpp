@@ -53,15 +53,16 @@ PyResult bmed_ultrasound_interface(const PyValue& Z1, const PyValue& Z2) {
 PyResult bmed_ultrasound_matching_layer(const PyValue& Z1, const PyValue& Zm, const PyValue& Z2, const PyValue& d,
                                         const PyValue& c_m, const PyValue& f) {
   using namespace ov::py;
-  using ov::pymath::math_call;
+  using ov::pymath::math_cos;
+  using ov::pymath::math_sin;
   OV_TRY(_positive("Z1, Zm, Z2, d, c_m and f", {Z1, Zm, Z2, d, c_m, f}));
   PyValue two_pi = OV_TRY(py_mul(PyValue::from_float(2.0), PyValue::from_float(PI)));
   PyValue omega = OV_TRY(py_mul(two_pi, f));
   PyValue k = OV_TRY(py_truediv(omega, c_m));
   PyValue kd = OV_TRY(py_mul(k, d));
   // An infinite kd makes cos refuse with "math domain error", as math.cos does.
-  PyValue cos_kd = OV_TRY(math_call("cos", kd));
-  PyValue sin_kd = OV_TRY(math_call("sin", kd));
+  PyValue cos_kd = OV_TRY(math_cos(kd));
+  PyValue sin_kd = OV_TRY(math_sin(kd));
   const PyValue two = PyValue::from_int(2);
 
   PyValue outer = OV_TRY(py_add(Z1, Z2));

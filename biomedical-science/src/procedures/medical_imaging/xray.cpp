@@ -63,9 +63,9 @@ PyResult bmed_xray_attenuation_layers(const PyValue& I0, const PyValue& mu_rho, 
     PyValue mass = OV_TRY(py_mul(item[0], item[1]));
     terms.push_back(OV_TRY(py_mul(mass, item[2])));
   }
-  PyValue total = OV_TRY(math_fsum(PyValue::new_list(std::move(terms))));
+  PyValue total = OV_TRY(math_fsum_values(terms));
   PyValue exponent = OV_TRY(py_neg(total));
-  PyValue T = OV_TRY(ov::pymath::math_call("exp", exponent));
+  PyValue T = OV_TRY(ov::pymath::math_exp(exponent));
   PyValue I = OV_TRY(py_mul(I0, T));
   return _finish(output_dict({{"T", std::move(T)}, {"I", std::move(I)}}));
 }

@@ -32,7 +32,7 @@ PyValue f(double x) { return PyValue::from_float(x); }
 PyResult decay(const PyValue& x, const PyValue& lambda) {
   PyValue n = OV_TRY(py_neg(x));
   PyValue q = OV_TRY(py_truediv(n, lambda));
-  return ov::pymath::math_call("exp", q);
+  return ov::pymath::math_exp(q);
 }
 
 // (a * b) / c
@@ -57,7 +57,7 @@ PyResult bmed_cable_steady_state(const PyValue& Rm, const PyValue& Ri, const PyV
   PyValue rm_d = OV_TRY(py_mul(Rm, d));
   PyValue four_ri = OV_TRY(py_mul(f(4.0), Ri));
   PyValue lambda_sq = OV_TRY(py_truediv(rm_d, four_ri));
-  PyValue lambda = OV_TRY(ov::pymath::math_call("sqrt", lambda_sq));
+  PyValue lambda = OV_TRY(ov::pymath::math_sqrt(lambda_sq));
   PyValue four_ri_again = OV_TRY(py_mul(f(4.0), Ri));
   PyValue pi_d = OV_TRY(py_mul(f(PI), d));
   PyValue area = OV_TRY(py_mul(pi_d, d));
@@ -83,7 +83,7 @@ PyResult bmed_cable_steady_state(const PyValue& Rm, const PyValue& Ri, const PyV
   PyValue e2 = OV_TRY(decay(reflected, lambda));
   PyValue minus_two = OV_TRY(py_neg(f(2.0)));
   PyValue q_arg = OV_TRY(py_mul(minus_two, a));
-  PyValue q = OV_TRY(ov::pymath::math_call("exp", q_arg));
+  PyValue q = OV_TRY(ov::pymath::math_exp(q_arg));
 
   // A cable so short that q rounds to 1 divides by zero: ZeroDivision, not a refusal.
   PyValue v_x, r_in;

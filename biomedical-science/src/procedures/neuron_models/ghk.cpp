@@ -58,7 +58,7 @@ PyResult bmed_ghk_voltage(const PyValue& T, const PyValue& PK, const PyValue& PN
   PyValue faraday = OV_TRY(faraday_get());
   PyValue prefactor = OV_TRY(py_truediv(rt, faraday));
   PyValue ratio = OV_TRY(py_truediv(numerator, denominator));
-  PyValue log_ratio = OV_TRY(ov::pymath::math_call("log", ratio));
+  PyValue log_ratio = OV_TRY(ov::pymath::math_log(ratio));
   PyValue v_m = OV_TRY(py_mul(prefactor, log_ratio));
   return _finish(output_dict({{"V_m", std::move(v_m)}}));
 }

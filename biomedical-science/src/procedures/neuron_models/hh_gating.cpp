@@ -81,7 +81,7 @@ PyResult bmed_hh_potassium_conductance_clamp(const PyValue& gK_max, const PyValu
   PyValue neg_rate = OV_TRY(py_neg(rate_sum_again));
   PyValue scaled = OV_TRY(py_mul(neg_rate, t));
   PyValue exponent = OV_TRY(py_mul(scaled, f(1000.0)));  // the rates are per millisecond
-  PyValue decay = OV_TRY(ov::pymath::math_call("exp", exponent));
+  PyValue decay = OV_TRY(ov::pymath::math_exp(exponent));
   PyValue remaining = OV_TRY(py_mul(gap, decay));
   PyValue n = OV_TRY(py_sub(n_inf, remaining));
 

@@ -22,7 +22,7 @@ PyResult scaled_exp(const PyValue& v, double factor, double shift, double scale)
   PyValue s = OV_TRY(py_add(v, f(shift)));
   PyValue n = OV_TRY(py_neg(s));
   PyValue x = OV_TRY(py_truediv(n, f(scale)));
-  PyValue e = OV_TRY(ov::pymath::math_call("exp", x));
+  PyValue e = OV_TRY(ov::pymath::math_exp(x));
   return py_mul(f(factor), e);
 }
 
@@ -45,7 +45,7 @@ PyResult _hh_rates(const PyValue& v) {
   PyValue s = OV_TRY(py_add(v, f(35.0)));
   PyValue n = OV_TRY(py_neg(s));
   PyValue x = OV_TRY(py_truediv(n, f(10.0)));
-  PyValue e = OV_TRY(ov::pymath::math_call("exp", x));
+  PyValue e = OV_TRY(ov::pymath::math_exp(x));
   PyValue d = OV_TRY(py_add(f(1.0), e));
   PyValue beta_h = OV_TRY(py_truediv(f(1.0), d));
   // The n pair is computed first but listed last.

@@ -36,7 +36,7 @@ PyResult bmed_lif_subthreshold_voltage(const PyValue& tau_m, const PyValue& R_m,
   PyValue offset = OV_TRY(py_sub(V0, v_inf));
   PyValue neg_t = OV_TRY(ov::py::py_neg(t));
   PyValue x = OV_TRY(py_truediv(neg_t, tau_m));
-  PyValue decay = OV_TRY(ov::pymath::math_call("exp", x));
+  PyValue decay = OV_TRY(ov::pymath::math_exp(x));
   PyValue remaining = OV_TRY(py_mul(offset, decay));
   PyValue v = OV_TRY(py_add(v_inf, remaining));
   return _finish(output_dict({{"V", std::move(v)}}));
@@ -56,7 +56,7 @@ PyResult bmed_lif_firing_rate(const PyValue& tau_m, const PyValue& R_m, const Py
   PyValue a = OV_TRY(py_sub(v_inf, V_reset));
   PyValue b = OV_TRY(py_sub(v_inf, V_th));
   PyValue q = OV_TRY(py_truediv(a, b));
-  PyValue l = OV_TRY(ov::pymath::math_call("log", q));
+  PyValue l = OV_TRY(ov::pymath::math_log(q));
   PyValue charging = OV_TRY(py_mul(tau_m, l));
   PyValue isi = OV_TRY(py_add(t_ref, charging));
   // A zero ISI (t_ref = 0 with q rounding to 1) fails here with ZeroDivision, not a refusal.

@@ -17,7 +17,7 @@ PyResult _ghk_g(const PyValue& u) {
   // No threshold on |u|: only the removable singularity itself is taken out.
   if (ov::py::value_eq(u, PyValue::from_int(0))) return PyValue::from_float(1.0);
   PyValue s = OV_TRY(ov::py::py_neg(u));
-  PyValue t = OV_TRY(ov::pymath::math_call("expm1", s));
+  PyValue t = OV_TRY(ov::pymath::math_expm1(s));
   PyValue q = OV_TRY(ov::py::py_neg(t));
   return ov::py::py_truediv(u, q);
 }

@@ -26,7 +26,7 @@ constexpr double RELATIVE_TAU_GAP = 1e-06;
 PyResult decay(const PyValue& x, const PyValue& tau) {
   PyValue n = OV_TRY(py_neg(x));
   PyValue q = OV_TRY(py_truediv(n, tau));
-  return ov::pymath::math_call("exp", q);
+  return ov::pymath::math_exp(q);
 }
 
 struct PspCurveFn {
@@ -74,7 +74,7 @@ PyResult bmed_postsynaptic_potential(const PyValue& tau_m, const PyValue& tau_s,
 
   PyValue taus_product = OV_TRY(py_mul(tau_m, tau_s));
   PyValue ratio = OV_TRY(py_truediv(tau_s, tau_m));
-  PyValue log_ratio = OV_TRY(ov::pymath::math_call("log", ratio));
+  PyValue log_ratio = OV_TRY(ov::pymath::math_log(ratio));
   PyValue numer = OV_TRY(py_mul(taus_product, log_ratio));
   PyValue denom_again = OV_TRY(py_sub(tau_s, tau_m));
   PyValue t_peak = OV_TRY(py_truediv(numer, denom_again));

@@ -68,7 +68,7 @@ PyResult bmed_pk_auc_trapezoid(const PyValue& t, const PyValue& C, const PyValue
       PyValue drop = OV_TRY(py_sub(c1, c2));
       PyValue num = OV_TRY(py_mul(dt, drop));
       PyValue ratio = OV_TRY(py_truediv(c1, c2));
-      PyValue log_ratio = OV_TRY(ov::pymath::math_call("log", ratio));
+      PyValue log_ratio = OV_TRY(ov::pymath::math_log(ratio));
       segments.push_back(OV_TRY(py_truediv(num, log_ratio)));
     } else {
       PyValue sum = OV_TRY(py_add(c1, c2));
@@ -76,7 +76,7 @@ PyResult bmed_pk_auc_trapezoid(const PyValue& t, const PyValue& C, const PyValue
       segments.push_back(OV_TRY(py_truediv(num, two)));
     }
   }
-  PyValue auc = OV_TRY(math_fsum(PyValue::new_list(std::move(segments))));
+  PyValue auc = OV_TRY(math_fsum_values(segments));
   return _finish(output_dict({{"AUC", std::move(auc)}}));
 }
 

@@ -82,7 +82,7 @@ PyResult bmed_pk_nca_iv_bolus(const PyValue& D, const PyValue& t, const PyValue&
     PyValue num = OV_TRY(py_mul(dt, sum));
     segments.push_back(OV_TRY(py_truediv(num, two)));
   }
-  PyValue auc_last = OV_TRY(math_fsum(PyValue::new_list(std::move(segments))));
+  PyValue auc_last = OV_TRY(math_fsum_values(segments));
 
   PyValue c_last = OV_TRY(py_getitem(C, int_value(-1)));
   PyValue tail = OV_TRY(py_truediv(c_last, lambda_z));

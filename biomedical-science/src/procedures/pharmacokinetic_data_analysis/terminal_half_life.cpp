@@ -34,7 +34,7 @@ PyResult bmed_pk_terminal_half_life_fit(const PyValue& t, const PyValue& C) {
   PyValue k = OV_TRY(py_neg(slope));
   PyValue ln2 = OV_TRY(ln2_get());
   PyValue t_half = OV_TRY(py_truediv(ln2, k));
-  PyValue c0 = OV_TRY(ov::pymath::math_call("exp", intercept));
+  PyValue c0 = OV_TRY(ov::pymath::math_exp(intercept));
   return _finish(output_dict({{"k", std::move(k)}, {"t_half", std::move(t_half)}, {"C0", std::move(c0)}}));
 }
 

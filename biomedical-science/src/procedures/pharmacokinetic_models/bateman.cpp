@@ -36,11 +36,11 @@ PyValue oral_ss_curve(PyValue q, PyValue k, PyValue rk, PyValue ka, PyValue ra) 
     const PyValue t = args.empty() ? PyValue::none() : args[0];
     PyValue neg_k = OV_TRY(py_neg(k));
     PyValue xk = OV_TRY(py_mul(neg_k, t));
-    PyValue ek = OV_TRY(ov::pymath::math_call("exp", xk));
+    PyValue ek = OV_TRY(ov::pymath::math_exp(xk));
     PyValue term_k = OV_TRY(py_truediv(ek, rk));
     PyValue neg_ka = OV_TRY(py_neg(ka));
     PyValue xka = OV_TRY(py_mul(neg_ka, t));
-    PyValue eka = OV_TRY(ov::pymath::math_call("exp", xka));
+    PyValue eka = OV_TRY(ov::pymath::math_exp(xka));
     PyValue term_ka = OV_TRY(py_truediv(eka, ra));
     PyValue diff = OV_TRY(py_sub(term_k, term_ka));
     return py_mul(q, diff);

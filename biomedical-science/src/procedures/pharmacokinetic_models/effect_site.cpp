@@ -16,7 +16,7 @@ PyResult decay(const PyValue& rate, const PyValue& t) {
   using namespace ov::py;
   PyValue neg = OV_TRY(py_neg(rate));
   PyValue x = OV_TRY(py_mul(neg, t));
-  return ov::pymath::math_call("exp", x);
+  return ov::pymath::math_exp(x);
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ PyResult bmed_pk_effect_site_concentration(const PyValue& D, const PyValue& V, c
 
   PyValue r = OV_TRY(py_truediv(ke0, k));
   // Rate constants some 300 orders apart underflow the ratio: log refuses with "math domain error".
-  PyValue L = OV_TRY(ov::pymath::math_call("log", r));
+  PyValue L = OV_TRY(ov::pymath::math_log(r));
   PyValue d2 = OV_TRY(py_sub(ke0, k));
   PyValue t_peak = OV_TRY(py_truediv(L, d2));
 

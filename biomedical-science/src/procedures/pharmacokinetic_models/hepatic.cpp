@@ -32,7 +32,7 @@ PyResult bmed_pk_hepatic_clearance_parallel_tube(const PyValue& Q, const PyValue
   PyValue rate = OV_TRY(py_mul(neg_fu, CL_int));
   PyValue exponent = OV_TRY(py_truediv(rate, Q));
   // expm1 keeps E accurate for a drug the liver barely extracts.
-  PyValue loss = OV_TRY(ov::pymath::math_call("expm1", exponent));
+  PyValue loss = OV_TRY(ov::pymath::math_expm1(exponent));
   PyValue e = OV_TRY(py_neg(loss));
   PyValue cl_h = OV_TRY(py_mul(Q, e));
   return _finish(output_dict({{"CL_H", std::move(cl_h)}, {"E", std::move(e)}}));

@@ -10,7 +10,8 @@ namespace bms {
 
 namespace {
 
-using ov::pymath::math_call;
+using ov::pymath::math_exp;
+using ov::pymath::math_expm1;
 
 constexpr std::string_view WHAT_INFUSION = "the infusion rate R0, the clearance CL and the volume V";
 constexpr std::string_view WHAT_TIME = "the time t";
@@ -20,7 +21,7 @@ constexpr std::string_view WHAT_LOADING = "the target concentration, the volume 
 
 // 1 - e^x as -expm1(x).
 PyResult one_minus_exp(const PyValue& x) {
-  PyValue m = OV_TRY(math_call("expm1", x));
+  PyValue m = OV_TRY(math_expm1(x));
   return ov::py::py_neg(m);
 }
 
@@ -60,7 +61,7 @@ PyResult bmed_pk_intermittent_infusion_steady_state(const PyValue& R0, const PyV
   PyValue neg_k_gap = OV_TRY(py_neg(k));
   PyValue gap = OV_TRY(py_sub(tau, T_inf));
   PyValue k_gap = OV_TRY(py_mul(neg_k_gap, gap));
-  PyValue decay = OV_TRY(math_call("exp", k_gap));
+  PyValue decay = OV_TRY(math_exp(k_gap));
   PyValue c_min = OV_TRY(py_mul(c_max, decay));
   return _finish(output_dict({{"C_max_ss", std::move(c_max)}, {"C_min_ss", std::move(c_min)}}));
 }

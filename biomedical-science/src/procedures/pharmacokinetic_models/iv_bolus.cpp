@@ -10,7 +10,8 @@ namespace bms {
 
 namespace {
 
-using ov::pymath::math_call;
+using ov::pymath::math_exp;
+using ov::pymath::math_expm1;
 
 constexpr std::string_view WHAT_BOLUS = "the dose D, the volume V and the rate constant k";
 constexpr std::string_view WHAT_NTH = "the dose D, the volume V, the rate constant k and the interval tau";
@@ -22,7 +23,7 @@ constexpr std::string_view MSG_WITHIN_INTERVAL =
 
 // 1 - e^x as -expm1(x).
 PyResult one_minus_exp(const PyValue& x) {
-  PyValue m = OV_TRY(math_call("expm1", x));
+  PyValue m = OV_TRY(math_expm1(x));
   return ov::py::py_neg(m);
 }
 
@@ -45,7 +46,7 @@ PyResult bmed_pk_iv_bolus_concentration(const PyValue& D, const PyValue& V, cons
   OV_TRY(_nonnegative(WHAT_TIME, {t}));
   PyValue neg_k = OV_TRY(py_neg(k));
   PyValue kt = OV_TRY(py_mul(neg_k, t));
-  PyValue e = OV_TRY(math_call("exp", kt));
+  PyValue e = OV_TRY(math_exp(kt));
   PyValue c0 = OV_TRY(py_truediv(D, V));
   PyValue c = OV_TRY(py_mul(c0, e));
   return _finish(output_dict({{"C", std::move(c)}, {"fraction_remaining", std::move(e)}}));
@@ -75,7 +76,7 @@ PyResult bmed_pk_nth_dose_iv(const PyValue& D, const PyValue& V, const PyValue& 
   PyValue c_max = OV_TRY(py_mul(c0, accumulation));
   PyValue neg_k_again = OV_TRY(py_neg(k));
   PyValue k_t = OV_TRY(py_mul(neg_k_again, t));
-  PyValue decay = OV_TRY(math_call("exp", k_t));
+  PyValue decay = OV_TRY(math_exp(k_t));
   PyValue c = OV_TRY(py_mul(c_max, decay));
   return _finish(output_dict({{"C_max_n", std::move(c_max)}, {"C", std::move(c)}}));
 }

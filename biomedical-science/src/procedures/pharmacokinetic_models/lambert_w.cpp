@@ -36,12 +36,12 @@ PyResult geometric_mean(const PyValue& lo, const PyValue& hi) {
   using namespace ov::py;
   PyValue product = OV_TRY(py_mul(lo, hi));
   const bool overflowed = product.is(Tag::Float) && std::isinf(product.as_float());
-  if (!overflowed) return ov::pymath::math_call("sqrt", product);
+  if (!overflowed) return ov::pymath::math_sqrt(product);
   const PyValue down = PyValue::from_float(SCALE_DOWN);
   PyValue lo_scaled = OV_TRY(py_mul(lo, down));
   PyValue hi_scaled = OV_TRY(py_mul(hi, down));
   PyValue scaled = OV_TRY(py_mul(lo_scaled, hi_scaled));
-  PyValue root = OV_TRY(ov::pymath::math_call("sqrt", scaled));
+  PyValue root = OV_TRY(ov::pymath::math_sqrt(scaled));
   return py_mul(root, PyValue::from_float(SCALE_UP));
 }
 
@@ -49,7 +49,8 @@ PyResult geometric_mean(const PyValue& lo, const PyValue& hi) {
 
 PyResult _lambert_w(const PyValue& L) {
   using namespace ov::py;
-  using ov::pymath::math_call;
+  using ov::pymath::math_exp;
+  using ov::pymath::math_log;
   const PyValue one = PyValue::from_float(1.0);
   const PyValue zero = PyValue::from_int(0);
   const PyValue tolerance = PyValue::from_float(STEP_TOLERANCE);
@@ -63,16 +64,16 @@ PyResult _lambert_w(const PyValue& L) {
   PyValue w;
   PyValue small = OV_TRY(py_lt(L, PyValue::from_int(1)));
   if (small.as_bool()) {
-    w = OV_TRY(math_call("exp", L));
+    w = OV_TRY(math_exp(L));
   } else {
-    PyValue log_l = OV_TRY(math_call("log", L));
+    PyValue log_l = OV_TRY(math_log(L));
     w = OV_TRY(py_sub(L, log_l));
   }
   PyValue raised = OV_TRY(two_arg_min_max(w, lo, true));
   w = OV_TRY(two_arg_min_max(raised, hi, false));
 
   for (int step = 0; step < STEP_LIMIT; ++step) {
-    PyValue log_w = OV_TRY(math_call("log", w));
+    PyValue log_w = OV_TRY(math_log(w));
     PyValue sum = OV_TRY(py_add(w, log_w));
     PyValue f = OV_TRY(py_sub(sum, L));
     // A NaN residual compares false and moves the lower end, as an exact root does.

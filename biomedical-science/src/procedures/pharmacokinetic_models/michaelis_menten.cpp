@@ -26,7 +26,7 @@ PyResult bmed_pk_michaelis_menten_time(const PyValue& C0, const PyValue& C, cons
 
   PyValue drop = OV_TRY(py_sub(C0, C));
   PyValue ratio = OV_TRY(py_truediv(C0, C));
-  PyValue log_ratio = OV_TRY(ov::pymath::math_call("log", ratio));
+  PyValue log_ratio = OV_TRY(ov::pymath::math_log(ratio));
   PyValue saturable = OV_TRY(py_mul(Km, log_ratio));
   PyValue span = OV_TRY(py_add(drop, saturable));
   PyValue amount = OV_TRY(py_mul(V, span));
@@ -54,7 +54,7 @@ PyResult bmed_pk_michaelis_menten_concentration(const PyValue& C0, const PyValue
 
   PyValue k = OV_TRY(py_truediv(Vmax, V));
   PyValue ratio = OV_TRY(py_truediv(C0, Km));
-  PyValue log_ratio = OV_TRY(ov::pymath::math_call("log", ratio));
+  PyValue log_ratio = OV_TRY(ov::pymath::math_log(ratio));
   PyValue eliminated = OV_TRY(py_mul(k, t));
   PyValue excess = OV_TRY(py_sub(C0, eliminated));
   PyValue scaled = OV_TRY(py_truediv(excess, Km));

@@ -29,7 +29,7 @@ PyResult decay(const PyValue& rate, const PyValue& t) {
   using namespace ov::py;
   PyValue neg = OV_TRY(py_neg(rate));
   PyValue x = OV_TRY(py_mul(neg, t));
-  return ov::pymath::math_call("exp", x);
+  return ov::pymath::math_exp(x);
 }
 
 // expm1((-rate) * t), the negation first: -(1 - exp(-rate t)) without cancellation.
@@ -37,7 +37,7 @@ PyResult decay_m1(const PyValue& rate, const PyValue& t) {
   using namespace ov::py;
   PyValue neg = OV_TRY(py_neg(rate));
   PyValue x = OV_TRY(py_mul(neg, t));
-  return ov::pymath::math_call("expm1", x);
+  return ov::pymath::math_expm1(x);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ PyResult bmed_pk_oral_peak(const PyValue& F, const PyValue& D, const PyValue& V,
   OV_TRY(single_dose_checks(F, D, V, ka, k));
   PyValue r = OV_TRY(py_truediv(ka, k));
   // A ratio that underflowed to zero makes log refuse with "math domain error".
-  PyValue L = OV_TRY(ov::pymath::math_call("log", r));
+  PyValue L = OV_TRY(ov::pymath::math_log(r));
   PyValue d = OV_TRY(py_sub(ka, k));
   PyValue t_max = OV_TRY(py_truediv(L, d));
   PyValue a = OV_TRY(py_mul(F, D));
@@ -107,7 +107,7 @@ PyResult bmed_pk_steady_state_oral(const PyValue& F, const PyValue& D, const PyV
   PyValue n = OV_TRY(py_mul(ka, rk));
   PyValue m = OV_TRY(py_mul(k, ra));
   PyValue r = OV_TRY(py_truediv(n, m));
-  PyValue L = OV_TRY(ov::pymath::math_call("log", r));
+  PyValue L = OV_TRY(ov::pymath::math_log(r));
   PyValue d2 = OV_TRY(py_sub(ka, k));
   PyValue t_max = OV_TRY(py_truediv(L, d2));
 

@@ -16,7 +16,7 @@ PyResult rising(const PyValue& plateau, const PyValue& k, const PyValue& t) {
   using namespace ov::py;
   PyValue neg_k = OV_TRY(py_neg(k));
   PyValue x = OV_TRY(py_mul(neg_k, t));
-  PyValue em1 = OV_TRY(ov::pymath::math_call("expm1", x));
+  PyValue em1 = OV_TRY(ov::pymath::math_expm1(x));
   PyValue reached = OV_TRY(py_neg(em1));
   return py_mul(plateau, reached);
 }
@@ -41,7 +41,7 @@ PyResult bmed_pk_short_infusion(const PyValue& R0, const PyValue& T_inf, const P
     PyValue m = OV_TRY(py_neg(k));
     PyValue u = OV_TRY(py_sub(t, T_inf));
     PyValue x = OV_TRY(py_mul(m, u));
-    PyValue e = OV_TRY(ov::pymath::math_call("exp", x));
+    PyValue e = OV_TRY(ov::pymath::math_exp(x));
     C = OV_TRY(py_mul(C_end, e));
   }
   return _finish(output_dict({{"C", std::move(C)}, {"C_end", std::move(C_end)}}));

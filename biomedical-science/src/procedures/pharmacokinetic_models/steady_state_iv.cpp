@@ -13,7 +13,7 @@ PyResult bmed_pk_time_to_steady_state_fraction(const PyValue& CL, const PyValue&
   OV_TRY(_positive("the clearance CL and the volume V", {CL, V}));
   OV_TRY(_fraction("the fraction f", f, true, true));
   PyValue neg_f = OV_TRY(py_neg(f));
-  PyValue log_rest = OV_TRY(ov::pymath::math_call("log1p", neg_f));
+  PyValue log_rest = OV_TRY(ov::pymath::math_log1p(neg_f));
   PyValue g = OV_TRY(py_neg(log_rest));
   // CL / V underflowing to zero makes the last division fail with ZeroDivision, not a refusal.
   PyValue k = OV_TRY(py_truediv(CL, V));
@@ -23,15 +23,16 @@ PyResult bmed_pk_time_to_steady_state_fraction(const PyValue& CL, const PyValue&
 
 PyResult bmed_pk_steady_state_iv(const PyValue& D, const PyValue& V, const PyValue& k, const PyValue& tau) {
   using namespace ov::py;
-  using ov::pymath::math_call;
+  using ov::pymath::math_exp;
+  using ov::pymath::math_expm1;
   OV_TRY(_positive("the dose D, the volume V, the rate constant k and the interval tau", {D, V, k, tau}));
   PyValue neg_k = OV_TRY(py_neg(k));
   PyValue x_exp = OV_TRY(py_mul(neg_k, tau));
-  PyValue x = OV_TRY(math_call("exp", x_exp));
+  PyValue x = OV_TRY(math_exp(x_exp));
 
   PyValue neg_k2 = OV_TRY(py_neg(k));
   PyValue x_em1 = OV_TRY(py_mul(neg_k2, tau));
-  PyValue em1 = OV_TRY(math_call("expm1", x_em1));
+  PyValue em1 = OV_TRY(math_expm1(x_em1));
   PyValue lost = OV_TRY(py_neg(em1));
   PyValue R_ac = OV_TRY(py_truediv(PyValue::from_float(1.0), lost));
 

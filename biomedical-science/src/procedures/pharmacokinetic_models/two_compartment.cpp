@@ -55,7 +55,8 @@ PyResult bmed_pk_two_compartment_micro_constants(const PyValue& D, const PyValue
 PyResult bmed_pk_two_compartment_bolus(const PyValue& D, const PyValue& V1, const PyValue& k10, const PyValue& k12,
                                        const PyValue& k21, const PyValue& t) {
   using namespace ov::py;
-  using ov::pymath::math_call;
+  using ov::pymath::math_exp;
+  using ov::pymath::math_sqrt;
   OV_TRY(_positive("D, V1, k10, k12 and k21", {D, V1, k10, k12, k21}));
   OV_TRY(_nonnegative("the time t", {t}));
 
@@ -68,7 +69,7 @@ PyResult bmed_pk_two_compartment_bolus(const PyValue& D, const PyValue& V1, cons
   // A discriminant that rounding made negative counts as zero; max keeps 0.0 on a tie.
   const std::array<PyValue, 2> clamp{PyValue::from_float(0.0), disc};
   PyValue disc_pos = OV_TRY(py_min_max(clamp, true));
-  PyValue root = OV_TRY(math_call("sqrt", disc_pos));
+  PyValue root = OV_TRY(math_sqrt(disc_pos));
   PyValue top = OV_TRY(py_add(s, root));
   PyValue alpha = OV_TRY(py_truediv(top, PyValue::from_float(2.0)));
   PyValue k10_k21 = OV_TRY(py_mul(k10, k21));
@@ -91,11 +92,11 @@ PyResult bmed_pk_two_compartment_bolus(const PyValue& D, const PyValue& V1, cons
 
   PyValue neg_alpha = OV_TRY(py_neg(alpha));
   PyValue x_alpha = OV_TRY(py_mul(neg_alpha, t));
-  PyValue e_alpha = OV_TRY(math_call("exp", x_alpha));
+  PyValue e_alpha = OV_TRY(math_exp(x_alpha));
   PyValue term_a = OV_TRY(py_mul(A, e_alpha));
   PyValue neg_beta = OV_TRY(py_neg(beta));
   PyValue x_beta = OV_TRY(py_mul(neg_beta, t));
-  PyValue e_beta = OV_TRY(math_call("exp", x_beta));
+  PyValue e_beta = OV_TRY(math_exp(x_beta));
   PyValue term_b = OV_TRY(py_mul(B, e_beta));
   PyValue C = OV_TRY(py_add(term_a, term_b));
   return _finish(output_dict({{"alpha", std::move(alpha)},

@@ -24,7 +24,8 @@ constexpr std::string_view MSG_CONSTANT_COVARIATE = "the covariate does not vary
 
 PyResult bmed_cox_hazard_ratio(const PyValue& times, const PyValue& events, const PyValue& x, const PyValue& level) {
   using namespace ov::py;
-  using ov::pymath::math_call;
+  using ov::pymath::math_exp;
+  using ov::pymath::math_sqrt;
   PyValue checked = OV_TRY(_times_events_check(times, events, "times"));
   const auto [ts, es] = OV_TRY(unpack_checked(checked));
   PyValue nx = OV_TRY(py_len(x));
@@ -50,15 +51,15 @@ PyResult bmed_cox_hazard_ratio(const PyValue& times, const PyValue& events, cons
   const PyValue beta = fit.tuple().items[0];
   const PyValue info = fit.tuple().items[1];
 
-  PyValue root = OV_TRY(math_call("sqrt", info));
+  PyValue root = OV_TRY(math_sqrt(info));
   PyValue se = OV_TRY(py_truediv(PyValue::from_float(1.0), root));
-  PyValue hr = OV_TRY(math_call("exp", beta));
+  PyValue hr = OV_TRY(math_exp(beta));
   PyValue zse_low = OV_TRY(py_mul(z, se));
   PyValue low_arg = OV_TRY(py_sub(beta, zse_low));
-  PyValue hr_lower = OV_TRY(math_call("exp", low_arg));
+  PyValue hr_lower = OV_TRY(math_exp(low_arg));
   PyValue zse_high = OV_TRY(py_mul(z, se));
   PyValue high_arg = OV_TRY(py_add(beta, zse_high));
-  PyValue hr_upper = OV_TRY(math_call("exp", high_arg));
+  PyValue hr_upper = OV_TRY(math_exp(high_arg));
   return _finish(output_dict({{"beta", beta},
                               {"HR", std::move(hr)},
                               {"se", std::move(se)},

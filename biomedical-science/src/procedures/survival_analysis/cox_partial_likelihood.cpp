@@ -27,25 +27,33 @@ constexpr double DECREASE_TOLERANCE = 1e-12;
 constexpr double STEP_TOLERANCE = 1e-14;
 constexpr int64_t BETA_BOUND = 25;
 
-PyResult fsum_of(std::vector<PyValue> items) { return ov::py::math_fsum(PyValue::new_list(std::move(items))); }
+PyResult fsum_of(const std::vector<PyValue>& items) { return ov::py::math_fsum_values(items); }
+
+// The vectors of one evaluation's sums, kept across its event times so that their storage is
+// taken once.
+struct SumScratch {
+  std::vector<PyValue> s0, s1, s2;
+};
 
 // The sums of w, w*x and (w*x)*x over the subjects `idx`.
 Result<std::array<PyValue, 3>> weighted_sums(const std::vector<size_t>& idx, const std::vector<PyValue>& w,
-                                             const std::vector<PyValue>& x) {
+                                             const std::vector<PyValue>& x, SumScratch& scratch) {
   using namespace ov::py;
-  std::vector<PyValue> s0, s1, s2;
-  s0.reserve(idx.size());
-  s1.reserve(idx.size());
-  s2.reserve(idx.size());
+  std::vector<PyValue>& s0 = scratch.s0;
+  std::vector<PyValue>& s1 = scratch.s1;
+  std::vector<PyValue>& s2 = scratch.s2;
+  s0.clear();
+  s1.clear();
+  s2.clear();
   for (size_t i : idx) s0.push_back(w[i]);
   for (size_t i : idx) s1.push_back(OV_TRY(py_mul(w[i], x[i])));
   for (size_t i : idx) {
     PyValue wx = OV_TRY(py_mul(w[i], x[i]));
     s2.push_back(OV_TRY(py_mul(wx, x[i])));
   }
-  PyValue a = OV_TRY(fsum_of(std::move(s0)));
-  PyValue b = OV_TRY(fsum_of(std::move(s1)));
-  PyValue c = OV_TRY(fsum_of(std::move(s2)));
+  PyValue a = OV_TRY(fsum_of(s0));
+  PyValue b = OV_TRY(fsum_of(s1));
+  PyValue c = OV_TRY(fsum_of(s2));
   return std::array<PyValue, 3>{std::move(a), std::move(b), std::move(c)};
 }
 
@@ -63,7 +71,8 @@ Result<Evaluation> evaluate(const PyValue& times, const PyValue& events, const P
 
 PyResult _cox_loglik(const PyValue& times, const PyValue& events, const PyValue& x, const PyValue& beta) {
   using namespace ov::py;
-  using ov::pymath::math_call;
+  using ov::pymath::math_exp;
+  using ov::pymath::math_log;
   PyValue ll = PyValue::from_float(0.0);
   PyValue score = PyValue::from_float(0.0);
   PyValue info = PyValue::from_float(0.0);
@@ -77,7 +86,7 @@ PyResult _cox_loglik(const PyValue& times, const PyValue& events, const PyValue&
   w.reserve(xs.size());
   for (const PyValue& xi : xs) {
     PyValue bx = OV_TRY(py_mul(beta, xi));
-    w.push_back(OV_TRY(math_call("exp", bx)));
+    w.push_back(OV_TRY(math_exp(bx)));
   }
 
   const PyValue one = PyValue::from_int(1);
@@ -88,8 +97,12 @@ PyResult _cox_loglik(const PyValue& times, const PyValue& events, const PyValue&
   PyValue ordered = OV_TRY(py_sorted(distinct, false));
   const std::vector<PyValue> us = OV_TRY(value_iter(ordered));
 
+  std::vector<size_t> risk, dead;
+  std::vector<PyValue> dead_x;
+  SumScratch scratch;
   for (const PyValue& t : us) {
-    std::vector<size_t> risk, dead;
+    risk.clear();
+    dead.clear();
     for (size_t i = 0; i < ts.size(); ++i) {
       PyValue in = OV_TRY(py_le(t, ts[i]));
       if (in.as_bool()) risk.push_back(i);
@@ -98,11 +111,11 @@ PyResult _cox_loglik(const PyValue& times, const PyValue& events, const PyValue&
       if (value_eq(ts[i], t) && value_eq(es[i], one)) dead.push_back(i);
     const PyValue d = PyValue::from_int(static_cast<int64_t>(dead.size()));
 
-    const auto [S0, S1, S2] = OV_TRY(weighted_sums(risk, w, xs));
-    const auto [D0, D1, D2] = OV_TRY(weighted_sums(dead, w, xs));
-    std::vector<PyValue> dead_x;
+    const auto [S0, S1, S2] = OV_TRY(weighted_sums(risk, w, xs, scratch));
+    const auto [D0, D1, D2] = OV_TRY(weighted_sums(dead, w, xs, scratch));
+    dead_x.clear();
     for (size_t i : dead) dead_x.push_back(xs[i]);
-    PyValue X = OV_TRY(fsum_of(std::move(dead_x)));
+    PyValue X = OV_TRY(fsum_of(dead_x));
     PyValue bX = OV_TRY(py_mul(beta, X));
     ll = OV_TRY(py_add(ll, bX));
     score = OV_TRY(py_add(score, X));
@@ -115,7 +128,7 @@ PyResult _cox_loglik(const PyValue& times, const PyValue& events, const PyValue&
       PyValue s1 = OV_TRY(py_sub(S1, fD1));
       PyValue fD2 = OV_TRY(py_mul(f, D2));
       PyValue s2 = OV_TRY(py_sub(S2, fD2));
-      PyValue log_s0 = OV_TRY(math_call("log", s0));
+      PyValue log_s0 = OV_TRY(math_log(s0));
       ll = OV_TRY(py_sub(ll, log_s0));
       PyValue mean_x = OV_TRY(py_truediv(s1, s0));
       score = OV_TRY(py_sub(score, mean_x));

@@ -25,7 +25,8 @@ PyResult bmed_exponential_survival_fit(const PyValue& times, const PyValue& even
 PyResult bmed_exponential_hazard_ratio(const PyValue& times1, const PyValue& events1, const PyValue& times2,
                                        const PyValue& events2, const PyValue& level) {
   using namespace ov::py;
-  using ov::pymath::math_call;
+  using ov::pymath::math_exp;
+  using ov::pymath::math_sqrt;
   PyValue checked1 = OV_TRY(_times_events_check(times1, events1, "group 1"));
   const auto [t1, e1] = OV_TRY(unpack_checked(checked1));
   PyValue checked2 = OV_TRY(_times_events_check(times2, events2, "group 2"));
@@ -40,14 +41,14 @@ PyResult bmed_exponential_hazard_ratio(const PyValue& times1, const PyValue& eve
   PyValue inv1 = OV_TRY(py_truediv(PyValue::from_float(1.0), d1));
   PyValue inv2 = OV_TRY(py_truediv(PyValue::from_float(1.0), d2));
   PyValue var = OV_TRY(py_add(inv1, inv2));
-  PyValue se = OV_TRY(math_call("sqrt", var));
+  PyValue se = OV_TRY(math_sqrt(var));
 
   PyValue neg_z = OV_TRY(py_neg(z));
   PyValue down = OV_TRY(py_mul(neg_z, se));
-  PyValue down_factor = OV_TRY(math_call("exp", down));
+  PyValue down_factor = OV_TRY(math_exp(down));
   PyValue lower = OV_TRY(py_mul(hr, down_factor));
   PyValue up = OV_TRY(py_mul(z, se));
-  PyValue up_factor = OV_TRY(math_call("exp", up));
+  PyValue up_factor = OV_TRY(math_exp(up));
   PyValue upper = OV_TRY(py_mul(hr, up_factor));
   return _finish(output_dict({{"HR", std::move(hr)}, {"lower", std::move(lower)}, {"upper", std::move(upper)}}));
 }

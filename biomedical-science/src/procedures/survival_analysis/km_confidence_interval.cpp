@@ -21,7 +21,9 @@ constexpr std::string_view MSG_NO_EVENT = "no event at or before t: S(t) = 1 and
 PyResult bmed_km_confidence_interval(const PyValue& times, const PyValue& events, const PyValue& t,
                                      const PyValue& level) {
   using namespace ov::py;
-  using ov::pymath::math_call;
+  using ov::pymath::math_exp;
+  using ov::pymath::math_log;
+  using ov::pymath::math_sqrt;
   PyValue checked = OV_TRY(_times_events_check(times, events, "times"));
   const auto [ts, es] = OV_TRY(unpack_checked(checked));
   OV_TRY(_nonnegative("the time t", {t}));
@@ -48,16 +50,16 @@ PyResult bmed_km_confidence_interval(const PyValue& times, const PyValue& events
   }
   OV_TRY(_require(used, MSG_NO_EVENT));
 
-  PyValue log_s = OV_TRY(math_call("log", s));
-  PyValue root_v = OV_TRY(math_call("sqrt", v));
+  PyValue log_s = OV_TRY(math_log(s));
+  PyValue root_v = OV_TRY(math_sqrt(v));
   PyValue abs_log = OV_TRY(py_abs(log_s));
   PyValue w = OV_TRY(py_truediv(root_v, abs_log));
   PyValue zw = OV_TRY(py_mul(z, w));
-  PyValue up_exp = OV_TRY(math_call("exp", zw));
+  PyValue up_exp = OV_TRY(math_exp(zw));
   PyValue lower = OV_TRY(py_pow_shift(s, up_exp));
   PyValue neg_z = OV_TRY(py_neg(z));
   PyValue neg_zw = OV_TRY(py_mul(neg_z, w));
-  PyValue down_exp = OV_TRY(math_call("exp", neg_zw));
+  PyValue down_exp = OV_TRY(math_exp(neg_zw));
   PyValue upper = OV_TRY(py_pow_shift(s, down_exp));
   return _finish(output_dict({{"S_t", std::move(s)}, {"lower", std::move(lower)}, {"upper", std::move(upper)}}));
 }

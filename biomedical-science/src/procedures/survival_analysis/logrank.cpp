@@ -21,21 +21,21 @@ constexpr std::string_view MSG_NO_VARIANCE = "the log-rank variance is zero (no 
 
 // The number of times x with u <= x, as sum() of a list of ones.
 PyResult at_risk(const PyValue& u, const std::vector<PyValue>& ts) {
-  std::vector<PyValue> ones;
+  size_t ones = 0;
   for (const PyValue& x : ts) {
     PyValue in = OV_TRY(ov::py::py_le(u, x));
-    if (in.as_bool()) ones.push_back(PyValue::from_int(1));
+    if (in.as_bool()) ++ones;
   }
-  return ov::py::py_sum(PyValue::new_list(std::move(ones)));
+  return sum_of_ones(ones);
 }
 
 // The number of positions with ts[i] == u and es[i] == 1, as sum() of a list of ones.
 PyResult events_at(const PyValue& u, const std::vector<PyValue>& ts, const std::vector<PyValue>& es) {
   const PyValue one = PyValue::from_int(1);
-  std::vector<PyValue> ones;
+  size_t ones = 0;
   for (size_t i = 0; i < ts.size() && i < es.size(); ++i)
-    if (ov::py::value_eq(ts[i], u) && ov::py::value_eq(es[i], one)) ones.push_back(one);
-  return ov::py::py_sum(PyValue::new_list(std::move(ones)));
+    if (ov::py::value_eq(ts[i], u) && ov::py::value_eq(es[i], one)) ++ones;
+  return sum_of_ones(ones);
 }
 
 }  // namespace
@@ -43,7 +43,8 @@ PyResult events_at(const PyValue& u, const std::vector<PyValue>& ts, const std::
 PyResult bmed_logrank_test(const PyValue& times1, const PyValue& events1, const PyValue& times2,
                            const PyValue& events2) {
   using namespace ov::py;
-  using ov::pymath::math_call;
+  using ov::pymath::math_erfc;
+  using ov::pymath::math_sqrt;
   PyValue checked1 = OV_TRY(_times_events_check(times1, events1, "group 1"));
   const auto [t1, e1] = OV_TRY(unpack_checked(checked1));
   PyValue checked2 = OV_TRY(_times_events_check(times2, events2, "group 2"));
@@ -102,8 +103,8 @@ PyResult bmed_logrank_test(const PyValue& times1, const PyValue& events1, const 
   PyValue squared = OV_TRY(py_pow_shift(diff, PyValue::from_int(2)));
   PyValue chi_square = OV_TRY(py_truediv(squared, var));
   PyValue half = OV_TRY(py_truediv(chi_square, PyValue::from_float(2.0)));
-  PyValue root = OV_TRY(math_call("sqrt", half));
-  PyValue p_value = OV_TRY(math_call("erfc", root));
+  PyValue root = OV_TRY(math_sqrt(half));
+  PyValue p_value = OV_TRY(math_erfc(root));
   return _finish(output_dict({{"chi_square", std::move(chi_square)}, {"p_value", std::move(p_value)}}));
 }
 

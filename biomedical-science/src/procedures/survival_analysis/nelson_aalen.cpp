@@ -22,7 +22,7 @@ PyResult bmed_nelson_aalen_hazard(const PyValue& times, const PyValue& events, c
     PyValue within = OV_TRY(py_le(r.u, t));
     if (within.as_bool()) terms.push_back(OV_TRY(py_truediv(r.d, r.n)));
   }
-  PyValue h_t = OV_TRY(math_fsum(PyValue::new_list(std::move(terms))));
+  PyValue h_t = OV_TRY(math_fsum_values(terms));
   return _finish(output_dict({{"H_t", std::move(h_t)}}));
 }
 

@@ -33,7 +33,7 @@ PyResult bmed_restricted_mean_survival_time(const PyValue& times, const PyValue&
   }
   PyValue last_width = OV_TRY(py_sub(tau, prev));
   areas.push_back(OV_TRY(py_mul(s, last_width)));
-  PyValue rmst = OV_TRY(math_fsum(PyValue::new_list(std::move(areas))));
+  PyValue rmst = OV_TRY(math_fsum_values(areas));
   return _finish(output_dict({{"RMST", std::move(rmst)}}));
 }
 

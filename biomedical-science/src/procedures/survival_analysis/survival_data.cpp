@@ -25,15 +25,9 @@ constexpr std::string_view MSG_INDICATORS = "event indicators are 1 (event) or 0
 constexpr std::string_view MSG_NO_EVENT = "at least one event is needed";
 constexpr std::string_view MSG_TIMES_POSITIVE = "times must be positive";
 
-// sum() of a list holding the int 1 `count` times: the count as the runtime forms it.
-PyResult count_of_ones(size_t count) {
-  std::vector<PyValue> ones(count, PyValue::from_int(1));
-  return ov::py::py_sum(PyValue::new_list(std::move(ones)));
-}
-
 // isfinite(t) and then, for a finite t, 0 <= t.
 Result<bool> time_ok(const PyValue& t) {
-  PyValue finite = OV_TRY(ov::pymath::math_call("isfinite", t));
+  PyValue finite = OV_TRY(ov::pymath::math_isfinite(t));
   if (!ov::py::value_is_true(finite)) return false;
   PyValue nonneg = OV_TRY(ov::py::py_le(PyValue::from_int(0), t));
   return nonneg.as_bool();
@@ -105,13 +99,13 @@ PyResult _km_table(const PyValue& times, const PyValue& events) {
       PyValue in = OV_TRY(py_le(u, s));
       if (in.as_bool()) ++at_risk;
     }
-    PyValue n = OV_TRY(count_of_ones(at_risk));
+    PyValue n = OV_TRY(sum_of_ones(at_risk));
     size_t failed = 0;
     for (const PyValue& p : pairs) {
       const auto& item = p.tuple().items;
       if (value_eq(item[0], u) && value_eq(item[1], one)) ++failed;
     }
-    PyValue d = OV_TRY(count_of_ones(failed));
+    PyValue d = OV_TRY(sum_of_ones(failed));
     rows.push_back(PyValue::new_tuple({u, std::move(n), std::move(d)}));
   }
   return PyValue::new_list(std::move(rows));
