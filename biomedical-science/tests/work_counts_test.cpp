@@ -16,6 +16,7 @@
 #include "bms/lib/native_dispatch.h"
 #include "ov/engine/compute.h"
 #include "ov/json/json.h"
+#include "subjects_200.h"
 
 namespace bms {
 namespace {
@@ -156,34 +157,8 @@ TEST(WorkCounts, EveryWorkedExampleCountsTheRecordedSteps) {
   if (HasFailure()) std::cout << "the work counted now:\n" << table;
 }
 
-// 200 subjects with ties and censoring: times 1..60, three events in four (the benchmark's data).
-struct Subjects {
-  std::string times, events, x, times_a, events_a, times_b, events_b;
-};
-
-Subjects subjects_200() {
-  Subjects s;
-  uint64_t state = 12345;
-  const auto next = [&state] {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(state >> 33);
-  };
-  const auto append = [](std::string& list, uint32_t v) {
-    if (!list.empty()) list += ", ";
-    list += std::to_string(v);
-  };
-  for (int i = 0; i < 200; ++i) {
-    const uint32_t t = 1 + next() % 60;
-    const uint32_t e = next() % 4 != 0 ? 1 : 0;
-    const uint32_t x = next() % 2;
-    append(s.times, t);
-    append(s.events, e);
-    append(s.x, x);
-    append(x == 0 ? s.times_a : s.times_b, t);
-    append(x == 0 ? s.events_a : s.events_b, e);
-  }
-  return s;
-}
+using bms::testing::Subjects;
+using bms::testing::subjects_200;
 
 ov::json::Value::Object texts(std::initializer_list<std::pair<const char*, std::string>> members) {
   ov::json::Value::Object out;
