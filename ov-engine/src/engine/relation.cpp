@@ -565,7 +565,7 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
 
   SiList si;
   for (const std::string& name : si_order) si.emplace_back(name, si_values.at(name));
-  auto named_outcome = [&](std::string_view code, const std::string& message) {
+  auto named_outcome = [&](OutcomeCode code, const std::string& message) {
     Outcome o = new_outcome(code, fill(MSG_NAMED, {relation.name, message}));
     o.si = si;
     o.solved_for = *target;
@@ -574,9 +574,9 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
 
   SolveResult r = solve_for_target(relation, *target, si_values);
   if (r.kind != Kind_::Solved) {
-    std::string_view code = r.kind == Kind_::Ambiguous                                      ? AMBIGUOUS
-                            : r.kind == Kind_::OutOfRange || r.kind == Kind_::Cancellation ? OUT_OF_SCOPE
-                                                                                            : INVALID_INPUT;
+    OutcomeCode code = r.kind == Kind_::Ambiguous                                      ? AMBIGUOUS
+                       : r.kind == Kind_::OutOfRange || r.kind == Kind_::Cancellation ? OUT_OF_SCOPE
+                                                                                       : INVALID_INPUT;
     return named_outcome(code, describe_issue(relation.symbols, pack, r, texts));
   }
   const double x = r.value;

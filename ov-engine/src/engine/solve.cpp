@@ -63,13 +63,15 @@ bool negligible_imaginary(const CValue& v) { return std::fabs(v.im) <= 1e-12 * s
 bool condition_holds(const Condition& condition, const SymbolMap& si_values) {
   double v = std::numeric_limits<double>::quiet_NaN();
   if (EvalResult<CValue> r = eval_expr_node(condition.diff, si_values); r && negligible_imaginary(*r)) v = r->re;
-  const std::string& op = condition.op;
-  if (op == "<") return v < 0;
-  if (op == ">") return v > 0;
-  if (op == "<=") return v <= 0;
-  if (op == ">=") return v >= 0;
-  if (op == "!=") return std::fabs(v) > 1e-12;
-  return false;  // "==" never holds for computed values
+  switch (condition.op) {
+    case CompareOp::Less: return v < 0;
+    case CompareOp::Greater: return v > 0;
+    case CompareOp::LessEqual: return v <= 0;
+    case CompareOp::GreaterEqual: return v >= 0;
+    case CompareOp::NotEqual: return std::fabs(v) > 1e-12;
+    case CompareOp::Equal: return false;  // never holds for computed values
+  }
+  return false;
 }
 
 // A procedure whose outputs are expressions of its inputs, checked against its equations.

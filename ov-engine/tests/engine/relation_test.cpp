@@ -105,7 +105,7 @@ TEST(RelationPath, RefusesAndAsksWithItsMessages) {
     std::string key;
     InputList inputs;
     std::optional<std::string> target;
-    std::string_view code;
+    OutcomeCode code;
     std::string message;
   };
   const Case cases[] = {
@@ -156,7 +156,7 @@ TEST(RelationPath, EverySolveIssueWithItsText) {
   struct Case {
     std::string key;
     InputList inputs;
-    std::string_view code;
+    OutcomeCode code;
     std::string message;
   };
   const Case cases[] = {
@@ -263,7 +263,7 @@ TEST(ExpressionProcedures, ConditionsAndOutputsThatCannotBeShown) {
   struct Case {
     std::string key;
     InputList inputs;
-    std::string_view code;
+    OutcomeCode code;
     std::string message;
   };
   const Case cases[] = {
