@@ -2,7 +2,6 @@
 // value, and the relation path from the caller's inputs to an Outcome.
 #include "ov/engine/relation.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -103,9 +102,7 @@ bool breaks_sign(std::string_view sign, double x) {
 std::string floor_text(double x) {
   double f = std::floor(x);
   if (!std::isfinite(f)) return num::float_repr(f);
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(f));
-  return std::string(buf, r.ptr);
+  return num::decimal_text(static_cast<long long>(f));
 }
 
 bool finite(CValue v) { return std::isfinite(v.re) && std::isfinite(v.im); }
