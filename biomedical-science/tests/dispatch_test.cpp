@@ -39,12 +39,16 @@ TEST(NativeDispatch, MatchesKeysExactly) {
     keys.insert(e.key);
     EXPECT_EQ(find_entry(e.key), &e) << e.key;
   }
-  EXPECT_EQ(keys.size(), 86u);
+  EXPECT_EQ(keys.size(), procedure_entries().size());
 }
 
 TEST(NativeDispatch, TableFollowsTheModelDefinition) {
   const ov::engine::Pack& pack = bundled_model();
-  size_t optional = 0;
+  size_t optional = 0, declared_optional = 0;
+  for (const ov::engine::Procedure& p : pack.procedures) {
+    EXPECT_NE(find_entry(p.key), nullptr) << p.key;
+    for (const ov::engine::InputSpec& in : p.inputs) declared_optional += !in.required;
+  }
   for (const ProcedureEntry& e : procedure_entries()) {
     const ov::engine::Procedure* p = ov::engine::find_procedure(pack.procedures, e.key);
     ASSERT_NE(p, nullptr) << e.key;
@@ -56,8 +60,8 @@ TEST(NativeDispatch, TableFollowsTheModelDefinition) {
       optional += e.inputs[i].absent != Absent::Required;
     }
   }
-  EXPECT_EQ(optional, 7u);
-  EXPECT_EQ(pack.procedures.size(), 86u);
+  EXPECT_EQ(optional, declared_optional);
+  EXPECT_EQ(procedure_entries().size(), pack.procedures.size());
 }
 
 TEST(NativeDispatch, AbsentValuesOfTheOptionalInputs) {

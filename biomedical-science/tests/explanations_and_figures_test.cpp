@@ -217,7 +217,7 @@ TEST(WorkedExampleFigures, EveryCapabilityGetsItsFigures) {
       EXPECT_TRUE(f.find("caption")->as_string().ends_with(".")) << f.find("caption")->as_string();
     }
   }
-  EXPECT_EQ(counts.size(), 86u);
+  EXPECT_EQ(counts.size(), bundled_model().procedures.size() + bundled_model().relations.size());
 }
 
 TEST(WorkedExampleFigures, FiguresDoNotDependOnTheClockWhenTheBudgetIsFixed) {

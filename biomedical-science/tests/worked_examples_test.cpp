@@ -1,6 +1,6 @@
-// Every built capability end to end through the JSON compute entry and the bundled model: its
+// Every capability end to end through the JSON compute entry and the bundled model: its
 // worked example from the model index with the expected outputs, and the inputs of each of its
-// documented SOLVED question forms. A capability whose compute is added must add its example's
+// documented SOLVED question forms. A new capability adds its example's
 // values to EXAMPLE_VALUES.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 using Values = std::vector<std::pair<std::string, double>>;
 
-// The outputs of each built capability's worked example, as the procedure computes them.
+// The outputs of each capability's worked example, as the procedure computes them.
 const std::map<std::string, Values, std::less<>> EXAMPLE_VALUES = {
     {"bmed_bmi", {{"BMI", 22.8571428571}, {"BMI_prime", 0.914285714286}}},
     {"bmed_bmr", {{"BMR_kcal_day", 1648.75}, {"BMR_W", 79.8422453704}, {"BMR_MJ_day", 6.89837}}},
@@ -183,18 +183,22 @@ void expect_solved(const std::string& request, const Values* expected) {
   EXPECT_EQ(got, *expected) << request;
 }
 
-std::vector<const ProcedureEntry*> built_entries() {
-  std::vector<const ProcedureEntry*> built;
-  for (const ProcedureEntry& e : procedure_entries())
-    if (e.compute != nullptr) built.push_back(&e);
-  return built;
+// Every capability of the definition is built: each procedure has its compute.
+std::vector<const ProcedureEntry*> all_entries() {
+  std::vector<const ProcedureEntry*> entries;
+  for (const ov::engine::Procedure& p : bundled_model().procedures) {
+    const ProcedureEntry* e = find_entry(p.key);
+    EXPECT_TRUE(e != nullptr && e->compute != nullptr) << p.key << " has no compute";
+    if (e != nullptr) entries.push_back(e);
+  }
+  return entries;
 }
 
-TEST(WorkedExamples, EveryBuiltCapabilitySolvesItsIndexExample) {
+TEST(WorkedExamples, EveryCapabilitySolvesItsIndexExample) {
   const ov::json::Value index = parse(index_document());
   const ov::json::Value* caps = index.find("caps");
   ASSERT_NE(caps, nullptr);
-  for (const ProcedureEntry* e : built_entries()) {
+  for (const ProcedureEntry* e : all_entries()) {
     SCOPED_TRACE(std::string(e->key));
     const ov::json::Value* cap = caps->find(e->key);
     ASSERT_NE(cap, nullptr);
@@ -212,11 +216,11 @@ TEST(WorkedExamples, EveryBuiltCapabilitySolvesItsIndexExample) {
   }
 }
 
-TEST(WorkedExamples, EveryBuiltCapabilitySolvesItsDocumentedForms) {
+TEST(WorkedExamples, EveryCapabilitySolvesItsDocumentedForms) {
   const ov::json::Value definition = parse(definition_document());
   const ov::json::Value* forms = definition.find("forms");
   ASSERT_NE(forms, nullptr);
-  for (const ProcedureEntry* e : built_entries()) {
+  for (const ProcedureEntry* e : all_entries()) {
     SCOPED_TRACE(std::string(e->key));
     size_t solved_forms = 0;
     for (const ov::json::Value& form : forms->as_array()) {
@@ -233,16 +237,16 @@ TEST(WorkedExamples, EveryBuiltCapabilitySolvesItsDocumentedForms) {
   }
 }
 
-// The data's own requests must pass the engine's input checks (units of the right kind, whole
-// numbers, choices) for every capability, built or not: an unbuilt one answers INTERNAL_ERROR
-// only at the dispatcher, after every check.
-TEST(WorkedExamples, EveryCapabilitysDataPassesTheInputChecks) {
+// The data's own requests, the worked examples' values as bare numbers and the documented
+// forms' inputs, pass the engine's input checks (units of the right kind, whole numbers,
+// choices) and solve, for every capability.
+TEST(WorkedExamples, EveryCapabilitysDataSolves) {
   const ov::json::Value index = parse(index_document());
   const ov::json::Value definition = parse(definition_document());
   auto expect_checked = [](const std::string& request, std::string_view what) {
     const std::string answer_text = ov::engine::compute_json(bundled_model(), request);
     const std::string outcome = parse(answer_text).find("outcome")->as_string();
-    EXPECT_TRUE(outcome == "SOLVED" || outcome == "INTERNAL_ERROR") << what << "\n" << answer_text;
+    EXPECT_EQ(outcome, "SOLVED") << what << "\n" << answer_text;
   };
   for (const auto& [key, cap] : index.find("caps")->as_object()) {
     ov::json::Value::Object inputs;

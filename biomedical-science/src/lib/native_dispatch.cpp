@@ -168,10 +168,10 @@ constexpr InputDecl IN_BMED_DX_SENSITIVITY_SPECIFICITY_CI[] = {{"TP"}, {"FN"}, {
 constexpr InputDecl IN_BMED_DX_THRESHOLD_SENSITIVITY_SPECIFICITY[] = {{"scores_pos"}, {"scores_neg"}, {"threshold"}};
 constexpr InputDecl IN_BMED_DX_YOUDEN_CUTOFF[] = {{"scores_pos"}, {"scores_neg"}};
 
-// Sorted by key length, then bytes, so that a key is compared only with keys of its length.
-// A compute still null is a procedure not built yet: its key answers FAILED. A new compute is
-// plugged in by including its header above and writing compute_of<&its_function> in its row.
-constexpr ProcedureEntry ENTRIES[] = {
+// The model's procedures, in any order: the lookup table below is built from them. A new compute
+// is plugged in by including its header above and adding its row, with compute_of<&its_function>
+// and its declared inputs; a row whose compute is null answers FAILED.
+constexpr ProcedureEntry PROCEDURES[] = {
     {"bmed_bmi", compute_of<&bmed_bmi>, IN_BMED_BMI},
     {"bmed_bmr", compute_of<&bmed_bmr>, IN_BMED_BMR},
     {"bmed_nnt_ci", compute_of<&bmed_nnt_ci>, IN_BMED_NNT_CI},
@@ -260,8 +260,24 @@ constexpr ProcedureEntry ENTRIES[] = {
     {"bmed_pk_intermittent_infusion_steady_state", compute_of<&bmed_pk_intermittent_infusion_steady_state>, IN_BMED_PK_INTERMITTENT_INFUSION_STEADY_STATE},
 };
 
-constexpr size_t ENTRY_COUNT = std::size(ENTRIES);
-static_assert(ENTRY_COUNT == 86);
+constexpr size_t ENTRY_COUNT = std::size(PROCEDURES);
+
+constexpr bool key_before(const ProcedureEntry& a, const ProcedureEntry& b) {
+  return a.key.size() != b.key.size() ? a.key.size() < b.key.size() : a.key < b.key;
+}
+
+// The lookup table: the procedures sorted by key length, then bytes, so that a key is compared
+// only with the keys of its length.
+constexpr std::array<ProcedureEntry, ENTRY_COUNT> sorted_entries() {
+  std::array<ProcedureEntry, ENTRY_COUNT> out{};
+  std::copy(std::begin(PROCEDURES), std::end(PROCEDURES), out.begin());
+  std::sort(out.begin(), out.end(), key_before);
+  return out;
+}
+constexpr std::array<ProcedureEntry, ENTRY_COUNT> ENTRIES = sorted_entries();
+
+constexpr size_t MIN_KEY_LENGTH = ENTRIES.front().key.size();
+constexpr size_t MAX_KEY_LENGTH = ENTRIES.back().key.size();
 
 // BUCKETS[n] is the index of the first entry whose key is at least n bytes long.
 constexpr std::array<size_t, MAX_KEY_LENGTH + 2> make_buckets() {
@@ -275,14 +291,13 @@ constexpr std::array<size_t, MAX_KEY_LENGTH + 2> make_buckets() {
 }
 constexpr std::array<size_t, MAX_KEY_LENGTH + 2> BUCKETS = make_buckets();
 
-constexpr bool table_is_ordered() {
-  for (size_t i = 1; i < ENTRY_COUNT; ++i) {
-    const std::string_view a = ENTRIES[i - 1].key, b = ENTRIES[i].key;
-    if (a.size() > b.size() || (a.size() == b.size() && !(a < b))) return false;
-  }
-  return ENTRIES[0].key.size() >= MIN_KEY_LENGTH && ENTRIES[ENTRY_COUNT - 1].key.size() <= MAX_KEY_LENGTH;
+// No key is given twice.
+constexpr bool keys_are_distinct() {
+  for (size_t i = 1; i < ENTRY_COUNT; ++i)
+    if (ENTRIES[i - 1].key == ENTRIES[i].key) return false;
+  return true;
 }
-static_assert(table_is_ordered());
+static_assert(keys_are_distinct());
 
 // No procedure declares more inputs than this, so the argument values live on the stack.
 constexpr size_t MAX_INPUTS = 12;

@@ -11,10 +11,6 @@
 
 namespace bms {
 
-// Every key of the model is this many bytes long at least and at most.
-inline constexpr size_t MIN_KEY_LENGTH = 8;
-inline constexpr size_t MAX_KEY_LENGTH = 42;
-
 // Runs the procedure named `key` (compared byte for byte) on `args`: DONE, REFUSED, or FAILED
 // for an unknown key, a procedure not built, or a missing required input.
 ov::engine::ProcedureOutcome native_dispatch(std::string_view key, const ov::engine::ArgMap& args);
@@ -27,7 +23,7 @@ ov::engine::ProcedureOutcome dispatch_entry(const ProcedureEntry& entry, const o
 // The entry of `key`, matched exactly without allocating; null when no procedure has the key.
 const ProcedureEntry* find_entry(std::string_view key);
 
-// All 86 entries, ordered by key length and then bytes.
+// All entries, ordered by key length and then bytes.
 std::span<const ProcedureEntry> procedure_entries();
 
 }  // namespace bms

@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::string_view MSG_NO_ROOT = "no root in the interval";
 
-PyResult call1(const PyValue& f, const PyValue& x) { return ov::py::py_call(f, std::span<const PyValue>(&x, 1)); }
-
-// 0 < v, the sign test of every end and midpoint (NaN and zero count as not positive).
-ov::py::Result<bool> positive(const PyValue& v) {
-  PyValue r = OV_TRY(ov::py::py_lt(PyValue::from_int(0), v));
-  return r.as_bool();
-}
-
 }  // namespace
 
 PyResult _bisect(const PyValue& f, const PyValue& a_in, const PyValue& b_in, const PyValue& n) {

@@ -99,6 +99,30 @@ std::string err_debug_text(const PyErr& e);
 std::string residual_text(double residual);
 
 // ---------------------------------------------------------------------------------------------
+// Small value helpers that many computes share
+
+inline PyValue float_value(double x) { return PyValue::from_float(x); }
+inline PyValue int_value(int64_t i) { return PyValue::from_int(i); }
+
+// fn(x): a call with one positional argument.
+PyResult call1(const PyValue& fn, const PyValue& x);
+
+// v[i] for an int index.
+PyResult at(const PyValue& v, int64_t i);
+
+// 0 < v as a C++ bool (NaN and zero count as not positive).
+ov::py::Result<bool> positive(const PyValue& v);
+
+// exp((-rate) * t), the negation first.
+PyResult decay(const PyValue& rate, const PyValue& t);
+
+// exp((-x) / scale)
+PyResult decay_over(const PyValue& x, const PyValue& scale);
+
+// 1 - exp(x) as -expm1(x).
+PyResult one_minus_exp(const PyValue& x);
+
+// ---------------------------------------------------------------------------------------------
 // Validators: None when the values pass, else a Value error (a refusal) with `what` and the
 // validator's ending. The list validators stop at the first value that fails.
 

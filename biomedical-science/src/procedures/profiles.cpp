@@ -17,8 +17,6 @@ namespace {
 
 using ov::py::Result;
 
-PyValue int_value(int64_t i) { return PyValue::from_int(i); }
-
 Result<bool> truth(PyResult r) {
   if (!r) return std::unexpected(std::move(r).error());
   return ov::py::value_is_true(*r);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "desktop/data/app_identity.h"
 #include "ov/num/number_text.h"
 
 namespace desktop {
@@ -11,7 +12,6 @@ namespace {
 
 using ov::json::Value;
 
-constexpr std::string_view MODEL_ID = "biomedical_science";
 constexpr size_t MAX_OFFERED = 6;
 constexpr size_t SCORE_SEARCH_LIMIT = 20;
 

@@ -8,13 +8,13 @@
 
 #include "bms/lib/bundled_model.h"
 #include "desktop/compute/engine_calls.h"
+#include "desktop/data/app_identity.h"
 #include "desktop/data/catalog_records.h"
 #include "ov/num/number_text.h"
 
 namespace desktop {
 namespace {
 
-constexpr std::string_view MODEL_ID = "biomedical_science";
 
 struct CacheEntry {
   std::string query;

@@ -125,7 +125,7 @@ TEST(ComputeAnswer, WorkedExampleSolvesWithLabelsTitleAndAllDigits) {
 
   const std::optional<ov::engine::LastSolved>& last = ov::engine::last_solved();
   ASSERT_TRUE(last.has_value());
-  EXPECT_EQ(last->outcome.outcome, "SOLVED");
+  EXPECT_EQ(last->outcome.outcome, ov::engine::SOLVED);
   EXPECT_EQ(last->fingerprint, R"(["bmed_bmi",{"m":"70 kg","h":"1.75 m"},null])");
 }
 

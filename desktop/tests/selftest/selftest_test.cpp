@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bms/lib/bundled_model.h"
 #include "desktop/compute/compute.h"
 #include "desktop/compute/compute_threads.h"
 #include "desktop/compute/figure_request.h"
@@ -436,19 +437,22 @@ TEST(SelftestBuiltin, TheBuiltInModelPasses) {
   ASSERT_EQ(lines.size(), 6u) << out.str();
   EXPECT_EQ(lines[0], "ORVANE Biomedical Science 1.2.0 self-test: 1 models");
   EXPECT_EQ(lines[1], "model                       caps  solved  figures  explain        ms");
-  EXPECT_TRUE(std::regex_match(lines[2], std::regex("biomedical_science            86      86 +[0-9]+ +[0-9]+ +[0-9]+")))
+  // Every capability of the definition counts once in each line.
+  const ov::engine::Pack& model = bms::bundled_model();
+  const std::string n = std::to_string(model.procedures.size() + model.relations.size());
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex("biomedical_science +" + n + " +" + n + " +[0-9]+ +[0-9]+ +[0-9]+")))
       << lines[2];
   EXPECT_TRUE(std::regex_match(
-      lines[3], std::regex("ASK example_questions=86 read_as_own_capability=[0-9]+ \\([0-9.]+%\\) own_in_top6=[0-9]+ "
+      lines[3], std::regex("ASK example_questions=" + n + " read_as_own_capability=[0-9]+ \\([0-9.]+%\\) own_in_top6=[0-9]+ "
                            "\\([0-9.]+%\\)")))
       << lines[3];
   EXPECT_TRUE(std::regex_match(
-      lines[4], std::regex("MATH formulas=86 typeset=86 \\(100\\.00%\\) shown_as_text=0 conditions=[0-9]+ "
+      lines[4], std::regex("MATH formulas=" + n + " typeset=" + n + " \\(100\\.00%\\) shown_as_text=0 conditions=[0-9]+ "
                            "conditions_with_typeset_math=[0-9]+ failed=0")))
       << lines[4];
   EXPECT_TRUE(std::regex_match(
-      lines[5], std::regex("SUMMARY models=1 capabilities=86 solved=86 not_answered=0 crashed=0 figures=[0-9]+ "
-                           "\\(capabilities with figures 86\\) figures_not_drawn=0 explained=[0-9]+ "
+      lines[5], std::regex("SUMMARY models=1 capabilities=" + n + " solved=" + n + " not_answered=0 crashed=0 figures=[0-9]+ "
+                           "\\(capabilities with figures " + n + "\\) figures_not_drawn=0 explained=[0-9]+ "
                            "slowest=[0-9]+ms \\(biomedical_science/bmed_[a-z0-9_]+\\) total=[0-9.]+s threads=[1-8] => PASS")))
       << lines[5];
 }

@@ -30,9 +30,9 @@ Value alternatives_list(const engine::Pack& pack, const std::vector<std::string>
   return list;
 }
 
-Value no_reading_result(std::string_view outcome, std::string message) {
+Value no_reading_result(engine::OutcomeCode outcome, std::string message) {
   Value result = Value::from_object({});
-  result.push_member("outcome", Value::from_string(std::string(outcome)));
+  result.push_member("outcome", Value::from_string(std::string(engine::outcome_code_name(outcome))));
   result.push_member("capability", Value::null());
   result.push_member("inputs", Value::from_object({}));
   result.push_member("target", Value::null());
@@ -86,7 +86,7 @@ Value build_answer(const engine::Pack& pack, const CandidateReading& r, std::str
     if (!r.needs.empty()) parts.push_back("it needs: " + joined(r.needs, ", "));
     if (r.unread != 0) parts.push_back(engine::fill("{} stated value(s) could not be placed", {std::to_string(r.unread)}));
     parts.insert(parts.end(), r.doubts.begin(), r.doubts.end());
-    result.push_member("outcome", Value::from_string(std::string(engine::NEEDS_INPUT)));
+    result.push_member("outcome", Value::from_string(std::string(engine::outcome_code_name(engine::NEEDS_INPUT))));
     result.push_member("needs", text_array(r.needs));
     result.push_member("message",
                        Value::from_string(engine::fill("This looks like {}, but the question could not be read "
@@ -96,7 +96,7 @@ Value build_answer(const engine::Pack& pack, const CandidateReading& r, std::str
   }
   engine::Outcome outcome =
       engine::solve(pack, r.key, r.values, request_target ? r.target : std::optional<std::string>());
-  result.push_member("outcome", Value::from_string(outcome.outcome));
+  result.push_member("outcome", Value::from_string(std::string(engine::outcome_code_name(outcome.outcome))));
   result.push_member("message",
                      Value::from_string(outcome.outcome == engine::SOLVED ? name + "." : outcome.message));
   auto answer = json::read(engine::write_answer(outcome));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ov/ask/reading.h"
+#include "ov/engine/outcome.h"
 #include "ov/engine/pack.h"
 #include "ov/json/json.h"
 
@@ -21,7 +22,7 @@ std::pair<std::string, std::string> find_capability(const engine::Pack& pack, st
 json::Value alternatives_list(const engine::Pack& pack, const std::vector<std::string>& keys);
 
 // {outcome, capability: null, inputs: {}, target: null, message}.
-json::Value no_reading_result(std::string_view outcome, std::string message);
+json::Value no_reading_result(engine::OutcomeCode outcome, std::string message);
 
 // The result of a reading: its capability, inputs, target, request, how it was read ("reader"
 // or "form") and the alternatives when there are any; then NEEDS_INPUT with its needs for an

@@ -266,7 +266,7 @@ bool verify_check(const engine::Pack& pack, const DocumentedForm& form, bool for
     DocumentedForm single;
     single.tokens = check_tokens;
     single.unit_mask.assign(check_tokens.size(), 0);
-    single.outcome = "SOLVED";
+    single.outcome = engine::SOLVED;
     single.key = form.key;
     single.inputs.push_back(FormInput{s->name, true, {}, s->position, s->reading});
     std::optional<engine::InputList> read = match_form(single, check_tokens);
@@ -337,8 +337,11 @@ std::optional<DocumentedForm> read_forms(const engine::Pack& pack, const json::V
   DocumentedForm form;
   form.tokens = trimmed_tokens(tokenize_question(q->as_string()));
   form.unit_mask.assign(form.tokens.size(), 0);
-  if (const json::Value* o = entry.find("outcome"); o && o->is_string()) form.outcome = o->as_string();
-  if (form.outcome != "SOLVED") return form;
+  if (const json::Value* o = entry.find("outcome"); o && o->is_string()) {
+    form.outcome = engine::parse_outcome_code(o->as_string());
+    if (!form.outcome) return std::nullopt;  // the loader refuses such a definition
+  }
+  if (form.outcome != engine::SOLVED) return form;
   const json::Value* key = entry.find("key");
   const json::Value* inputs = entry.find("inputs");
   if (!key || !key->is_string() || key->as_string().empty() || !inputs || !inputs->is_object()) return std::nullopt;

@@ -41,8 +41,8 @@ struct FormInput {
 struct DocumentedForm {
   TokenList tokens;
   std::vector<uint8_t> unit_mask;  // 1 for a token of the unit written after a slot
-  std::string outcome;
-  std::string key;  // empty unless SOLVED
+  std::optional<engine::OutcomeCode> outcome;  // nothing when the entry states none
+  std::string key;                             // empty unless SOLVED
   std::vector<FormInput> inputs;
   std::optional<std::string> target;
 };

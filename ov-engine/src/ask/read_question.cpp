@@ -51,7 +51,10 @@ struct FormMatch {
   engine::InputList values;
 };
 
-std::string form_text(const DocumentedForm& f) { return f.key.empty() ? "!" + f.outcome : f.key; }
+std::string form_text(const DocumentedForm& f) {
+  if (!f.key.empty()) return f.key;
+  return "!" + (f.outcome ? std::string(engine::outcome_code_name(*f.outcome)) : std::string());
+}
 
 bool matches_agree(const FormMatch& a, const FormMatch& b) {
   if (a.form->target != b.form->target || a.values.size() != b.values.size()) return false;
@@ -93,7 +96,7 @@ std::optional<Value> read_by_forms(const engine::Pack& pack, const QuestionIndex
   }
   const DocumentedForm& f = *matches[0].form;
   if (f.key.empty()) {
-    Value result = no_reading_result(f.outcome.empty() ? engine::UNRECOGNIZED_FORMAT : f.outcome,
+    Value result = no_reading_result(f.outcome.value_or(engine::UNRECOGNIZED_FORMAT),
                                      std::string(MSG_UNANSWERED_FORM));
     result.insert_or_assign("reading", Value::from_string("form"));
     return result;
@@ -184,7 +187,7 @@ std::string joined(const std::vector<std::string>& parts, std::string_view sep) 
 }
 
 void set_ambiguous(Value& result, std::string message) {
-  result.insert_or_assign("outcome", Value::from_string(std::string(engine::AMBIGUOUS)));
+  result.insert_or_assign("outcome", Value::from_string(std::string(engine::outcome_code_name(engine::AMBIGUOUS))));
   Value::Object& members = result.as_object();
   if (!members.empty() && members.back().first == "answer") members.pop_back();
   result.insert_or_assign("message", Value::from_string(std::move(message)));

@@ -178,11 +178,6 @@ json::Value value_to_json(const PyValue& v) {
   return to_json(v, 0);
 }
 
-json::Value::Array values_to_json(std::span<const PyValue> vs) {
-  t_containers_left = MAX_JSON_CONTAINERS;
-  return items_json(vs, 0);
-}
-
 std::optional<PyValue> dict_remove_str(std::vector<DictEntry>& entries, std::string_view key) {
   for (auto it = entries.begin(); it != entries.end(); ++it) {
     if (it->key.is(Tag::Str) && it->key.str() == key) {

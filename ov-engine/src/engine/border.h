@@ -31,9 +31,6 @@ inline constexpr size_t MAX_JSON_NESTING = 64;
 inline constexpr size_t MAX_JSON_CONTAINERS = size_t{1} << 18;
 json::Value value_to_json(const PyValue& v);
 
-// One value_to_json per value, in order.
-json::Value::Array values_to_json(std::span<const PyValue> vs);
-
 // Takes out the first entry whose key is a str with exactly this text and answers its value;
 // later entries move down one place. Entries with keys of other kinds are passed over. The
 // caller holds the dict's write borrow.

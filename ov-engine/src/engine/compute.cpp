@@ -21,7 +21,7 @@ thread_local std::optional<LastSolved> t_last_solved;
 
 std::string unrecognized_answer(std::string message) {
   json::Value::Object answer;
-  answer.emplace_back("outcome", json::Value::from_string(std::string(UNRECOGNIZED_FORMAT)));
+  answer.emplace_back("outcome", json::Value::from_string(std::string(outcome_code_name(UNRECOGNIZED_FORMAT))));
   answer.emplace_back("message", json::Value::from_string(std::move(message)));
   return json::write(json::Value::from_object(std::move(answer)));
 }
@@ -88,7 +88,7 @@ class AnswerWriter {
 std::string write_answer(const Outcome& o) {
   AnswerWriter w;
   std::string& out = w.raw();
-  w.text("outcome", o.outcome);
+  w.text("outcome", outcome_code_name(o.outcome));
   w.text("message", o.message);
   w.key("value");
   if (o.value)

@@ -3,6 +3,8 @@
 #include "ov/engine/outcome.h"
 
 #include <cmath>
+#include <iterator>
+#include <ostream>
 #include <limits>
 
 namespace ov::engine {
@@ -26,11 +28,24 @@ const InputSpec* input_named(const Procedure& procedure, std::string_view symbol
   return nullptr;
 }
 
+constexpr std::string_view OUTCOME_CODE_NAMES[] = {"SOLVED",    "NEEDS_INPUT",         "INVALID_INPUT", "OUT_OF_SCOPE",
+                                                   "AMBIGUOUS", "UNRECOGNIZED_FORMAT", "INTERNAL_ERROR"};
+
 }  // namespace
 
-Outcome new_outcome(std::string_view code, std::string message) {
+std::string_view outcome_code_name(OutcomeCode code) { return OUTCOME_CODE_NAMES[static_cast<size_t>(code)]; }
+
+std::optional<OutcomeCode> parse_outcome_code(std::string_view name) {
+  for (size_t i = 0; i < std::size(OUTCOME_CODE_NAMES); ++i)
+    if (OUTCOME_CODE_NAMES[i] == name) return static_cast<OutcomeCode>(i);
+  return std::nullopt;
+}
+
+std::ostream& operator<<(std::ostream& out, OutcomeCode code) { return out << outcome_code_name(code); }
+
+Outcome new_outcome(OutcomeCode code, std::string message) {
   Outcome o;
-  o.outcome = std::string(code);
+  o.outcome = code;
   o.message = std::move(message);
   return o;
 }

@@ -2,6 +2,8 @@
 // every path uses so that all Outcomes share the same defaults.
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,13 +16,25 @@
 
 namespace ov::engine {
 
-inline constexpr std::string_view SOLVED = "SOLVED";
-inline constexpr std::string_view NEEDS_INPUT = "NEEDS_INPUT";
-inline constexpr std::string_view INVALID_INPUT = "INVALID_INPUT";
-inline constexpr std::string_view OUT_OF_SCOPE = "OUT_OF_SCOPE";
-inline constexpr std::string_view AMBIGUOUS = "AMBIGUOUS";
-inline constexpr std::string_view UNRECOGNIZED_FORMAT = "UNRECOGNIZED_FORMAT";
-inline constexpr std::string_view INTERNAL_ERROR = "INTERNAL_ERROR";
+// The outcome codes: a closed set, written in answers by name (`outcome_code_name`).
+enum class OutcomeCode : uint8_t {
+  Solved, NeedsInput, InvalidInput, OutOfScope, Ambiguous, UnrecognizedFormat, InternalError,
+};
+
+inline constexpr OutcomeCode SOLVED = OutcomeCode::Solved;
+inline constexpr OutcomeCode NEEDS_INPUT = OutcomeCode::NeedsInput;
+inline constexpr OutcomeCode INVALID_INPUT = OutcomeCode::InvalidInput;
+inline constexpr OutcomeCode OUT_OF_SCOPE = OutcomeCode::OutOfScope;
+inline constexpr OutcomeCode AMBIGUOUS = OutcomeCode::Ambiguous;
+inline constexpr OutcomeCode UNRECOGNIZED_FORMAT = OutcomeCode::UnrecognizedFormat;
+inline constexpr OutcomeCode INTERNAL_ERROR = OutcomeCode::InternalError;
+
+// The name answers carry ("SOLVED", "NEEDS_INPUT", ...).
+std::string_view outcome_code_name(OutcomeCode code);
+// The code a name stands for; nothing for any other text.
+std::optional<OutcomeCode> parse_outcome_code(std::string_view name);
+// The name, for test messages.
+std::ostream& operator<<(std::ostream& out, OutcomeCode code);
 
 // A check residual up to this counts as passed.
 inline constexpr double CHECK_TOLERANCE = 1e-9;
@@ -43,7 +57,7 @@ using SiList = std::vector<std::pair<std::string, double>>;
 
 // Fields in the order of the answer JSON's keys.
 struct Outcome {
-  std::string outcome;
+  OutcomeCode outcome = INTERNAL_ERROR;
   std::string message;
   std::optional<double> value;
   std::optional<std::string> unit;
@@ -59,7 +73,7 @@ struct Outcome {
 };
 
 // The code and the message; everything else absent or empty.
-Outcome new_outcome(std::string_view code, std::string message);
+Outcome new_outcome(OutcomeCode code, std::string message);
 
 // INVALID_INPUT "{name}: {message}." with the SI values so far and the primary as solved_for.
 Outcome invalid_input_outcome(const Procedure& procedure, const SiList& si, std::string_view message);

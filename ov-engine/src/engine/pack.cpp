@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <system_error>
 
+#include "ov/engine/outcome.h"
 #include "ov/num/number_text.h"
 
 namespace ov::engine {
@@ -166,6 +168,8 @@ std::optional<uint64_t> count_field(const json::Value& value, std::string_view k
 constexpr std::string_view INPUT_TYPE_NAMES[] = {"number", "text",    "choice", "boolean",
                                                  "integer", "vector", "matrix", "edges"};
 
+constexpr std::string_view COMPARE_OP_NAMES[] = {"<", ">", "<=", ">=", "==", "!="};
+
 LoadResult<InputSpec> read_input(const json::Value& v) {
   InputSpec in;
   in.symbol = text_field(v, "symbol");
@@ -205,7 +209,10 @@ LoadResult<Procedure> read_procedure(const json::Value& v) {
   for (const json::Value& c : array_field(v, "conditions")) {
     std::string text = text_field(c, "text");
     ExprNode diff = OV_TRY_LOAD(node_field(c, "diff"));
-    p.conditions.push_back(Condition{std::move(text), std::move(diff), text_field(c, "op")});
+    const std::string op_text = text_field(c, "op");
+    std::optional<CompareOp> op = parse_compare_op(op_text);
+    if (!op) return fail("condition '" + text + "': unknown operator '" + op_text + "'");
+    p.conditions.push_back(Condition{std::move(text), std::move(diff), *op});
   }
   for (const json::Value& e : array_field(v, "equations")) {
     ExprNode lhs = OV_TRY_LOAD(node_field(e, "lhs"));
@@ -331,6 +338,14 @@ std::optional<InputType> parse_input_type(std::string_view text) {
 }
 
 std::string_view input_type_name(InputType type) { return INPUT_TYPE_NAMES[static_cast<size_t>(type)]; }
+
+std::optional<CompareOp> parse_compare_op(std::string_view text) {
+  for (size_t i = 0; i < std::size(COMPARE_OP_NAMES); ++i)
+    if (COMPARE_OP_NAMES[i] == text) return static_cast<CompareOp>(i);
+  return std::nullopt;
+}
+
+std::string_view compare_op_name(CompareOp op) { return COMPARE_OP_NAMES[static_cast<size_t>(op)]; }
 
 const json::Value* member(const json::Value& value, std::string_view key) { return value.find_last(key); }
 
@@ -462,6 +477,12 @@ LoadResult<Pack> load_pack_text(std::string_view json_text) {
     pack.forms = std::move(forms->as_array());
   else
     pack.forms = member_or_null(root, "forms").as_array();
+  for (const json::Value& entry : pack.forms) {
+    // The question reader reads a form's outcome code by name (its first "outcome").
+    const json::Value* code = entry.is_object() ? entry.find("outcome") : nullptr;
+    if (code != nullptr && !(code->is_string() && parse_outcome_code(code->as_string())))
+      return fail("form: unknown outcome code " + json::write(*code));
+  }
   return pack;
 }
 

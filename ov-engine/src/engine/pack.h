@@ -84,10 +84,19 @@ struct OutputSpec {
   std::string meaning;
 };
 
+// The comparison of a condition: its difference (left minus right) against zero.
+enum class CompareOp : uint8_t { Less, Greater, LessEqual, GreaterEqual, Equal, NotEqual };
+
+// The operator a definition's text names ("<", ">", "<=", ">=", "==", "!="); nothing for any
+// other text.
+std::optional<CompareOp> parse_compare_op(std::string_view text);
+// The definition's text of an operator.
+std::string_view compare_op_name(CompareOp op);
+
 struct Condition {
   std::string text;
   ExprNode diff;
-  std::string op;
+  CompareOp op = CompareOp::Greater;
 };
 
 struct Equation {

@@ -2,7 +2,6 @@
 // value, and the relation path from the caller's inputs to an Outcome.
 #include "ov/engine/relation.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -103,9 +102,7 @@ bool breaks_sign(std::string_view sign, double x) {
 std::string floor_text(double x) {
   double f = std::floor(x);
   if (!std::isfinite(f)) return num::float_repr(f);
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(f));
-  return std::string(buf, r.ptr);
+  return num::decimal_text(static_cast<long long>(f));
 }
 
 bool finite(CValue v) { return std::isfinite(v.re) && std::isfinite(v.im); }
@@ -565,7 +562,7 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
 
   SiList si;
   for (const std::string& name : si_order) si.emplace_back(name, si_values.at(name));
-  auto named_outcome = [&](std::string_view code, const std::string& message) {
+  auto named_outcome = [&](OutcomeCode code, const std::string& message) {
     Outcome o = new_outcome(code, fill(MSG_NAMED, {relation.name, message}));
     o.si = si;
     o.solved_for = *target;
@@ -574,9 +571,9 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
 
   SolveResult r = solve_for_target(relation, *target, si_values);
   if (r.kind != Kind_::Solved) {
-    std::string_view code = r.kind == Kind_::Ambiguous                                      ? AMBIGUOUS
-                            : r.kind == Kind_::OutOfRange || r.kind == Kind_::Cancellation ? OUT_OF_SCOPE
-                                                                                            : INVALID_INPUT;
+    OutcomeCode code = r.kind == Kind_::Ambiguous                                      ? AMBIGUOUS
+                       : r.kind == Kind_::OutOfRange || r.kind == Kind_::Cancellation ? OUT_OF_SCOPE
+                                                                                       : INVALID_INPUT;
     return named_outcome(code, describe_issue(relation.symbols, pack, r, texts));
   }
   const double x = r.value;

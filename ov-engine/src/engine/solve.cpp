@@ -4,9 +4,9 @@
 
 #include "ov/engine/expr.h"
 #include "ov/engine/relation.h"
+#include "ov/num/number_text.h"
 #include "ov/py/error.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <exception>
@@ -63,13 +63,15 @@ bool negligible_imaginary(const CValue& v) { return std::fabs(v.im) <= 1e-12 * s
 bool condition_holds(const Condition& condition, const SymbolMap& si_values) {
   double v = std::numeric_limits<double>::quiet_NaN();
   if (EvalResult<CValue> r = eval_expr_node(condition.diff, si_values); r && negligible_imaginary(*r)) v = r->re;
-  const std::string& op = condition.op;
-  if (op == "<") return v < 0;
-  if (op == ">") return v > 0;
-  if (op == "<=") return v <= 0;
-  if (op == ">=") return v >= 0;
-  if (op == "!=") return std::fabs(v) > 1e-12;
-  return false;  // "==" never holds for computed values
+  switch (condition.op) {
+    case CompareOp::Less: return v < 0;
+    case CompareOp::Greater: return v > 0;
+    case CompareOp::LessEqual: return v <= 0;
+    case CompareOp::GreaterEqual: return v >= 0;
+    case CompareOp::NotEqual: return std::fabs(v) > 1e-12;
+    case CompareOp::Equal: return false;  // never holds for computed values
+  }
+  return false;
 }
 
 // A procedure whose outputs are expressions of its inputs, checked against its equations.
@@ -87,9 +89,8 @@ Outcome run_expressions(const Pack& pack, const Procedure& procedure, const SiLi
     if (std::fpclassify(r->re) == FP_ZERO || std::fpclassify(r->re) == FP_SUBNORMAL) {
       std::optional<double> e = log10_magnitude(*output.expr, si_values);
       if (e && std::isfinite(*e) && *e < -307.0) {
-        char buf[32];
-        auto end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(std::floor(*e))).ptr;
-        return invalid_input_outcome(procedure, si, fill(MSG_UNDERFLOW, {output.symbol, std::string_view(buf, end)}));
+        const std::string exponent = num::decimal_text(static_cast<long long>(std::floor(*e)));
+        return invalid_input_outcome(procedure, si, fill(MSG_UNDERFLOW, {output.symbol, exponent}));
       }
     }
     rows.push_back(OutputValue{output.symbol, json::Value::from_f64(r->re + 0.0), kind_unit(pack, output.kind)});

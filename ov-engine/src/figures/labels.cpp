@@ -19,7 +19,6 @@ constexpr size_t AXIS_LABEL_CHARS = 52;
 
 bool adds_unit(std::string_view unit) { return !unit.empty() && unit != "1"; }
 
-std::string decimal(size_t n) { return std::to_string(n); }
 
 bool is_whole(double x) { return x - std::trunc(x) == 0; }
 
@@ -162,7 +161,7 @@ std::string quantity_label(std::span<const AnswerOutput> outputs, const Quantity
   const AnswerOutput* o = find_output(outputs, ref.symbol);
   std::string base = o && !o->meaning.empty() ? o->meaning : ref.symbol;
   std::string unit_part = o && adds_unit(o->unit) ? " (" + o->unit + ")" : std::string();
-  std::string entry_part = ref.entry ? ", entry " + decimal(*ref.entry + 1) : std::string();
+  std::string entry_part = ref.entry ? ", entry " + num::decimal_text(*ref.entry + 1) : std::string();
   return shorten_label(capitalize_first(base), QUANTITY_LABEL_CHARS) + entry_part + unit_part;
 }
 
@@ -187,9 +186,9 @@ std::string varied_item_label(const PlanInput& p) {
   if (p.form == PlanForm::Whole) return p.name;
   if (p.matrix_columns) {
     size_t c = *p.matrix_columns == 0 ? 1 : *p.matrix_columns;
-    return p.name + "[" + decimal(p.entry_index / c + 1) + "," + decimal(p.entry_index % c + 1) + "]";
+    return p.name + "[" + num::decimal_text(p.entry_index / c + 1) + "," + num::decimal_text(p.entry_index % c + 1) + "]";
   }
-  return p.name + "[" + decimal(p.entry_index + 1) + "]";
+  return p.name + "[" + num::decimal_text(p.entry_index + 1) + "]";
 }
 
 std::string shorten_label(std::string_view text, size_t n) {

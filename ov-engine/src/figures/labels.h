@@ -43,9 +43,6 @@ std::optional<std::string> output_short_text(std::span<const AnswerOutput> outpu
                                              const std::optional<std::string>& symbol);
 // The finite number the reference names, or nothing.
 std::optional<double> numeric_output(std::span<const AnswerOutput> outputs, const QuantityRef& ref);
-inline bool is_numeric_output(std::span<const AnswerOutput> outputs, const QuantityRef& ref) {
-  return numeric_output(outputs, ref).has_value();
-}
 // The same two readings in a procedure's output rows, which answer_outputs lists one for one.
 std::optional<double> numeric_output(std::span<const engine::OutputValue> rows, const QuantityRef& ref);
 std::optional<std::string> output_short_text(std::span<const engine::OutputValue> rows,

@@ -74,7 +74,10 @@ struct MpfBox : py::Box {
   MpfNum num;
 };
 
-inline const MpfNum& mpf_of(const py::PyValue& v) { return v.box_as<MpfBox>().num; }
+inline const MpfNum& mpf_of(const py::PyValue& v) {
+  OV_ASSERT(v.is(py::Tag::Mpf));
+  return v.box_as<MpfBox>().num;
+}
 
 // An mpf value holding the number exactly as it is (value_from_mpf rounds first).
 py::PyValue new_mpf_value(MpfNum n);

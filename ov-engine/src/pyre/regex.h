@@ -58,8 +58,14 @@ struct ReMatch : py::Box {
   std::string_view subject_text() const { return subject.str(); }
 };
 
-inline const RePattern& as_pattern(const PyValue& v) { return v.box_as<RePattern>(); }
-inline const ReMatch& as_match(const PyValue& v) { return v.box_as<ReMatch>(); }
+inline const RePattern& as_pattern(const PyValue& v) {
+  OV_ASSERT(v.is(py::Tag::Pattern));
+  return v.box_as<RePattern>();
+}
+inline const ReMatch& as_match(const PyValue& v) {
+  OV_ASSERT(v.is(py::Tag::Match));
+  return v.box_as<ReMatch>();
+}
 
 // Bounds of the per-thread pattern cache; the least recently used pattern leaves first.
 inline constexpr size_t PATTERN_CACHE_MAX_ENTRIES = 256;

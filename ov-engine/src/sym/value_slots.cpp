@@ -172,8 +172,14 @@ std::string poly_repr(const sym::Poly& p) {
   return out;
 }
 
-const SymExpr& expr_of(const PyValue& v) { return v.box_as<SymBox>().expr; }
-const Poly& poly_of(const PyValue& v) { return v.box_as<PolyBox>().poly; }
+const SymExpr& expr_of(const PyValue& v) {
+  OV_ASSERT(v.is(Tag::Sym));
+  return v.box_as<SymBox>().expr;
+}
+const Poly& poly_of(const PyValue& v) {
+  OV_ASSERT(v.is(Tag::Poly));
+  return v.box_as<PolyBox>().poly;
+}
 
 Result<double> expr_to_float(const PyValue& v) {
   auto knows_no_symbol = [](std::string_view) -> std::optional<double> { return std::nullopt; };

@@ -143,12 +143,12 @@ TEST(DocumentedForms, ReadsListsByDepthAndListTexts) {
 
 TEST(DocumentedForms, KeepsOtherOutcomesAsPlainTemplatesAndDropsMalformedEntries) {
   const DocumentedForm& needs = form_of("Body mass index : h");
-  EXPECT_EQ(needs.outcome, "NEEDS_INPUT");
+  EXPECT_EQ(needs.outcome, engine::NEEDS_INPUT);
   EXPECT_TRUE(needs.inputs.empty());
   EXPECT_EQ(match_text(needs, "body mass index: h = 1.75 m."), "");
   EXPECT_EQ(match_text(needs, "Body mass index: h = 1.8 m"), "no match");
   const DocumentedForm& rock = form_of("Body mass index of");
-  EXPECT_EQ(rock.outcome, "UNRECOGNIZED_FORMAT");
+  EXPECT_EQ(rock.outcome, engine::UNRECOGNIZED_FORMAT);
   EXPECT_TRUE(rock.key.empty());
   // The entry without "q" and the SOLVED entry without a key are left out.
   EXPECT_EQ(fixture_forms().size(), testing::ask_pack().forms.size() - 2);

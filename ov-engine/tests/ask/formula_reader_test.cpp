@@ -13,20 +13,12 @@
 #include "ov/ask/read_question.h"
 #include "ov/ask/reader_words.h"
 #include "ov/engine/coerce.h"
+#include "../test_values.h"
 
 namespace ov::ask {
 namespace {
 
-std::string read_text(const std::string& path) {
-  std::string text;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  std::fclose(f);
-  return text;
-}
+using test_values::read_text;
 
 const engine::Pack& formulas_pack() {
   static const engine::Pack pack = [] {

@@ -163,11 +163,6 @@ TEST(BorderJson, AListThatHoldsItselfTwiceEndsWithinTheContainerBudget) {
   list.list().items.clear();
 }
 
-TEST(BorderJson, ValuesToJsonKeepsOrder) {
-  const PyValue vs[] = {PyValue::from_int(1), PyValue::from_float(2.0), str("3")};
-  EXPECT_EQ(json::write(json::Value::from_array(values_to_json(vs))), R"([1,2.0,"3"])");
-}
-
 TEST(BorderDict, RemovesTheFirstStrKeyWithThatText) {
   std::vector<DictEntry> entries = {
       {PyValue::from_int(1), str("int key")},

@@ -49,7 +49,7 @@ void expect_bare(const Outcome& o) {
 
 TEST(OutcomeConstructors, NewOutcomeHoldsOnlyCodeAndMessage) {
   Outcome o = new_outcome(NEEDS_INPUT, "give m");
-  EXPECT_EQ(o.outcome, "NEEDS_INPUT");
+  EXPECT_EQ(o.outcome, NEEDS_INPUT);
   EXPECT_EQ(o.message, "give m");
   EXPECT_FALSE(o.solved_for.has_value());
   EXPECT_TRUE(o.si.empty());
@@ -61,7 +61,7 @@ TEST(OutcomeConstructors, InvalidInputNamesTheProcedureAndKeepsTheSiSoFar) {
   const Procedure& p = pack.procedures[0];
   SiList si{{"f", 5e6}, {"c", 1540.0}};
   Outcome o = invalid_input_outcome(p, si, "c must be positive");
-  EXPECT_EQ(o.outcome, "INVALID_INPUT");
+  EXPECT_EQ(o.outcome, INVALID_INPUT);
   EXPECT_EQ(o.message, "Ultrasound wavelength: c must be positive.");
   EXPECT_EQ(o.si, si);
   EXPECT_EQ(o.solved_for, "wavelength_mm");
@@ -70,7 +70,7 @@ TEST(OutcomeConstructors, InvalidInputNamesTheProcedureAndKeepsTheSiSoFar) {
 
 TEST(OutcomeConstructors, InternalError) {
   Outcome o = internal_error_outcome();
-  EXPECT_EQ(o.outcome, "INTERNAL_ERROR");
+  EXPECT_EQ(o.outcome, INTERNAL_ERROR);
   EXPECT_EQ(o.message,
             "Internal error: this is a defect in the engine, not a property of your question. Please report it "
             "with the question.");
@@ -78,14 +78,19 @@ TEST(OutcomeConstructors, InternalError) {
   expect_bare(o);
 }
 
-TEST(OutcomeConstructors, CodesAreTheirOwnNames) {
-  const std::pair<std::string_view, std::string_view> codes[] = {
+TEST(OutcomeCodes, NamesReadBackAndNothingElseReads) {
+  const std::pair<OutcomeCode, std::string_view> codes[] = {
       {SOLVED, "SOLVED"},           {NEEDS_INPUT, "NEEDS_INPUT"},
       {INVALID_INPUT, "INVALID_INPUT"}, {OUT_OF_SCOPE, "OUT_OF_SCOPE"},
       {AMBIGUOUS, "AMBIGUOUS"},     {UNRECOGNIZED_FORMAT, "UNRECOGNIZED_FORMAT"},
       {INTERNAL_ERROR, "INTERNAL_ERROR"},
   };
-  for (const auto& [code, text] : codes) EXPECT_EQ(code, text);
+  for (const auto& [code, text] : codes) {
+    EXPECT_EQ(outcome_code_name(code), text);
+    EXPECT_EQ(parse_outcome_code(text), code) << text;
+  }
+  for (std::string_view bad : {"", "solved", "SOLVED ", "DONE", "REFUSED"})
+    EXPECT_EQ(parse_outcome_code(bad), std::nullopt) << bad;
 }
 
 TEST(KindUnit, NumberIsBareAndUnknownKindsAreEmpty) {
@@ -127,7 +132,7 @@ TEST(BuildOutcome, SolvedRunCarriesThePrimaryAndEveryRecord) {
   std::vector<OutputValue> rows = attach_output_units(
       {{"wavelength", json::Value::from_f64(0.000308)}, {"wavelength_mm", json::Value::from_f64(0.308)}}, p, pack);
   Outcome o = build_outcome(p, rows, run.si, 1e-9, run.si_order, run.si_values, run.texts, pack);
-  EXPECT_EQ(o.outcome, "SOLVED");  // a residual of exactly 1e-9 passes
+  EXPECT_EQ(o.outcome, SOLVED);  // a residual of exactly 1e-9 passes
   EXPECT_EQ(o.message, "");
   EXPECT_EQ(o.value, 0.308);
   EXPECT_EQ(o.unit, "kg");  // the primary's first declaration
@@ -161,7 +166,7 @@ TEST(BuildOutcome, FailedCheckKeepsTheDescriptionButNoValues) {
   std::vector<OutputValue> rows = attach_output_units({{"wavelength_mm", json::Value::from_f64(0.308)}}, p, pack);
   for (double residual : {1.0000000000000002e-9, 0.5, NaN, std::numeric_limits<double>::infinity()}) {
     Outcome o = build_outcome(p, rows, run.si, residual, run.si_order, run.si_values, run.texts, pack);
-    EXPECT_EQ(o.outcome, "INTERNAL_ERROR") << residual;
+    EXPECT_EQ(o.outcome, INTERNAL_ERROR) << residual;
     EXPECT_EQ(o.message, "I computed a value but it did not pass the checks, so I am not showing it.");
     EXPECT_FALSE(o.value.has_value());
     EXPECT_TRUE(o.values.empty());
@@ -195,7 +200,7 @@ TEST(BuildOutcome, PrimaryValueCountsOnlyAsAFiniteNumber) {
   for (const Case& c : cases) {
     std::vector<OutputValue> rows{{"r", c.value, ""}, {"r", json::Value::from_i64(9), ""}};
     Outcome o = build_outcome(ratio, rows, {}, 0.0, {}, {}, {}, pack);
-    EXPECT_EQ(o.outcome, "SOLVED") << json::write(c.value);
+    EXPECT_EQ(o.outcome, SOLVED) << json::write(c.value);
     EXPECT_EQ(o.value, c.expected) << json::write(c.value);
     EXPECT_EQ(o.unit, "");  // kind "number"
     EXPECT_EQ(o.values.size(), 2u);
@@ -205,7 +210,7 @@ TEST(BuildOutcome, PrimaryValueCountsOnlyAsAFiniteNumber) {
 TEST(BuildOutcome, ProcedureWithoutOutputs) {
   Pack pack = test_pack();
   Outcome o = build_outcome(pack.procedures[2], {}, {}, 0.0, {}, {}, {}, pack);
-  EXPECT_EQ(o.outcome, "SOLVED");
+  EXPECT_EQ(o.outcome, SOLVED);
   EXPECT_FALSE(o.value.has_value());
   EXPECT_EQ(o.unit, "");
   EXPECT_EQ(o.solved_for, "z");

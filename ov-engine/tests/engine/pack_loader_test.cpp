@@ -160,7 +160,7 @@ TEST(PackLoader, ReadsACompleteDefinition) {
   EXPECT_EQ(std::get<ExprNode::Num>(pow->exponent->node).value, -2.0);
   ASSERT_EQ(p.conditions.size(), 1u);
   EXPECT_EQ(p.conditions[0].text, "mass must be positive");
-  EXPECT_EQ(p.conditions[0].op, ">");
+  EXPECT_EQ(p.conditions[0].op, CompareOp::Greater);
   EXPECT_EQ(std::get<ExprNode::Symbol>(p.conditions[0].diff.node).name, "m");
   ASSERT_EQ(p.equations.size(), 1u);
   EXPECT_EQ(std::get<ExprNode::Num>(p.equations[0].rhs.node).value, 3.141592653589793);
@@ -329,8 +329,28 @@ TEST(PackLoader, StructuralFaultsStopTheLoad) {
       {with_procedure(R"({"equations": [{"lhs": {"s": 1}, "rhs": {"s": "x"}}]})"), "bad symbol"},
       {with_procedure(R"({"inputs": [{"symbol": "x", "type": "string"}]})"), "input x: unknown input type 'string'"},
       {with_procedure(R"({"inputs": [{"symbol": "x", "type": "Text"}]})"), "input x: unknown input type 'Text'"},
+      {with_procedure(R"({"conditions": [{"text": "t", "diff": {"s": "x"}, "op": "=>"}]})"),
+       "condition 't': unknown operator '=>'"},
+      {with_procedure(R"({"conditions": [{"text": "t", "diff": {"s": "x"}}]})"), "condition 't': unknown operator ''"},
+      {R"({"kinds": {}, "relations": [], "forms": [{"q": "a", "outcome": "SOLVED"}, {"q": "b", "outcome": "DONE"}]})",
+       "form: unknown outcome code \"DONE\""},
+      {R"({"kinds": {}, "relations": [], "forms": [{"q": "a", "outcome": 3}]})", "form: unknown outcome code 3"},
   };
   for (const Case& c : cases) EXPECT_EQ(load_error(c.text), c.message) << c.text;
+}
+
+TEST(PackLoader, ReadsEveryConditionOperator) {
+  const std::pair<std::string_view, CompareOp> ops[] = {
+      {"<", CompareOp::Less},          {">", CompareOp::Greater}, {"<=", CompareOp::LessEqual},
+      {">=", CompareOp::GreaterEqual}, {"==", CompareOp::Equal},  {"!=", CompareOp::NotEqual},
+  };
+  for (const auto& [text, op] : ops) {
+    LoadResult<Pack> pack = load_pack_text(with_procedure(R"({"conditions": [{"text": "t", "diff": {"s": "x"}, "op": ")" +
+                                                          std::string(text) + R"("}]})"));
+    ASSERT_TRUE(pack.has_value()) << text << ": " << pack.error();
+    EXPECT_EQ(pack->procedures[0].conditions[0].op, op) << text;
+    EXPECT_EQ(compare_op_name(op), text);
+  }
 }
 
 TEST(PackLoader, SyntaxErrorsNameTheirPosition) {

@@ -12,20 +12,12 @@
 #include "ov/engine/compute.h"
 #include "ov/num/number_text.h"
 #include "ov/pymath/f64.h"
+#include "../test_values.h"
 
 namespace ov::engine {
 namespace {
 
-std::string read_text(const std::string& path) {
-  std::string text;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  std::fclose(f);
-  return text;
-}
+using test_values::read_text;
 
 const Pack& test_pack() {
   static const Pack pack = [] {
@@ -105,7 +97,7 @@ TEST(RelationPath, RefusesAndAsksWithItsMessages) {
     std::string key;
     InputList inputs;
     std::optional<std::string> target;
-    std::string_view code;
+    OutcomeCode code;
     std::string message;
   };
   const Case cases[] = {
@@ -156,7 +148,7 @@ TEST(RelationPath, EverySolveIssueWithItsText) {
   struct Case {
     std::string key;
     InputList inputs;
-    std::string_view code;
+    OutcomeCode code;
     std::string message;
   };
   const Case cases[] = {
@@ -263,7 +255,7 @@ TEST(ExpressionProcedures, ConditionsAndOutputsThatCannotBeShown) {
   struct Case {
     std::string key;
     InputList inputs;
-    std::string_view code;
+    OutcomeCode code;
     std::string message;
   };
   const Case cases[] = {

@@ -251,7 +251,7 @@ TEST_F(SolveProcedure, TurnsDispatcherResultsIntoOutcomes) {
 TEST_F(SolveProcedure, PassesTheCheckOnlyWithinTheTolerance) {
   struct Case {
     double residual;
-    std::string_view code;
+    OutcomeCode code;
   };
   const std::vector<Case> cases = {{0.0, SOLVED},
                                    {1e-9, SOLVED},

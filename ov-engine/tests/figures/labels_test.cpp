@@ -54,9 +54,9 @@ TEST(QuantityLabel, UsesMeaningEntryAndUnit) {
   EXPECT_EQ(quantity_label(outputs, QuantityRef::whole("k")), "K");
   EXPECT_EQ(quantity_label(outputs, QuantityRef::whole("L")), std::string(45, 'x').replace(0, 1, "X") + "...");
   EXPECT_EQ(quantity_label(outputs, QuantityRef::whole("missing")), "Missing");
-  EXPECT_TRUE(is_numeric_output(outputs, QuantityRef::at("C", 1)));
-  EXPECT_FALSE(is_numeric_output(outputs, QuantityRef::at("C", 2)));
-  EXPECT_FALSE(is_numeric_output(outputs, QuantityRef::whole("C")));
+  EXPECT_TRUE(numeric_output(outputs, QuantityRef::at("C", 1)).has_value());
+  EXPECT_FALSE(numeric_output(outputs, QuantityRef::at("C", 2)).has_value());
+  EXPECT_FALSE(numeric_output(outputs, QuantityRef::whole("C")).has_value());
 }
 
 TEST(InputLabels, NameTheVariedScalar) {

@@ -12,9 +12,12 @@
 #include "ov/py/ops.h"
 #include "ov/pympf/mpf.h"
 #include "ov/sym/sym_api.h"
+#include "../test_values.h"
 
 namespace ov::py {
 namespace {
+
+using namespace ov::test_values;
 
 // A compact, exact text of a result: the kind, then the payload (floats in shortest form, so
 // the sign of zero and every bit show).
@@ -57,19 +60,12 @@ std::string describe(const PyResult& r) {
   return out;
 }
 
-PyValue I(int64_t i) { return PyValue::from_int(i); }
-PyValue F(double x) { return PyValue::from_float(x); }
-PyValue B(bool b) { return PyValue::from_bool(b); }
-PyValue C(double re, double im) { return PyValue::from_complex(re, im); }
-PyValue S(const char* s) { return PyValue::new_str(s); }
 PyValue Q(long n, long d) { return PyValue::new_fraction(mpq_class(n, d)); }
 PyValue pow2(unsigned long e) {  // 2**e, a big int from e = 63 on
   mpz_class z;
   mpz_ui_pow_ui(z.get_mpz_t(), 2, e);
   return value_from_big_int(z);
 }
-PyValue L(std::vector<PyValue> items) { return PyValue::new_list(std::move(items)); }
-PyValue T(std::vector<PyValue> items) { return PyValue::new_tuple(std::move(items)); }
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();

@@ -9,18 +9,13 @@
 #include "ov/py/methods.h"
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
+#include "../test_values.h"
 
 namespace ov::py {
 namespace {
 
-PyValue S(const char* s) { return PyValue::new_str(s); }
-PyValue I(int64_t i) { return PyValue::from_int(i); }
-PyValue F(double x) { return PyValue::from_float(x); }
-PyValue B(bool b) { return PyValue::from_bool(b); }
-PyValue L(std::vector<PyValue> items) { return PyValue::new_list(std::move(items)); }
-PyValue T(std::vector<PyValue> items) { return PyValue::new_tuple(std::move(items)); }
-PyValue Set(std::vector<PyValue> items) { return PyValue::new_set(std::move(items)); }
-PyValue D(std::vector<DictEntry> entries) { return PyValue::new_dict(std::move(entries)); }
+using namespace ov::test_values;
+
 
 std::string outcome(const PyResult& r) { return r ? value_repr(*r) : "!" + fmt_err_kind(r.error()); }
 

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "ov/py/ops.h"
+#include "../test_values.h"
 
 namespace ov::py {
 namespace {
+
+using namespace ov::test_values;
 
 std::string describe(const PyValue& v);
 
@@ -48,13 +51,6 @@ std::string describe(const PyResult& r) {
 }
 std::string describe(const Result<void>& r) { return r ? "ok" : "error: " + r.error().message; }
 
-PyValue I(int64_t i) { return PyValue::from_int(i); }
-PyValue F(double x) { return PyValue::from_float(x); }
-PyValue S(const char* s) { return PyValue::new_str(s); }
-PyValue L(std::vector<PyValue> items) { return PyValue::new_list(std::move(items)); }
-PyValue T(std::vector<PyValue> items) { return PyValue::new_tuple(std::move(items)); }
-PyValue Set(std::vector<PyValue> items) { return PyValue::new_set(std::move(items)); }
-PyValue D(std::vector<DictEntry> entries) { return PyValue::new_dict(std::move(entries)); }
 
 const std::string TYPE = "error 3: ";  // PyErrKind::Type
 

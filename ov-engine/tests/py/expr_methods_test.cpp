@@ -12,18 +12,15 @@
 #include "ov/pympf/mpf.h"
 #include "ov/pyre/regex.h"
 #include "ov/sym/sym_api.h"
+#include "../test_values.h"
 
 namespace ov::py {
 namespace {
 
+using namespace ov::test_values;
+
 using sym::SymExpr;
 
-PyValue S(const char* s) { return PyValue::new_str(s); }
-PyValue I(int64_t i) { return PyValue::from_int(i); }
-PyValue F(double x) { return PyValue::from_float(x); }
-PyValue B(bool b) { return PyValue::from_bool(b); }
-PyValue L(std::vector<PyValue> items) { return PyValue::new_list(std::move(items)); }
-PyValue D(std::vector<DictEntry> entries) { return PyValue::new_dict(std::move(entries)); }
 
 std::string outcome(const PyResult& r) { return r ? value_repr(*r) : "!" + fmt_err_kind(r.error()); }
 

@@ -13,9 +13,12 @@
 #include "ov/py/fsum.h"
 #include "ov/py/normal_quantile.h"
 #include "ov/py/ops.h"
+#include "../test_values.h"
 
 namespace ov::py {
 namespace {
+
+using namespace ov::test_values;
 
 std::string describe(const PyResult& r) {
   if (!r) {
@@ -32,8 +35,6 @@ std::string describe(const PyResult& r) {
   }
 }
 
-PyValue I(int64_t i) { return PyValue::from_int(i); }
-PyValue F(double x) { return PyValue::from_float(x); }
 PyValue floats(const std::vector<double>& xs) { return PyValue::new_float_list(xs); }
 
 // ---- math_fsum ----------------------------------------------------------------------------

@@ -11,9 +11,12 @@
 #include "ov/py/power.h"
 #include "ov/pympf/mpf.h"
 #include "ov/sym/sym_api.h"
+#include "../test_values.h"
 
 namespace ov::py {
 namespace {
+
+using namespace ov::test_values;
 
 // The kind and the exact payload of a result; floats in their shortest form, so every bit shows.
 std::string describe(const PyResult& r) {
@@ -36,14 +39,9 @@ std::string describe(const PyResult& r) {
   }
 }
 
-PyValue B(bool b) { return PyValue::from_bool(b); }
-PyValue I(int64_t i) { return PyValue::from_int(i); }
-PyValue F(double x) { return PyValue::from_float(x); }
-PyValue C(double re, double im) { return PyValue::from_complex(re, im); }
 PyValue Z(const std::string& decimal) { return value_from_big_int(mpz_class(decimal)); }
 PyValue Q(const std::string& num, const std::string& den) { return PyValue::new_fraction(mpq_class(mpz_class(num), mpz_class(den))); }
 PyValue Q(int64_t num, int64_t den) { return Q(std::to_string(num), std::to_string(den)); }
-PyValue S(const char* text) { return PyValue::new_str(text); }
 
 const std::string TWO_TO_64 = "18446744073709551616";
 const std::string TWO_TO_70 = "1180591620717411303424";

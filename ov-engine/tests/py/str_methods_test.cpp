@@ -8,18 +8,14 @@
 #include "ov/py/methods.h"
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
+#include "../test_values.h"
 
 namespace ov::py {
 namespace {
 
-PyValue S(const char* s) { return PyValue::new_str(s); }
-PyValue I(int64_t i) { return PyValue::from_int(i); }
-PyValue F(double x) { return PyValue::from_float(x); }
-PyValue B(bool b) { return PyValue::from_bool(b); }
+using namespace ov::test_values;
+
 PyValue None() { return PyValue::none(); }
-PyValue L(std::vector<PyValue> items) { return PyValue::new_list(std::move(items)); }
-PyValue T(std::vector<PyValue> items) { return PyValue::new_tuple(std::move(items)); }
-PyValue D(std::vector<DictEntry> entries) { return PyValue::new_dict(std::move(entries)); }
 PyValue Big() { return value_from_big_int(mpz_class(1) << 70); }
 
 // The repr of the result, or "!" and the error's kind and message.

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "ov/py/ops.h"
+#include "../test_values.h"
 
 namespace ov::py {
 namespace {
 
-PyValue I(int64_t i) { return PyValue::from_int(i); }
-PyValue F(double x) { return PyValue::from_float(x); }
+using namespace ov::test_values;
+
 PyValue Q(long n, long d) { return PyValue::new_fraction(mpq_class(n, d)); }
 
 class WorkBudget : public ::testing::Test {

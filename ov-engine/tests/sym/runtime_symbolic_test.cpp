@@ -9,15 +9,16 @@
 #include "ov/py/ops.h"
 #include "ov/py/power.h"
 #include "ov/py/text.h"
+#include "../test_values.h"
 
 namespace ov::sym {
 namespace {
 
+using namespace ov::test_values;
+
 using py::PyValue;
 using namespace testing;
 
-PyValue I(int64_t i) { return PyValue::from_int(i); }
-PyValue F(double d) { return PyValue::from_float(d); }
 PyValue Str(const char* s) { return PyValue::new_str(s); }
 PyValue V(Ex e) { return expr_into_value(std::move(e.e)); }
 PyValue X() { return V(x); }

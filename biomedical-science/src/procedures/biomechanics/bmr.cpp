@@ -15,8 +15,6 @@ constexpr std::string_view MSG_AGE = "the equations are stated for adults: age 1
 constexpr std::string_view MSG_SEX = "sex must be male or female (the equations' two forms)";
 constexpr std::string_view MSG_EQUATION = "equation must be mifflin_st_jeor or harris_benedict_revised";
 
-PyValue f(double x) { return PyValue::from_float(x); }
-
 ov::py::Result<bool> within(const PyValue& lo, const PyValue& x, const PyValue& hi) {
   PyValue low = OV_TRY(ov::py::py_le(lo, x));
   if (!low.as_bool()) return false;
@@ -25,13 +23,13 @@ ov::py::Result<bool> within(const PyValue& lo, const PyValue& x, const PyValue& 
 }
 
 // c * x, the product of a coefficient and an input.
-PyResult times(double c, const PyValue& x) { return ov::py::py_mul(f(c), x); }
+PyResult times(double c, const PyValue& x) { return ov::py::py_mul(float_value(c), x); }
 
 // ((c0 + cm * m) + ch * h_cm) - ca * age, the revised Harris-Benedict form.
 PyResult harris_benedict(double c0, double cm, double ch, double ca, const PyValue& m, const PyValue& h_cm,
                          const PyValue& age) {
   PyValue tm = OV_TRY(times(cm, m));
-  PyValue s1 = OV_TRY(ov::py::py_add(f(c0), tm));
+  PyValue s1 = OV_TRY(ov::py::py_add(float_value(c0), tm));
   PyValue th = OV_TRY(times(ch, h_cm));
   PyValue s2 = OV_TRY(ov::py::py_add(s1, th));
   PyValue ta = OV_TRY(times(ca, age));
@@ -40,7 +38,7 @@ PyResult harris_benedict(double c0, double cm, double ch, double ca, const PyVal
 
 }  // namespace
 
-PyResult kcal_day_to_w_init() { return f(0.04842592592592593); }
+PyResult kcal_day_to_w_init() { return float_value(0.04842592592592593); }
 PyResult kcal_day_to_w_get() { return module_constant<&kcal_day_to_w_init>(); }
 
 PyResult bmr_equations_init() {
@@ -51,7 +49,7 @@ PyResult bmr_equations_get() { return module_constant<&bmr_equations_init>(); }
 PyResult bmed_bmr(const PyValue& m, const PyValue& h, const PyValue& age, const PyValue& sex,
                   const PyValue& equation) {
   OV_TRY(_positive("the mass and the height", {m, h}));
-  bool in_range = OV_TRY(within(f(0.5), h, f(2.8)));
+  bool in_range = OV_TRY(within(float_value(0.5), h, float_value(2.8)));
   if (in_range) in_range = OV_TRY(within(PyValue::from_int(10), m, PyValue::from_int(400)));
   OV_TRY(_require(in_range, MSG_RANGE));
 
@@ -67,7 +65,7 @@ PyResult bmed_bmr(const PyValue& m, const PyValue& h, const PyValue& age, const 
   PyValue known_equation = OV_TRY(ov::py::py_contains(equations, equation));
   OV_TRY(_require(known_equation, PyValue::new_str(MSG_EQUATION)));
 
-  PyValue h_cm = OV_TRY(ov::py::py_mul(h, f(100.0)));
+  PyValue h_cm = OV_TRY(ov::py::py_mul(h, float_value(100.0)));
   const bool is_male = ov::py::value_eq(sex, male);
   PyValue bmr;
   if (ov::py::value_eq(equation, PyValue::new_str("mifflin_st_jeor"))) {
@@ -76,7 +74,7 @@ PyResult bmed_bmr(const PyValue& m, const PyValue& h, const PyValue& age, const 
     PyValue s1 = OV_TRY(ov::py::py_add(tm, th));
     PyValue ta = OV_TRY(times(5.0, age));
     PyValue s2 = OV_TRY(ov::py::py_sub(s1, ta));
-    PyValue s = is_male ? f(5.0) : OV_TRY(ov::py::py_neg(f(161.0)));
+    PyValue s = is_male ? float_value(5.0) : OV_TRY(ov::py::py_neg(float_value(161.0)));
     bmr = OV_TRY(ov::py::py_add(s2, s));
   } else if (is_male) {
     bmr = OV_TRY(harris_benedict(88.362, 13.397, 4.799, 5.677, m, h_cm, age));
@@ -85,7 +83,7 @@ PyResult bmed_bmr(const PyValue& m, const PyValue& h, const PyValue& age, const 
   }
   PyValue to_w = OV_TRY(kcal_day_to_w_get());
   PyValue watts = OV_TRY(ov::py::py_mul(bmr, to_w));
-  PyValue mj = OV_TRY(ov::py::py_mul(bmr, f(0.004184)));
+  PyValue mj = OV_TRY(ov::py::py_mul(bmr, float_value(0.004184)));
   return _finish(output_dict({{"BMR_kcal_day", std::move(bmr)}, {"BMR_W", std::move(watts)}, {"BMR_MJ_day", std::move(mj)}}));
 }
 

@@ -26,10 +26,7 @@ constexpr std::string_view MSG_ELASTANCE = "the fitted elastance is not positive
 constexpr std::string_view MSG_FLOAT_ARITY = "float() takes one argument";
 constexpr double PIVOT_TOLERANCE = 1e-12;
 
-PyValue int_value(int64_t i) { return PyValue::from_int(i); }
-
-// v[i] for an int index.
-PyResult at(const PyValue& v, int64_t i) { return ov::py::py_getitem(v, int_value(i)); }
+using bms::at;
 
 // v[i][j].
 PyResult at(const PyValue& v, int64_t i, int64_t j) {

@@ -30,29 +30,10 @@ constexpr double TIME_CAP = 100000.0;
 constexpr double GROWTH_THRESHOLD = 1.0;
 constexpr int64_t BISECTION_LIMIT = 200;
 
-PyValue int_value(int64_t i) { return PyValue::from_int(i); }
-
-// list[i]: an index within a list is read in place (as the subscript reads it), anything else
-// goes through the subscript.
-PyResult at(const PyValue& list, int64_t i) {
-  if (list.is(ov::py::Tag::List) && i >= 0) {
-    const ov::py::ListBox& box = list.list();
-    ov::py::ReadBorrow r(box.cell);
-    if (static_cast<size_t>(i) < box.items.size()) return box.items[static_cast<size_t>(i)];
-  }
-  return ov::py::py_getitem(list, int_value(i));
-}
-
 Result<void> append(const PyValue& list, PyValue item) {
   const std::array<PyValue, 1> args = {std::move(item)};
   OV_TRY(ov::py::call_method(list, "append", args));
   return {};
-}
-
-// 0 < v as a C++ bool (NaN counts as not positive).
-Result<bool> positive(const PyValue& v) {
-  PyValue r = OV_TRY(ov::py::py_lt(int_value(0), v));
-  return r.as_bool();
 }
 
 // The series with coefficients `a` at x, through the function value as the integrator calls it.

@@ -26,15 +26,6 @@ constexpr std::string_view MSG_FINITE_NEEDS_L = "a finite cable needs its length
 constexpr std::string_view MSG_X_ON_CABLE = "x must lie on the cable (x <= L)";
 constexpr double PI = 3.141592653589793;
 
-PyValue f(double x) { return PyValue::from_float(x); }
-
-// exp((-x) / lambda)
-PyResult decay(const PyValue& x, const PyValue& lambda) {
-  PyValue n = OV_TRY(py_neg(x));
-  PyValue q = OV_TRY(py_truediv(n, lambda));
-  return ov::pymath::math_exp(q);
-}
-
 // (a * b) / c
 PyResult times_over(const PyValue& a, const PyValue& b, const PyValue& c) {
   PyValue p = OV_TRY(py_mul(a, b));
@@ -55,18 +46,18 @@ PyResult bmed_cable_steady_state(const PyValue& Rm, const PyValue& Ri, const PyV
   OV_TRY(_require(known, PyValue::new_str(MSG_END)));
 
   PyValue rm_d = OV_TRY(py_mul(Rm, d));
-  PyValue four_ri = OV_TRY(py_mul(f(4.0), Ri));
+  PyValue four_ri = OV_TRY(py_mul(float_value(4.0), Ri));
   PyValue lambda_sq = OV_TRY(py_truediv(rm_d, four_ri));
   PyValue lambda = OV_TRY(ov::pymath::math_sqrt(lambda_sq));
-  PyValue four_ri_again = OV_TRY(py_mul(f(4.0), Ri));
-  PyValue pi_d = OV_TRY(py_mul(f(PI), d));
+  PyValue four_ri_again = OV_TRY(py_mul(float_value(4.0), Ri));
+  PyValue pi_d = OV_TRY(py_mul(float_value(PI), d));
   PyValue area = OV_TRY(py_mul(pi_d, d));
   PyValue r_axial = OV_TRY(py_truediv(four_ri_again, area));
   PyValue r_inf = OV_TRY(py_mul(r_axial, lambda));
 
   if (ov::py::value_eq(end, infinite)) {
     OV_TRY(_require(L.is_none(), MSG_INFINITE_HAS_L));
-    PyValue e = OV_TRY(decay(x, lambda));
+    PyValue e = OV_TRY(decay_over(x, lambda));
     PyValue v_x = OV_TRY(py_mul(V0, e));
     return _finish(output_dict({{"V_x", std::move(v_x)}, {"R_in", std::move(r_inf)}}));
   }
@@ -77,11 +68,11 @@ PyResult bmed_cable_steady_state(const PyValue& Rm, const PyValue& Ri, const PyV
   OV_TRY(_require(on_cable, PyValue::new_str(MSG_X_ON_CABLE)));
 
   PyValue a = OV_TRY(py_truediv(L, lambda));
-  PyValue e1 = OV_TRY(decay(x, lambda));
-  PyValue two_l = OV_TRY(py_mul(f(2.0), L));
+  PyValue e1 = OV_TRY(decay_over(x, lambda));
+  PyValue two_l = OV_TRY(py_mul(float_value(2.0), L));
   PyValue reflected = OV_TRY(py_sub(two_l, x));
-  PyValue e2 = OV_TRY(decay(reflected, lambda));
-  PyValue minus_two = OV_TRY(py_neg(f(2.0)));
+  PyValue e2 = OV_TRY(decay_over(reflected, lambda));
+  PyValue minus_two = OV_TRY(py_neg(float_value(2.0)));
   PyValue q_arg = OV_TRY(py_mul(minus_two, a));
   PyValue q = OV_TRY(ov::pymath::math_exp(q_arg));
 
@@ -89,17 +80,17 @@ PyResult bmed_cable_steady_state(const PyValue& Rm, const PyValue& Ri, const PyV
   PyValue v_x, r_in;
   if (ov::py::value_eq(end, sealed)) {
     PyValue sum = OV_TRY(py_add(e1, e2));
-    PyValue den = OV_TRY(py_add(f(1.0), q));
+    PyValue den = OV_TRY(py_add(float_value(1.0), q));
     v_x = OV_TRY(times_over(V0, sum, den));
-    PyValue num = OV_TRY(py_add(f(1.0), q));
-    PyValue den2 = OV_TRY(py_sub(f(1.0), q));
+    PyValue num = OV_TRY(py_add(float_value(1.0), q));
+    PyValue den2 = OV_TRY(py_sub(float_value(1.0), q));
     r_in = OV_TRY(times_over(r_inf, num, den2));
   } else {
     PyValue diff = OV_TRY(py_sub(e1, e2));
-    PyValue den = OV_TRY(py_sub(f(1.0), q));
+    PyValue den = OV_TRY(py_sub(float_value(1.0), q));
     v_x = OV_TRY(times_over(V0, diff, den));
-    PyValue num = OV_TRY(py_sub(f(1.0), q));
-    PyValue den2 = OV_TRY(py_add(f(1.0), q));
+    PyValue num = OV_TRY(py_sub(float_value(1.0), q));
+    PyValue den2 = OV_TRY(py_add(float_value(1.0), q));
     r_in = OV_TRY(times_over(r_inf, num, den2));
   }
   return _finish(output_dict({{"V_x", std::move(v_x)}, {"R_in", std::move(r_in)}}));

@@ -21,9 +21,6 @@ using ov::py::py_truediv;
 
 constexpr std::string_view MSG_B_RANGE = "this calculation needs 0 < b < 1 (then the fixed point is unique)";
 
-PyValue f(double x) { return PyValue::from_float(x); }
-PyValue i(int64_t x) { return PyValue::from_int(x); }
-
 struct FhnNullclineFn {
   PyValue a;
   PyValue b;
@@ -31,8 +28,8 @@ struct FhnNullclineFn {
 
   PyResult operator()(std::span<const PyValue> args) const {
     const PyValue v = args.empty() ? PyValue::none() : args[0];
-    PyValue cube = OV_TRY(py_pow_shift(v, i(3)));
-    PyValue third = OV_TRY(py_truediv(cube, f(3.0)));
+    PyValue cube = OV_TRY(py_pow_shift(v, int_value(3)));
+    PyValue third = OV_TRY(py_truediv(cube, float_value(3.0)));
     PyValue cubic = OV_TRY(py_sub(v, third));
     PyValue shifted = OV_TRY(py_add(v, a));
     PyValue recovery = OV_TRY(py_truediv(shifted, b));
@@ -40,8 +37,6 @@ struct FhnNullclineFn {
     return py_add(diff, I);
   }
 };
-
-PyResult call1(const PyValue& fn, const PyValue& x) { return ov::py::py_call(fn, std::span<const PyValue>(&x, 1)); }
 
 ov::py::Result<bool> le(const PyValue& x, const PyValue& y) {
   PyValue c = OV_TRY(py_le(x, y));
@@ -56,39 +51,39 @@ PyValue make_fhn_nullcline_fn(PyValue a, PyValue b, PyValue I) {
 
 PyResult bmed_fitzhugh_nagumo_fixed_point(const PyValue& a, const PyValue& b, const PyValue& eps, const PyValue& I) {
   OV_TRY(_finite("a, b, eps and I", {a, b, eps, I}));
-  PyValue b_ok = OV_TRY(ov::py::py_lt(i(0), b));
-  if (b_ok.as_bool()) b_ok = OV_TRY(ov::py::py_lt(b, i(1)));
+  PyValue b_ok = OV_TRY(ov::py::py_lt(int_value(0), b));
+  if (b_ok.as_bool()) b_ok = OV_TRY(ov::py::py_lt(b, int_value(1)));
   OV_TRY(_require(b_ok, PyValue::new_str(MSG_B_RANGE)));
   OV_TRY(_positive("eps", {eps}));
 
   const PyValue nullcline = make_fhn_nullcline_fn(a, b, I);
-  PyValue half_width = f(1.0);
+  PyValue half_width = float_value(1.0);
   for (;;) {
     PyValue lower = OV_TRY(ov::py::py_neg(half_width));
     PyValue f_lower = OV_TRY(call1(nullcline, lower));
-    bool lower_bad = OV_TRY(le(f_lower, i(0)));
+    bool lower_bad = OV_TRY(le(f_lower, int_value(0)));
     if (!lower_bad) {
       PyValue f_upper = OV_TRY(call1(nullcline, half_width));
-      bool upper_bad = OV_TRY(le(i(0), f_upper));
+      bool upper_bad = OV_TRY(le(int_value(0), f_upper));
       if (!upper_bad) break;
     }
-    half_width = OV_TRY(py_mul(half_width, f(2.0)));
+    half_width = OV_TRY(py_mul(half_width, float_value(2.0)));
   }
   PyValue lower = OV_TRY(ov::py::py_neg(half_width));
-  PyValue v_star = OV_TRY(_bisect(nullcline, lower, half_width, i(BISECT_DEFAULT_STEPS)));
+  PyValue v_star = OV_TRY(_bisect(nullcline, lower, half_width, int_value(BISECT_DEFAULT_STEPS)));
 
   PyValue shifted = OV_TRY(py_add(v_star, a));
   PyValue w_star = OV_TRY(py_truediv(shifted, b));
   PyValue v_sq = OV_TRY(py_mul(v_star, v_star));
-  PyValue j11 = OV_TRY(py_sub(f(1.0), v_sq));
+  PyValue j11 = OV_TRY(py_sub(float_value(1.0), v_sq));
   PyValue eps_b = OV_TRY(py_mul(eps, b));
   PyValue trace = OV_TRY(py_sub(j11, eps_b));
-  PyValue one_minus_b = OV_TRY(py_sub(f(1.0), b));
+  PyValue one_minus_b = OV_TRY(py_sub(float_value(1.0), b));
   PyValue bv = OV_TRY(py_mul(b, v_star));
   PyValue bvv = OV_TRY(py_mul(bv, v_star));
   PyValue inner = OV_TRY(py_add(one_minus_b, bvv));
   PyValue determinant = OV_TRY(py_mul(eps, inner));
-  PyValue stable = OV_TRY(ov::py::py_lt(trace, i(0)));
+  PyValue stable = OV_TRY(ov::py::py_lt(trace, int_value(0)));
   return _finish(output_dict({{"v_star", std::move(v_star)},
                               {"w_star", std::move(w_star)},
                               {"trace", std::move(trace)},

@@ -24,21 +24,19 @@ using ov::py::py_sub;
 constexpr std::string_view MSG_V_RANGE = "V must lie between -150 mV and +100 mV";
 constexpr std::string_view MSG_POTENTIALS_RANGE = "potentials must lie between -150 mV and +100 mV";
 
-PyValue f(double x) { return PyValue::from_float(x); }
-
 // -lo <= x <= hi, the lower bound formed by negation and the upper test made only when the
 // lower one holds.
 ov::py::Result<bool> within(double lo_magnitude, const PyValue& x, double hi) {
-  PyValue lo = OV_TRY(py_neg(f(lo_magnitude)));
+  PyValue lo = OV_TRY(py_neg(float_value(lo_magnitude)));
   PyValue low = OV_TRY(py_le(lo, x));
   if (!low.as_bool()) return false;
-  PyValue high = OV_TRY(py_le(x, f(hi)));
+  PyValue high = OV_TRY(py_le(x, float_value(hi)));
   return high.as_bool();
 }
 
 // The n pair of the rates at a potential in V.
 PyResult n_rates_at(const PyValue& volts) {
-  PyValue mv = OV_TRY(py_mul(volts, f(1000.0)));
+  PyValue mv = OV_TRY(py_mul(volts, float_value(1000.0)));
   PyValue rates = OV_TRY(_hh_rates(mv));
   std::vector<PyValue> pairs = OV_TRY(unpack_exact(rates, 3));
   return pairs[2];
@@ -48,7 +46,7 @@ PyResult n_rates_at(const PyValue& volts) {
 
 PyResult bmed_hh_gating_steady_state(const PyValue& V) {
   OV_TRY(_finite("V", {V}));
-  PyValue vm = OV_TRY(py_mul(V, f(1000.0)));
+  PyValue vm = OV_TRY(py_mul(V, float_value(1000.0)));
   bool in_range = OV_TRY(within(150.0, vm, 100.0));
   OV_TRY(_require(in_range, MSG_V_RANGE));
   PyValue rates = OV_TRY(_hh_rates(vm));
@@ -80,7 +78,7 @@ PyResult bmed_hh_potassium_conductance_clamp(const PyValue& gK_max, const PyValu
   PyValue rate_sum_again = OV_TRY(py_add(ab[0], ab[1]));
   PyValue neg_rate = OV_TRY(py_neg(rate_sum_again));
   PyValue scaled = OV_TRY(py_mul(neg_rate, t));
-  PyValue exponent = OV_TRY(py_mul(scaled, f(1000.0)));  // the rates are per millisecond
+  PyValue exponent = OV_TRY(py_mul(scaled, float_value(1000.0)));  // the rates are per millisecond
   PyValue decay = OV_TRY(ov::pymath::math_exp(exponent));
   PyValue remaining = OV_TRY(py_mul(gap, decay));
   PyValue n = OV_TRY(py_sub(n_inf, remaining));

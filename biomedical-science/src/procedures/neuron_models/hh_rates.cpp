@@ -15,23 +15,21 @@ using ov::py::py_mul;
 using ov::py::py_neg;
 using ov::py::py_truediv;
 
-PyValue f(double x) { return PyValue::from_float(x); }
-
 // factor * exp((-(v + shift)) / scale)
 PyResult scaled_exp(const PyValue& v, double factor, double shift, double scale) {
-  PyValue s = OV_TRY(py_add(v, f(shift)));
+  PyValue s = OV_TRY(py_add(v, float_value(shift)));
   PyValue n = OV_TRY(py_neg(s));
-  PyValue x = OV_TRY(py_truediv(n, f(scale)));
+  PyValue x = OV_TRY(py_truediv(n, float_value(scale)));
   PyValue e = OV_TRY(ov::pymath::math_exp(x));
-  return py_mul(f(factor), e);
+  return py_mul(float_value(factor), e);
 }
 
 // factor * g((v + shift) / scale)
 PyResult scaled_g(const PyValue& v, double factor, double shift, double scale) {
-  PyValue s = OV_TRY(py_add(v, f(shift)));
-  PyValue u = OV_TRY(py_truediv(s, f(scale)));
+  PyValue s = OV_TRY(py_add(v, float_value(shift)));
+  PyValue u = OV_TRY(py_truediv(s, float_value(scale)));
   PyValue g = OV_TRY(_ghk_g(u));
-  return py_mul(f(factor), g);
+  return py_mul(float_value(factor), g);
 }
 
 }  // namespace
@@ -42,12 +40,12 @@ PyResult _hh_rates(const PyValue& v) {
   PyValue alpha_m = OV_TRY(scaled_g(v, 1.0, 40.0, 10.0));
   PyValue beta_m = OV_TRY(scaled_exp(v, 4.0, 65.0, 18.0));
   PyValue alpha_h = OV_TRY(scaled_exp(v, 0.07, 65.0, 20.0));
-  PyValue s = OV_TRY(py_add(v, f(35.0)));
+  PyValue s = OV_TRY(py_add(v, float_value(35.0)));
   PyValue n = OV_TRY(py_neg(s));
-  PyValue x = OV_TRY(py_truediv(n, f(10.0)));
+  PyValue x = OV_TRY(py_truediv(n, float_value(10.0)));
   PyValue e = OV_TRY(ov::pymath::math_exp(x));
-  PyValue d = OV_TRY(py_add(f(1.0), e));
-  PyValue beta_h = OV_TRY(py_truediv(f(1.0), d));
+  PyValue d = OV_TRY(py_add(float_value(1.0), e));
+  PyValue beta_h = OV_TRY(py_truediv(float_value(1.0), d));
   // The n pair is computed first but listed last.
   return PyValue::new_tuple({PyValue::new_tuple({std::move(alpha_m), std::move(beta_m)}),
                              PyValue::new_tuple({std::move(alpha_h), std::move(beta_h)}),

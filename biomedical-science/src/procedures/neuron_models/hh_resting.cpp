@@ -27,23 +27,14 @@ constexpr std::string_view MSG_UNSTABLE =
 constexpr int64_t GRID_POINTS = 721;
 constexpr int64_t NA_GATE_POWER = 3;
 
-PyValue f(double x) { return PyValue::from_float(x); }
-
-PyResult call1(const PyValue& fn, const PyValue& x) { return ov::py::py_call(fn, std::span<const PyValue>(&x, 1)); }
-
-ov::py::Result<bool> positive(const PyValue& x) {
-  PyValue c = OV_TRY(py_lt(PyValue::from_int(0), x));
-  return c.as_bool();
-}
-
 }  // namespace
 
 PyResult _hh_rest_search(const PyValue& gna, const PyValue& gk, const PyValue& gl, const PyValue& ena,
                          const PyValue& ek, const PyValue& el, const PyValue& mpow) {
   std::vector<PyValue> g;
-  for (const PyValue* x : {&gna, &gk, &gl}) g.push_back(OV_TRY(py_truediv(*x, f(10.0))));
+  for (const PyValue* x : {&gna, &gk, &gl}) g.push_back(OV_TRY(py_truediv(*x, float_value(10.0))));
   std::vector<PyValue> e;
-  for (const PyValue* x : {&ena, &ek, &el}) e.push_back(OV_TRY(py_mul(*x, f(1000.0))));
+  for (const PyValue* x : {&ena, &ek, &el}) e.push_back(OV_TRY(py_mul(*x, float_value(1000.0))));
   const PyValue iv = make_hh_iv_fn(PyValue::new_tuple(std::move(g)), PyValue::new_tuple(std::move(e)), mpow);
 
   std::vector<PyValue> grid;
@@ -51,8 +42,8 @@ PyResult _hh_rest_search(const PyValue& gna, const PyValue& gk, const PyValue& g
   grid.reserve(GRID_POINTS);
   currents.reserve(GRID_POINTS);
   for (int64_t k = 0; k < GRID_POINTS; ++k) {
-    PyValue start = OV_TRY(ov::py::py_neg(f(120.0)));
-    PyValue offset = OV_TRY(py_mul(f(0.25), PyValue::from_int(k)));
+    PyValue start = OV_TRY(ov::py::py_neg(float_value(120.0)));
+    PyValue offset = OV_TRY(py_mul(float_value(0.25), PyValue::from_int(k)));
     grid.push_back(OV_TRY(py_add(start, offset)));
   }
   for (const PyValue& v : grid) currents.push_back(OV_TRY(call1(iv, v)));
@@ -70,7 +61,7 @@ PyResult _hh_rest_search(const PyValue& gna, const PyValue& gk, const PyValue& g
 
   const PyValue positional[] = {iv, brackets[0].first, brackets[0].second};
   PyValue root = OV_TRY(_bisect_call(positional, {}));
-  return py_truediv(root, f(1000.0));
+  return py_truediv(root, float_value(1000.0));
 }
 
 PyResult bmed_hh_resting_potential(const PyValue& gNa, const PyValue& gK, const PyValue& gL, const PyValue& ENa,
@@ -82,7 +73,7 @@ PyResult bmed_hh_resting_potential(const PyValue& gNa, const PyValue& gK, const 
   OV_TRY(_require(ordered, PyValue::new_str(MSG_ORDER)));
 
   PyValue v = OV_TRY(_hh_rest_search(gNa, gK, gL, ENa, EK, EL, PyValue::from_int(NA_GATE_POWER)));
-  PyValue v_mv = OV_TRY(py_mul(v, f(1000.0)));
+  PyValue v_mv = OV_TRY(py_mul(v, float_value(1000.0)));
   PyValue stable = OV_TRY(_hh_stable(v_mv, gNa, gK, gL, ENa, EK, EL));
   OV_TRY(_require(stable, PyValue::new_str(MSG_UNSTABLE)));
   return _finish(output_dict({{"V_rest", std::move(v)}}));

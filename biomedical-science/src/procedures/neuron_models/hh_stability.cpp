@@ -26,13 +26,10 @@ using ov::py::py_truediv;
 constexpr size_t N = 4;
 using Matrix = std::array<std::array<PyValue, N>, N>;
 
-PyValue f(double x) { return PyValue::from_float(x); }
-PyValue i(int64_t x) { return PyValue::from_int(x); }
-
 // alpha * (1 - x) - beta * x, the relaxation of one gate.
 PyResult gate_rate(const PyValue& pair, const PyValue& x) {
   std::vector<PyValue> ab = OV_TRY(unpack_exact(pair, 2));
-  PyValue open = OV_TRY(py_sub(i(1), x));
+  PyValue open = OV_TRY(py_sub(int_value(1), x));
   PyValue in = OV_TRY(py_mul(ab[0], open));
   PyValue out = OV_TRY(py_mul(ab[1], x));
   return py_sub(in, out);
@@ -52,24 +49,24 @@ struct HhRhsFn {
     PyValue rates = OV_TRY(_hh_rates(v));
     std::vector<PyValue> pairs = OV_TRY(unpack_exact(rates, 3));
 
-    PyValue g0 = OV_TRY(ov::py::py_getitem(conductances, i(0)));
-    PyValue m3 = OV_TRY(py_pow_shift(m, i(3)));
+    PyValue g0 = OV_TRY(ov::py::py_getitem(conductances, int_value(0)));
+    PyValue m3 = OV_TRY(py_pow_shift(m, int_value(3)));
     PyValue na1 = OV_TRY(py_mul(g0, m3));
     PyValue na2 = OV_TRY(py_mul(na1, h));
-    PyValue e0 = OV_TRY(ov::py::py_getitem(reversals, i(0)));
+    PyValue e0 = OV_TRY(ov::py::py_getitem(reversals, int_value(0)));
     PyValue na_drive = OV_TRY(py_sub(v, e0));
     PyValue i_na = OV_TRY(py_mul(na2, na_drive));
 
-    PyValue g1 = OV_TRY(ov::py::py_getitem(conductances, i(1)));
-    PyValue n4 = OV_TRY(py_pow_shift(n, i(4)));
+    PyValue g1 = OV_TRY(ov::py::py_getitem(conductances, int_value(1)));
+    PyValue n4 = OV_TRY(py_pow_shift(n, int_value(4)));
     PyValue k1 = OV_TRY(py_mul(g1, n4));
-    PyValue e1 = OV_TRY(ov::py::py_getitem(reversals, i(1)));
+    PyValue e1 = OV_TRY(ov::py::py_getitem(reversals, int_value(1)));
     PyValue k_drive = OV_TRY(py_sub(v, e1));
     PyValue i_k = OV_TRY(py_mul(k1, k_drive));
     PyValue current = OV_TRY(py_add(i_na, i_k));
 
-    PyValue g2 = OV_TRY(ov::py::py_getitem(conductances, i(2)));
-    PyValue e2 = OV_TRY(ov::py::py_getitem(reversals, i(2)));
+    PyValue g2 = OV_TRY(ov::py::py_getitem(conductances, int_value(2)));
+    PyValue e2 = OV_TRY(ov::py::py_getitem(reversals, int_value(2)));
     PyValue l_drive = OV_TRY(py_sub(v, e2));
     PyValue i_l = OV_TRY(py_mul(g2, l_drive));
     current = OV_TRY(py_add(current, i_l));
@@ -85,7 +82,7 @@ struct HhRhsFn {
 
 Matrix zero_matrix() {
   Matrix z;
-  for (auto& row : z) row.fill(f(0.0));
+  for (auto& row : z) row.fill(float_value(0.0));
   return z;
 }
 
@@ -93,7 +90,7 @@ Matrix zero_matrix() {
 PyResult scaled_tuple(std::initializer_list<const PyValue*> xs, double by, bool divide) {
   std::vector<PyValue> out;
   for (const PyValue* x : xs) {
-    PyResult s = divide ? py_truediv(*x, f(by)) : py_mul(*x, f(by));
+    PyResult s = divide ? py_truediv(*x, float_value(by)) : py_mul(*x, float_value(by));
     if (!s) return s;
     out.push_back(std::move(*s));
   }
@@ -101,7 +98,7 @@ PyResult scaled_tuple(std::initializer_list<const PyValue*> xs, double by, bool 
 }
 
 // A list of four values from the right-hand side, read by subscript.
-PyResult item(const PyValue& list, size_t k) { return ov::py::py_getitem(list, i(static_cast<int64_t>(k))); }
+PyResult item(const PyValue& list, size_t k) { return ov::py::py_getitem(list, int_value(static_cast<int64_t>(k))); }
 
 // lo < x as a plain bool.
 ov::py::Result<bool> below(const PyValue& lo, const PyValue& x) {
@@ -130,7 +127,7 @@ PyResult _hh_stable(const PyValue& v, const PyValue& gNa, const PyValue& gK, con
   // Absolute steps: 1e-06 mV for the potential, 1e-08 for each gate.
   Matrix J = zero_matrix();
   for (size_t j = 0; j < N; ++j) {
-    PyValue h = OV_TRY(py_mul(f(1e-06), f(j == 0 ? 1.0 : 0.01)));
+    PyValue h = OV_TRY(py_mul(float_value(1e-06), float_value(j == 0 ? 1.0 : 0.01)));
     std::vector<PyValue> yp(y0.begin(), y0.end());
     std::vector<PyValue> ym(y0.begin(), y0.end());
     yp[j] = OV_TRY(py_add(yp[j], h));
@@ -143,7 +140,7 @@ PyResult _hh_stable(const PyValue& v, const PyValue& gNa, const PyValue& gK, con
       PyValue a = OV_TRY(item(fp, r));
       PyValue b = OV_TRY(item(fm, r));
       PyValue diff = OV_TRY(py_sub(a, b));
-      PyValue width = OV_TRY(py_mul(i(2), h));
+      PyValue width = OV_TRY(py_mul(int_value(2), h));
       J[r][j] = OV_TRY(py_truediv(diff, width));
     }
   }
@@ -158,7 +155,7 @@ PyResult _hh_stable(const PyValue& v, const PyValue& gNa, const PyValue& gK, con
     } else {
       for (size_t r = 0; r < N; ++r)
         for (size_t col = 0; col < N; ++col) {
-          PyValue sum = i(0);
+          PyValue sum = int_value(0);
           for (size_t l = 0; l < N; ++l) {
             PyValue p = OV_TRY(py_mul(J[r][l], M[l][col]));
             sum = OV_TRY(py_add(sum, p));
@@ -166,12 +163,12 @@ PyResult _hh_stable(const PyValue& v, const PyValue& gNa, const PyValue& gK, con
           AM[r][col] = std::move(sum);
         }
     }
-    PyValue trace = i(0);
+    PyValue trace = int_value(0);
     for (size_t d = 0; d < N; ++d) trace = OV_TRY(py_add(trace, AM[d][d]));
     PyValue neg = OV_TRY(py_neg(trace));
-    PyValue ck = OV_TRY(py_truediv(neg, i(static_cast<int64_t>(k))));
+    PyValue ck = OV_TRY(py_truediv(neg, int_value(static_cast<int64_t>(k))));
     for (size_t r = 0; r < N; ++r)
-      for (size_t col = 0; col < N; ++col) M[r][col] = OV_TRY(py_add(AM[r][col], r == col ? ck : f(0.0)));
+      for (size_t col = 0; col < N; ++col) M[r][col] = OV_TRY(py_add(AM[r][col], r == col ? ck : float_value(0.0)));
     c[k - 1] = std::move(ck);
   }
 
@@ -181,7 +178,7 @@ PyResult _hh_stable(const PyValue& v, const PyValue& gNa, const PyValue& gK, con
   const PyValue& a3 = c[2];
   const PyValue& a4 = c[3];
   for (const PyValue* a : {&a1, &a2, &a3, &a4}) {
-    bool positive = OV_TRY(below(i(0), *a));
+    bool positive = OV_TRY(below(int_value(0), *a));
     if (!positive) return PyValue::from_bool(false);
   }
   PyValue a1a2 = OV_TRY(py_mul(a1, a2));

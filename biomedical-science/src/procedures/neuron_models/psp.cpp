@@ -22,13 +22,6 @@ constexpr std::string_view MSG_ZERO_CURRENT = "the synaptic current amplitude I0
 constexpr std::string_view MSG_EQUAL_TAUS = "tau_s equals tau_m: the difference-of-exponentials form does not apply";
 constexpr double RELATIVE_TAU_GAP = 1e-06;
 
-// exp((-x) / tau)
-PyResult decay(const PyValue& x, const PyValue& tau) {
-  PyValue n = OV_TRY(py_neg(x));
-  PyValue q = OV_TRY(py_truediv(n, tau));
-  return ov::pymath::math_exp(q);
-}
-
 struct PspCurveFn {
   PyValue amplitude;
   PyValue tau_s;
@@ -36,14 +29,12 @@ struct PspCurveFn {
 
   PyResult operator()(std::span<const PyValue> args) const {
     const PyValue x = args.empty() ? PyValue::none() : args[0];
-    PyValue e1 = OV_TRY(decay(x, tau_s));
-    PyValue e2 = OV_TRY(decay(x, tau_m));
+    PyValue e1 = OV_TRY(decay_over(x, tau_s));
+    PyValue e2 = OV_TRY(decay_over(x, tau_m));
     PyValue diff = OV_TRY(py_sub(e1, e2));
     return py_mul(amplitude, diff);
   }
 };
-
-PyResult call1(const PyValue& fn, const PyValue& x) { return ov::py::py_call(fn, std::span<const PyValue>(&x, 1)); }
 
 }  // namespace
 

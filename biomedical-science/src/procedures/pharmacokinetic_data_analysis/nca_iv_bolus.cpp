@@ -23,8 +23,6 @@ constexpr std::string_view MSG_NEGATIVE = "concentrations cannot be negative";
 constexpr std::string_view MSG_N_TERMINAL = "n_terminal (points used for lambda_z) is 3 to n - 1";
 constexpr std::string_view MSG_NO_DECLINE = "the terminal concentrations do not decline";
 
-PyValue int_value(int64_t i) { return PyValue::from_int(i); }
-
 }  // namespace
 
 PyResult bmed_pk_nca_iv_bolus(const PyValue& D, const PyValue& t, const PyValue& C, const PyValue& n_terminal) {

@@ -11,14 +11,6 @@ namespace bms {
 
 namespace {
 
-// exp((-rate) * t), the negation first.
-PyResult decay(const PyValue& rate, const PyValue& t) {
-  using namespace ov::py;
-  PyValue neg = OV_TRY(py_neg(rate));
-  PyValue x = OV_TRY(py_mul(neg, t));
-  return ov::pymath::math_exp(x);
-}
-
 }  // namespace
 
 PyResult bmed_pk_effect_site_concentration(const PyValue& D, const PyValue& V, const PyValue& k, const PyValue& ke0,

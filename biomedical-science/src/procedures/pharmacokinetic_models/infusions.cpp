@@ -19,12 +19,6 @@ constexpr std::string_view WHAT_INTERMITTENT = "R0, T_inf, tau, CL and V";
 constexpr std::string_view MSG_SHORTER = "the infusion must be shorter than the dosing interval";
 constexpr std::string_view WHAT_LOADING = "the target concentration, the volume V and the clearance CL";
 
-// 1 - e^x as -expm1(x).
-PyResult one_minus_exp(const PyValue& x) {
-  PyValue m = OV_TRY(math_expm1(x));
-  return ov::py::py_neg(m);
-}
-
 }  // namespace
 
 PyResult bmed_pk_infusion_concentration(const PyValue& R0, const PyValue& CL, const PyValue& V, const PyValue& t) {

@@ -21,12 +21,6 @@ constexpr std::string_view MSG_DOSE_NUMBER = "n (the dose number) is a whole num
 constexpr std::string_view MSG_WITHIN_INTERVAL =
     "t is the time after the nth dose and must lie within the dosing interval (t <= tau)";
 
-// 1 - e^x as -expm1(x).
-PyResult one_minus_exp(const PyValue& x) {
-  PyValue m = OV_TRY(math_expm1(x));
-  return ov::py::py_neg(m);
-}
-
 // An int (a bool counts, as for any integer input) with 1 <= n <= 200, the upper bound compared
 // only once the lower one holds.
 ov::py::Result<bool> dose_number_ok(const PyValue& n) {

@@ -24,14 +24,6 @@ PyResult single_dose_checks(const PyValue& F, const PyValue& D, const PyValue& V
   return _bateman_check(ka, k);
 }
 
-// exp((-rate) * t), the negation first.
-PyResult decay(const PyValue& rate, const PyValue& t) {
-  using namespace ov::py;
-  PyValue neg = OV_TRY(py_neg(rate));
-  PyValue x = OV_TRY(py_mul(neg, t));
-  return ov::pymath::math_exp(x);
-}
-
 // expm1((-rate) * t), the negation first: -(1 - exp(-rate t)) without cancellation.
 PyResult decay_m1(const PyValue& rate, const PyValue& t) {
   using namespace ov::py;

@@ -1,2 +1,0 @@
-// The Biomedical Science model library.
-#include "bms/lib/model.h"
