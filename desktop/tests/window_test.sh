@@ -143,6 +143,13 @@ start_traced() {
   APP_PID=$(pgrep -P "$TRACE_PID" | head -n 1)
   [ -n "$APP_PID" ] || fail "no orvane process under strace"
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+  # The first frame can take many seconds under the sanitizers on a busy machine: wait until
+  # the window is no longer black before anything looks at it.
+  for _ in $(seq 120); do
+    [ "$(pixel 3 3)" != "0 0 0" ] && break
+    alive
+    sleep 0.5
+  done
   settle
 }
 
