@@ -145,8 +145,10 @@ start_traced() {
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
   # The first frame can take many seconds under the sanitizers on a busy machine: wait until
   # the window is no longer black before anything looks at it.
+  local first
   for _ in $(seq 120); do
-    [ "$(pixel 3 3)" != "0 0 0" ] && break
+    first=$(pixel 3 3 2>/dev/null)
+    [ -n "$first" ] && [ "$first" != "0 0 0" ] && break
     alive
     sleep 0.5
   done
