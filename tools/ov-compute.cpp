@@ -184,6 +184,12 @@ int main(int argc, char** argv) {
   // the rest, so memory stays bounded.
   std::string line;
   std::string answers;
+  auto send = [&] {
+    if (answers.empty()) return;
+    put(stdout, answers);
+    std::fflush(stdout);
+    answers.clear();
+  };
   auto finish_line = [&] {
     answers += figures ? figure_answer(*pack, line)
                : search ? search_line(*pack, line)
@@ -191,12 +197,9 @@ int main(int argc, char** argv) {
                         : ov::engine::compute_json(*pack, line);
     answers.push_back('\n');
     line.clear();
-  };
-  auto send = [&] {
-    if (answers.empty()) return;
-    put(stdout, answers);
-    std::fflush(stdout);
-    answers.clear();
+    // A block of many short requests can ask for large answers (figures): write them as they
+    // pile up, so what is held stays small.
+    if (answers.size() >= (1 << 16)) send();
   };
   static char block[1 << 16];
   bool pending = false;
