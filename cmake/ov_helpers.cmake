@@ -19,6 +19,11 @@ function(ov_test_program name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The test code itself needs light optimisation and line tables only (it compiles in a third
+  # less time); the code under test keeps the build's flags.
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O1 -g1)
+  endif()
   # The sanitized Debug build runs some tables (every capability at the edges of the number
   # range, with the SEIR integrator at its step limit) twenty times slower: give them room.
   set(timeout 600)
