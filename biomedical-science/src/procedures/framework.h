@@ -13,6 +13,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "ov/engine/pack.h"
 #include "ov/py/error.h"
@@ -112,6 +113,10 @@ PyResult at(const PyValue& v, int64_t i);
 
 // 0 < v as a C++ bool (NaN and zero count as not positive).
 ov::py::Result<bool> positive(const PyValue& v);
+
+// ts[i] < ts[i + 1] for every consecutive pair, each pair compared before the answer is used
+// (as all() over a list built first).
+ov::py::Result<bool> times_increase(const std::vector<PyValue>& ts);
 
 // exp((-rate) * t), the negation first.
 PyResult decay(const PyValue& rate, const PyValue& t);

@@ -51,12 +51,7 @@ PyResult _conc_time_check(const PyValue& t, const PyValue& conc, std::string_vie
 
   std::vector<PyValue> ts = OV_TRY(ov::py::value_iter(t));
   std::vector<PyValue> cs = OV_TRY(ov::py::value_iter(conc));
-  std::vector<bool> increasing;
-  increasing.reserve(ts.size());
-  for (size_t i = 0; i + 1 < ts.size(); ++i) increasing.push_back(OV_TRY(truth(ov::py::py_lt(ts[i], ts[i + 1]))));
-  bool all_increasing = true;
-  for (bool b : increasing) all_increasing = all_increasing && b;
-  OV_TRY(_require(all_increasing, labelled(label, "the times must increase strictly")));
+  OV_TRY(_require(OV_TRY(times_increase(ts)), labelled(label, "the times must increase strictly")));
 
   const PyValue zero = int_value(0);
   bool nonnegative = OV_TRY(all_of(cs, [&](const PyValue& c) { return ov::py::py_le(zero, c); }));

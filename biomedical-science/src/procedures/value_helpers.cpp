@@ -26,6 +26,15 @@ ov::py::Result<bool> positive(const PyValue& v) {
   return r.as_bool();
 }
 
+ov::py::Result<bool> times_increase(const std::vector<PyValue>& ts) {
+  bool increasing = true;
+  for (size_t i = 0; i + 1 < ts.size(); ++i) {
+    PyValue r = OV_TRY(ov::py::py_lt(ts[i], ts[i + 1]));
+    increasing = increasing && ov::py::value_is_true(r);
+  }
+  return increasing;
+}
+
 PyResult decay(const PyValue& rate, const PyValue& t) {
   PyValue neg = OV_TRY(ov::py::py_neg(rate));
   PyValue x = OV_TRY(ov::py::py_mul(neg, t));

@@ -33,13 +33,7 @@ PyResult bmed_pk_auc_trapezoid(const PyValue& t, const PyValue& C, const PyValue
 
   const std::vector<PyValue> ts = OV_TRY(value_iter(t));
   const std::vector<PyValue> cs = OV_TRY(value_iter(C));
-  // Every consecutive pair is compared before the answer is used.
-  std::vector<bool> rising;
-  rising.reserve(ts.size());
-  for (size_t i = 0; i + 1 < ts.size(); ++i) rising.push_back(OV_TRY(py_lt(ts[i], ts[i + 1])).as_bool());
-  bool increasing = true;
-  for (bool r : rising) increasing = increasing && r;
-  OV_TRY(_require(increasing, MSG_TIMES));
+  OV_TRY(_require(OV_TRY(times_increase(ts)), MSG_TIMES));
 
   const PyValue zero = PyValue::from_int(0);
   bool nonnegative = true;
