@@ -1,12 +1,19 @@
-// Small constructors of runtime values and file reading shared by the engine's tests.
+// Small constructors of runtime values, a bit-exact double comparison and file reading shared by
+// the engine's tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ov/num/number_text.h"
+#include "ov/py/error.h"
 #include "ov/py/value.h"
 
 namespace ov::test_values {
@@ -23,6 +30,41 @@ inline PyValue L(std::vector<PyValue> items) { return PyValue::new_list(std::mov
 inline PyValue T(std::vector<PyValue> items) { return PyValue::new_tuple(std::move(items)); }
 inline PyValue Set(std::vector<PyValue> items) { return PyValue::new_set(std::move(items)); }
 inline PyValue D(std::vector<DictEntry> entries) { return PyValue::new_dict(std::move(entries)); }
+
+// "Kind: message" for an error ("ZeroDivision" alone for a kind without a message).
+inline std::string error_text(const py::PyErr& e) {
+  static const char* const KINDS[] = {"Value", "ZeroDivision", "Overflow", "Type", "Key", "Index", "Unsupported", "Other"};
+  std::string out = KINDS[static_cast<int>(e.kind)];
+  if (e.has_message()) out += ": " + e.message;
+  return out;
+}
+
+// The error text, or the kind and exact payload of a number ("int 3", "float 0.1", "Fraction
+// 1/3"; floats in their shortest form, so every bit shows); other values by their type name.
+inline std::string result_text(const py::PyResult& r) {
+  using py::Tag;
+  if (!r) return error_text(r.error());
+  const PyValue& v = *r;
+  switch (v.tag()) {
+    case Tag::Bool: return v.as_bool() ? "bool True" : "bool False";
+    case Tag::Int: return "int " + std::to_string(v.as_int());
+    case Tag::BigInt: return "big " + v.big_int().get_str();
+    case Tag::Float: return "float " + num::float_repr(v.as_float());
+    case Tag::Complex: return "complex (" + num::float_repr(v.re()) + ", " + num::float_repr(v.im()) + ")";
+    case Tag::Fraction:
+      return "Fraction " + v.fraction().get_num().get_str() + "/" + v.fraction().get_den().get_str();
+    default: return std::string(py::tag_type_name(v.tag()));
+  }
+}
+
+// Same value and, for zeros and infinities, the same sign; any NaN matches any NaN.
+inline ::testing::AssertionResult same_double(double expected, double actual) {
+  if (std::isnan(expected) ? std::isnan(actual)
+                           : std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(actual))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "expected " << expected << " (sign " << std::signbit(expected)
+                                       << "), got " << actual << " (sign " << std::signbit(actual) << ")";
+}
 
 // The whole content of a file; empty when it cannot be read.
 inline std::string read_text(const std::string& path) {

@@ -144,7 +144,7 @@ const engine::Kind* relation_symbol_kind(const engine::Pack& pack, const engine:
 }
 
 std::optional<double> si_member(const json::Value& v) {
-  const json::Value* si = v.is_object() ? v.find("si") : nullptr;
+  const json::Value* si = v.is_object() ? v.find_last("si") : nullptr;
   return si ? json_double(*si) : std::nullopt;
 }
 
@@ -255,7 +255,7 @@ std::vector<Candidate> unambiguous(const TokenList& tokens, const std::vector<Ca
   return kept;
 }
 
-const json::Value* object_member(const json::Value& obj, std::string_view name) { return obj.find(name); }
+const json::Value* object_member(const json::Value& obj, std::string_view name) { return obj.find_last(name); }
 
 // The check question read at one slot alone must give the value the check states for it.
 bool verify_check(const engine::Pack& pack, const DocumentedForm& form, bool formula_form, const TokenList& check_tokens,
@@ -332,18 +332,18 @@ bool looks_like_symbol(const QuestionToken& token) {
 }
 
 std::optional<DocumentedForm> read_forms(const engine::Pack& pack, const json::Value& entry) {
-  const json::Value* q = entry.is_object() ? entry.find("q") : nullptr;
+  const json::Value* q = entry.is_object() ? entry.find_last("q") : nullptr;
   if (!q || !q->is_string()) return std::nullopt;
   DocumentedForm form;
   form.tokens = trimmed_tokens(tokenize_question(q->as_string()));
   form.unit_mask.assign(form.tokens.size(), 0);
-  if (const json::Value* o = entry.find("outcome"); o && o->is_string()) {
+  if (const json::Value* o = entry.find_last("outcome"); o && o->is_string()) {
     form.outcome = engine::parse_outcome_code(o->as_string());
     if (!form.outcome) return std::nullopt;  // the loader refuses such a definition
   }
   if (form.outcome != engine::SOLVED) return form;
-  const json::Value* key = entry.find("key");
-  const json::Value* inputs = entry.find("inputs");
+  const json::Value* key = entry.find_last("key");
+  const json::Value* inputs = entry.find_last("inputs");
   if (!key || !key->is_string() || key->as_string().empty() || !inputs || !inputs->is_object()) return std::nullopt;
   form.key = key->as_string();
   const engine::Relation* formula = find_relation(pack, form.key);
@@ -357,11 +357,11 @@ std::optional<DocumentedForm> read_forms(const engine::Pack& pack, const json::V
   }
   std::vector<Candidate> slots = unambiguous(tokens, all);
 
-  if (const json::Value* checks = entry.find("checks"); checks && checks->is_array()) {
+  if (const json::Value* checks = entry.find_last("checks"); checks && checks->is_array()) {
     std::set<std::string> confirmed, refuted;
     for (const json::Value& check : checks->as_array()) {
-      const json::Value* cq = check.is_object() ? check.find("q") : nullptr;
-      const json::Value* ci = check.is_object() ? check.find("inputs") : nullptr;
+      const json::Value* cq = check.is_object() ? check.find_last("q") : nullptr;
+      const json::Value* ci = check.is_object() ? check.find_last("inputs") : nullptr;
       if (!cq || !cq->is_string() || !ci || !ci->is_object()) continue;
       TokenList ct = trimmed_tokens(tokenize_question(cq->as_string()));
       if (ct.size() != tokens.size()) continue;
@@ -376,7 +376,7 @@ std::optional<DocumentedForm> read_forms(const engine::Pack& pack, const json::V
       if (at.empty()) continue;
       std::set<std::string> changed;
       for (const auto& [name, value] : inputs->as_object()) {
-        const json::Value* other = ci->find(name);
+        const json::Value* other = ci->find_last(name);
         if (!other || !values_agree(value, *other, formula != nullptr)) changed.insert(name);
       }
       for (const auto& member : ci->as_object())
@@ -410,7 +410,7 @@ std::optional<DocumentedForm> read_forms(const engine::Pack& pack, const json::V
     }
     form.inputs.push_back(std::move(in));
   }
-  if (const json::Value* target = entry.find("target"); target && target->is_string()) form.target = target->as_string();
+  if (const json::Value* target = entry.find_last("target"); target && target->is_string()) form.target = target->as_string();
   return form;
 }
 

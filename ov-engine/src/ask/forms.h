@@ -54,7 +54,8 @@ std::pair<size_t, size_t> trim_question(const TokenList& tokens);
 // The tokens within trim_question's bounds.
 TokenList trimmed_tokens(const TokenList& tokens);
 
-// The form of one entry of the model's "forms" list, or nothing when the entry is dropped.
+// The form of one entry of the model's "forms" list, or nothing when the entry is dropped. A
+// member stated twice counts with its last value, as the definition loader reads it.
 std::optional<DocumentedForm> read_forms(const engine::Pack& pack, const json::Value& entry);
 
 // The values a trimmed typed question gives the form's inputs, in the form's order, or nothing

@@ -9,6 +9,7 @@
 
 #include "ask_fixture.h"
 #include "ov/ask/quantities.h"
+#include "ov/json/json.h"
 
 namespace ov::ask {
 namespace {
@@ -152,6 +153,18 @@ TEST(DocumentedForms, KeepsOtherOutcomesAsPlainTemplatesAndDropsMalformedEntries
   EXPECT_TRUE(rock.key.empty());
   // The entry without "q" and the SOLVED entry without a key are left out.
   EXPECT_EQ(fixture_forms().size(), testing::ask_pack().forms.size() - 2);
+}
+
+// As the definition loader reads a member stated twice: its last value counts.
+TEST(DocumentedForms, AMemberStatedTwiceCountsWithItsLastValue) {
+  auto entry = json::read(R"({"q": "Body mass index of a rock", "q": "Body mass index: h = 1.75 m",
+                              "outcome": "SOLVED", "outcome": "NEEDS_INPUT", "key": "", "key": "bmed_bmi"})");
+  ASSERT_TRUE(entry.has_value());
+  std::optional<DocumentedForm> form = read_forms(testing::ask_pack(), *entry);
+  ASSERT_TRUE(form.has_value());
+  EXPECT_EQ(form->outcome, engine::NEEDS_INPUT);
+  EXPECT_EQ(match_text(*form, "body mass index: h = 1.75 m."), "");
+  EXPECT_EQ(match_text(*form, "Body mass index of a rock"), "no match");
 }
 
 }  // namespace

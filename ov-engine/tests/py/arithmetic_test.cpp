@@ -52,13 +52,7 @@ std::string describe(const PyValue& v) {
   }
 }
 
-std::string describe(const PyResult& r) {
-  if (r) return describe(*r);
-  static const char* const KINDS[] = {"Value", "ZeroDivision", "Overflow", "Type", "Key", "Index", "Unsupported", "Other"};
-  std::string out = KINDS[static_cast<int>(r.error().kind)];
-  if (r.error().has_message()) out += ": " + r.error().message;
-  return out;
-}
+std::string describe(const PyResult& r) { return r ? describe(*r) : error_text(r.error()); }
 
 PyValue Q(long n, long d) { return PyValue::new_fraction(mpq_class(n, d)); }
 PyValue pow2(unsigned long e) {  // 2**e, a big int from e = 63 on

@@ -20,21 +20,6 @@ namespace {
 
 using namespace ov::test_values;
 
-std::string describe(const PyResult& r) {
-  if (!r) {
-    static const char* const KINDS[] = {"Value", "ZeroDivision", "Overflow", "Type", "Key", "Index", "Unsupported", "Other"};
-    std::string out = KINDS[static_cast<int>(r.error().kind)];
-    if (r.error().has_message()) out += ": " + r.error().message;
-    return out;
-  }
-  switch (r->tag()) {
-    case Tag::Int: return "int " + std::to_string(r->as_int());
-    case Tag::BigInt: return "big " + r->big_int().get_str();
-    case Tag::Float: return "float " + num::float_repr(r->as_float());
-    default: return std::string(tag_type_name(r->tag()));
-  }
-}
-
 PyValue floats(const std::vector<double>& xs) { return PyValue::new_float_list(xs); }
 
 // ---- math_fsum ----------------------------------------------------------------------------
@@ -75,7 +60,7 @@ TEST(ExactSum, RoundsTheExactSumOnce) {
   };
   for (const Case& c : cases) {
     PyResult r = math_fsum(floats(c.items));
-    ASSERT_TRUE(r && r->is(Tag::Float)) << describe(r);
+    ASSERT_TRUE(r && r->is(Tag::Float)) << result_text(r);
     EXPECT_EQ(r->as_float(), c.expected) << c.items.size() << " items";
   }
 }
@@ -104,15 +89,15 @@ TEST(ExactSum, MatchesTheCorrectlyRoundedRationalSum) {
 
 TEST(ExactSum, ConvertsEachItemAndPassesFailuresOn) {
   // A lone zero partial is kept, so the sign of a negative zero survives.
-  EXPECT_EQ(describe(math_fsum(floats({-0.0}))), "float -0.0");
-  EXPECT_EQ(describe(math_fsum(floats({-0.0, -0.0}))), "float -0.0");
+  EXPECT_EQ(result_text(math_fsum(floats({-0.0}))), "float -0.0");
+  EXPECT_EQ(result_text(math_fsum(floats({-0.0, -0.0}))), "float -0.0");
   const PyValue mixed = PyValue::new_tuple({I(1), PyValue::new_fraction(mpq_class(1, 3)), PyValue::from_bool(true),
                                             value_from_big_int(mpz_class("1180591620717411303424"))});
-  EXPECT_EQ(describe(math_fsum(mixed)), "float 1.1805916207174113e+21");
-  EXPECT_EQ(describe(math_fsum(PyValue::new_list({I(1), PyValue::new_str("a")}))), "Type: a number is required");
-  EXPECT_EQ(describe(math_fsum(I(5))), "Type: object is not iterable");
+  EXPECT_EQ(result_text(math_fsum(mixed)), "float 1.1805916207174113e+21");
+  EXPECT_EQ(result_text(math_fsum(PyValue::new_list({I(1), PyValue::new_str("a")}))), "Type: a number is required");
+  EXPECT_EQ(result_text(math_fsum(I(5))), "Type: object is not iterable");
   const PyValue huge = value_from_big_int(mpz_class("1" + std::string(400, '0')));
-  EXPECT_EQ(describe(math_fsum(PyValue::new_list({F(1.0), huge}))), "Overflow");
+  EXPECT_EQ(result_text(math_fsum(PyValue::new_list({F(1.0), huge}))), "Overflow");
 }
 
 // ---- math_comb ----------------------------------------------------------------------------
@@ -138,7 +123,7 @@ TEST(BinomialCoefficient, AgreesWithPython) {
       {I(INT64_MAX), I(2), "big 42535295865117307919086767873688862721"},  // its last factor is INT64_MAX
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(describe(math_comb(c.n, c.k)), c.expected) << describe(PyResult(c.n)) << ", " << describe(PyResult(c.k));
+    EXPECT_EQ(result_text(math_comb(c.n, c.k)), c.expected) << result_text(PyResult(c.n)) << ", " << result_text(PyResult(c.k));
   }
 }
 
@@ -152,7 +137,7 @@ TEST(BinomialCoefficient, IsExactOnBothSidesOfTheMachinePath) {
     mpz_class expected;
     mpz_bin_uiui(expected.get_mpz_t(), n, k);
     PyResult r = math_comb(I(static_cast<int64_t>(n)), I(static_cast<int64_t>(k)));
-    ASSERT_TRUE(r) << n << ", " << k << ": " << describe(r);
+    ASSERT_TRUE(r) << n << ", " << k << ": " << result_text(r);
     const bool fits = mpz_fits_slong_p(expected.get_mpz_t()) != 0;
     EXPECT_EQ(r->tag(), fits ? Tag::Int : Tag::BigInt) << n << ", " << k;
     const mpz_class got = r->is(Tag::Int) ? mpz_class(static_cast<long>(r->as_int())) : r->big_int();
@@ -186,7 +171,7 @@ TEST(BinomialCoefficient, RefusesBadArgumentsAndOversizedResults) {
       {I(1000000000), I(150000), beyond},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(describe(math_comb(c.n, c.k)), c.expected) << describe(PyResult(c.n)) << ", " << describe(PyResult(c.k));
+    EXPECT_EQ(result_text(math_comb(c.n, c.k)), c.expected) << result_text(PyResult(c.n)) << ", " << result_text(PyResult(c.k));
   }
 }
 
@@ -224,7 +209,7 @@ TEST(NormalQuantile, AgreesWithPythonInEveryRegion) {
   };
   for (const Case& c : cases) {
     PyResult r = normal_inv_cdf(F(c.p));
-    ASSERT_TRUE(r && r->is(Tag::Float)) << c.p << ": " << describe(r);
+    ASSERT_TRUE(r && r->is(Tag::Float)) << c.p << ": " << result_text(r);
     EXPECT_EQ(num::float_repr(r->as_float()), num::float_repr(c.expected)) << "p = " << c.p;
   }
   EXPECT_EQ(normal_quantile(0.975, 10.0, 2.0), 10.0 + 2.0 * 1.9599639845400536);
@@ -248,7 +233,7 @@ TEST(NormalQuantile, ChecksItsDomain) {
       {PyValue::new_fraction(mpq_class(39, 40)), "float 1.9599639845400536"},
       {PyValue::new_str("0.5"), "Type: a number is required"},
   };
-  for (const Case& c : cases) EXPECT_EQ(describe(normal_inv_cdf(c.p)), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(result_text(normal_inv_cdf(c.p)), c.expected);
 }
 
 }  // namespace

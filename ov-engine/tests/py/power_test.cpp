@@ -18,27 +18,6 @@ namespace {
 
 using namespace ov::test_values;
 
-// The kind and the exact payload of a result; floats in their shortest form, so every bit shows.
-std::string describe(const PyResult& r) {
-  if (!r) {
-    static const char* const KINDS[] = {"Value", "ZeroDivision", "Overflow", "Type", "Key", "Index", "Unsupported", "Other"};
-    std::string out = KINDS[static_cast<int>(r.error().kind)];
-    if (r.error().has_message()) out += ": " + r.error().message;
-    return out;
-  }
-  const PyValue& v = *r;
-  switch (v.tag()) {
-    case Tag::Bool: return v.as_bool() ? "bool True" : "bool False";
-    case Tag::Int: return "int " + std::to_string(v.as_int());
-    case Tag::BigInt: return "big " + v.big_int().get_str();
-    case Tag::Float: return "float " + num::float_repr(v.as_float());
-    case Tag::Complex: return "complex (" + num::float_repr(v.re()) + ", " + num::float_repr(v.im()) + ")";
-    case Tag::Fraction:
-      return "Fraction " + v.fraction().get_num().get_str() + "/" + v.fraction().get_den().get_str();
-    default: return std::string(tag_type_name(v.tag()));
-  }
-}
-
 PyValue Z(const std::string& decimal) { return value_from_big_int(mpz_class(decimal)); }
 PyValue Q(const std::string& num, const std::string& den) { return PyValue::new_fraction(mpq_class(mpz_class(num), mpz_class(den))); }
 PyValue Q(int64_t num, int64_t den) { return Q(std::to_string(num), std::to_string(den)); }
@@ -55,8 +34,8 @@ struct PowCase {
 
 void expect_cases(const std::vector<PowCase>& cases) {
   for (const PowCase& c : cases) {
-    EXPECT_EQ(describe(py_pow(c.base, c.exponent)), c.expected)
-        << describe(PyResult(c.base)) << " ** " << describe(PyResult(c.exponent));
+    EXPECT_EQ(result_text(py_pow(c.base, c.exponent)), c.expected)
+        << result_text(PyResult(c.base)) << " ** " << result_text(PyResult(c.exponent));
   }
 }
 
@@ -223,21 +202,21 @@ TEST(PowerOperator, RejectsOperandsWithoutAPower) {
 
 TEST(PowerOperator, BinaryWorkersFollowPythonsExceptionOrder) {
   // float_pow: a zero exponent wins over NaN, a zero base to -inf is not a division by zero.
-  EXPECT_EQ(describe(float_pow(NAN, -0.0)), "float 1.0");
-  EXPECT_EQ(describe(float_pow(-0.0, -INFINITY)), "float inf");
-  EXPECT_EQ(describe(float_pow(-INFINITY, -3.0)), "float -0.0");
-  EXPECT_EQ(describe(float_pow(-0.0, 3.0)), "float -0.0");
+  EXPECT_EQ(result_text(float_pow(NAN, -0.0)), "float 1.0");
+  EXPECT_EQ(result_text(float_pow(-0.0, -INFINITY)), "float inf");
+  EXPECT_EQ(result_text(float_pow(-INFINITY, -3.0)), "float -0.0");
+  EXPECT_EQ(result_text(float_pow(-0.0, 3.0)), "float -0.0");
   // complex_pow: exponents 100 and 101 take different branches; an infinite operand is never
   // an overflow.
-  EXPECT_EQ(describe(complex_pow({1.0, 1.0}, {100.0, 0.0})), "complex (-1125899906842624.0, 0.0)");
-  EXPECT_EQ(describe(complex_pow({INFINITY, 0.0}, {2.0, 0.0})), "complex (nan, nan)");
-  EXPECT_EQ(describe(complex_pow({1e300, 1e300}, {0.5, 1.0})), "complex (5.065992382810558e+149, 1.9324421851293487e+149)");
-  EXPECT_EQ(describe(complex_pow({1e300, 1e300}, {3.5, 0.0})), "Overflow");
+  EXPECT_EQ(result_text(complex_pow({1.0, 1.0}, {100.0, 0.0})), "complex (-1125899906842624.0, 0.0)");
+  EXPECT_EQ(result_text(complex_pow({INFINITY, 0.0}, {2.0, 0.0})), "complex (nan, nan)");
+  EXPECT_EQ(result_text(complex_pow({1e300, 1e300}, {0.5, 1.0})), "complex (5.065992382810558e+149, 1.9324421851293487e+149)");
+  EXPECT_EQ(result_text(complex_pow({1e300, 1e300}, {3.5, 0.0})), "Overflow");
   // big_int_pow on its own: trivial bases with any exponent, the guard before any arithmetic.
-  EXPECT_EQ(describe(big_int_pow(mpz_class(-1), UINT64_MAX)), "int -1");
-  EXPECT_EQ(describe(big_int_pow(mpz_class(0), UINT64_MAX)), "int 0");
-  EXPECT_EQ(describe(big_int_pow(mpz_class(TWO_TO_64), 0)), "int 1");
-  EXPECT_EQ(describe(big_int_pow(mpz_class(TWO_TO_64), UINT64_MAX)), BEYOND_64_BITS);
+  EXPECT_EQ(result_text(big_int_pow(mpz_class(-1), UINT64_MAX)), "int -1");
+  EXPECT_EQ(result_text(big_int_pow(mpz_class(0), UINT64_MAX)), "int 0");
+  EXPECT_EQ(result_text(big_int_pow(mpz_class(TWO_TO_64), 0)), "int 1");
+  EXPECT_EQ(result_text(big_int_pow(mpz_class(TWO_TO_64), UINT64_MAX)), BEYOND_64_BITS);
 }
 
 TEST(PowerOperator, HandsMpfAndSymbolicOperandsOver) {
@@ -251,10 +230,10 @@ TEST(PowerOperator, HandsMpfAndSymbolicOperandsOver) {
     HandOff<PyValue> h = pympf::mpf_binop(a, b, "**");
     if (!h.is_mine()) h = sym::sym_binop(a, b, "**");
     ASSERT_TRUE(h.is_mine());
-    EXPECT_EQ(describe(py_pow(a, b)), describe(std::move(h).take()));
+    EXPECT_EQ(result_text(py_pow(a, b)), result_text(std::move(h).take()));
   }
   // An mpf with a complex operand is not the multi-precision operators' case.
-  EXPECT_EQ(describe(py_pow(mpf, C(0.0, 0.0))), "complex (1.0, 0.0)");
+  EXPECT_EQ(result_text(py_pow(mpf, C(0.0, 0.0))), "complex (1.0, 0.0)");
 }
 
 TEST(PowerOperator, CountsNoWorkStep) {
@@ -262,9 +241,9 @@ TEST(PowerOperator, CountsNoWorkStep) {
   const uint64_t saved_limit = ctx.work_limit;
   ctx.work_limit = ctx.work_count;
   const uint64_t before = ctx.work_count;
-  EXPECT_EQ(describe(py_pow(I(3), I(3))), "int 27");
-  EXPECT_EQ(describe(py_pow(C(1.0, 1.0), I(-2))), "complex (0.0, -0.5)");
-  EXPECT_EQ(describe(py_pow(Q(1, 2), F(2.0))), "float 0.25");
+  EXPECT_EQ(result_text(py_pow(I(3), I(3))), "int 27");
+  EXPECT_EQ(result_text(py_pow(C(1.0, 1.0), I(-2))), "complex (0.0, -0.5)");
+  EXPECT_EQ(result_text(py_pow(Q(1, 2), F(2.0))), "float 0.25");
   EXPECT_EQ(ctx.work_count, before);
   EXPECT_FALSE(ctx.work_limit_hit);
   ctx.work_limit = saved_limit;

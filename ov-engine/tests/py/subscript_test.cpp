@@ -10,6 +10,7 @@
 #include "ov/py/subscript.h"
 #include "ov/py/text.h"
 #include "ov/pyre/regex.h"
+#include "../test_values.h"
 
 namespace ov::py {
 namespace {
@@ -25,15 +26,8 @@ PyValue dict(std::vector<DictEntry> entries) { return PyValue::new_dict(std::mov
 
 const mpz_class P70 = mpz_class(1) << 70;
 
-std::string kind_name(PyErrKind k) {
-  static const char* const NAMES[] = {"Value", "ZeroDivision", "Overflow", "Type",
-                                      "Key",   "Index",        "Unsupported", "Other"};
-  return NAMES[static_cast<int>(k)];
-}
-
-std::string show_err(const PyErr& e) { return kind_name(e.kind) + (e.has_message() ? ": " + e.message : ""); }
-std::string show(const PyResult& r) { return r ? value_repr(*r) : show_err(r.error()); }
-std::string show(const Result<void>& r) { return r ? "ok" : show_err(r.error()); }
+std::string show(const PyResult& r) { return r ? value_repr(*r) : test_values::error_text(r.error()); }
+std::string show(const Result<void>& r) { return r ? "ok" : test_values::error_text(r.error()); }
 
 struct Case {
   const char* what;

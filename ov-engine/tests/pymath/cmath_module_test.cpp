@@ -13,6 +13,7 @@
 #include "ov/py/ops.h"
 #include "ov/py/value.h"
 #include "ov/pymath/cmath_module.h"
+#include "../test_values.h"
 
 namespace ov::pymath {
 namespace {
@@ -26,10 +27,7 @@ using py::Tag;
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-bool same_double(double expected, double actual) {
-  return std::isnan(expected) ? std::isnan(actual)
-                              : std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(actual);
-}
+using test_values::same_double;
 
 ::testing::AssertionResult is_complex(double re, double im, const PyResult& r) {
   if (!r) return ::testing::AssertionFailure() << "failed: " << r.error().message;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ov/pymath/f64.h"
+#include "../test_values.h"
 
 namespace ov::pymath {
 namespace {
@@ -18,14 +19,7 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double MIN_SUBNORMAL = 0x1p-1074;
 
-// Same value and, for zeros and infinities, the same sign; any NaN matches any NaN.
-::testing::AssertionResult same_double(double expected, double actual) {
-  if (std::isnan(expected) ? std::isnan(actual)
-                           : std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(actual))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected " << expected << " (sign " << std::signbit(expected)
-                                       << "), got " << actual << " (sign " << std::signbit(actual) << ")";
-}
+using test_values::same_double;
 
 struct UnaryCase {
   const char* name;

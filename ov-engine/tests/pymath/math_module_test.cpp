@@ -13,6 +13,7 @@
 
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
+#include "../test_values.h"
 
 namespace ov::pymath {
 namespace {
@@ -26,14 +27,7 @@ using py::Tag;
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// Same value and, for zeros, the same sign; any NaN matches any NaN.
-::testing::AssertionResult same_double(double expected, double actual) {
-  if (std::isnan(expected) ? std::isnan(actual)
-                           : std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(actual))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected " << expected << " (sign " << std::signbit(expected)
-                                       << "), got " << actual << " (sign " << std::signbit(actual) << ")";
-}
+using test_values::same_double;
 
 ::testing::AssertionResult is_float(double expected, const PyResult& r) {
   if (!r) return ::testing::AssertionFailure() << "failed: " << r.error().message;
