@@ -103,6 +103,17 @@ void queue_key(GLFWwindow*, int key, int scancode, int action, int mods) {
 }
 void queue_character(GLFWwindow*, unsigned int c) { g_input.push_back(InputEvent{0, 0, 0, 0, c}); }
 
+// A mouse button seen on a frame is still down for the toolkit on that frame and up on the next,
+// so a press and its release that come in one poll need both frames: a button event during
+// the frames after an event starts their count again (else the loop could go to sleep with the
+// click only half seen, until the next event).
+bool g_button_seen = false;  // main thread only
+
+void note_mouse_button(GLFWwindow* window, int button, int action, int mods) {
+  g_button_seen = true;
+  ImGui_ImplGlfw_MouseButtonCallback(window, button, action, mods);
+}
+
 // A shortcut that moves the focus does so a frame after it is seen, and a text field that takes
 // the focus in a frame ignores that frame's characters: characters wait out the frame after a
 // Ctrl shortcut too.
@@ -218,6 +229,7 @@ std::expected<WindowHandle, std::string> open_window(const LaunchOptions& option
   g_input.clear();
   glfwSetKeyCallback(window, queue_key);  // in place of the toolkit's, which feed_input calls
   glfwSetCharCallback(window, queue_character);
+  glfwSetMouseButtonCallback(window, note_mouse_button);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
   WindowHandle session(new WindowSession{});
@@ -275,21 +287,18 @@ bool draw_frame(WindowSession& session) {
 }
 
 void wait_for_events(WindowSession& session) {
-  if (session.input_pending) {
+  if (session.input_pending || session.frames_to_draw > 0) {
+    if (!session.input_pending) --session.frames_to_draw;
     glfwPollEvents();
-    return;
+  } else {
+    const CapabilityPage* page = session.app ? open_page(*session.app) : nullptr;
+    if (page != nullptr && page->busy)
+      glfwWaitEventsTimeout(BUSY_FRAME_SECONDS);
+    else
+      glfwWaitEvents();  // no timeout: an idle window uses no processor time
+    session.frames_to_draw = FRAMES_AFTER_EVENT;
   }
-  if (session.frames_to_draw > 0) {
-    --session.frames_to_draw;
-    glfwPollEvents();
-    return;
-  }
-  const CapabilityPage* page = session.app ? open_page(*session.app) : nullptr;
-  if (page != nullptr && page->busy)
-    glfwWaitEventsTimeout(BUSY_FRAME_SECONDS);
-  else
-    glfwWaitEvents();  // no timeout: an idle window uses no processor time
-  session.frames_to_draw = FRAMES_AFTER_EVENT;
+  if (std::exchange(g_button_seen, false)) session.frames_to_draw = FRAMES_AFTER_EVENT;
 }
 
 void CloseWindow::operator()(WindowSession* session) const {
