@@ -118,8 +118,9 @@ void check_answer(const ov::engine::Procedure& procedure, const std::string& req
   EXPECT_EQ(outcome, "INTERNAL_ERROR");
 }
 
-// The capabilities are shared out over a few test cases, each its own process under ctest, so
-// the slow ones (the SEIR integrator at extreme rates) run side by side, also when sanitized.
+// The (capability, input) pairs are shared out over a few test cases, each its own process under
+// ctest, so the slow ones (the SEIR integrator at extreme rates and starting numbers) run side by
+// side, also when sanitized.
 constexpr size_t EDGE_SHARDS = 8;
 
 class NumberRangeEdges : public ::testing::TestWithParam<size_t> {};
@@ -130,8 +131,8 @@ TEST_P(NumberRangeEdges, EveryWorkedExampleAtTheLargestAndSmallestNumber) {
   ASSERT_NE(caps, nullptr);
   Checked seen;
   const auto& procedures = bundled_model().procedures;
-  for (size_t p = GetParam(); p < procedures.size(); p += EDGE_SHARDS) {
-    const ov::engine::Procedure& procedure = procedures[p];
+  size_t pair = 0;
+  for (const ov::engine::Procedure& procedure : procedures) {
     SCOPED_TRACE(procedure.key);
     const Value* cap = caps->find(procedure.key);
     ASSERT_NE(cap, nullptr);
@@ -139,6 +140,7 @@ TEST_P(NumberRangeEdges, EveryWorkedExampleAtTheLargestAndSmallestNumber) {
     for (const ov::engine::InputSpec& spec : procedure.inputs) {
       if (spec.type != ov::engine::InputType::Number) continue;
       if (!cap->find("example")->find(spec.symbol)) continue;
+      if (pair++ % EDGE_SHARDS != GetParam()) continue;
       for (std::string_view edge : {"1e308", "5e-324", "-1e308"}) {
         Value::Object inputs;
         for (const auto& [symbol, pair] : example) {
