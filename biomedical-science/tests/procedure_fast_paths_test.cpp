@@ -14,6 +14,7 @@
 #include "bms/procedures/epidemic_models/seir_taylor.h"
 #include "bms/procedures/measures_of_association/smr_exact.h"
 #include "bms/procedures/neuron_models/hh_current.h"
+#include "bms/procedures/survival_analysis/cox_partial_likelihood.h"
 #include "bms/procedures/survival_analysis/survival_data.h"
 #include "ov/py/context.h"
 #include "ov/py/ops.h"
@@ -153,6 +154,36 @@ TEST(ProcedureFastPaths, EventTimeTable) {
   // -0.0 and 0.0 are one event time, listed as the first of them.
   const PyValue signed_zeros = FLOATS({0.0, -0.0, 1.0, -0.0});
   EXPECT_EQ(describe(_km_table(signed_zeros, LIST({I(0), I(1), I(1), I(1)}))), "[(-0.0, 4, 2), (1.0, 1, 1)]");
+}
+
+TEST(ProcedureFastPaths, CoxRiskSets) {
+  // Float times take the risk sums kept exact as the set grows; int times take the sums of each
+  // risk set in subject order. The exact sum rounded once does not depend on the order, so the
+  // likelihood, score and information agree to the bit, with the same work.
+  uint64_t state = 2024;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  };
+  std::vector<PyValue> ft, it, ev, xs;
+  for (int i = 0; i < 150; ++i) {
+    const int64_t t = 1 + next() % 40;
+    ft.push_back(F(static_cast<double>(t)));
+    it.push_back(I(t));
+    ev.push_back(I(next() % 4 != 0 ? 1 : 0));
+    xs.push_back(F(static_cast<double>(next() % 1000) / 137.0 - 3.0));
+  }
+  const PyValue floats = PyValue::new_list(ft), ints = PyValue::new_list(it);
+  const PyValue es = PyValue::new_list(ev), x = PyValue::new_list(xs);
+  for (double beta : {0.0, 0.731, -1.9}) {
+    const auto fast = [&] { return _cox_loglik(floats, es, x, F(beta)); };
+    const auto general = [&] { return _cox_loglik(ints, es, x, F(beta)); };
+    const Counted whole = run(general);
+    EXPECT_EQ(run(fast), whole) << beta;
+    for (uint64_t room : {uint64_t{0}, uint64_t{150}, uint64_t{151}, uint64_t{420}, whole.steps / 2, whole.steps - 1,
+                          whole.steps})
+      EXPECT_EQ(run(fast, room), run(general, room)) << beta << ", room " << room;
+  }
 }
 
 TEST(ProcedureFastPaths, SetOfManyFloats) {

@@ -32,7 +32,7 @@ double math_fsum_f64(std::span<const double> values);
 // zero (that is how a lone -0.0 survives). A copy continues independently.
 class ExactSum {
  public:
-  void add(double x) {
+  [[gnu::always_inline]] void add(double x) {
     double* p = data();
     size_t i = 0;
     for (size_t k = 0; k < size_; ++k) {

@@ -5,6 +5,7 @@
 #include "bms/procedures/epidemic_models/seir_taylor.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -58,11 +59,24 @@ std::optional<PyValue> series_eval_fast(const PyValue& a, const PyValue& x) {
   const uint64_t steps = 3 * static_cast<uint64_t>(box.items.size());
   const ov::py::PyContext& c = ov::py::py_context();
   if (c.work_count >= c.work_limit || c.work_limit - c.work_count < steps) return std::nullopt;
+  // The integrator evaluates several series at one x in a row: the powers of the last x are
+  // kept on the thread (the same bits as computing them again).
+  struct Powers {
+    double x = 0.0;
+    std::vector<double> of;  // of[j] = x ** j; empty: none kept
+  };
+  thread_local Powers kept;
+  if (kept.of.empty() || std::bit_cast<uint64_t>(kept.x) != std::bit_cast<uint64_t>(xf)) {
+    kept.x = xf;
+    kept.of.assign(1, 1.0);
+  }
+  while (kept.of.size() < box.items.size())
+    kept.of.push_back(ov::pymath::f64_pow(xf, static_cast<double>(kept.of.size())));
   double total = 0.0;  // the int 0 that the first term is added to, as a float operand
   for (size_t j = 0; j < box.items.size(); ++j) {
     const PyValue& coefficient = box.items[j];
     if (!coefficient.is(Tag::Float)) return std::nullopt;
-    const double power = j == 0 ? 1.0 : ov::pymath::f64_pow(xf, static_cast<double>(j));
+    const double power = kept.of[j];
     if (!std::isfinite(power)) return std::nullopt;
     total = total + coefficient.as_float() * power;
   }

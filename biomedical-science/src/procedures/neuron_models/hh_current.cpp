@@ -13,6 +13,7 @@
 #include "bms/procedures/neuron_models/hh_rates.h"
 #include "bms/procedures/neuron_models/neuron_constants.h"
 #include "ov/engine/border.h"
+#include "ov/py/compare.h"
 #include "ov/py/context.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
@@ -94,7 +95,8 @@ class FastIv {
     using ov::py::Tag;
     for (const PyValue* x : {&v_, &gna_, &gk_, &gl_, &ena_, &ek_, &el_})
       if (!x->is(Tag::Float)) return std::nullopt;
-    if (!mpow_.is(Tag::Int)) return std::nullopt;
+    // g's test for zero is value_eq's, which reads two floats as == while its guard is open.
+    if (!mpow_.is(Tag::Int) || !ov::py::detail::compare_guard_open()) return std::nullopt;
     const double v = v_.as_float();
     if (!std::isfinite(v)) return std::nullopt;
 

@@ -82,16 +82,15 @@ PyResult _km_table(const PyValue& times, const PyValue& events) {
   using namespace ov::py;
   const PyValue one = PyValue::from_int(1);
   const std::vector<PyValue> ts = OV_TRY(value_iter(times));
-  // The (time, event) pairs of zip(times, events), the items side by side up to the shorter
-  // list, read without building the pairs.
-  std::vector<PyValue> pair_t = ts;
+  // The (time, event) pairs of zip(times, events): ts[i] and pair_e[i] for i below the shorter
+  // length, read without building the pairs.
   std::vector<PyValue> pair_e = OV_TRY(value_iter(events));
-  const size_t paired = std::min(pair_t.size(), pair_e.size());
-  pair_t.resize(paired);
+  const size_t paired = std::min(ts.size(), pair_e.size());
   pair_e.resize(paired);
+  const std::vector<PyValue>& pair_t = ts;
 
   std::vector<PyValue> event_times;
-  for (size_t i = 0; i < pair_t.size(); ++i)
+  for (size_t i = 0; i < paired; ++i)
     if (value_eq(pair_e[i], one)) event_times.push_back(pair_t[i]);
   PyValue distinct = OV_TRY(py_set(PyValue::new_list(std::move(event_times))));
   PyValue ordered = OV_TRY(py_sorted(distinct, false));
@@ -110,7 +109,7 @@ PyResult _km_table(const PyValue& times, const PyValue& events) {
     std::sort(sorted_t.begin(), sorted_t.end());
     for (const PyValue& u : us) event_u.push_back(u.as_float());  // ascending, distinct
     failed_at.assign(us.size(), 0);
-    for (size_t i = 0; i < pair_t.size(); ++i) {
+    for (size_t i = 0; i < paired; ++i) {
       if (pair_e[i].as_int() != 1) continue;
       const double t = pair_t[i].as_float();
       auto k = std::lower_bound(event_u.begin(), event_u.end(), t);
@@ -136,7 +135,7 @@ PyResult _km_table(const PyValue& times, const PyValue& events) {
     }
     PyValue n = OV_TRY(sum_of_ones(at_risk));
     size_t failed = 0;
-    for (size_t i = 0; i < pair_t.size(); ++i)
+    for (size_t i = 0; i < paired; ++i)
       if (value_eq(pair_t[i], u) && value_eq(pair_e[i], one)) ++failed;
     PyValue d = OV_TRY(sum_of_ones(failed));
     rows.push_back(PyValue::new_tuple({u, std::move(n), std::move(d)}));
