@@ -47,10 +47,12 @@ PyResult _times_events_check(const PyValue& times, const PyValue& events, std::s
     PyValue some = OV_TRY(py_le(PyValue::from_int(1), nt));
     sized = some.as_bool();
   }
-  std::string length_msg(MSG_LENGTH_HEAD);
-  length_msg += label;
-  length_msg += ")";
-  OV_TRY(_require(sized, length_msg));
+  if (!sized) {
+    std::string length_msg(MSG_LENGTH_HEAD);
+    length_msg += label;
+    length_msg += ")";
+    OV_TRY(_require(sized, length_msg));
+  }
 
   const std::vector<PyValue> ts = OV_TRY(value_iter(times));
   const std::vector<PyValue> es = OV_TRY(value_iter(events));
@@ -61,7 +63,7 @@ PyResult _times_events_check(const PyValue& times, const PyValue& events, std::s
   const PyValue allowed = PyValue::new_tuple({PyValue::from_int(0), PyValue::from_int(1)});
   for (const PyValue& e : es) {
     PyValue member = OV_TRY(py_contains(allowed, e));
-    OV_TRY(_require(member, PyValue::new_str(MSG_INDICATORS)));
+    OV_TRY(_require(ov::py::value_is_true(member), MSG_INDICATORS));
   }
 
   std::vector<PyValue> ft, ie;
