@@ -320,6 +320,11 @@ PyResult py_contains(const PyValue& container, const PyValue& item) {
       if (value_eq(e.key, item)) return PyValue::from_bool(true);
     return PyValue::from_bool(false);
   }
+  if (container.is(Tag::Tuple)) {  // a tuple's items never change: read in place
+    for (const PyValue& x : container.tuple().items)
+      if (value_eq(x, item)) return PyValue::from_bool(true);
+    return PyValue::from_bool(false);
+  }
   std::vector<PyValue> xs = OV_TRY(value_iter(container));
   for (const PyValue& x : xs)
     if (value_eq(x, item)) return PyValue::from_bool(true);

@@ -260,6 +260,7 @@ Result<Ordering> value_compare(const PyValue& a, const PyValue& b) {
 Result<Ordering> exact_compare(const PyValue& a, const PyValue& b) {
   if (b.is(Tag::Float) && std::isinf(b.as_float())) return b.as_float() > 0 ? Ordering::Less : Ordering::Greater;
   if (a.is(Tag::Float) && std::isinf(a.as_float())) return a.as_float() > 0 ? Ordering::Greater : Ordering::Less;
+  if (a.is(Tag::Fraction) && b.is(Tag::Fraction)) return of_sign(cmp(a.fraction(), b.fraction()));  // in place
   mpq_class x, y;
   for (auto [v, out] : {std::pair{&a, &x}, std::pair{&b, &y}}) {
     switch (read_exact(*v, *out)) {

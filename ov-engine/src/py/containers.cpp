@@ -1,6 +1,9 @@
 // set() of an iterable and the merge of a dict or of a sequence of pairs into a dict: the two
 // container builders that the set and dict operators stand on.
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,7 +44,33 @@ void assign_entry(DictBox& dict, const PyValue& key, PyValue value) {
 
 }  // namespace
 
+namespace {
+
+// The first occurrences of many floats, none NaN, as the pairwise scan below finds them, in
+// n log n: value_eq compares two floats with ==, so that equal values (0.0 and -0.0 among them)
+// sort into one run of a stable sort, whose first member is the run's first occurrence.
+std::optional<std::vector<PyValue>> distinct_floats(std::vector<PyValue>& items) {
+  constexpr size_t SCAN_MAX = 32;  // fewer items are scanned pairwise
+  if (items.size() <= SCAN_MAX || !detail::compare_guard_open()) return std::nullopt;
+  for (const PyValue& x : items)
+    if (!x.is(Tag::Float) || std::isnan(x.as_float())) return std::nullopt;
+  std::vector<size_t> order(items.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return items[a].as_float() < items[b].as_float(); });
+  std::vector<bool> first(items.size(), false);
+  for (size_t k = 0; k < order.size(); ++k)
+    if (k == 0 || items[order[k - 1]].as_float() != items[order[k]].as_float()) first[order[k]] = true;
+  std::vector<PyValue> kept;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (first[i]) kept.push_back(std::move(items[i]));
+  return kept;
+}
+
+}  // namespace
+
 PyValue set_of_items(std::vector<PyValue> items) {
+  if (std::optional<std::vector<PyValue>> kept = distinct_floats(items)) return PyValue::new_set(std::move(*kept));
   std::vector<PyValue> kept;
   for (PyValue& item : items) {
     bool seen = false;

@@ -36,56 +36,24 @@ double round_partials(std::span<const double> partials) {
   return hi;
 }
 
-// The partial sums, non-overlapping and increasing in magnitude. add keeps only a non-zero
-// rounding error, so the array stays short; x itself is kept even when zero (that is how a lone
-// -0.0 survives).
-class Partials {
- public:
-  void add(double x) {
-    double* p = data();
-    size_t i = 0;
-    for (size_t k = 0; k < size_; ++k) {
-      double y = p[k];
-      if (std::fabs(x) < std::fabs(y)) std::swap(x, y);
-      const double hi = x + y;
-      const double lo = y - (hi - x);
-      if (lo != 0.0) p[i++] = lo;  // a NaN counts as not zero
-      x = hi;
-    }
-    size_ = i;
-    push(x);
-  }
-  double rounded() const { return round_partials(std::span<const double>(data(), size_)); }
-
- private:
-  static constexpr size_t INLINE = 32;
-  double* data() { return heap_.empty() ? inline_.data() : heap_.data(); }
-  const double* data() const { return heap_.empty() ? inline_.data() : heap_.data(); }
-  void push(double x) {
-    if (heap_.empty() && size_ < INLINE) {
-      inline_[size_++] = x;
-      return;
-    }
-    if (heap_.empty()) heap_.assign(inline_.begin(), inline_.begin() + static_cast<std::ptrdiff_t>(size_));
-    heap_.resize(size_);
-    heap_.push_back(x);
-    ++size_;
-  }
-  std::array<double, INLINE> inline_;
-  std::vector<double> heap_;  // used once the partials outgrow inline_
-  size_t size_ = 0;
-};
-
 }  // namespace
 
 PyResult math_fsum_values(std::span<const PyValue> values) {
   // A few partials stay on the stack; more move to the heap.
-  Partials partials;
+  ExactSum partials;
   for (const PyValue& item : values) {
     const double x = item.is(Tag::Float) ? item.as_float() : OV_TRY(value_to_float(item));
     partials.add(x);
   }
   return PyValue::from_float(partials.rounded());
+}
+
+double ExactSum::rounded() const { return round_partials(std::span<const double>(data(), size_)); }
+
+double math_fsum_f64(std::span<const double> values) {
+  ExactSum partials;
+  for (double x : values) partials.add(x);
+  return partials.rounded();
 }
 
 PyResult math_fsum(const PyValue& items) {

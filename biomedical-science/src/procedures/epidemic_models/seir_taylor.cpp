@@ -5,16 +5,21 @@
 #include "bms/procedures/epidemic_models/seir_taylor.h"
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
+#include "ov/py/context.h"
 #include "ov/py/convert.h"
 #include "ov/py/fsum.h"
 #include "ov/py/methods.h"
 #include "ov/py/ops.h"
 #include "ov/py/subscript.h"
+#include "ov/pymath/f64.h"
 
 namespace bms {
 
@@ -30,16 +35,69 @@ constexpr double TIME_CAP = 100000.0;
 constexpr double GROWTH_THRESHOLD = 1.0;
 constexpr int64_t BISECTION_LIMIT = 200;
 
+// list.append(item) on one of the integrator's own lists, which no one else holds: in place,
+// with the method's bound on the length.
 Result<void> append(const PyValue& list, PyValue item) {
-  const std::array<PyValue, 1> args = {std::move(item)};
-  OV_TRY(ov::py::call_method(list, "append", args));
+  ov::py::ListBox& box = list.list();
+  ov::py::WriteBorrow w(box.cell);
+  if (box.items.size() >= ov::py::LIST_RESULT_MAX_ITEMS)
+    return ov::py::unsupported(std::string(ov::py::MSG_LIST_RESULT_TOO_LONG));
+  box.items.push_back(std::move(item));
   return {};
+}
+
+// series_eval below in binary64, for a list of floats at a finite float x with every power and
+// partial sum finite: the same operations in the same order (x ** 0 is 1.0, as the power makes
+// it), so the same bits, and its three work steps per term counted at once, only when the budget
+// holds them all. Nothing, with nothing counted, when the case does not hold.
+std::optional<PyValue> series_eval_fast(const PyValue& a, const PyValue& x) {
+  using ov::py::Tag;
+  if (!a.is(Tag::List) || !x.is(Tag::Float) || !std::isfinite(x.as_float())) return std::nullopt;
+  const double xf = x.as_float();
+  const ov::py::ListBox& box = a.list();
+  ov::py::ReadBorrow r(box.cell);
+  const uint64_t steps = 3 * static_cast<uint64_t>(box.items.size());
+  const ov::py::PyContext& c = ov::py::py_context();
+  if (c.work_count >= c.work_limit || c.work_limit - c.work_count < steps) return std::nullopt;
+  // The integrator evaluates several series at one x in a row: the powers of the last x are
+  // kept on the thread (the same bits as computing them again).
+  struct Powers {
+    double x = 0.0;
+    std::vector<double> of;  // of[j] = x ** j; empty: none kept
+  };
+  thread_local Powers kept;
+  if (kept.of.empty() || std::bit_cast<uint64_t>(kept.x) != std::bit_cast<uint64_t>(xf)) {
+    kept.x = xf;
+    kept.of.assign(1, 1.0);
+  }
+  while (kept.of.size() < box.items.size())
+    kept.of.push_back(ov::pymath::f64_pow(xf, static_cast<double>(kept.of.size())));
+  double total = 0.0;  // the int 0 that the first term is added to, as a float operand
+  for (size_t j = 0; j < box.items.size(); ++j) {
+    const PyValue& coefficient = box.items[j];
+    if (!coefficient.is(Tag::Float)) return std::nullopt;
+    const double power = kept.of[j];
+    if (!std::isfinite(power)) return std::nullopt;
+    total = total + coefficient.as_float() * power;
+  }
+  if (box.items.empty()) return std::nullopt;  // the sum is then the int 0
+  if (!ov::py::work_steps(steps)) return std::nullopt;  // the budget was checked above
+  return PyValue::from_float(total);
 }
 
 // The series with coefficients `a` at x, through the function value as the integrator calls it.
 PyResult eval_at(const PyValue& fn, const PyValue& a, const PyValue& x) {
   const std::array<PyValue, 2> args = {a, x};
   return ov::py::py_call(fn, args);
+}
+
+// The first `count` items of one of the integrator's own lists are all floats.
+bool float_items(const PyValue& list, int64_t count) {
+  const std::vector<PyValue>& items = list.list().items;
+  if (items.size() < static_cast<size_t>(count)) return false;
+  for (int64_t j = 0; j < count; ++j)
+    if (!items[static_cast<size_t>(j)].is(ov::py::Tag::Float)) return false;
+  return true;
 }
 
 std::unexpected<ov::py::PyErr> never_rises() { return ov::py::value_error(std::string(MSG_NEVER_RISES)); }
@@ -80,6 +138,7 @@ PyResult step_length(const std::array<const PyValue*, 3>& lists, const PyValue& 
 
 PyResult series_eval(const PyValue& a, const PyValue& x) {
   using namespace ov::py;
+  if (std::optional<PyValue> fast = series_eval_fast(a, x)) return std::move(*fast);
   PyValue len = OV_TRY(py_len(a));
   const int64_t n = OV_TRY(value_to_i64(len));
   // The terms are added left to right from the int 0, with no compensation: the series is
@@ -115,9 +174,31 @@ PyResult _seir_taylor_peak(const PyValue& R0, const PyValue& k, const PyValue& s
     const PyValue S = PyValue::new_list({s});
     const PyValue E = PyValue::new_list({e});
     const PyValue I = PyValue::new_list({i});
+    std::vector<PyValue> products;
+    std::vector<double> float_products;
     for (int64_t n = 0; n < order; ++n) {
-      std::vector<PyValue> products;
+      products.clear();
       products.reserve(static_cast<size_t>(n + 1));
+      if (R0.is(Tag::Float) && k.is(Tag::Float) && float_items(S, n + 1) && float_items(E, n + 1) &&
+          float_items(I, n + 1) && static_cast<size_t>(n + 1) < LIST_RESULT_MAX_ITEMS) {
+        // Floats throughout: none of the n + 1 products and nine operations below can fail, so
+        // their steps are counted at once first, and the same operations run on doubles.
+        OV_TRY_VOID(work_steps(static_cast<uint64_t>(n + 10)));
+        std::vector<PyValue>& si = S.list().items;
+        std::vector<PyValue>& ei = E.list().items;
+        std::vector<PyValue>& ii = I.list().items;
+        const auto f = [](const std::vector<PyValue>& xs, int64_t j) { return xs[static_cast<size_t>(j)].as_float(); };
+        float_products.clear();
+        for (int64_t j = 0; j <= n; ++j) float_products.push_back(f(si, j) * f(ii, n - j));
+        const double p = math_fsum_f64(float_products);
+        const double divisor = static_cast<double>(n + 1);
+        const double r0 = R0.as_float(), kf = k.as_float();
+        si.push_back(PyValue::from_float(((-r0) * p) / divisor));
+        const double en = f(ei, n);
+        ei.push_back(PyValue::from_float((r0 * p - kf * en) / divisor));
+        ii.push_back(PyValue::from_float((kf * en - f(ii, n)) / divisor));
+        continue;
+      }
       for (int64_t j = 0; j <= n; ++j) {
         PyValue sj = OV_TRY(at(S, j));
         PyValue ij = OV_TRY(at(I, n - j));

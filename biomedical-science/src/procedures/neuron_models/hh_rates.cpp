@@ -34,7 +34,7 @@ PyResult scaled_g(const PyValue& v, double factor, double shift, double scale) {
 
 }  // namespace
 
-PyResult _hh_rates(const PyValue& v) {
+ov::py::Result<HhRates> hh_rate_values(const PyValue& v) {
   PyValue alpha_n = OV_TRY(scaled_g(v, 0.1, 55.0, 10.0));
   PyValue beta_n = OV_TRY(scaled_exp(v, 0.125, 65.0, 80.0));
   PyValue alpha_m = OV_TRY(scaled_g(v, 1.0, 40.0, 10.0));
@@ -47,15 +47,25 @@ PyResult _hh_rates(const PyValue& v) {
   PyValue d = OV_TRY(py_add(float_value(1.0), e));
   PyValue beta_h = OV_TRY(py_truediv(float_value(1.0), d));
   // The n pair is computed first but listed last.
-  return PyValue::new_tuple({PyValue::new_tuple({std::move(alpha_m), std::move(beta_m)}),
-                             PyValue::new_tuple({std::move(alpha_h), std::move(beta_h)}),
-                             PyValue::new_tuple({std::move(alpha_n), std::move(beta_n)})});
+  return HhRates{std::move(alpha_m), std::move(beta_m), std::move(alpha_h),
+                 std::move(beta_h),  std::move(alpha_n), std::move(beta_n)};
+}
+
+PyResult _hh_rates(const PyValue& v) {
+  HhRates r = OV_TRY(hh_rate_values(v));
+  return PyValue::new_tuple({PyValue::new_tuple({std::move(r.alpha_m), std::move(r.beta_m)}),
+                             PyValue::new_tuple({std::move(r.alpha_h), std::move(r.beta_h)}),
+                             PyValue::new_tuple({std::move(r.alpha_n), std::move(r.beta_n)})});
 }
 
 PyResult hh_gate_steady(const PyValue& pair) {
   std::vector<PyValue> ab = OV_TRY(unpack_exact(pair, 2));
-  PyValue sum = OV_TRY(py_add(ab[0], ab[1]));
-  return py_truediv(ab[0], sum);
+  return hh_gate_steady(ab[0], ab[1]);
+}
+
+PyResult hh_gate_steady(const PyValue& alpha, const PyValue& beta) {
+  PyValue sum = OV_TRY(py_add(alpha, beta));
+  return py_truediv(alpha, sum);
 }
 
 }  // namespace bms

@@ -4,10 +4,15 @@
 // beyond the final roundings.
 #include "bms/procedures/survival_analysis/cox_partial_likelihood.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
+#include <vector>
 
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
+#include "ov/py/context.h"
 #include "ov/py/fsum.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
@@ -33,6 +38,7 @@ PyResult fsum_of(const std::vector<PyValue>& items) { return ov::py::math_fsum_v
 // taken once.
 struct SumScratch {
   std::vector<PyValue> s0, s1, s2;
+  std::vector<double> f0, f1, f2;
 };
 
 // The sums of w, w*x and (w*x)*x over the subjects `idx`.
@@ -45,6 +51,27 @@ Result<std::array<PyValue, 3>> weighted_sums(const std::vector<size_t>& idx, con
   s0.clear();
   s1.clear();
   s2.clear();
+  bool floats = true;
+  for (size_t i : idx) floats = floats && w[i].is(Tag::Float) && x[i].is(Tag::Float);
+  if (floats) {
+    // Products of floats cannot fail: their three steps a subject are counted at once first, and
+    // the sums are taken over the numbers themselves.
+    OV_TRY_VOID(work_steps(3 * static_cast<uint64_t>(idx.size())));
+    std::vector<double>& f0 = scratch.f0;
+    std::vector<double>& f1 = scratch.f1;
+    std::vector<double>& f2 = scratch.f2;
+    f0.clear();
+    f1.clear();
+    f2.clear();
+    for (size_t i : idx) {
+      const double wi = w[i].as_float(), xi = x[i].as_float();
+      f0.push_back(wi);
+      f1.push_back(wi * xi);
+      f2.push_back((wi * xi) * xi);
+    }
+    return std::array<PyValue, 3>{PyValue::from_float(math_fsum_f64(f0)), PyValue::from_float(math_fsum_f64(f1)),
+                                  PyValue::from_float(math_fsum_f64(f2))};
+  }
   for (size_t i : idx) s0.push_back(w[i]);
   for (size_t i : idx) s1.push_back(OV_TRY(py_mul(w[i], x[i])));
   for (size_t i : idx) {
@@ -66,6 +93,71 @@ Result<Evaluation> evaluate(const PyValue& times, const PyValue& events, const P
   const auto& items = r.tuple().items;
   return Evaluation{items[0], items[1], items[2]};
 }
+
+// The risk sets' sums of every event time at once, for float times (none NaN), int event
+// indicators and finite float weights and covariates whose products stay far inside the binary64
+// range: the subjects join in descending time, each sum kept exact as the set grows, and read
+// correctly rounded at each event time, which is the sum fsum makes of the same set in any order.
+// Also the subjects dying at each event time, in subject order. `ok` is false, and nothing is
+// prepared, outside that case.
+struct RiskSums {
+  bool ok = false;
+  std::vector<size_t> at_risk;
+  std::vector<double> s0, s1, s2;
+  std::vector<std::vector<size_t>> dead;
+
+  RiskSums(const std::vector<PyValue>& us, const std::vector<PyValue>& ts, const std::vector<PyValue>& es,
+           const std::vector<PyValue>& w, const std::vector<PyValue>& xs) {
+    using ov::py::Tag;
+    constexpr double SAFE = 1e290;  // a sum of a few thousand such numbers stays finite
+    ok = ov::py::detail::compare_guard_open();
+    for (const PyValue& u : us) ok = ok && u.is(Tag::Float);
+    for (size_t i = 0; ok && i < ts.size(); ++i) {
+      ok = ts[i].is(Tag::Float) && !std::isnan(ts[i].as_float()) && es[i].is(Tag::Int) && w[i].is(Tag::Float) &&
+           xs[i].is(Tag::Float);
+      if (!ok) break;
+      const double wi = w[i].as_float(), xi = xs[i].as_float();
+      ok = std::fabs(wi) < SAFE && std::fabs(wi * xi) < SAFE && std::fabs((wi * xi) * xi) < SAFE;
+    }
+    if (!ok || ts.size() > 100000) {
+      ok = false;
+      return;
+    }
+    std::vector<size_t> order(ts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ts[b].as_float() < ts[a].as_float(); });
+    const size_t m = us.size();
+    at_risk.assign(m, 0);
+    s0.assign(m, 0.0);
+    s1.assign(m, 0.0);
+    s2.assign(m, 0.0);
+    ov::py::ExactSum e0, e1, e2;
+    size_t joined = 0;
+    for (size_t row = m; row-- > 0;) {
+      const double u = us[row].as_float();
+      while (joined < order.size() && !(ts[order[joined]].as_float() < u)) {
+        const size_t i = order[joined++];
+        const double wi = w[i].as_float(), xi = xs[i].as_float();
+        e0.add(wi);
+        e1.add(wi * xi);
+        e2.add((wi * xi) * xi);
+      }
+      at_risk[row] = joined;
+      s0[row] = e0.rounded();
+      s1[row] = e1.rounded();
+      s2[row] = e2.rounded();
+    }
+    std::vector<double> event_u;
+    for (const PyValue& u : us) event_u.push_back(u.as_float());  // ascending, distinct
+    dead.assign(m, {});
+    for (size_t i = 0; i < ts.size(); ++i) {
+      if (es[i].as_int() != 1) continue;
+      const double t = ts[i].as_float();
+      auto k = std::lower_bound(event_u.begin(), event_u.end(), t);
+      if (k != event_u.end() && *k == t) dead[static_cast<size_t>(k - event_u.begin())].push_back(i);
+    }
+  }
+};
 
 }  // namespace
 
@@ -97,21 +189,35 @@ PyResult _cox_loglik(const PyValue& times, const PyValue& events, const PyValue&
   PyValue ordered = OV_TRY(py_sorted(distinct, false));
   const std::vector<PyValue> us = OV_TRY(value_iter(ordered));
 
+  const RiskSums sums(us, ts, es, w, xs);
   std::vector<size_t> risk, dead;
   std::vector<PyValue> dead_x;
   SumScratch scratch;
-  for (const PyValue& t : us) {
+  for (size_t row = 0; row < us.size(); ++row) {
+    const PyValue& t = us[row];
     risk.clear();
     dead.clear();
-    for (size_t i = 0; i < ts.size(); ++i) {
-      PyValue in = OV_TRY(py_le(t, ts[i]));
-      if (in.as_bool()) risk.push_back(i);
+    std::optional<std::array<PyValue, 3>> risk_sums;
+    if (sums.ok) {
+      // The comparisons t <= ts[i] and the products of the risk set's sums, none of which can
+      // fail here, counted as they count; the sums are the ones made as the risk set grew.
+      OV_TRY_VOID(work_steps(ts.size()));
+      OV_TRY_VOID(work_steps(3 * static_cast<uint64_t>(sums.at_risk[row])));
+      risk_sums = std::array<PyValue, 3>{PyValue::from_float(sums.s0[row]), PyValue::from_float(sums.s1[row]),
+                                         PyValue::from_float(sums.s2[row])};
+      dead = sums.dead[row];
+    } else {
+      for (size_t i = 0; i < ts.size(); ++i) {
+        PyValue in = OV_TRY(py_le(t, ts[i]));
+        if (in.as_bool()) risk.push_back(i);
+      }
+      for (size_t i = 0; i < ts.size(); ++i)
+        if (value_eq(ts[i], t) && value_eq(es[i], one)) dead.push_back(i);
+      risk_sums = OV_TRY(weighted_sums(risk, w, xs, scratch));
     }
-    for (size_t i = 0; i < ts.size(); ++i)
-      if (value_eq(ts[i], t) && value_eq(es[i], one)) dead.push_back(i);
     const PyValue d = PyValue::from_int(static_cast<int64_t>(dead.size()));
 
-    const auto [S0, S1, S2] = OV_TRY(weighted_sums(risk, w, xs, scratch));
+    const auto& [S0, S1, S2] = *risk_sums;
     const auto [D0, D1, D2] = OV_TRY(weighted_sums(dead, w, xs, scratch));
     dead_x.clear();
     for (size_t i : dead) dead_x.push_back(xs[i]);

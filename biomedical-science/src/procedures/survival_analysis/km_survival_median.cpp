@@ -38,11 +38,12 @@ PyResult bmed_km_survival_median(const PyValue& times, const PyValue& events, co
   // whatever t is.
   PyValue s_t = PyValue::from_int(1);
   PyValue median = PyValue::none();
+  PyValue half;  // Fraction(1, 2), made once when first needed
   for (const CurveRow& c : curve) {
     PyValue reached = OV_TRY(py_le(c.u, t));
     if (reached.as_bool()) s_t = c.s;
     if (median.is_none()) {
-      PyValue half = OV_TRY(half_fraction_init());
+      if (half.is_none()) half = OV_TRY(half_fraction_init());
       PyValue below = OV_TRY(py_le(c.s, half));
       if (below.as_bool()) median = c.u;
     }

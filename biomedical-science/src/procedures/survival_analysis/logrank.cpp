@@ -4,8 +4,13 @@
 // variance of a time is skipped when one subject alone is at risk, where n - 1 would be 0.
 #include "bms/procedures/survival_analysis/logrank.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
+#include "ov/py/context.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
@@ -22,6 +27,15 @@ constexpr std::string_view MSG_NO_VARIANCE = "the log-rank variance is zero (no 
 // The number of times x with u <= x, as sum() of a list of ones.
 PyResult at_risk(const PyValue& u, const std::vector<PyValue>& ts) {
   size_t ones = 0;
+  bool floats = u.is(ov::py::Tag::Float);
+  for (const PyValue& x : ts) floats = floats && x.is(ov::py::Tag::Float);
+  if (floats) {
+    // Comparisons of floats cannot fail: their steps are counted at once first.
+    OV_TRY_VOID(ov::py::work_steps(ts.size()));
+    for (const PyValue& x : ts)
+      if (u.as_float() <= x.as_float()) ++ones;
+    return sum_of_ones(ones);
+  }
   for (const PyValue& x : ts) {
     PyValue in = OV_TRY(ov::py::py_le(u, x));
     if (in.as_bool()) ++ones;
@@ -37,6 +51,44 @@ PyResult events_at(const PyValue& u, const std::vector<PyValue>& ts, const std::
     if (ov::py::value_eq(ts[i], u) && ov::py::value_eq(es[i], one)) ++ones;
   return sum_of_ones(ones);
 }
+
+// The same two counts for every pooled event time at once, for float times (none NaN) and int
+// indicators: read from the group's sorted times, each count the one a row's comparisons would
+// find, with the same steps. `ok` is false, and nothing is prepared, outside that case.
+struct SortedCounts {
+  bool ok = false;
+  std::vector<double> sorted_t;
+  std::vector<size_t> events;  // by position in the pooled event times
+
+  SortedCounts(const std::vector<PyValue>& us, const std::vector<PyValue>& ts, const std::vector<PyValue>& es) {
+    using ov::py::Tag;
+    ok = ov::py::detail::compare_guard_open();
+    for (const PyValue& u : us) ok = ok && u.is(Tag::Float);
+    for (const PyValue& t : ts) ok = ok && t.is(Tag::Float) && !std::isnan(t.as_float());
+    for (const PyValue& e : es) ok = ok && e.is(Tag::Int);
+    if (!ok) return;
+    for (const PyValue& t : ts) sorted_t.push_back(t.as_float());
+    std::sort(sorted_t.begin(), sorted_t.end());
+    std::vector<double> event_u;
+    for (const PyValue& u : us) event_u.push_back(u.as_float());  // ascending, distinct
+    events.assign(us.size(), 0);
+    for (size_t i = 0; i < ts.size() && i < es.size(); ++i) {
+      if (es[i].as_int() != 1) continue;
+      const double t = ts[i].as_float();
+      auto k = std::lower_bound(event_u.begin(), event_u.end(), t);
+      if (k != event_u.end() && *k == t) ++events[static_cast<size_t>(k - event_u.begin())];
+    }
+  }
+
+  // at_risk(u, ts): u <= s is not s < u.
+  PyResult at_risk(const PyValue& u) const {
+    OV_TRY_VOID(ov::py::work_steps(sorted_t.size()));  // the comparisons, which cannot fail here
+    const auto first = std::lower_bound(sorted_t.begin(), sorted_t.end(), u.as_float());
+    return sum_of_ones(static_cast<size_t>(sorted_t.end() - first));
+  }
+  // events_at(u, ts, es) for the pooled event time u at position `row`.
+  PyResult events_at(size_t row) const { return sum_of_ones(events[row]); }
+};
 
 }  // namespace
 
@@ -56,14 +108,13 @@ PyResult bmed_logrank_test(const PyValue& times1, const PyValue& events1, const 
 
   PyValue all_t = OV_TRY(py_add(t1, t2));
   PyValue all_e = OV_TRY(py_add(e1, e2));
-  PyValue zipped = OV_TRY(py_zip(std::vector<PyValue>{all_t, all_e}));
-  const std::vector<PyValue> pairs = OV_TRY(value_iter(zipped));
+  // The pairs of zip(all_t, all_e), side by side up to the shorter list, read without building them.
+  const std::vector<PyValue> pair_t = OV_TRY(value_iter(all_t));
+  const std::vector<PyValue> pair_e = OV_TRY(value_iter(all_e));
   const PyValue one = PyValue::from_int(1);
   std::vector<PyValue> event_times;
-  for (const PyValue& p : pairs) {
-    const auto& item = p.tuple().items;
-    if (value_eq(item[1], one)) event_times.push_back(item[0]);
-  }
+  for (size_t i = 0; i < pair_t.size() && i < pair_e.size(); ++i)
+    if (value_eq(pair_e[i], one)) event_times.push_back(pair_t[i]);
   PyValue distinct = OV_TRY(py_set(PyValue::new_list(std::move(event_times))));
   PyValue ordered = OV_TRY(py_sorted(distinct, false));
   const std::vector<PyValue> us = OV_TRY(value_iter(ordered));
@@ -72,11 +123,13 @@ PyResult bmed_logrank_test(const PyValue& times1, const PyValue& events1, const 
   const std::vector<PyValue> es1 = OV_TRY(value_iter(e1));
   const std::vector<PyValue> ts2 = OV_TRY(value_iter(t2));
   const std::vector<PyValue> es2 = OV_TRY(value_iter(e2));
-  for (const PyValue& u : us) {
-    PyValue n1 = OV_TRY(at_risk(u, ts1));
-    PyValue n2 = OV_TRY(at_risk(u, ts2));
-    PyValue d1 = OV_TRY(events_at(u, ts1, es1));
-    PyValue d2 = OV_TRY(events_at(u, ts2, es2));
+  const SortedCounts counts1(us, ts1, es1), counts2(us, ts2, es2);
+  for (size_t row = 0; row < us.size(); ++row) {
+    const PyValue& u = us[row];
+    PyValue n1 = OV_TRY(counts1.ok ? counts1.at_risk(u) : at_risk(u, ts1));
+    PyValue n2 = OV_TRY(counts2.ok ? counts2.at_risk(u) : at_risk(u, ts2));
+    PyValue d1 = OV_TRY(counts1.ok ? counts1.events_at(row) : events_at(u, ts1, es1));
+    PyValue d2 = OV_TRY(counts2.ok ? counts2.events_at(row) : events_at(u, ts2, es2));
     PyValue d = OV_TRY(py_add(d1, d2));
     PyValue n = OV_TRY(py_add(n1, n2));
     o1 = OV_TRY(py_add(o1, d1));

@@ -3,11 +3,14 @@
 // and every comparison and addition stays a counted runtime step.
 #include "bms/procedures/survival_analysis/survival_data.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "ov/engine/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
+#include "ov/py/context.h"
 #include "ov/py/fsum.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
@@ -44,10 +47,12 @@ PyResult _times_events_check(const PyValue& times, const PyValue& events, std::s
     PyValue some = OV_TRY(py_le(PyValue::from_int(1), nt));
     sized = some.as_bool();
   }
-  std::string length_msg(MSG_LENGTH_HEAD);
-  length_msg += label;
-  length_msg += ")";
-  OV_TRY(_require(sized, length_msg));
+  if (!sized) {
+    std::string length_msg(MSG_LENGTH_HEAD);
+    length_msg += label;
+    length_msg += ")";
+    OV_TRY(_require(sized, length_msg));
+  }
 
   const std::vector<PyValue> ts = OV_TRY(value_iter(times));
   const std::vector<PyValue> es = OV_TRY(value_iter(events));
@@ -58,7 +63,7 @@ PyResult _times_events_check(const PyValue& times, const PyValue& events, std::s
   const PyValue allowed = PyValue::new_tuple({PyValue::from_int(0), PyValue::from_int(1)});
   for (const PyValue& e : es) {
     PyValue member = OV_TRY(py_contains(allowed, e));
-    OV_TRY(_require(member, PyValue::new_str(MSG_INDICATORS)));
+    OV_TRY(_require(ov::py::value_is_true(member), MSG_INDICATORS));
   }
 
   std::vector<PyValue> ft, ie;
@@ -79,21 +84,52 @@ PyResult _km_table(const PyValue& times, const PyValue& events) {
   using namespace ov::py;
   const PyValue one = PyValue::from_int(1);
   const std::vector<PyValue> ts = OV_TRY(value_iter(times));
-  const PyValue zipped = OV_TRY(py_zip(std::vector<PyValue>{times, events}));
-  const std::vector<PyValue> pairs = OV_TRY(value_iter(zipped));
+  // The (time, event) pairs of zip(times, events): ts[i] and pair_e[i] for i below the shorter
+  // length, read without building the pairs.
+  std::vector<PyValue> pair_e = OV_TRY(value_iter(events));
+  const size_t paired = std::min(ts.size(), pair_e.size());
+  pair_e.resize(paired);
+  const std::vector<PyValue>& pair_t = ts;
 
   std::vector<PyValue> event_times;
-  for (const PyValue& p : pairs) {
-    const auto& item = p.tuple().items;
-    if (value_eq(item[1], one)) event_times.push_back(item[0]);
-  }
+  for (size_t i = 0; i < paired; ++i)
+    if (value_eq(pair_e[i], one)) event_times.push_back(pair_t[i]);
   PyValue distinct = OV_TRY(py_set(PyValue::new_list(std::move(event_times))));
   PyValue ordered = OV_TRY(py_sorted(distinct, false));
   const std::vector<PyValue> us = OV_TRY(value_iter(ordered));
 
+  // Float times, none NaN, and int event indicators: the counts of a row are read from the
+  // sorted times (u <= s is not s < u, and u == s puts s in u's place among the distinct event
+  // times), with the row's steps counted as its comparisons and sums count them.
+  bool sorted_counts = detail::compare_guard_open();
+  for (const PyValue& t : ts) sorted_counts = sorted_counts && t.is(Tag::Float) && !std::isnan(t.as_float());
+  for (const PyValue& e : pair_e) sorted_counts = sorted_counts && e.is(Tag::Int);
+  std::vector<double> sorted_t, event_u;
+  std::vector<size_t> failed_at;
+  if (sorted_counts) {
+    for (const PyValue& t : ts) sorted_t.push_back(t.as_float());
+    std::sort(sorted_t.begin(), sorted_t.end());
+    for (const PyValue& u : us) event_u.push_back(u.as_float());  // ascending, distinct
+    failed_at.assign(us.size(), 0);
+    for (size_t i = 0; i < paired; ++i) {
+      if (pair_e[i].as_int() != 1) continue;
+      const double t = pair_t[i].as_float();
+      auto k = std::lower_bound(event_u.begin(), event_u.end(), t);
+      if (k != event_u.end() && *k == t) ++failed_at[static_cast<size_t>(k - event_u.begin())];
+    }
+  }
   std::vector<PyValue> rows;
   rows.reserve(us.size());
-  for (const PyValue& u : us) {
+  for (size_t row = 0; row < us.size(); ++row) {
+    const PyValue& u = us[row];
+    if (sorted_counts) {
+      OV_TRY_VOID(work_steps(ts.size()));  // the comparisons u <= s, which cannot fail here
+      const auto first = std::lower_bound(sorted_t.begin(), sorted_t.end(), u.as_float());
+      PyValue n = OV_TRY(sum_of_ones(static_cast<size_t>(sorted_t.end() - first)));
+      PyValue d = OV_TRY(sum_of_ones(failed_at[row]));
+      rows.push_back(PyValue::new_tuple({u, std::move(n), std::move(d)}));
+      continue;
+    }
     size_t at_risk = 0;
     for (const PyValue& s : ts) {
       PyValue in = OV_TRY(py_le(u, s));
@@ -101,10 +137,8 @@ PyResult _km_table(const PyValue& times, const PyValue& events) {
     }
     PyValue n = OV_TRY(sum_of_ones(at_risk));
     size_t failed = 0;
-    for (const PyValue& p : pairs) {
-      const auto& item = p.tuple().items;
-      if (value_eq(item[0], u) && value_eq(item[1], one)) ++failed;
-    }
+    for (size_t i = 0; i < paired; ++i)
+      if (value_eq(pair_t[i], u) && value_eq(pair_e[i], one)) ++failed;
     PyValue d = OV_TRY(sum_of_ones(failed));
     rows.push_back(PyValue::new_tuple({u, std::move(n), std::move(d)}));
   }

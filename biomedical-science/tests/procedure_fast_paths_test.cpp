@@ -1,0 +1,216 @@
+// The binary64 fast paths of the procedures against their general paths. A fast path takes only
+// float arguments; the same numbers given as ints go through the general path, whose arithmetic
+// on them is the same binary64 arithmetic. Both must give the same bits, count the same work,
+// and, when the budget runs out part-way, stop at the same step with the same refusal.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bms/procedures/epidemic_models/seir_taylor.h"
+#include "bms/procedures/measures_of_association/smr_exact.h"
+#include "bms/procedures/neuron_models/hh_current.h"
+#include "bms/procedures/survival_analysis/cox_partial_likelihood.h"
+#include "bms/procedures/survival_analysis/survival_data.h"
+#include "ov/py/context.h"
+#include "ov/py/ops.h"
+#include "ov/py/text.h"
+#include "ov/py/value.h"
+#include "test_values.h"
+
+namespace bms {
+namespace {
+
+using namespace bms::testing;
+
+struct Counted {
+  std::string text;  // the float's bits, or the error
+  uint64_t steps;
+  bool limit_hit;
+  bool operator==(const Counted&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Counted& r) {
+  return os << r.text << " after " << r.steps << " steps" << (r.limit_hit ? " (limit hit)" : "");
+}
+
+// f() with room for `room` more steps (none: no limit), the limit state restored afterwards.
+Counted run(const std::function<PyResult()>& f, std::optional<uint64_t> room = std::nullopt) {
+  ov::py::PyContext& c = ov::py::py_context();
+  const uint64_t before = c.work_count;
+  c.work_limit_hit = false;
+  if (room) c.work_limit = before + *room;
+  const PyResult r = f();
+  Counted out{r && r->is(ov::py::Tag::Float) ? std::to_string(std::bit_cast<uint64_t>(r->as_float())) : describe(r),
+          c.work_count - before, c.work_limit_hit};
+  c.work_limit = UINT64_MAX;
+  c.work_limit_hit = false;
+  return out;
+}
+
+// Both forms of a computation agree without a limit and at every budget up to a little past the
+// steps it takes.
+void expect_same(const std::function<PyResult()>& fast, const std::function<PyResult()>& general,
+                 const std::string& what) {
+  const Counted whole = run(general);
+  EXPECT_EQ(run(fast), whole) << what;
+  for (uint64_t room = 0; room <= whole.steps + 1; ++room)
+    EXPECT_EQ(run(fast, room), run(general, room)) << what << ", room " << room;
+}
+
+PyResult hh_iv(double v, bool as_floats, int64_t mpow = 3) {
+  auto x = [&](double d) { return as_floats ? F(d) : I(static_cast<int64_t>(d)); };
+  return _hh_iv(x(v), x(120.0), x(36.0), x(3.0), x(50.0), x(-77.0), x(-54.0), I(mpow));
+}
+
+TEST(ProcedureFastPaths, HodgkinHuxleyCurrent) {
+  // -55 and -40 mV are the removable singularities of the n and m rates (no division there);
+  // far out, an exponential overflows and both forms fail the same way.
+  std::vector<double> potentials;
+  for (int v = -120; v <= 60; v += 5) potentials.push_back(v);
+  for (double v : {-55.0, -40.0, -54.0, -41.0, 0.0, 1.0, -7200.0, -20000.0, 8000.0}) potentials.push_back(v);
+  for (double v : potentials) {
+    expect_same([v] { return hh_iv(v, true); }, [v] { return hh_iv(v, false); }, "v = " + std::to_string(v));
+  }
+  for (int64_t mpow : {0, 1, 2, -3}) {
+    expect_same([mpow] { return hh_iv(-65.0, true, mpow); }, [mpow] { return hh_iv(-65.0, false, mpow); },
+                "mpow = " + std::to_string(mpow));
+  }
+  // The closure binds its captures in place for the fast path, by name for anything else.
+  const PyValue floats = make_hh_iv_fn(TUPLE({F(120.0), F(36.0), F(3.0)}), TUPLE({F(50.0), F(-77.0), F(-54.0)}), I(3));
+  const PyValue ints = make_hh_iv_fn(TUPLE({I(120), I(36), I(3)}), TUPLE({I(50), I(-77), I(-54)}), I(3));
+  for (double v : {-65.0, -55.0, 20.0}) {
+    expect_same([&] { return call1(floats, F(v)); }, [&] { return call1(ints, I(static_cast<int64_t>(v))); },
+                "closure at " + std::to_string(v));
+  }
+}
+
+TEST(ProcedureFastPaths, PoissonSum) {
+  struct Case {
+    int64_t k, lambda;
+  };
+  // 1001 is the last count the fast path takes (1002 terms); 1002 and -1 go the general way in both.
+  const Case cases[] = {{0, 1},   {1, 3},      {5, 3},      {25, 16},   {25, 400},
+                        {100, 1}, {1000, 900}, {1000, 1724}, {1001, 1000}, {1002, 1000},
+                        {-1, 5}};
+  for (const Case& c : cases) {
+    const std::string what = "k = " + std::to_string(c.k) + ", lambda = " + std::to_string(c.lambda);
+    const Counted whole = run([&] { return _poisson_sum(I(c.k), I(c.lambda)); });
+    EXPECT_EQ(run([&] { return _poisson_sum(I(c.k), F(static_cast<double>(c.lambda))); }), whole) << what;
+  }
+  expect_same([] { return _poisson_sum(I(5), F(3.0)); }, [] { return _poisson_sum(I(5), I(3)); }, "k = 5");
+  expect_same([] { return _poisson_sum(I(0), F(2.0)); }, [] { return _poisson_sum(I(0), I(2)); }, "k = 0");
+}
+
+TEST(ProcedureFastPaths, SeriesEvaluation) {
+  // The fast path reads a list of floats; the same coefficients in a tuple take the general path.
+  const std::vector<double> a = {0.99, -0.0123, 4.5e-4, -7.25e-6, 1.0e-7, -3.0e-9, 2.5e-11, 0.0, -1.0e-14};
+  auto list = [&] { return PyValue::new_float_list(a); };
+  auto tuple = [&] {
+    std::vector<PyValue> items;
+    for (double c : a) items.push_back(F(c));
+    return PyValue::new_tuple(std::move(items));
+  };
+  for (double x : {0.0, -0.0, 0.37, 1.0, 2.0, -1.75, 1e30, 1e300}) {
+    const PyValue l = list(), t = tuple();
+    expect_same([&] { return series_eval(l, F(x)); }, [&] { return series_eval(t, F(x)); }, "x = " + std::to_string(x));
+  }
+  // Coefficients that are not all floats, and an empty series, go the general way.
+  const PyValue mixed = LIST({F(1.0), I(2), F(0.5)});
+  EXPECT_EQ(run([&] { return series_eval(mixed, F(3.0)); }).text, std::to_string(std::bit_cast<uint64_t>(11.5)));
+  EXPECT_EQ(run([] { return series_eval(LIST({}), F(3.0)); }), (Counted{"0", 0, false}));
+}
+
+// The event-time table as (u, n, d) numbers, whatever kind u is.
+PyResult table_numbers(const PyResult& table) {
+  if (!table) return table;
+  std::string text;
+  for (const PyValue& row : table->list().items) {
+    const auto& item = row.tuple().items;
+    const double u = item[0].is(ov::py::Tag::Float) ? item[0].as_float() : static_cast<double>(item[0].as_int());
+    text += std::to_string(u) + " " + describe(item[1]) + " " + describe(item[2]) + "; ";
+  }
+  return PyValue::new_str(text);
+}
+
+TEST(ProcedureFastPaths, EventTimeTable) {
+  // Float times are counted from their sorted order; the same times as ints are compared one by
+  // one. Ties, censored times equal to event times, and a zero time are in the data.
+  const std::vector<int64_t> times = {6, 6, 6, 7, 10, 13, 16, 22, 23, 6, 9, 10, 11, 17, 19, 20, 25, 32, 32, 34, 35, 0, 0};
+  const std::vector<int64_t> events = {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+  std::vector<PyValue> ft, it, ev;
+  for (int64_t t : times) {
+    ft.push_back(F(static_cast<double>(t)));
+    it.push_back(I(t));
+  }
+  for (int64_t e : events) ev.push_back(I(e));
+  const PyValue floats = PyValue::new_list(ft), ints = PyValue::new_list(it), es = PyValue::new_list(ev);
+  expect_same([&] { return table_numbers(_km_table(floats, es)); }, [&] { return table_numbers(_km_table(ints, es)); },
+              "table");
+  // -0.0 and 0.0 are one event time, listed as the first of them.
+  const PyValue signed_zeros = FLOATS({0.0, -0.0, 1.0, -0.0});
+  EXPECT_EQ(describe(_km_table(signed_zeros, LIST({I(0), I(1), I(1), I(1)}))), "[(-0.0, 4, 2), (1.0, 1, 1)]");
+}
+
+TEST(ProcedureFastPaths, CoxRiskSets) {
+  // Float times take the risk sums kept exact as the set grows; int times take the sums of each
+  // risk set in subject order. The exact sum rounded once does not depend on the order, so the
+  // likelihood, score and information agree to the bit, with the same work.
+  uint64_t state = 2024;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  };
+  std::vector<PyValue> ft, it, ev, xs;
+  for (int i = 0; i < 150; ++i) {
+    const int64_t t = 1 + next() % 40;
+    ft.push_back(F(static_cast<double>(t)));
+    it.push_back(I(t));
+    ev.push_back(I(next() % 4 != 0 ? 1 : 0));
+    xs.push_back(F(static_cast<double>(next() % 1000) / 137.0 - 3.0));
+  }
+  const PyValue floats = PyValue::new_list(ft), ints = PyValue::new_list(it);
+  const PyValue es = PyValue::new_list(ev), x = PyValue::new_list(xs);
+  for (double beta : {0.0, 0.731, -1.9}) {
+    const auto fast = [&] { return _cox_loglik(floats, es, x, F(beta)); };
+    const auto general = [&] { return _cox_loglik(ints, es, x, F(beta)); };
+    const Counted whole = run(general);
+    EXPECT_EQ(run(fast), whole) << beta;
+    for (uint64_t room : {uint64_t{0}, uint64_t{150}, uint64_t{151}, uint64_t{420}, whole.steps / 2, whole.steps - 1,
+                          whole.steps})
+      EXPECT_EQ(run(fast, room), run(general, room)) << beta << ", room " << room;
+  }
+}
+
+TEST(ProcedureFastPaths, SetOfManyFloats) {
+  // Beyond 32 floats the first occurrences are found through a sort: the same items in the same
+  // order as the pairwise scan, 0.0 and -0.0 being one item, its first spelling kept.
+  std::vector<double> xs;
+  for (int k = 0; k < 90; ++k) xs.push_back(static_cast<double>((k * 37) % 23) - 11.0);
+  xs.insert(xs.begin() + 5, -0.0);
+  xs.push_back(1e-300);
+  xs.push_back(-1e-300);
+  std::vector<double> first;
+  for (double x : xs) {
+    bool seen = false;
+    for (double k : first) seen = seen || k == x;
+    if (!seen) first.push_back(x);
+  }
+  ASSERT_LE(first.size(), 32u);  // the expected set below is built by the pairwise scan
+  PyResult set = ov::py::py_set(PyValue::new_float_list(xs));
+  ASSERT_TRUE(set);
+  EXPECT_EQ(ov::py::value_repr(*set), ov::py::value_repr(ov::py::set_of_items([&] {
+              std::vector<PyValue> v;
+              for (double x : first) v.push_back(F(x));
+              return v;
+            }())));
+  EXPECT_EQ(set->list().items.size(), first.size());
+  EXPECT_NE(ov::py::value_repr(*set).find("-0.0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bms
