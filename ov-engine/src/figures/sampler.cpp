@@ -20,6 +20,8 @@ constexpr double MS_BUDGET = 450;
 uint64_t sat_add(uint64_t a, uint64_t b) { return a > U64_MAX - b ? U64_MAX : a + b; }
 uint64_t sat_mul(uint64_t a, uint64_t b) { return a != 0 && b > U64_MAX / a ? U64_MAX : a * b; }
 
+thread_local EvaluationTap evaluation_tap;
+
 uint64_t double_to_u64(double x) {
   if (!(x > 0)) return 0;
   if (x >= 18446744073709551616.0) return U64_MAX;
@@ -84,6 +86,7 @@ std::optional<engine::Outcome> eval_sample(Sampler& s, const engine::InputList& 
   s.limit_hit = false;
   if (!s.admits()) return outcome;
   ++s.count;
+  if (evaluation_tap) evaluation_tap(inputs);
   py::PyContext& ctx = py::py_context();
   const uint64_t ops0 = ctx.work_count;
   if (!s.cost) {
@@ -111,6 +114,8 @@ std::optional<engine::Outcome> eval_sample(Sampler& s, const engine::InputList& 
   if (outcome && outcome->outcome != engine::SOLVED) outcome.reset();
   return outcome;
 }
+
+void set_evaluation_tap(EvaluationTap tap) { evaluation_tap = std::move(tap); }
 
 uint64_t samples_left(const Sampler& s) {
   const uint64_t cap = s.effective_cap();

@@ -60,6 +60,11 @@ Sampler make_sampler(const engine::Pack& pack, std::string key, std::optional<st
 // the first runs under the runtime's work limit, which is none again when this returns.
 std::optional<engine::Outcome> eval_sample(Sampler& sampler, const engine::InputList& inputs);
 
+// Sees, on this thread, each request just before the sampler solves it; none unless set. It
+// lets a benchmark replay a planner call's evaluations alone, on the very same requests.
+using EvaluationTap = std::function<void(const engine::InputList&)>;
+void set_evaluation_tap(EvaluationTap tap);
+
 // How many more evaluations the budgets allow.
 uint64_t samples_left(const Sampler& sampler);
 
