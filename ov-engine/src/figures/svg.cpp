@@ -173,7 +173,7 @@ void draw_axes(std::string& out, const std::optional<Axis>& x_axis, const std::o
       out += "\" y2=\"278\"/><text class=\"ovp-t\" x=\"";
       out += at;
       out += "\" y=\"298\" text-anchor=\"middle\">";
-      append_escaped(out, figure_number(v));
+      out += figure_number(v);  // digits, sign, point, exponent or a word: nothing to escape
       out += "</text>";
     }
   }
@@ -189,7 +189,7 @@ void draw_axes(std::string& out, const std::optional<Axis>& x_axis, const std::o
       out += "\"/><text class=\"ovp-t\" x=\"90\" y=\"";
       append_fixed1(out, y + 5);
       out += "\" text-anchor=\"end\">";
-      append_escaped(out, figure_number(v));
+      out += figure_number(v);  // digits, sign, point, exponent or a word: nothing to escape
       out += "</text>";
     }
   }

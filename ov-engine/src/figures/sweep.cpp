@@ -255,10 +255,16 @@ std::optional<FigureSketch> Sweep::draw() const {
 
   const std::vector<AnswerOutput>& outputs = ctx_.outputs;
   const QuantityRef* first = p_.responders.empty() ? nullptr : &p_.responders[0];
+  // The first responder's label, name and value texts, each written once.
+  std::optional<std::string> first_label;
+  auto label_of_first = [&]() -> const std::string& {
+    if (!first_label) first_label = quantity_label(outputs, *first);
+    return *first_label;
+  };
   std::string y_label;
   if (!series.empty() && first) {
     if (p_.responders.size() == 1 || series.size() == 1) {
-      y_label = quantity_label(outputs, *first);
+      y_label = label_of_first();
       if (text::char_count(y_label) >= SHORT_Y_LABEL_CHARS) {
         const AnswerOutput* o = find_output(outputs, first->symbol);
         y_label = quantity_ref_name(*first) + (o && adds_unit(o->unit) ? " (" + o->unit + ")" : std::string());
@@ -271,11 +277,14 @@ std::optional<FigureSketch> Sweep::draw() const {
 
   const std::string item = varied_item_label(p_);
   std::optional<std::pair<double, double>> marker;
-  std::string marker_label;
+  std::string marker_label, first_name, x0_text, y0_text;
   std::optional<double> y0 = first ? numeric_output(outputs, *first) : std::nullopt;
   if (vary && y0) {
     marker = std::pair{p_.value, *y0};
-    marker_label = quantity_ref_name(*first) + " = " + figure_number(*y0) + " at " + item + " = " + figure_number(p_.value);
+    first_name = quantity_ref_name(*first);
+    x0_text = figure_number(p_.value);
+    y0_text = figure_number(*y0);
+    marker_label = first_name + " = " + y0_text + " at " + item + " = " + x0_text;
   }
 
   const std::string x_label = input_axis_label(p_);
@@ -294,17 +303,18 @@ std::optional<FigureSketch> Sweep::draw() const {
 
   std::string q;
   if (first && vary)
-    q = quantity_label(outputs, *first);
+    q = label_of_first();
   else if (p_.response_text)
     q = output_name_text(outputs, *p_.response_text);
+  const std::string plain_q = strip_parenthetical(q);
   FigureSketch sketch;
-  sketch.title = capitalize_first(shorten_label(strip_parenthetical(q), TITLE_QUANTITY_CHARS)) + " as " +
+  sketch.title = capitalize_first(shorten_label(plain_q, TITLE_QUANTITY_CHARS)) + " as " +
                  decapitalize_first(shorten_label(p_.label, TITLE_INPUT_CHARS)) + " varies";
   sketch.body = line_chart(args);
 
   const std::string unit_part = adds_unit(p_.axis_unit) ? " " + p_.axis_unit : std::string();
   std::string& c = sketch.caption;
-  c = capitalize_first(strip_parenthetical(q)) + " as " + item + " runs from " + figure_number(xlo) + " to " +
+  c = capitalize_first(plain_q) + " as " + item + " runs from " + figure_number(xlo) + " to " +
       figure_number(xhi) + unit_part + ", every other input as you entered it (" + std::to_string(solved.size()) +
       " solutions).";
   const size_t failed = inside.size() - static_cast<size_t>(std::count_if(inside.begin(), inside.end(), [](const SweepSample* s) { return s->solved(); }));
@@ -316,8 +326,7 @@ std::optional<FigureSketch> Sweep::draw() const {
     c += " " + std::to_string(slow) + " value" + (slow == 1 ? "" : "s") + " that would take too long to compute here " +
          (slow == 1 ? "is" : "are") + " left out.";
   if (marker)
-    c += " Marked: your " + item + " = " + figure_number(p_.value) + unit_part + " gives " + quantity_ref_name(*first) +
-         " = " + figure_number(marker->second) + ".";
+    c += " Marked: your " + item + " = " + x0_text + unit_part + " gives " + first_name + " = " + y0_text + ".";
   if (shading) {
     std::string texts;
     for (size_t i = 0; i < distinct.size() && i < SHADE_TEXTS; ++i) {
