@@ -192,9 +192,6 @@ int64_t round_to_i64(double x) {
   return static_cast<int64_t>(r);
 }
 
-namespace {
-
-// The text of the varied scalar at x, written over `text`.
 void write_varied_text(std::string& text, double x, const PlanInput& p) {
   text.clear();
   if (p.text_form) {
@@ -220,8 +217,6 @@ void write_varied_text(std::string& text, double x, const PlanInput& p) {
   }
 }
 
-}  // namespace
-
 engine::InputList vary_inputs(double x, const engine::InputList& base, const PlanInput& p) {
   engine::InputList out = base;
   vary_inputs_in_place(x, out, p);
@@ -240,6 +235,14 @@ void vary_inputs_in_place(double x, engine::InputList& inputs, const PlanInput& 
       write_varied_text(text, x, p);
       first = &text;
     }
+  }
+}
+
+void set_varied_text(std::string_view varied, engine::InputList& inputs, const PlanInput& p) {
+  for (auto& [name, value] : inputs) {
+    if (name != p.name) continue;
+    if (!std::holds_alternative<engine::InputValue::Str>(value.value)) value = engine::InputValue::str(std::string());
+    std::get<engine::InputValue::Str>(value.value).text.assign(varied);
   }
 }
 

@@ -76,6 +76,16 @@ class Sweep {
   // Evaluates at x; a sample unless the work limit stopped it (then x joins the slow list).
   void take(double x) {
     vary_inputs_in_place(x, varied_, p_);
+    evaluate(x);
+  }
+
+  // The same with x's text already written.
+  void take(double x, std::string_view text) {
+    set_varied_text(text, varied_, p_);
+    evaluate(x);
+  }
+
+  void evaluate(double x) {
     std::optional<engine::Outcome> o = eval_sample(sampler_, varied_);
     if (o) {
       if (rows_) add(std::span<const engine::OutputValue>(o->values), x);
@@ -105,6 +115,18 @@ class Sweep {
 
   void pass(const std::vector<double>& points) {
     const double tol = tolerance(p_.value);
+    // The points' texts, written in one go before any is solved: between solves, the number
+    // conversion's code and tables would be cold every time.
+    std::string texts;
+    std::vector<size_t> ends(points.size());
+    {
+      std::string one;
+      for (size_t i = 0; i < points.size(); ++i) {
+        write_varied_text(one, points[i], p_);
+        texts += one;
+        ends[i] = texts.size();
+      }
+    }
     for (size_t index : bisection_order(points.size())) {
       const double x = points[index];
       if (has_sample_at(x) || std::find(slow_.begin(), slow_.end(), x) != slow_.end()) continue;
@@ -113,7 +135,8 @@ class Sweep {
         continue;
       }
       if (!sampler_.admits()) continue;
-      take(x);
+      const size_t start = index == 0 ? 0 : ends[index - 1];
+      take(x, std::string_view(texts).substr(start, ends[index] - start));
     }
     sort();
   }
