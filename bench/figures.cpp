@@ -1,8 +1,10 @@
 // Explanations and figures: filling every template of the model index, and planning the
 // figures of a worked example under a fixed budget (the body mass index, and the heaviest
-// capabilities: the Cox model and the SEIR peak), beside the evaluations alone, whose time
-// the planner's own work adds to.
+// capabilities: the Cox model and the SEIR peak), beside the same evaluations alone, whose
+// time the planner's own work adds to.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <cstdlib>
 #include <string>
@@ -116,21 +118,60 @@ BENCHMARK_CAPTURE(plan_figures, bmi, "bmed_bmi")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(plan_figures, cox, "bmed_cox_hazard_ratio")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(plan_figures, seir_peak, "bmed_epi_seir_peak")->Unit(benchmark::kMillisecond);
 
-// As many plain solves of the worked example as the planner evaluates: what its evaluations
-// cost without the planner. The planner's points differ from the example, so the difference to
-// plan_figures is the planner's overhead only roughly.
-void solves_alone(benchmark::State& state, std::string_view key) {
-  const ov::engine::InputList inputs = example_inputs(key);
-  counting_model().calls = 0;
+// The requests one planner call evaluates, in order, as the sampler hands them to solve.
+std::vector<ov::engine::InputList> planned_requests(std::string_view key, const ov::engine::InputList& inputs) {
+  std::vector<ov::engine::InputList> requests;
+  ov::figures::set_evaluation_tap([&](const ov::engine::InputList& r) { requests.push_back(r); });
   plan(key, inputs);
-  const uint64_t evaluations = counting_model().calls;
-  const ov::engine::Pack& pack = counting_model().pack;
-  for (auto _ : state)
-    for (uint64_t i = 0; i < evaluations; ++i) benchmark::DoNotOptimize(ov::engine::solve(pack, key, inputs, std::nullopt));
-  state.counters["evaluations"] = static_cast<double>(evaluations);
+  ov::figures::set_evaluation_tap({});
+  return requests;
 }
-BENCHMARK_CAPTURE(solves_alone, bmi, "bmed_bmi")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(solves_alone, cox, "bmed_cox_hazard_ratio")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(solves_alone, seir_peak, "bmed_epi_seir_peak")->Unit(benchmark::kMillisecond);
+
+void solve_all(std::string_view key, const std::vector<ov::engine::InputList>& requests) {
+  const ov::engine::Pack& pack = counting_model().pack;
+  for (const ov::engine::InputList& r : requests) benchmark::DoNotOptimize(ov::engine::solve(pack, key, r, std::nullopt));
+}
+
+// The planner's evaluations alone: the very requests one planner call solves, solved again
+// in the same order. plan_figures less this is the planner's own work.
+void evaluations_alone(benchmark::State& state, std::string_view key) {
+  const std::vector<ov::engine::InputList> requests = planned_requests(key, example_inputs(key));
+  for (auto _ : state) solve_all(key, requests);
+  state.counters["evaluations"] = static_cast<double>(requests.size());
+}
+BENCHMARK_CAPTURE(evaluations_alone, bmi, "bmed_bmi")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluations_alone, cox, "bmed_cox_hazard_ratio")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(evaluations_alone, seir_peak, "bmed_epi_seir_peak")->Unit(benchmark::kMillisecond);
+
+// The two in turn within each iteration, each timed in this thread's CPU time, so that a load
+// on the machine weighs on both alike: "overhead_pct" is the planner's own work as a
+// percentage of its evaluations.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+void planner_overhead(benchmark::State& state, std::string_view key) {
+  const ov::engine::InputList inputs = example_inputs(key);
+  const std::vector<ov::engine::InputList> requests = planned_requests(key, inputs);
+  double planning = 0, evaluations = 0;
+  for (auto _ : state) {
+    const double t0 = thread_cpu_ms();
+    benchmark::DoNotOptimize(plan(key, inputs));
+    const double t1 = thread_cpu_ms();
+    solve_all(key, requests);
+    const double t2 = thread_cpu_ms();
+    planning += t1 - t0;
+    evaluations += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["plan_ms"] = planning / n;
+  state.counters["evals_ms"] = evaluations / n;
+  state.counters["overhead_pct"] = 100 * (planning - evaluations) / evaluations;
+}
+BENCHMARK_CAPTURE(planner_overhead, bmi, "bmed_bmi")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(planner_overhead, cox, "bmed_cox_hazard_ratio")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(planner_overhead, seir_peak, "bmed_epi_seir_peak")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -303,7 +303,8 @@ std::optional<FigureSketch> plane_figure(const FigureContext& ctx) {
   std::optional<PointSet> points;
   for (const auto& [name, value] : ctx.inputs) {
     const engine::InputSpec* spec = spec_of(ctx, name);
-    if (spec == nullptr) continue;
+    // only a vector or a matrix reads as a vector or a matrix
+    if (spec == nullptr || (spec->type != engine::InputType::Vector && spec->type != engine::InputType::Matrix)) continue;
     std::optional<engine::InputArg> arg = coerced(*spec, value);
     if (!arg) continue;
     if (const auto* v = std::get_if<engine::InputArg::Vector>(&arg->value); v && v->values.size() == 2)
@@ -336,7 +337,7 @@ std::optional<FigureSketch> plane_figure(const FigureContext& ctx) {
     if (!labels) {
       for (const auto& [name, value] : ctx.inputs) {
         const engine::InputSpec* spec = spec_of(ctx, name);
-        if (spec == nullptr) continue;
+        if (spec == nullptr || spec->type != engine::InputType::Vector) continue;
         std::optional<engine::InputArg> arg = coerced(*spec, value);
         const auto* v = arg ? std::get_if<engine::InputArg::Vector>(&arg->value) : nullptr;
         if (v == nullptr || v->values.size() != n) continue;

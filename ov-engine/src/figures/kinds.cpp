@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <string_view>
 
 #include "ov/figures/bar_chart.h"
 #include "ov/figures/labels.h"
@@ -344,17 +346,24 @@ std::optional<FigureSketch> two_input_map(Sampler& sampler, const FigureContext&
   };
   std::vector<Cell> cells;
   std::vector<std::string> categories;
+  const bool rows = outputs_are_rows(*sampler.pack, sampler.key);
+  engine::InputList varied = ctx.inputs;  // the request at the latest cell
   for (size_t j = 0; j < ys.size(); ++j)
     for (size_t i = 0; i < xs.size(); ++i) {
-      std::optional<engine::Outcome> o = eval_sample(sampler, vary_inputs(ys[j], vary_inputs(xs[i], ctx.inputs, px), py));
+      vary_inputs_in_place(xs[i], varied, px);
+      vary_inputs_in_place(ys[j], varied, py);
+      std::optional<engine::Outcome> o = eval_sample(sampler, varied);
       if (!o || !px.response_text) continue;
-      const std::vector<AnswerOutput> outs = answer_outputs(*sampler.pack, sampler.key, *o);
-      std::optional<std::string> text = output_short_text(outs, px.response_text);
+      std::vector<AnswerOutput> outs;  // only for an answer that has no rows
+      if (!rows) outs = answer_outputs(*sampler.pack, sampler.key, *o);
+      const std::optional<std::string_view> text =
+          rows ? output_short_view(std::span<const engine::OutputValue>(o->values), px.response_text)
+               : output_short_view(std::span<const AnswerOutput>(outs), px.response_text);
       if (!text) continue;
       auto it = std::find(categories.begin(), categories.end(), *text);
       if (it == categories.end()) {
         if (categories.size() == MAX_MAP_CATEGORIES) return std::nullopt;
-        categories.push_back(*text);
+        categories.emplace_back(*text);
         it = categories.end() - 1;
       }
       cells.push_back({i, j, static_cast<size_t>(it - categories.begin())});

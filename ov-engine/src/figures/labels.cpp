@@ -33,12 +33,17 @@ std::optional<double> finite_number(const json::Value& value) {
   return x;
 }
 
-std::optional<std::string> short_value_text(const json::Value& value) {
-  if (value.is_bool()) return std::string(value.as_bool() ? "yes" : "no");
+std::optional<std::string_view> short_value_view(const json::Value& value) {
+  if (value.is_bool()) return std::string_view(value.as_bool() ? "yes" : "no");
   if (value.is_string()) {
     const std::string& s = value.as_string();
     if (!s.empty() && text::char_count(s) <= SHORT_TEXT_CHARS) return s;
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> short_value_text(const json::Value& value) {
+  if (std::optional<std::string_view> v = short_value_view(value)) return std::string(*v);
   return std::nullopt;
 }
 
@@ -155,6 +160,20 @@ std::optional<std::string> output_short_text(std::span<const engine::OutputValue
   if (!symbol) return std::nullopt;
   const engine::OutputValue* o = find_row(rows, *symbol);
   return o ? short_value_text(o->value) : std::nullopt;
+}
+
+std::optional<std::string_view> output_short_view(std::span<const AnswerOutput> outputs,
+                                                  const std::optional<std::string>& symbol) {
+  if (!symbol) return std::nullopt;
+  const AnswerOutput* o = find_output(outputs, *symbol);
+  return o ? short_value_view(o->value) : std::nullopt;
+}
+
+std::optional<std::string_view> output_short_view(std::span<const engine::OutputValue> rows,
+                                                  const std::optional<std::string>& symbol) {
+  if (!symbol) return std::nullopt;
+  const engine::OutputValue* o = find_row(rows, *symbol);
+  return o ? short_value_view(o->value) : std::nullopt;
 }
 
 std::string quantity_label(std::span<const AnswerOutput> outputs, const QuantityRef& ref) {

@@ -26,6 +26,8 @@ std::string figure_number(double x);  // format_number(x, 4)
 std::optional<double> finite_number(const json::Value& value);
 // yes/no, or a non-empty string of at most 48 characters.
 std::optional<std::string> short_value_text(const json::Value& value);
+// The same text as a view into the value (or of "yes"/"no"), for a reader that only compares it.
+std::optional<std::string_view> short_value_view(const json::Value& value);
 std::optional<std::string> input_value_text(const engine::InputValue& value);
 // Every element a finite number, else nothing.
 std::optional<std::vector<double>> numbers_of_list(const json::Value& value);
@@ -47,6 +49,11 @@ std::optional<double> numeric_output(std::span<const AnswerOutput> outputs, cons
 std::optional<double> numeric_output(std::span<const engine::OutputValue> rows, const QuantityRef& ref);
 std::optional<std::string> output_short_text(std::span<const engine::OutputValue> rows,
                                              const std::optional<std::string>& symbol);
+// output_short_text as short_value_view gives it, in the outputs or in the rows.
+std::optional<std::string_view> output_short_view(std::span<const AnswerOutput> outputs,
+                                                  const std::optional<std::string>& symbol);
+std::optional<std::string_view> output_short_view(std::span<const engine::OutputValue> rows,
+                                                  const std::optional<std::string>& symbol);
 // The axis or legend title of a quantity: "Meaning, entry i (unit)".
 std::string quantity_label(std::span<const AnswerOutput> outputs, const QuantityRef& ref);
 // "label: value" per position, or "label: no answer".

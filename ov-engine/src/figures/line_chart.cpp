@@ -155,6 +155,11 @@ void draw_marker(std::string& out, std::pair<double, double> marker, std::string
 
 std::string line_chart(const LineChartArgs& a) {
   std::vector<double> ys;
+  {
+    size_t n = a.marker ? 1 : 0;
+    for (const LineSeries& s : a.series) n += s.points.size();
+    ys.reserve(n);
+  }
   for (const LineSeries& s : a.series)
     for (const PlotPoint& p : s.points)
       if (p.present) ys.push_back(p.y);
@@ -162,7 +167,7 @@ std::string line_chart(const LineChartArgs& a) {
 
   const Axis xa = x_axis_of(a);
   std::optional<Axis> ya;
-  if (!ys.empty()) ya = y_axis_of(ys, a.marker);
+  if (!ys.empty()) ya = y_axis_of(std::move(ys), a.marker);
 
   std::string out;
   out.reserve(4096);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ov/figures/labels.h"
 #include "ov/figures/readers.h"
@@ -307,10 +308,10 @@ std::vector<PlanInput> rank_inputs(Sampler& sampler, const FigureContext& ctx) {
             if (!std::isnan(e) && e > effect[j]) effect[j] = e;
           }
           for (size_t t = 0; t < w.watched.size(); ++t) {
-            std::optional<std::string> now;
+            std::optional<std::string_view> now;
             for (const auto& out : outs)
               if (out.symbol == w.watched[t]) {
-                now = short_value_text(out.value);
+                now = short_value_view(out.value);
                 break;
               }
             if (now != w.base_texts[t]) {

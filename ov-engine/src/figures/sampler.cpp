@@ -20,6 +20,8 @@ constexpr double MS_BUDGET = 450;
 uint64_t sat_add(uint64_t a, uint64_t b) { return a > U64_MAX - b ? U64_MAX : a + b; }
 uint64_t sat_mul(uint64_t a, uint64_t b) { return a != 0 && b > U64_MAX / a ? U64_MAX : a * b; }
 
+thread_local EvaluationTap evaluation_tap;
+
 uint64_t double_to_u64(double x) {
   if (!(x > 0)) return 0;
   if (x >= 18446744073709551616.0) return U64_MAX;
@@ -37,6 +39,14 @@ class WorkLimitScope {
   ~WorkLimitScope() { py::py_context().work_limit = U64_MAX; }
   WorkLimitScope(const WorkLimitScope&) = delete;
   WorkLimitScope& operator=(const WorkLimitScope&) = delete;
+};
+
+// Solves when an Outcome is made from it, so that optional::emplace builds the answer in its
+// place rather than moving a finished one in.
+struct Solving {
+  const Sampler& s;
+  const engine::InputList& inputs;
+  operator engine::Outcome() const { return engine::solve(*s.pack, s.key, inputs, s.target); }
 };
 
 }  // namespace
@@ -58,12 +68,19 @@ std::optional<int64_t> Sampler::elapsed_us() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
 }
 
-bool Sampler::admits() const {
-  if (count >= effective_cap()) return false;
-  if (std::optional<uint64_t> t = total(); t && spent >= *t) return false;
-  if (std::optional<int64_t> e = elapsed_us(); e && *e >= TIME_BUDGET_US) return false;
+namespace {
+
+// admits() with the operation budget `t` already worked out.
+bool admits_within(const Sampler& s, const std::optional<uint64_t>& t) {
+  if (s.count >= s.effective_cap()) return false;
+  if (t && s.spent >= *t) return false;
+  if (std::optional<int64_t> e = s.elapsed_us(); e && *e >= TIME_BUDGET_US) return false;
   return true;
 }
+
+}  // namespace
+
+bool Sampler::admits() const { return admits_within(*this, total()); }
 
 Sampler make_sampler(const engine::Pack& pack, std::string key, std::optional<std::string> target,
                      std::optional<uint64_t> budget, std::optional<double> ms, Clock clock) {
@@ -82,23 +99,25 @@ std::optional<engine::Outcome> eval_sample(Sampler& s, const engine::InputList& 
   // One optional returned by every path, so that the answer is built in place and never moved.
   std::optional<engine::Outcome> outcome;
   s.limit_hit = false;
-  if (!s.admits()) return outcome;
+  const std::optional<uint64_t> budget = s.total();
+  if (!admits_within(s, budget)) return outcome;
   ++s.count;
+  if (evaluation_tap) evaluation_tap(inputs);
   py::PyContext& ctx = py::py_context();
   const uint64_t ops0 = ctx.work_count;
   if (!s.cost) {
-    outcome.emplace(engine::solve(*s.pack, s.key, inputs, s.target));
+    outcome.emplace(Solving{s, inputs});
     const uint64_t used = ctx.work_count - ops0;
     s.cost = std::max(used, MIN_EVALUATION_COST);
     s.spent = *s.cost;
   } else {
-    const uint64_t total = *s.total();
+    const uint64_t total = *budget;
     const uint64_t remaining = total > s.spent ? total - s.spent : 0;
     uint64_t allowance = std::max(sat_add(*s.cost, *s.cost / 2), total / 8);
     allowance = std::max<uint64_t>(std::min(allowance, remaining), 1);
     {
       WorkLimitScope limit(sat_add(ops0, allowance));
-      outcome.emplace(engine::solve(*s.pack, s.key, inputs, s.target));
+      outcome.emplace(Solving{s, inputs});
     }
     const uint64_t used = ctx.work_count - ops0;
     s.limit_hit = ctx.work_limit_hit;
@@ -111,6 +130,8 @@ std::optional<engine::Outcome> eval_sample(Sampler& s, const engine::InputList& 
   if (outcome && outcome->outcome != engine::SOLVED) outcome.reset();
   return outcome;
 }
+
+void set_evaluation_tap(EvaluationTap tap) { evaluation_tap = std::move(tap); }
 
 uint64_t samples_left(const Sampler& s) {
   const uint64_t cap = s.effective_cap();
@@ -171,43 +192,30 @@ int64_t round_to_i64(double x) {
   return static_cast<int64_t>(r);
 }
 
-namespace {
-
-// The text of the varied scalar at x, written over `text`.
 void write_varied_text(std::string& text, double x, const PlanInput& p) {
   text.clear();
   if (p.text_form) {
     const TextForm& t = *p.text_form;
     text.append(t.text, 0, t.start);
-    text += std::to_string(round_to_i64(x));
+    num::append_decimal(text, round_to_i64(x));
     text.append(t.text, t.end, std::string::npos);
   } else if (p.form == PlanForm::Entry) {
-    std::vector<double> numbers = p.numbers;
-    if (p.entry_index < numbers.size()) numbers[p.entry_index] = x;
-    if (p.matrix_columns) {
-      const size_t cols = *p.matrix_columns == 0 ? 1 : *p.matrix_columns;
-      for (size_t i = 0; i < numbers.size(); ++i) {
-        if (i > 0) text += i % cols == 0 ? "; " : " ";
-        text += num::float_repr(numbers[i]);
-      }
-    } else {
-      for (size_t i = 0; i < numbers.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += num::float_repr(numbers[i]);
-      }
+    const std::string_view separator = p.matrix_columns ? " " : ", ";
+    const size_t cols = p.matrix_columns ? (*p.matrix_columns == 0 ? 1 : *p.matrix_columns) : 0;
+    for (size_t i = 0; i < p.numbers.size(); ++i) {
+      if (i > 0) text += cols != 0 && i % cols == 0 ? "; " : separator;
+      num::append_float_repr(text, i == p.entry_index ? x : p.numbers[i]);
     }
   } else if (p.integer) {
-    text += std::to_string(round_to_i64(x));
+    num::append_decimal(text, round_to_i64(x));
   } else {
-    text += num::float_repr(x);
+    num::append_float_repr(text, x);
     if (!p.unit_text.empty()) {
       text.push_back(' ');
       text += p.unit_text;
     }
   }
 }
-
-}  // namespace
 
 engine::InputList vary_inputs(double x, const engine::InputList& base, const PlanInput& p) {
   engine::InputList out = base;
@@ -227,6 +235,14 @@ void vary_inputs_in_place(double x, engine::InputList& inputs, const PlanInput& 
       write_varied_text(text, x, p);
       first = &text;
     }
+  }
+}
+
+void set_varied_text(std::string_view varied, engine::InputList& inputs, const PlanInput& p) {
+  for (auto& [name, value] : inputs) {
+    if (name != p.name) continue;
+    if (!std::holds_alternative<engine::InputValue::Str>(value.value)) value = engine::InputValue::str(std::string());
+    std::get<engine::InputValue::Str>(value.value).text.assign(varied);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,11 @@ Sampler make_sampler(const engine::Pack& pack, std::string key, std::optional<st
 // the first runs under the runtime's work limit, which is none again when this returns.
 std::optional<engine::Outcome> eval_sample(Sampler& sampler, const engine::InputList& inputs);
 
+// Sees, on this thread, each request just before the sampler solves it; none unless set. It
+// lets a benchmark replay a planner call's evaluations alone, on the very same requests.
+using EvaluationTap = std::function<void(const engine::InputList&)>;
+void set_evaluation_tap(EvaluationTap tap);
+
 // How many more evaluations the budgets allow.
 uint64_t samples_left(const Sampler& sampler);
 
@@ -72,6 +78,12 @@ engine::InputList vary_inputs(double x, const engine::InputList& base, const Pla
 // or an earlier result for the same scalar): only the varied entries change, and their texts
 // keep their storage, so that a sweep does not copy its whole request for every point.
 void vary_inputs_in_place(double x, engine::InputList& inputs, const PlanInput& p);
+
+// The varied scalar's text at x, as vary_inputs_in_place writes it, written over `text`; and
+// a text made so beforehand written over `inputs` the way vary_inputs_in_place writes it, for
+// a caller that writes the texts of many points in one go.
+void write_varied_text(std::string& text, double x, const PlanInput& p);
+void set_varied_text(std::string_view text, engine::InputList& inputs, const PlanInput& p);
 
 // Whether answer_outputs lists the outcome's rows one for one (the key names a procedure), so
 // that a sampled answer may be read in its rows without copying them.

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "ov/figures/labels.h"
+#include "ov/num/number_text.h"
 #include "ov/text/unicode.h"
 
 namespace ov::figures {
@@ -110,18 +111,21 @@ std::string fixed1(double x) {
 }
 
 void append_escaped(std::string& out, std::string_view text) {
-  for (size_t done = 0; done < text.size();) {
-    const size_t at = text.find_first_of("&<>\"", done);
-    out.append(text, done, at == std::string_view::npos ? std::string_view::npos : at - done);
-    if (at == std::string_view::npos) break;
-    switch (text[at]) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += "&quot;";
+  size_t done = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::string_view entity;
+    switch (text[i]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = "&quot;"; break;
+      default: continue;
     }
-    done = at + 1;
+    out.append(text, done, i - done);
+    out += entity;
+    done = i + 1;
   }
+  out.append(text, done, std::string_view::npos);
 }
 
 std::string xml_escape(std::string_view text) {
@@ -169,7 +173,7 @@ void draw_axes(std::string& out, const std::optional<Axis>& x_axis, const std::o
       out += "\" y2=\"278\"/><text class=\"ovp-t\" x=\"";
       out += at;
       out += "\" y=\"298\" text-anchor=\"middle\">";
-      append_escaped(out, figure_number(v));
+      out += figure_number(v);  // digits, sign, point, exponent or a word: nothing to escape
       out += "</text>";
     }
   }
@@ -185,7 +189,7 @@ void draw_axes(std::string& out, const std::optional<Axis>& x_axis, const std::o
       out += "\"/><text class=\"ovp-t\" x=\"90\" y=\"";
       append_fixed1(out, y + 5);
       out += "\" text-anchor=\"end\">";
-      append_escaped(out, figure_number(v));
+      out += figure_number(v);  // digits, sign, point, exponent or a word: nothing to escape
       out += "</text>";
     }
   }
@@ -205,6 +209,7 @@ void draw_axes(std::string& out, const std::optional<Axis>& x_axis, const std::o
 
 std::string path_data(std::span<const PlotPoint> points, const Axis& xa, const Axis& ya) {
   std::string d;
+  d.reserve(points.size() * 14);
   bool pen_down = false;
   bool written = false;
   double last_y = 0, last_py = 0;
@@ -267,28 +272,27 @@ std::string shorten_tail(std::string_view text, size_t n) {
 
 void wrap_svg(std::string_view caption_suffix, std::string_view slug_base, std::vector<Figure>& figures,
               std::optional<FigureSketch> sketch) {
-  if (!sketch) return;
-  std::string caption = sketch->caption + std::string(caption_suffix);
-  if (figures.size() >= MAX_FIGURES) return;
-  const std::string n = std::to_string(figures.size() + 1);
-  const std::string id = "ovr-" + std::string(slug_base) + "-" + n;
-  const std::string slug = std::string(slug_base) + "-live-" + n;
-  const std::string clip_id = id + "-k";
-  std::string body;
-  body.reserve(sketch->body.size() + 16);
+  if (!sketch || figures.size() >= MAX_FIGURES) return;
+  std::string caption = std::move(sketch->caption);
+  caption += caption_suffix;
+  std::string n;
+  num::append_decimal(n, figures.size() + 1);
+  std::string id = "ovr-";
+  id += slug_base;
+  id += '-';
+  id += n;
+  std::string slug(slug_base);
+  slug += "-live-";
+  slug += n;
   constexpr std::string_view CLIP_MARK = "CLIPID";
-  std::string_view rest = sketch->body;
-  for (size_t at; (at = rest.find(CLIP_MARK)) != std::string_view::npos;) {
-    body += rest.substr(0, at);
-    body += clip_id;
-    rest.remove_prefix(at + CLIP_MARK.size());
-  }
-  body += rest;
   std::string svg;
-  svg.reserve(body.size() + STYLESHEET.size() + 512);
-  svg += "<svg class=\"ovp\" viewBox=\"0 0 520 340\" role=\"img\" aria-labelledby=\"" + id + "-t\" aria-describedby=\"" +
-         id + "-d\" xmlns=\"http://www.w3.org/2000/svg\" font-family=\"system-ui, sans-serif\" font-size=\"12\" "
-              "width=\"520\" height=\"340\"><style>";
+  svg.reserve(sketch->body.size() + STYLESHEET.size() + sketch->title.size() + caption.size() + 4 * id.size() + 512);
+  svg += "<svg class=\"ovp\" viewBox=\"0 0 520 340\" role=\"img\" aria-labelledby=\"";
+  svg += id;
+  svg += "-t\" aria-describedby=\"";
+  svg += id;
+  svg += "-d\" xmlns=\"http://www.w3.org/2000/svg\" font-family=\"system-ui, sans-serif\" font-size=\"12\" "
+         "width=\"520\" height=\"340\"><style>";
   svg += STYLESHEET;
   svg += "</style><title id=\"";
   svg += id;
@@ -299,9 +303,17 @@ void wrap_svg(std::string_view caption_suffix, std::string_view slug_base, std::
   svg += "-d\">";
   append_escaped(svg, caption);
   svg += "</desc>";
-  svg += body;
+  // The body with every clip path placeholder named after this figure.
+  std::string_view rest = sketch->body;
+  for (size_t at; (at = rest.find(CLIP_MARK)) != std::string_view::npos;) {
+    svg += rest.substr(0, at);
+    svg += id;
+    svg += "-k";
+    rest.remove_prefix(at + CLIP_MARK.size());
+  }
+  svg += rest;
   svg += "</svg>";
-  figures.push_back({slug, std::move(sketch->title), std::move(svg), std::move(caption)});
+  figures.push_back({std::move(slug), std::move(sketch->title), std::move(svg), std::move(caption)});
 }
 
 }  // namespace ov::figures

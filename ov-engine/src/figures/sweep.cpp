@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <span>
+#include <string_view>
 
 #include "ov/figures/labels.h"
 #include "ov/figures/line_chart.h"
@@ -26,13 +29,16 @@ double tolerance(double v) { return std::max(std::fabs(v), 1e-300) * 1e-12; }
 
 bool adds_unit(const std::string& unit) { return !unit.empty() && unit != "1"; }
 
+// One evaluated point: its responders' values lie in the sweep's value list from `values` on
+// (none for a point without an answer), its short text in the sweep's text list.
 struct SweepSample {
-  std::vector<std::optional<double>> values;
+  static constexpr size_t NO_VALUES = std::numeric_limits<size_t>::max();
+  static constexpr uint32_t NO_TEXT = std::numeric_limits<uint32_t>::max();
   double x = 0;
-  std::optional<std::string> text;
-  bool solved() const {
-    return text.has_value() || std::any_of(values.begin(), values.end(), [](const auto& v) { return v.has_value(); });
-  }
+  size_t values = NO_VALUES;
+  uint32_t text = NO_TEXT;
+  bool any_value = false;
+  bool solved() const { return text != NO_TEXT || any_value; }
 };
 
 class Sweep {
@@ -40,58 +46,103 @@ class Sweep {
   Sweep(Sampler& sampler, const FigureContext& ctx, const PlanInput& p)
       : sampler_(sampler), ctx_(ctx), p_(p), rows_(outputs_are_rows(*sampler.pack, sampler.key)), varied_(ctx.inputs) {}
 
-  // Room for n more samples, so that the list grows once and not once per doubling.
-  void reserve(size_t n) { samples_.reserve(samples_.size() + n); }
-
-  template <class Outputs>
-  SweepSample read(const Outputs& outputs, double x) const {
-    SweepSample s;
-    s.x = x;
-    s.values.reserve(p_.responders.size());
-    for (const QuantityRef& r : p_.responders) s.values.push_back(numeric_output(outputs, r));
-    s.text = output_short_text(outputs, p_.response_text);
-    return s;
+  // Room for n more samples, so that the lists grow once and not once per doubling.
+  void reserve(size_t n) {
+    samples_.reserve(samples_.size() + n);
+    values_.reserve(values_.size() + n * p_.responders.size());
+    seen_.reserve(seen_.size() + n);
   }
 
-  SweepSample base() const { return read(ctx_.outputs, p_.value); }
+  template <class Outputs>
+  void add(const Outputs& outputs, double x) {
+    SweepSample s;
+    s.x = x;
+    s.values = values_.size();
+    for (const QuantityRef& r : p_.responders) {
+      const std::optional<double> v = numeric_output(outputs, r);
+      s.any_value = s.any_value || v.has_value();
+      values_.push_back(v);
+    }
+    if (const std::optional<std::string_view> t = output_short_view(outputs, p_.response_text)) {
+      auto it = std::find(texts_.begin(), texts_.end(), *t);
+      if (it == texts_.end()) it = texts_.emplace(texts_.end(), *t);
+      s.text = static_cast<uint32_t>(it - texts_.begin());
+    }
+    push(s);
+  }
+
+  void add_base() { add(std::span<const AnswerOutput>(ctx_.outputs), p_.value); }
 
   // Evaluates at x; a sample unless the work limit stopped it (then x joins the slow list).
   void take(double x) {
     vary_inputs_in_place(x, varied_, p_);
+    evaluate(x);
+  }
+
+  // The same with x's text already written.
+  void take(double x, std::string_view text) {
+    set_varied_text(text, varied_, p_);
+    evaluate(x);
+  }
+
+  void evaluate(double x) {
     std::optional<engine::Outcome> o = eval_sample(sampler_, varied_);
     if (o) {
-      if (rows_) samples_.push_back(read(o->values, x));
-      else samples_.push_back(read(answer_outputs(*sampler_.pack, sampler_.key, *o), x));
+      if (rows_) add(std::span<const engine::OutputValue>(o->values), x);
+      else add(std::span<const AnswerOutput>(answer_outputs(*sampler_.pack, sampler_.key, *o)), x);
     } else if (sampler_.limit_hit) {
       slow_.push_back(x);
     } else {
       SweepSample failed;
       failed.x = x;
-      samples_.push_back(std::move(failed));
+      push(failed);
     }
   }
 
+  // Whether a sample lies at exactly x (a NaN lies nowhere): the last seen value not above x,
+  // found without branching on the comparisons, is x.
   bool has_sample_at(double x) const {
-    return std::any_of(samples_.begin(), samples_.end(), [&](const SweepSample& s) { return s.x == x; });
+    size_t n = seen_.size();
+    if (n == 0) return false;
+    const double* at = seen_.data();
+    while (n > 1) {
+      const size_t half = n / 2;
+      at = at[half] <= x ? at + half : at;
+      n -= half;
+    }
+    return *at == x;
   }
 
   void pass(const std::vector<double>& points) {
     const double tol = tolerance(p_.value);
+    // The points' texts, written in one go before any is solved: between solves, the number
+    // conversion's code and tables would be cold every time.
+    std::string texts;
+    std::vector<size_t> ends(points.size());
+    {
+      std::string one;
+      for (size_t i = 0; i < points.size(); ++i) {
+        write_varied_text(one, points[i], p_);
+        texts += one;
+        ends[i] = texts.size();
+      }
+    }
     for (size_t index : bisection_order(points.size())) {
       const double x = points[index];
       if (has_sample_at(x) || std::find(slow_.begin(), slow_.end(), x) != slow_.end()) continue;
       if (std::fabs(x - p_.value) <= tol) {
-        if (!has_sample_at(p_.value)) samples_.push_back(base());
+        if (!has_sample_at(p_.value)) add_base();
         continue;
       }
       if (!sampler_.admits()) continue;
-      take(x);
+      const size_t start = index == 0 ? 0 : ends[index - 1];
+      take(x, std::string_view(texts).substr(start, ends[index] - start));
     }
     sort();
   }
 
   void outward(size_t n) {
-    samples_.push_back(base());
+    add_base();
     const size_t max_evaluated = 4 * std::max<size_t>(n, 24);
     size_t evaluated = 0;
     for (size_t k = 1; k <= OUTWARD_STEPS; ++k) {
@@ -139,32 +190,55 @@ class Sweep {
   std::optional<FigureSketch> draw() const;
 
  private:
+  void push(const SweepSample& s) {
+    samples_.push_back(s);
+    if (!std::isnan(s.x)) seen_.insert(std::upper_bound(seen_.begin(), seen_.end(), s.x), s.x);
+  }
+
+  // Responder j's value at a sample, or nothing.
+  std::optional<double> value_of(const SweepSample& s, size_t j) const {
+    return s.values == SweepSample::NO_VALUES || j >= p_.responders.size() ? std::nullopt : values_[s.values + j];
+  }
+  std::optional<std::string> text_of(const SweepSample& s) const {
+    return s.text == SweepSample::NO_TEXT ? std::nullopt : std::optional<std::string>(texts_[s.text]);
+  }
+
   Sampler& sampler_;
   const FigureContext& ctx_;
   const PlanInput& p_;
   const bool rows_;
   engine::InputList varied_;  // the request at the latest point
   std::vector<SweepSample> samples_;
+  std::vector<std::optional<double>> values_;
+  std::vector<std::string> texts_;  // the distinct short texts, as first met
+  std::vector<double> seen_;        // the samples' x, sorted, without NaN
   std::vector<double> slow_;
 };
 
 std::optional<FigureSketch> Sweep::draw() const {
   const bool padded = p_.spread.has_value() || p_.integer;
   std::vector<const SweepSample*> solved;
+  solved.reserve(samples_.size());
   for (const SweepSample& s : samples_)
     if (s.solved()) solved.push_back(&s);
   if (solved.size() < (padded ? 2u : 3u)) return std::nullopt;
 
   std::vector<std::string> distinct;
-  for (const SweepSample* s : solved)
-    if (s->text && std::find(distinct.begin(), distinct.end(), *s->text) == distinct.end()) distinct.push_back(*s->text);
+  {
+    std::vector<uint32_t> met;
+    for (const SweepSample* s : solved)
+      if (s->text != SweepSample::NO_TEXT && std::find(met.begin(), met.end(), s->text) == met.end()) {
+        met.push_back(s->text);
+        distinct.push_back(texts_[s->text]);
+      }
+  }
   const bool shading = distinct.size() >= 2 && distinct.size() <= 4;
 
   double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
   bool any_value = false;
   for (const SweepSample* s : solved)
-    for (const std::optional<double>& v : s->values)
-      if (v) {
+    for (size_t j = 0; j < p_.responders.size(); ++j)
+      if (const std::optional<double> v = value_of(*s, j)) {
         any_value = true;
         vmin = std::min(vmin, *v);
         vmax = std::max(vmax, *v);
@@ -179,6 +253,7 @@ std::optional<FigureSketch> Sweep::draw() const {
     xhi = std::max(xhi, s->x);
   }
   std::vector<const SweepSample*> inside;
+  inside.reserve(samples_.size());
   for (const SweepSample& s : samples_)
     if (s.x >= xlo && s.x <= xhi) inside.push_back(&s);
 
@@ -187,9 +262,10 @@ std::optional<FigureSketch> Sweep::draw() const {
     for (size_t j = 0; j < p_.responders.size(); ++j) {
       LineSeries ls;
       ls.label = quantity_ref_name(p_.responders[j]);
+      ls.points.reserve(inside.size());
       size_t present = 0;
       for (const SweepSample* s : inside) {
-        const std::optional<double> v = j < s->values.size() ? s->values[j] : std::nullopt;
+        const std::optional<double> v = value_of(*s, j);
         ls.points.push_back(v ? PlotPoint::at(s->x, *v) : PlotPoint{false, s->x, 0});
         present += v.has_value();
       }
@@ -198,14 +274,20 @@ std::optional<FigureSketch> Sweep::draw() const {
   }
   std::vector<ShadePoint> shade;
   if (shading)
-    for (const SweepSample* s : inside) shade.push_back({s->x, s->text});
+    for (const SweepSample* s : inside) shade.push_back({s->x, text_of(*s)});
 
   const std::vector<AnswerOutput>& outputs = ctx_.outputs;
   const QuantityRef* first = p_.responders.empty() ? nullptr : &p_.responders[0];
+  // The first responder's label, name and value texts, each written once.
+  std::optional<std::string> first_label;
+  auto label_of_first = [&]() -> const std::string& {
+    if (!first_label) first_label = quantity_label(outputs, *first);
+    return *first_label;
+  };
   std::string y_label;
   if (!series.empty() && first) {
     if (p_.responders.size() == 1 || series.size() == 1) {
-      y_label = quantity_label(outputs, *first);
+      y_label = label_of_first();
       if (text::char_count(y_label) >= SHORT_Y_LABEL_CHARS) {
         const AnswerOutput* o = find_output(outputs, first->symbol);
         y_label = quantity_ref_name(*first) + (o && adds_unit(o->unit) ? " (" + o->unit + ")" : std::string());
@@ -218,11 +300,14 @@ std::optional<FigureSketch> Sweep::draw() const {
 
   const std::string item = varied_item_label(p_);
   std::optional<std::pair<double, double>> marker;
-  std::string marker_label;
+  std::string marker_label, first_name, x0_text, y0_text;
   std::optional<double> y0 = first ? numeric_output(outputs, *first) : std::nullopt;
   if (vary && y0) {
     marker = std::pair{p_.value, *y0};
-    marker_label = quantity_ref_name(*first) + " = " + figure_number(*y0) + " at " + item + " = " + figure_number(p_.value);
+    first_name = quantity_ref_name(*first);
+    x0_text = figure_number(p_.value);
+    y0_text = figure_number(*y0);
+    marker_label = first_name + " = " + y0_text + " at " + item + " = " + x0_text;
   }
 
   const std::string x_label = input_axis_label(p_);
@@ -241,17 +326,18 @@ std::optional<FigureSketch> Sweep::draw() const {
 
   std::string q;
   if (first && vary)
-    q = quantity_label(outputs, *first);
+    q = label_of_first();
   else if (p_.response_text)
     q = output_name_text(outputs, *p_.response_text);
+  const std::string plain_q = strip_parenthetical(q);
   FigureSketch sketch;
-  sketch.title = capitalize_first(shorten_label(strip_parenthetical(q), TITLE_QUANTITY_CHARS)) + " as " +
+  sketch.title = capitalize_first(shorten_label(plain_q, TITLE_QUANTITY_CHARS)) + " as " +
                  decapitalize_first(shorten_label(p_.label, TITLE_INPUT_CHARS)) + " varies";
   sketch.body = line_chart(args);
 
   const std::string unit_part = adds_unit(p_.axis_unit) ? " " + p_.axis_unit : std::string();
   std::string& c = sketch.caption;
-  c = capitalize_first(strip_parenthetical(q)) + " as " + item + " runs from " + figure_number(xlo) + " to " +
+  c = capitalize_first(plain_q) + " as " + item + " runs from " + figure_number(xlo) + " to " +
       figure_number(xhi) + unit_part + ", every other input as you entered it (" + std::to_string(solved.size()) +
       " solutions).";
   const size_t failed = inside.size() - static_cast<size_t>(std::count_if(inside.begin(), inside.end(), [](const SweepSample* s) { return s->solved(); }));
@@ -263,8 +349,7 @@ std::optional<FigureSketch> Sweep::draw() const {
     c += " " + std::to_string(slow) + " value" + (slow == 1 ? "" : "s") + " that would take too long to compute here " +
          (slow == 1 ? "is" : "are") + " left out.";
   if (marker)
-    c += " Marked: your " + item + " = " + figure_number(p_.value) + unit_part + " gives " + quantity_ref_name(*first) +
-         " = " + figure_number(marker->second) + ".";
+    c += " Marked: your " + item + " = " + x0_text + unit_part + " gives " + first_name + " = " + y0_text + ".";
   if (shading) {
     std::string texts;
     for (size_t i = 0; i < distinct.size() && i < SHADE_TEXTS; ++i) {

@@ -132,16 +132,20 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(start, end - start);
 }
 
-std::string float_repr(double x) {
-  if (!std::isfinite(x)) return non_finite_text(x);
-  if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
+void append_float_repr(std::string& out, double x) {
+  if (!std::isfinite(x)) {
+    out += non_finite_text(x);
+    return;
+  }
+  if (x == 0) {
+    out += std::signbit(x) ? "-0.0" : "0.0";
+    return;
+  }
   char buf[64];
   const Digits d = shortest_digits(std::fabs(x), buf);
   const std::string_view ds = d.digits;
   const int k = static_cast<int>(ds.size());
   const int e = d.exponent;
-  std::string out;
-  out.reserve(24);
   if (x < 0) out.push_back('-');
   if (e < -4 || e > 15) {
     out.push_back(ds[0]);
@@ -163,6 +167,12 @@ std::string float_repr(double x) {
     out.append(static_cast<size_t>(e + 1 - k), '0');
     out += ".0";
   }
+}
+
+std::string float_repr(double x) {
+  std::string out;
+  out.reserve(24);
+  append_float_repr(out, x);
   return out;
 }
 

@@ -33,6 +33,7 @@ std::string decimal_text(Int n) {
 }
 
 std::string float_repr(double x);
+void append_float_repr(std::string& out, double x);  // float_repr(x) appended
 std::string complex_part_text(double x);
 py::Result<std::string> big_int_to_decimal(const mpz_class& n);
 std::string format_number(double x, int significant_digits);

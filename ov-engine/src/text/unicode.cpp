@@ -136,7 +136,18 @@ void map_in_pieces(std::string& out, std::string_view text, Map map) {
   }
 }
 
+// Whether every byte is ASCII, where the root case mappings are those of 'a'..'z' and 'A'..'Z'.
+bool all_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 void upper_into(std::string& out, std::string_view text) {
+  if (all_ascii(text)) {
+    for (char c : text) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    return;
+  }
   map_in_pieces(out, text, [](icu::StringPiece s, icu::ByteSink& sink, UErrorCode& err) {
     icu::CaseMap::utf8ToUpper(ROOT, 0, s, sink, nullptr, err);
   });
@@ -186,6 +197,10 @@ bool sigma_is_final(std::string_view context, size_t at, size_t after) {
 // Only the capital sigma depends on its neighbours, so the runs between sigmas go to ICU as
 // they are and each sigma is judged in the whole text.
 void lower_into(std::string& out, std::string_view text) {
+  if (all_ascii(text)) {
+    for (char c : text) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    return;
+  }
   size_t run = 0;
   while (run < text.size()) {
     size_t sigma = text.find(CAPITAL_SIGMA_UTF8, run);
