@@ -160,8 +160,10 @@ int main(int argc, char** argv) {
     put(stderr, "ov-compute: --figures, --search and --ask exclude each other\n");
     return 2;
   }
+  // The built-in model is loaded when the first line needs it, so that a run without input
+  // never loads it.
   ov::engine::Pack loaded_pack;
-  const ov::engine::Pack* pack = &bms::bundled_model();
+  const ov::engine::Pack* pack = nullptr;
   if (definition_path) {
     std::string definition;
     if (!read_file(definition_path, definition)) {
@@ -191,6 +193,7 @@ int main(int argc, char** argv) {
     answers.clear();
   };
   auto finish_line = [&] {
+    if (pack == nullptr) pack = &bms::bundled_model();
     answers += figures ? figure_answer(*pack, line)
                : search ? search_line(*pack, line)
                : ask    ? ask_line(*pack, line)
