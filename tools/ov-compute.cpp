@@ -116,13 +116,13 @@ std::string figure_answer(const ov::engine::Pack& pack, std::string_view request
   return ov::figures::compute_figures_json(pack, request_text, std::move(clock));
 }
 
-// Loading the built-in model touches a few megabytes of fresh heap, page by page, and a fault
+// Loading the built-in model touches about two megabytes of fresh heap, page by page, and a fault
 // per page was most of the load. The heap is grown by that much at once and its pages are made
 // present in one call; where the kernel cannot (before Linux 5.14) they fault in as before.
 constexpr int DEFAULT_TOP_PAD = 128 << 10;  // the C library's own
 
 void prepare_heap_for_model() {
-  constexpr size_t MODEL_HEAP_BYTES = size_t{3} << 20;
+  constexpr size_t MODEL_HEAP_BYTES = size_t{2} << 20;
   mallopt(M_TOP_PAD, static_cast<int>(MODEL_HEAP_BYTES));
   void* probe = std::malloc(64 << 10);  // below the mapping threshold: from the heap's top
   if (probe == nullptr) return;
