@@ -199,7 +199,21 @@ class Builder {
 
   // Number literals are taken from `original` at the offsets the parser reports in `parsed`;
   // the two texts have the same length (see read()).
-  Builder(std::string_view original, std::string_view parsed) : original_(original), parsed_(parsed) {}
+  Builder(std::string_view original, std::string_view parsed)
+      : original_(original), parsed_(parsed), open_(stacks().open), items_(stacks().items), members_(stacks().members) {
+    clear_stacks();
+  }
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+  // What a failed read left on the stacks goes now; stacks grown by a large document are given
+  // back, so that a thread keeps only small ones between reads.
+  ~Builder() {
+    clear_stacks();
+    constexpr size_t KEEP = 1024;
+    if (open_.capacity() > KEEP) std::vector<Frame>().swap(open_);
+    if (items_.capacity() > KEEP) std::vector<Value>().swap(items_);
+    if (members_.capacity() > KEEP) std::vector<Value::Member>().swap(members_);
+  }
 
   Value take_result() { return std::move(root_); }
 
@@ -216,18 +230,16 @@ class Builder {
     return true;
   }
   bool on_array_end(std::size_t, error_code&) {
-    Value::Array items;
-    items.reserve(items_.size() - open_.back().start);
-    for (size_t i = open_.back().start; i < items_.size(); ++i) items.push_back(std::move(items_[i]));
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(open_.back().start), items_.end());
+    const auto first = items_.begin() + static_cast<std::ptrdiff_t>(open_.back().start);
+    Value::Array items(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+    items_.erase(first, items_.end());
     close(Value::from_array(std::move(items)));
     return true;
   }
   bool on_object_end(std::size_t, error_code&) {
-    Value::Object members;
-    members.reserve(members_.size() - open_.back().start);
-    for (size_t i = open_.back().start; i < members_.size(); ++i) members.push_back(std::move(members_[i]));
-    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(open_.back().start), members_.end());
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(open_.back().start);
+    Value::Object members(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
+    members_.erase(first, members_.end());
     close(Value::from_object(std::move(members)));
     return true;
   }
@@ -282,6 +294,22 @@ class Builder {
     std::string key;
   };
 
+  // The stacks live on with the thread, so that a small read allocates only its own containers.
+  struct Stacks {
+    std::vector<Frame> open;
+    std::vector<Value> items;
+    std::vector<Value::Member> members;
+  };
+  static Stacks& stacks() {
+    thread_local Stacks s;
+    return s;
+  }
+  void clear_stacks() {
+    open_.clear();
+    items_.clear();
+    members_.clear();
+  }
+
   void add(Value v) {
     if (open_.empty()) {
       root_ = std::move(v);
@@ -322,9 +350,9 @@ class Builder {
   std::string_view original_;
   std::string_view parsed_;
   Value root_;
-  std::vector<Frame> open_;         // containers being filled, innermost last
-  std::vector<Value> items_;        // the items of the open arrays, in order
-  std::vector<Value::Member> members_;  // the members of the open objects, in order
+  std::vector<Frame>& open_;             // containers being filled, innermost last
+  std::vector<Value>& items_;            // the items of the open arrays, in order
+  std::vector<Value::Member>& members_;  // the members of the open objects, in order
   std::string key_;           // the key of the member whose value comes next
   std::string part_;
   size_t number_part_len_ = 0;
