@@ -26,8 +26,10 @@ std::unique_ptr<ov::engine::Pack> load_bundled() {
 
 const ov::engine::Pack& bundled_model() {
   // A function-local static is initialised once under the language's guard; an exception
-  // leaves it uninitialised, so a later call tries again.
-  static const std::unique_ptr<ov::engine::Pack> pack = load_bundled();
+  // leaves it uninitialised, so a later call tries again. The model lives as long as the
+  // process: nothing is left to release at exit, and a process's end does not spend its time
+  // freeing it piece by piece.
+  static const ov::engine::Pack* const pack = load_bundled().release();
   return *pack;
 }
 

@@ -204,6 +204,8 @@ const json::Value::Array& array_field(const json::Value& v, std::string_view key
 
 LoadResult<Procedure> read_procedure(const json::Value& v) {
   Procedure p;
+  p.inputs.reserve(array_field(v, "inputs").size());
+  p.outputs.reserve(array_field(v, "outputs").size());
   for (const json::Value& in : array_field(v, "inputs")) p.inputs.push_back(OV_TRY_LOAD(read_input(in)));
   for (const json::Value& out : array_field(v, "outputs")) p.outputs.push_back(OV_TRY_LOAD(read_output(out)));
   for (const json::Value& c : array_field(v, "conditions")) {
@@ -450,10 +452,12 @@ LoadResult<Pack> load_pack_text(std::string_view json_text) {
 
   const json::Value* relations = member(root, "relations");
   if (relations == nullptr || !relations->is_array()) return fail("no relations");
+  pack.relations.reserve(relations->as_array().size());
   for (const json::Value& r : relations->as_array()) pack.relations.push_back(OV_TRY_LOAD(read_relation(r)));
 
-  for (const json::Value& p : member_or_null(root, "procedures").as_array())
-    pack.procedures.push_back(OV_TRY_LOAD(read_procedure(p)));
+  const json::Value::Array& procedures = member_or_null(root, "procedures").as_array();
+  pack.procedures.reserve(procedures.size());
+  for (const json::Value& p : procedures) pack.procedures.push_back(OV_TRY_LOAD(read_procedure(p)));
 
   if (const json::Value* labels = member(root, "labels"); labels != nullptr && labels->is_object()) {
     for (const auto& [phrase, v] : unique_members(*labels)) {

@@ -186,9 +186,10 @@ namespace {
 using boost::json::error_code;
 using boost::json::string_view;
 
-// Builds the Value in place: each item goes straight into the innermost open container, whose
-// place in its parent stays put until it closes (nothing else is added to the parent meanwhile).
-// One pass, no lookups, no second copy of a large container.
+// Builds the Value bottom-up: the items of the open containers wait on two stacks (items of
+// arrays, members of objects), and a container that closes takes its own items from the top in
+// one allocation of exactly their number, so a large document holds no spare capacity and is
+// never moved while it grows.
 class Builder {
  public:
   static constexpr std::size_t max_array_size = std::size_t(-1);
@@ -198,26 +199,48 @@ class Builder {
 
   // Number literals are taken from `original` at the offsets the parser reports in `parsed`;
   // the two texts have the same length (see read()).
-  Builder(std::string_view original, std::string_view parsed) : original_(original), parsed_(parsed) {}
+  Builder(std::string_view original, std::string_view parsed)
+      : original_(original), parsed_(parsed), open_(stacks().open), items_(stacks().items), members_(stacks().members) {
+    clear_stacks();
+  }
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+  // What a failed read left on the stacks goes now; stacks grown by a large document are given
+  // back, so that a thread keeps only small ones between reads.
+  ~Builder() {
+    clear_stacks();
+    constexpr size_t KEEP = 1024;
+    if (open_.capacity() > KEEP) std::vector<Frame>().swap(open_);
+    if (items_.capacity() > KEEP) std::vector<Value>().swap(items_);
+    if (members_.capacity() > KEEP) std::vector<Value::Member>().swap(members_);
+  }
 
   Value take_result() { return std::move(root_); }
 
   bool on_document_begin(error_code&) { return true; }
   bool on_document_end(error_code&) { return true; }
   bool on_array_begin(error_code&) {
-    open_.push_back(add(Value::from_array({})));
+    open_.push_back(Frame{true, items_.size(), std::move(key_)});
+    key_.clear();
     return true;
   }
   bool on_object_begin(error_code&) {
-    open_.push_back(add(Value::from_object({})));
+    open_.push_back(Frame{false, members_.size(), std::move(key_)});
+    key_.clear();
     return true;
   }
   bool on_array_end(std::size_t, error_code&) {
-    open_.pop_back();
+    const auto first = items_.begin() + static_cast<std::ptrdiff_t>(open_.back().start);
+    Value::Array items(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+    items_.erase(first, items_.end());
+    close(Value::from_array(std::move(items)));
     return true;
   }
   bool on_object_end(std::size_t, error_code&) {
-    open_.pop_back();
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(open_.back().start);
+    Value::Object members(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
+    members_.erase(first, members_.end());
+    close(Value::from_object(std::move(members)));
     return true;
   }
 
@@ -263,21 +286,46 @@ class Builder {
   bool on_comment(string_view, error_code&) { return true; }
 
  private:
-  Value* add(Value v) {
+  // An open container: whether it is an array, where its items begin on their stack, and the
+  // key under which it goes into its parent object.
+  struct Frame {
+    bool array;
+    size_t start;
+    std::string key;
+  };
+
+  // The stacks live on with the thread, so that a small read allocates only its own containers.
+  struct Stacks {
+    std::vector<Frame> open;
+    std::vector<Value> items;
+    std::vector<Value::Member> members;
+  };
+  static Stacks& stacks() {
+    thread_local Stacks s;
+    return s;
+  }
+  void clear_stacks() {
+    open_.clear();
+    items_.clear();
+    members_.clear();
+  }
+
+  void add(Value v) {
     if (open_.empty()) {
       root_ = std::move(v);
-      return &root_;
+    } else if (open_.back().array) {
+      items_.push_back(std::move(v));
+    } else {
+      members_.emplace_back(std::move(key_), std::move(v));
+      key_.clear();
     }
-    Value& top = *open_.back();
-    if (top.is_array()) {
-      Value::Array& items = top.as_array();
-      items.push_back(std::move(v));
-      return &items.back();
-    }
-    Value::Object& members = top.as_object();
-    members.emplace_back(std::move(key_), std::move(v));
-    key_.clear();
-    return &members.back().second;
+  }
+
+  // The innermost container is complete: it goes into its parent under its own key.
+  void close(Value container) {
+    key_ = std::move(open_.back().key);
+    open_.pop_back();
+    add(std::move(container));
   }
 
   bool number(string_view s) {
@@ -302,7 +350,9 @@ class Builder {
   std::string_view original_;
   std::string_view parsed_;
   Value root_;
-  std::vector<Value*> open_;  // containers being filled, innermost last
+  std::vector<Frame>& open_;             // containers being filled, innermost last
+  std::vector<Value>& items_;            // the items of the open arrays, in order
+  std::vector<Value::Member>& members_;  // the members of the open objects, in order
   std::string key_;           // the key of the member whose value comes next
   std::string part_;
   size_t number_part_len_ = 0;

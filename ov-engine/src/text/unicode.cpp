@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace ov::text {
 
@@ -56,6 +57,9 @@ std::optional<size_t> first_invalid_utf8(std::string_view text) {
   while (pos < text.size()) {
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;
+      // Texts are mostly ASCII: eight bytes at a time while none has its high bit set.
+      uint64_t w;
+      while (pos + 8 <= text.size() && (std::memcpy(&w, text.data() + pos, 8), (w & 0x8080808080808080ull) == 0)) pos += 8;
       continue;
     }
     const auto* s = reinterpret_cast<const uint8_t*>(text.data() + pos);
