@@ -1,15 +1,12 @@
 // ov-compute: a developer driver that reads one engine request (or search, or question) per line
 // from standard input and writes each answer as one line, using the built-in model (or a
 // definition read from a file), and that writes out the built-in documents.
-#include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -116,27 +113,6 @@ std::string figure_answer(const ov::engine::Pack& pack, std::string_view request
   return ov::figures::compute_figures_json(pack, request_text, std::move(clock));
 }
 
-// Loading the built-in model touches about two megabytes of fresh heap, page by page, and a fault
-// per page was most of the load. The heap is grown by that much at once and its pages are made
-// present in one call; where the kernel cannot (before Linux 5.14) they fault in as before.
-constexpr int DEFAULT_TOP_PAD = 128 << 10;  // the C library's own
-
-void prepare_heap_for_model() {
-  constexpr size_t MODEL_HEAP_BYTES = size_t{2} << 20;
-  mallopt(M_TOP_PAD, static_cast<int>(MODEL_HEAP_BYTES));
-  void* probe = std::malloc(64 << 10);  // below the mapping threshold: from the heap's top
-  if (probe == nullptr) return;
-  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(probe) + page - 1) & ~(page - 1);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(::sbrk(0));
-  constexpr int POPULATE_WRITE = 23;  // MADV_POPULATE_WRITE
-  // Only the heap just grown: an allocator of another kind (a checking build's) hands out memory
-  // elsewhere, and its gap to the break is not the heap.
-  if (end > begin && end - begin <= MODEL_HEAP_BYTES + (size_t{1} << 20))
-    ::madvise(reinterpret_cast<void*>(begin), end - begin, POPULATE_WRITE);
-  std::free(probe);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,11 +193,7 @@ int main(int argc, char** argv) {
     answers.clear();
   };
   auto finish_line = [&] {
-    if (pack == nullptr) {
-      prepare_heap_for_model();
-      pack = &bms::bundled_model();
-      mallopt(M_TOP_PAD, DEFAULT_TOP_PAD);
-    }
+    if (pack == nullptr) pack = &bms::bundled_model();
     answers += figures ? figure_answer(*pack, line)
                : search ? search_line(*pack, line)
                : ask    ? ask_line(*pack, line)
