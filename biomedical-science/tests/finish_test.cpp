@@ -71,6 +71,12 @@ TEST(Round12, FastPathEqualsTheFormatText) {
     xs.push_back(static_cast<double>(100000000000LL + k) * 10.0 + 5.0);
     xs.push_back(std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 200) - 100));
   }
+  // Both ends of every binade the fast path can take, where the decimal exponent estimate turns.
+  for (int e = -40; e <= 110; ++e) {
+    const double low = std::ldexp(1.0, e);
+    for (double x : {low, std::nextafter(low, 0.0), std::nextafter(low, INFINITY), -low, low * 1.4142135623730951})
+      xs.push_back(x);
+  }
   size_t differing = 0;
   for (double x : xs) {
     if (round12_f64(x) != round12_by_text(x) && ++differing < 5) ADD_FAILURE() << std::hexfloat << x;

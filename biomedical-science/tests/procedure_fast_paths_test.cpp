@@ -9,11 +9,16 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "bms/procedures/biomechanics/bmi.h"
 #include "bms/procedures/epidemic_models/seir_taylor.h"
 #include "bms/procedures/measures_of_association/smr_exact.h"
+#include "bms/procedures/medical_imaging/hounsfield.h"
 #include "bms/procedures/neuron_models/hh_current.h"
+#include "bms/procedures/pharmacokinetic_models/iv_bolus.h"
 #include "bms/procedures/survival_analysis/cox_partial_likelihood.h"
 #include "bms/procedures/survival_analysis/survival_data.h"
 #include "ov/py/context.h"
@@ -183,6 +188,42 @@ TEST(ProcedureFastPaths, CoxRiskSets) {
     for (uint64_t room : {uint64_t{0}, uint64_t{150}, uint64_t{151}, uint64_t{420}, whole.steps / 2, whole.steps - 1,
                           whole.steps})
       EXPECT_EQ(run(fast, room), run(general, room)) << beta << ", room " << room;
+  }
+}
+
+// The cheap formulas: all floats take the fast path; one input given as an int (a whole number,
+// so that the arithmetic is the same) takes the general path. Outside the accepted ranges both
+// go the general way and must word the same refusal after the same steps.
+TEST(ProcedureFastPaths, CheapFormulas) {
+  const double inf = INFINITY, nan = NAN;
+  for (auto [m, h] : std::vector<std::pair<double, double>>{{70, 1.75}, {1, 0.3}, {700, 2.8}, {83, 1.8300000000000001},
+                                                            {701, 1.7}, {70, 0.29}, {70, 2.81}, {-3, 1.7},
+                                                            {0, 1.7}, {70, nan}, {70, inf}, {70, -inf}}) {
+    expect_same([=] { return bmed_bmi(F(m), F(h)); }, [=] { return bmed_bmi(I(static_cast<int64_t>(m)), F(h)); },
+                "bmi " + std::to_string(m) + ", " + std::to_string(h));
+  }
+  for (auto [mu, w, a] : std::vector<std::tuple<double, double, double>>{{38.0, 19.0, 0.0},
+                                                                          {0.17, 0.19, 0.0},
+                                                                          {0.5, 0.19, 0.0},
+                                                                          {2.5e-300, 5e-324, 0.0},
+                                                                          {1e308, 1e-308, 0.0},
+                                                                          {0.19, 0.19, 1.0},
+                                                                          {0.19, 0.2, 0.0},
+                                                                          {0.0, 0.19, 0.0},
+                                                                          {nan, 0.19, 0.0},
+                                                                          {0.2, inf, 0.0}}) {
+    expect_same([=] { return bmed_hounsfield_units(F(mu), F(w), F(a)); },
+                [=] { return bmed_hounsfield_units(F(mu), F(w), I(static_cast<int64_t>(a))); },
+                "hounsfield " + std::to_string(mu) + ", " + std::to_string(w) + ", " + std::to_string(a));
+  }
+  // t below zero refuses; a large k * t underflows exp to zero; an overflowing one gives exp(-inf).
+  for (auto [d, v, k, t] : std::vector<std::tuple<double, double, double, double>>{
+           {0.0005, 0.04, 2.777777777777778e-05, 21600.0}, {1.0, 2.0, 0.5, 0.0}, {1.0, 2.0, 0.5, -1.0},
+           {1.0, 2.0, 1e300, 1e10}, {1.0, 2.0, 3.0, 400.0}, {0.0, 2.0, 0.5, 1.0}, {1.0, 2.0, nan, 1.0},
+           {1.0, inf, 0.5, 1.0}}) {
+    expect_same([=] { return bmed_pk_iv_bolus_concentration(F(d), F(v), F(k), F(t)); },
+                [=] { return bmed_pk_iv_bolus_concentration(F(d), F(v), F(k), I(static_cast<int64_t>(t))); },
+                "iv bolus " + std::to_string(k) + ", " + std::to_string(t));
   }
 }
 

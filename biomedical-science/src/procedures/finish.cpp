@@ -1,10 +1,13 @@
 // Output finishing: every procedure's outputs are rounded to 12 significant digits, the value
 // float(format(x, ".12g")) would give, before they leave the compute.
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
 #include "bms/procedures/framework.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
@@ -47,17 +50,25 @@ double round12_f64(double x) {
   // a rounding boundary its nearest integer n is the correctly rounded digit string; n < 2^53
   // and 10^|s| are exact, so n / 10^s is one correctly rounded operation, the value float()
   // reads from those digits. Near a boundary, and outside the exact powers, take the digits.
+  // ax is normal here, so frexp's exponent is the biased exponent less 1022; the floor of the
+  // small product is its truncation, less one for a negative non-integer; and adding and
+  // subtracting 2^52 rounds a y below 2^52 to the nearest integer, ties to even, as nearbyint
+  // does in the rounding mode the program keeps.
   const double ax = std::fabs(x);
   if (ax >= 1e-10 && ax < 1e32) {
-    int e2 = 0;
-    std::frexp(ax, &e2);
-    int s = 11 - static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
+    const int e2 = static_cast<int>((std::bit_cast<uint64_t>(ax) >> 52) & 0x7ff) - 1022;
+    const double t = (e2 - 1) * 0.30102999566398120;
+    int floor_t = static_cast<int>(t);
+    if (floor_t > t) --floor_t;
+    int s = 11 - floor_t;
     if (s >= -22 && s <= 22) {
       double y = scale10(ax, s);
       if (y >= 1e12 && s - 1 >= -22) y = scale10(ax, --s);
       else if (y < 1e11 && s + 1 <= 22) y = scale10(ax, ++s);
       if (y >= 1e11 && y < 1e12) {
-        const double n = std::nearbyint(y);
+        constexpr double TWO52 = 4503599627370496.0;
+        const double shifted = y + TWO52;
+        const double n = shifted - TWO52;
         if (std::fabs(y - n) < 0.499) {
           const double out = s >= 0 ? n / POW10[s] : n * POW10[-s];
           return std::copysign(out, x) + 0.0;
@@ -136,6 +147,20 @@ PyResult _finish(PyValue&& outputs) {
     e.value = std::move(rounded);
   }
   return std::move(outputs);
+}
+
+double round12_float(double x) {
+  if (x == 0) return 0.0;
+  if (!std::isfinite(x)) return x;
+  return round12_f64(x);
+}
+
+PyValue finished_float_pair(std::string_view k1, double v1, std::string_view k2, double v2) {
+  std::vector<ov::py::DictEntry> entries;
+  entries.reserve(2);
+  entries.push_back({PyValue::new_str(k1), PyValue::from_float(round12_float(v1))});
+  entries.push_back({PyValue::new_str(k2), PyValue::from_float(round12_float(v2))});
+  return PyValue::new_dict(std::move(entries));
 }
 
 PyValue output_dict(std::initializer_list<std::pair<std::string_view, PyValue>> entries) {

@@ -2,6 +2,7 @@
 // answer. Every problem with a request becomes an answer, never an error to the caller.
 #include "ov/engine/compute.h"
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr std::string_view MSG_NOT_JSON = "not a JSON request: ";
 constexpr std::string_view MSG_TOO_LARGE = "the request is larger than ";
+// Up to this many input members, repeated names are found without a hash table.
+constexpr size_t SMALL_INPUTS = 16;
 
 thread_local std::optional<LastSolved> t_last_solved;
 
@@ -35,8 +38,21 @@ InputList request_inputs(const json::Value& request) {
   const json::Value* given = request.find_last("inputs");
   if (!given) return inputs;
   if (given->is_object()) {
+    const json::Value::Object& members = given->as_object();
+    inputs.reserve(members.size());
+    if (members.size() <= SMALL_INPUTS) {
+      // A few inputs: a repeated name is found by a scan of those placed so far.
+      for (const auto& [name, value] : members) {
+        auto same = std::find_if(inputs.begin(), inputs.end(), [&](const auto& in) { return in.first == name; });
+        if (same == inputs.end())
+          inputs.emplace_back(name, input_value_from_json(value));
+        else
+          same->second = input_value_from_json(value);
+      }
+      return inputs;
+    }
     std::unordered_map<std::string, size_t> position;
-    for (const auto& [name, value] : given->as_object()) {
+    for (const auto& [name, value] : members) {
       auto [it, fresh] = position.try_emplace(name, inputs.size());
       if (fresh)
         inputs.emplace_back(name, input_value_from_json(value));

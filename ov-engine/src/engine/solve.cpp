@@ -115,6 +115,9 @@ Outcome run_expressions(const Pack& pack, const Procedure& procedure, const SiLi
   return build_outcome(procedure, std::move(rows), si, residual, si_order, si_values, texts, pack);
 }
 
+// The run of a procedure already found by its key.
+Outcome run_found(const Pack& pack, const Procedure& procedure, std::string_view key, const InputList& inputs);
+
 }  // namespace
 
 Outcome cannot_read_outcome(std::string_view name, const InputValue& value, const Kind& kind) {
@@ -123,7 +126,7 @@ Outcome cannot_read_outcome(std::string_view name, const InputValue& value, cons
 
 Outcome solve(const Pack& pack, std::string_view key, const InputList& inputs,
               const std::optional<std::string>& target) {
-  if (find_procedure(pack.procedures, key)) return run_procedure(pack, key, inputs);
+  if (const Procedure* found = find_procedure(pack.procedures, key)) return run_found(pack, *found, key, inputs);
   for (const Relation& relation : pack.relations) {
     if (relation.key != key) continue;
     // A defect of the model data (a symbol without a kind) ends this computation only.
@@ -139,7 +142,12 @@ Outcome solve(const Pack& pack, std::string_view key, const InputList& inputs,
 Outcome run_procedure(const Pack& pack, std::string_view key, const InputList& inputs) {
   const Procedure* found = find_procedure(pack.procedures, key);
   if (!found) return unknown_capability(key);
-  const Procedure& procedure = *found;
+  return run_found(pack, *found, key, inputs);
+}
+
+namespace {
+
+Outcome run_found(const Pack& pack, const Procedure& procedure, std::string_view key, const InputList& inputs) {
 
   std::unordered_map<std::string, double> si_values;
   std::vector<std::string> si_order;
@@ -153,8 +161,7 @@ Outcome run_procedure(const Pack& pack, std::string_view key, const InputList& i
     if (type == InputType::Number) {
       std::expected<double, std::string> si = number_input_si(*spec, pack.kinds, value);
       if (!si) return new_outcome(INVALID_INPUT, std::move(si).error());
-      if (!si_values.contains(name)) si_order.push_back(name);
-      si_values.insert_or_assign(name, *si);
+      if (si_values.insert_or_assign(name, *si).second) si_order.push_back(name);
       args.insert_or_assign(name, InputArg{InputArg::Number{*si}});
       continue;
     }
@@ -214,5 +221,7 @@ Outcome run_procedure(const Pack& pack, std::string_view key, const InputList& i
   return build_outcome(procedure, attach_output_units(done->outputs, procedure, pack), si, done->residual, si_order,
                        si_values, texts, pack);
 }
+
+}  // namespace
 
 }  // namespace ov::engine

@@ -7,19 +7,23 @@
 namespace ov::figures {
 
 std::string request_fingerprint(const json::Value& request) {
-  // A key stated twice counts with its last value, as the compute entry reads it.
-  auto member_or_null = [&](std::string_view key) {
-    const json::Value* found = request.find_last(key);
-    return found ? *found : json::Value::null();
-  };
-  json::Value::Array triple;
-  triple.reserve(3);
-  triple.push_back(member_or_null("key"));
-  triple.push_back(member_or_null("inputs"));
-  triple.push_back(member_or_null("target"));
+  // The compact text of the array [key, inputs, target], each member null when absent; a key
+  // stated twice counts with its last value, as the compute entry reads it. The members are
+  // written where they stand, not copied into an array first.
   std::string text;
   text.reserve(128);
-  text += json::write(json::Value::from_array(std::move(triple)));
+  text.push_back('[');
+  bool first = true;
+  for (std::string_view key : {std::string_view("key"), std::string_view("inputs"), std::string_view("target")}) {
+    if (!first) text.push_back(',');
+    first = false;
+    const json::Value* found = request.find_last(key);
+    if (found)
+      json::append_value(text, *found);
+    else
+      text += "null";
+  }
+  text.push_back(']');
   return text;
 }
 

@@ -636,8 +636,30 @@ bool word_needs_escape(uint64_t w) {
   return has_byte_below(w, 0x20) || has_zero_byte(w ^ (ONES * '"')) || has_zero_byte(w ^ (ONES * '\\'));
 }
 
+// Whether no byte of `s` needs an escape.
+bool plain_text(std::string_view s) {
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (word_needs_escape(w)) return false;
+  }
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 void write_string(std::string& out, std::string_view s) {
   static constexpr char HEX[] = "0123456789abcdef";
+  if (plain_text(s)) {
+    // Most texts: room for the quotes and the bytes in one growth, the bytes copied between.
+    const size_t at = out.size();
+    out.append(s.size() + 2, '"');
+    if (!s.empty()) std::memcpy(out.data() + at + 1, s.data(), s.size());
+    return;
+  }
   out.push_back('"');
   size_t run = 0;  // start of the characters still to copy as they are
   for (size_t i = 0; i < s.size(); ++i) {

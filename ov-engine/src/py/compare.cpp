@@ -328,6 +328,11 @@ PyResult py_sorted(const PyValue& iterable, bool reverse) {
 
 PyResult py_min_max(std::span<const PyValue> args, bool is_max) {
   if (args.empty()) return type_error(is_max ? "max() missing an argument" : "min() missing an argument");
+  if (args.size() == 2) {
+    // Two arguments: the one comparison of the loop below, without a list.
+    const bool better = is_max ? OV_TRY(lt_bool(args[0], args[1])) : OV_TRY(lt_bool(args[1], args[0]));
+    return better ? args[1] : args[0];
+  }
   std::vector<PyValue> items;
   if (args.size() == 1)
     items = OV_TRY(value_iter(args[0]));

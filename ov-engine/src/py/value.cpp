@@ -1,6 +1,7 @@
 // Constructors of shared runtime values, type names and calls of function values.
 #include "ov/py/value.h"
 
+#include <memory>
 #include <utility>
 
 namespace ov::py {
@@ -29,7 +30,14 @@ std::string_view tag_type_name(Tag tag) {
   return "object";
 }
 
-PyValue PyValue::new_str(std::string_view text) { return new_str_owned(std::string(text)); }
+PyValue PyValue::new_str(std::string_view text) {
+  // The text is copied straight into the payload, with no string on the way.
+  auto box = std::make_unique<StrBox>();
+  box->text.assign(text.data(), text.size());
+  PyValue v = from_box(Tag::Str, box.release());
+  v.u_.box.len = text.size();
+  return v;
+}
 
 PyValue PyValue::new_str_owned(std::string text) {
   auto* box = new StrBox;

@@ -2,6 +2,9 @@
 // 2.8 m.
 #include "bms/procedures/biomechanics/bmi.h"
 
+#include <cmath>
+
+#include "bms/procedures/float_fast.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 
@@ -19,9 +22,22 @@ ov::py::Result<bool> within(const PyValue& lo, const PyValue& x, const PyValue& 
   return high.as_bool();
 }
 
+// Both inputs floats that pass every check: the positivity tests (a step each), the four range
+// comparisons, h * h, m / h2 and bmi / 25, nine steps in all.
+constexpr uint64_t FAST_STEPS = 9;
+
 }  // namespace
 
 PyResult bmed_bmi(const PyValue& m, const PyValue& h) {
+  if (m.is(ov::py::Tag::Float) && h.is(ov::py::Tag::Float)) {
+    const double mv = m.as_float(), hv = h.as_float();
+    if (std::isfinite(mv) && std::isfinite(hv) && 0 < mv && 0 < hv && 0.3 <= hv && hv <= 2.8 && 1.0 <= mv &&
+        mv <= 700.0 && take_work_steps(FAST_STEPS)) {
+      const double h2 = hv * hv;
+      const double bmi = mv / h2;
+      return finished_float_pair("BMI", bmi, "BMI_prime", bmi / 25.0);
+    }
+  }
   OV_TRY(_positive("the mass and the height", {m, h}));
   bool in_range = OV_TRY(within(PyValue::from_float(0.3), h, PyValue::from_float(2.8)));
   if (in_range) in_range = OV_TRY(within(PyValue::from_int(1), m, PyValue::from_int(700)));

@@ -2,8 +2,12 @@
 // so that small exponents (short times, slow elimination) keep their digits.
 #include "bms/procedures/pharmacokinetic_models/iv_bolus.h"
 
+#include <cmath>
+
+#include "bms/procedures/float_fast.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
+#include "ov/pymath/f64.h"
 #include "ov/pymath/math_module.h"
 
 namespace bms {
@@ -32,10 +36,28 @@ ov::py::Result<bool> dose_number_ok(const PyValue& n) {
   return high.as_bool();
 }
 
+// Every input a float that passes the checks: three positivity tests, the test of t, (-k) * t,
+// D / V and c0 * e (the negation and exp count none): seven steps.
+constexpr uint64_t BOLUS_FAST_STEPS = 7;
+
 }  // namespace
 
 PyResult bmed_pk_iv_bolus_concentration(const PyValue& D, const PyValue& V, const PyValue& k, const PyValue& t) {
   using namespace ov::py;
+  if (D.is(Tag::Float) && V.is(Tag::Float) && k.is(Tag::Float) && t.is(Tag::Float)) {
+    const double d = D.as_float(), v = V.as_float(), kv = k.as_float(), tv = t.as_float();
+    if (std::isfinite(d) && std::isfinite(v) && std::isfinite(kv) && std::isfinite(tv) && 0 < d && 0 < v && 0 < kv &&
+        0 <= tv) {
+      const double kt = (-kv) * tv;
+      const double e = ov::pymath::f64_exp(kt);
+      // exp fails only on a NaN or an infinity from a finite argument; the general path words it.
+      const bool exp_ok = !std::isfinite(kt) || std::isfinite(e);
+      if (exp_ok && take_work_steps(BOLUS_FAST_STEPS)) {
+        const double c0 = d / v;
+        return finished_float_pair("C", c0 * e, "fraction_remaining", e);
+      }
+    }
+  }
   OV_TRY(_positive(WHAT_BOLUS, {D, V, k}));
   OV_TRY(_nonnegative(WHAT_TIME, {t}));
   PyValue neg_k = OV_TRY(py_neg(k));
