@@ -12,14 +12,7 @@
 
 namespace bms {
 
-// Counts `n` work steps when the budget holds them all, as n single steps would; false, with
-// nothing counted, otherwise (the general path then stops at the very step it stops at).
-inline bool take_work_steps(uint64_t n) {
-  ov::py::PyContext& c = ov::py::py_context();
-  if (c.work_count >= c.work_limit || c.work_limit - c.work_count < n) return false;
-  c.work_count += n;
-  return true;
-}
+using ov::py::take_work_steps;
 
 // The float as _round12 rounds it.
 double round12_float(double x);

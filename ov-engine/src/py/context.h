@@ -49,4 +49,18 @@ inline Result<void> work_steps(uint64_t n) {
   return work_limit_refusal();
 }
 
+// Whether the budget holds `n` more steps, so that work_steps(n) would count them all.
+inline bool work_room_for(uint64_t n) {
+  const PyContext& c = t_py_context;
+  return c.work_count < c.work_limit && c.work_limit - c.work_count >= n;
+}
+
+// Counts `n` steps when the budget holds them all, as n single steps would; false, with nothing
+// counted, otherwise (for a fast path whose general path then stops at the very step it stops at).
+inline bool take_work_steps(uint64_t n) {
+  if (!work_room_for(n)) return false;
+  t_py_context.work_count += n;
+  return true;
+}
+
 }  // namespace ov::py

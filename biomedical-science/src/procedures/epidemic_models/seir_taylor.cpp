@@ -57,8 +57,7 @@ std::optional<PyValue> series_eval_fast(const PyValue& a, const PyValue& x) {
   const ov::py::ListBox& box = a.list();
   ov::py::ReadBorrow r(box.cell);
   const uint64_t steps = 3 * static_cast<uint64_t>(box.items.size());
-  const ov::py::PyContext& c = ov::py::py_context();
-  if (c.work_count >= c.work_limit || c.work_limit - c.work_count < steps) return std::nullopt;
+  if (!ov::py::work_room_for(steps)) return std::nullopt;
   // The integrator evaluates several series at one x in a row: the powers of the last x are
   // kept on the thread (the same bits as computing them again).
   struct Powers {

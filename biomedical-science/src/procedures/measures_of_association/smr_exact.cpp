@@ -47,8 +47,7 @@ std::optional<PyValue> poisson_sum_fast(const PyValue& k, const PyValue& lambda)
   if (k.as_int() < 0 || k.as_int() >= TERMS_MAX || !(lam > 0.0) || !std::isfinite(lam)) return std::nullopt;
   const int64_t n = k.as_int() + 1;
   const uint64_t steps = 6 * static_cast<uint64_t>(n) + 2;
-  const ov::py::PyContext& c = ov::py::py_context();
-  if (c.work_count >= c.work_limit || c.work_limit - c.work_count < steps) return std::nullopt;
+  if (!ov::py::work_room_for(steps)) return std::nullopt;
 
   const double log_lambda = ov::pymath::f64_log(lam);
   std::array<double, TERMS_MAX> terms;

@@ -119,9 +119,7 @@ class FastIv {
     const double current = add(add(i_na, i_k), i_l);
     if (!ok_) return std::nullopt;
 
-    const ov::py::PyContext& c = ov::py::py_context();
-    if (c.work_count >= c.work_limit || c.work_limit - c.work_count < steps_) return std::nullopt;
-    if (!ov::py::work_steps(steps_)) return std::nullopt;  // the budget was checked above
+    if (!ov::py::take_work_steps(steps_)) return std::nullopt;
     return PyValue::from_float(current);
   }
 
