@@ -15,6 +15,7 @@
 
 #include "bms/procedures/biomechanics/bmi.h"
 #include "bms/procedures/epidemic_models/seir_taylor.h"
+#include "bms/procedures/epidemic_models/sir_peak.h"
 #include "bms/procedures/measures_of_association/smr_exact.h"
 #include "bms/procedures/medical_imaging/hounsfield.h"
 #include "bms/procedures/neuron_models/hh_current.h"
@@ -25,6 +26,7 @@
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
 #include "ov/py/value.h"
+#include "ov/pympf/mpf.h"
 #include "test_values.h"
 
 namespace bms {
@@ -128,6 +130,35 @@ TEST(ProcedureFastPaths, SeriesEvaluation) {
   const PyValue mixed = LIST({F(1.0), I(2), F(0.5)});
   EXPECT_EQ(run([&] { return series_eval(mixed, F(3.0)); }).text, std::to_string(std::bit_cast<uint64_t>(11.5)));
   EXPECT_EQ(run([] { return series_eval(LIST({}), F(3.0)); }), (Counted{"0", 0, false}));
+}
+
+// An mpf result as its exact number and precision, anything else as it is.
+PyResult exact_mpf(const PyResult& r) {
+  if (!r || !r->is(ov::py::Tag::Mpf)) return r;
+  const ov::pympf::MpfNum& n = ov::pympf::mpf_of(*r);
+  char* text = nullptr;
+  mpfr_asprintf(&text, "%Ra", n.get());
+  const std::string out = std::string(text) + " at " + std::to_string(n.precision()) + " bits";
+  mpfr_free_str(text);
+  return PyValue::new_str(out);
+}
+
+TEST(ProcedureFastPaths, SirPeakIntegrand) {
+  // A float s takes the operations on the numbers themselves; the same number as an mpf takes
+  // the runtime's operators. At s0 the logarithm is zero, at 0 and beyond it a value is zero,
+  // negative under the logarithm or not finite: those go the general way in both forms, and
+  // fail or answer alike.
+  ov::py::PyContext& c = ov::py::py_context();
+  const uint64_t saved = c.mp_prec;
+  c.mp_prec = ov::pympf::workdps_bits(25);
+  const auto mpf = [](double d) { return *ov::pympf::mp_mpf(F(d)); };
+  const PyValue f = sir_peak_integrand(mpf(3.472222222222222e-06), mpf(0.999), mpf(0.001), mpf(1.1574074074074074e-06));
+  for (double s : {0.33333333333333337, 0.5, 0.9, 0.998, 0.999 - 1e-12, 0.999, 0.9995, 1.0, 1.5, 1e-300, 0.0, -0.2,
+                   INF, NaN}) {
+    expect_same([&] { return exact_mpf(call1(f, F(s))); }, [&] { return exact_mpf(call1(f, mpf(s))); },
+                "s = " + std::to_string(s));
+  }
+  c.mp_prec = saved;
 }
 
 // The event-time table as (u, n, d) numbers, whatever kind u is.
