@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bms/procedures/biomechanics/bmi.h"
+#include "bms/procedures/epidemic_models/seir_peak.h"
 #include "bms/procedures/epidemic_models/seir_taylor.h"
 #include "bms/procedures/epidemic_models/sir_peak.h"
 #include "bms/procedures/measures_of_association/smr_exact.h"
@@ -130,6 +131,32 @@ TEST(ProcedureFastPaths, SeriesEvaluation) {
   const PyValue mixed = LIST({F(1.0), I(2), F(0.5)});
   EXPECT_EQ(run([&] { return series_eval(mixed, F(3.0)); }).text, std::to_string(std::bit_cast<uint64_t>(11.5)));
   EXPECT_EQ(run([] { return series_eval(LIST({}), F(3.0)); }), (Counted{"0", 0, false}));
+}
+
+TEST(ProcedureFastPaths, SeirNaNStatesThatRepeat) {
+  // An infinite R0 (a huge beta or a tiny gamma) or an infinite k (a huge sigma) makes every
+  // series NaN from the first step; the NaN states then alternate their signs, each iteration
+  // repeating the one two before it until the time cap refuses. Those iterations are counted
+  // without running them: the same refusal after the work that running them all counted
+  // (recorded from the integrator that ran every one), and a budget that runs out on the way
+  // stops at its very step, as inside the first iteration.
+  constexpr uint64_t RECORDED = 49051004;
+  const std::string never = "refused: no epidemic peak: the infectious fraction never rises";
+  struct Case {
+    double beta, sigma, gamma;
+  };
+  for (const Case& k : {Case{5.78704e-06, 2.31481e-06, 5e-324}, Case{1e308, 2.31481e-06, 1.15741e-06},
+                        Case{5.78704e-06, 1e308, 1.15741e-06}}) {
+    const auto seir = [&] { return bmed_epi_seir_peak(F(k.beta), F(k.sigma), F(k.gamma), F(0.99), F(0.008), F(0.002)); };
+    const std::string what = std::to_string(k.beta) + ", " + std::to_string(k.sigma) + ", " + std::to_string(k.gamma);
+    EXPECT_EQ(run(seir), (Counted{never, RECORDED, false})) << what;
+    EXPECT_EQ(run(seir, RECORDED), (Counted{never, RECORDED, false})) << what;
+    const Counted early = run(seir, 500);
+    ASSERT_TRUE(early.limit_hit) << what;
+    EXPECT_EQ(early.steps, 501u);
+    for (uint64_t room : {uint64_t{5000}, RECORDED / 3, RECORDED / 2 + 7, RECORDED - 1000, RECORDED - 1})
+      EXPECT_EQ(run(seir, room), (Counted{early.text, room + 1, true})) << what << ", room " << room;
+  }
 }
 
 // An mpf result as its exact number and precision, anything else as it is.
