@@ -4,6 +4,7 @@ Run by python3 (timeit) in the same session as bench-procedure-compute, so that 
 compare: each line prints the median time per run of five repetitions, in microseconds, under
 the name of the matching benchmark. The inputs are the worked examples, and for Kaplan-Meier,
 log-rank and Cox also the 200 subjects of bench/procedure_compute.cpp (the same generator).
+The SIR peak's quadrature is mpmath's (python3-mpmath), at 25 digits as the native compute runs it.
 
     python3 bench/cpython/procedures.py
 """
