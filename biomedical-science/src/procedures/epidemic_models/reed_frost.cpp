@@ -110,10 +110,18 @@ PyResult bmed_epi_reed_frost_final_size(const PyValue& n, const PyValue& m, cons
   const bool m_ok = OV_TRY(group_size_ok(m));
   OV_TRY(_require(m_ok, MSG_M));
   OV_TRY(_fraction("p", p, true, true));
+  return reed_frost_walk(n, m, p);
+}
+
+PyResult reed_frost_walk(const PyValue& n, const PyValue& m, const PyValue& p) {
   if (n.is(Tag::Int) && m.is(Tag::Int) && p.is(Tag::Float) && ov::py::detail::compare_guard_open()) {
     if (std::optional<PyResult> fast = reed_frost_f64(n.as_int(), m.as_int(), p.as_float())) return std::move(*fast);
   }
+  return reed_frost_walk_values(n, m, p);
+}
 
+PyResult reed_frost_walk_values(const PyValue& n, const PyValue& m, const PyValue& p) {
+  using namespace ov::py;
   const PyValue zero = PyValue::from_int(0);
   const PyValue one = PyValue::from_float(1.0);
   PyValue q = OV_TRY(py_sub(one, p));
