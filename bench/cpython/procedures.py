@@ -525,6 +525,232 @@ def bmed_cox_hazard_ratio(times, events, x, level):
                     "HR_lower": math.exp(beta - z * se), "HR_upper": math.exp(beta + z * se)})
 
 
+# ---- middle-weight procedures ------------------------------------------------------------------
+
+# Youden cut-off
+
+def _scores_check(scores_pos, scores_neg):
+    filled = 1 <= len(scores_pos)
+    if filled:
+        filled = 1 <= len(scores_neg)
+    _require(filled, "give at least one score in each group")
+    for s in list(scores_pos) + list(scores_neg):
+        _finite("every score", [s])
+
+
+def _count_at_or_above(threshold, scores):
+    return sum([1 for s in scores if threshold <= s])
+
+
+def bmed_dx_youden_cutoff(scores_pos, scores_neg):
+    _scores_check(scores_pos, scores_neg)
+    n1 = len(scores_pos)
+    n0 = len(scores_neg)
+    best = None
+    for t in sorted(set(scores_pos) | set(scores_neg), reverse=True):
+        tp = _count_at_or_above(t, scores_pos)
+        fp = _count_at_or_above(t, scores_neg)
+        j = Fraction(tp, n1) - Fraction(fp, n0)
+        if best is None or best[0] < j:
+            best = (j, t, tp, fp)
+    J, t, TP, FP = best
+    _require(0 < J, "the scores do not separate the groups (no cut-off with positive Youden index)")
+    return _finish({"threshold": float(t), "sensitivity": TP / n1, "specificity": 1 - FP / n0, "J": float(J)})
+
+
+# Michaelis-Menten concentration
+
+_SCALE_DOWN = 2.0 ** -512
+_SCALE_UP = 2.0 ** 512
+
+
+def _geometric_mean(lo, hi):
+    product = lo * hi
+    if not math.isinf(product):
+        return math.sqrt(product)
+    return math.sqrt((lo * _SCALE_DOWN) * (hi * _SCALE_DOWN)) * _SCALE_UP
+
+
+def _lambert_w(L):
+    lo = 1e-300
+    hi = max(1.0, L) + 1.0
+    w = math.exp(L) if L < 1 else L - math.log(L)
+    w = min(max(w, lo), hi)
+    for _ in range(200):
+        f = w + math.log(w) - L
+        if 0 < f:
+            hi = w
+        else:
+            lo = w
+        nxt = w - f / (1.0 + 1.0 / w)
+        if not (lo < nxt and nxt < hi):
+            nxt = _geometric_mean(lo, hi) if 0 < lo else 0.5 * hi
+        if abs(nxt - w) <= 1e-16 * w:
+            return nxt
+        w = nxt
+    return w
+
+
+def bmed_pk_michaelis_menten_concentration(C0, Vmax, Km, V, t):
+    _positive("C0, Vmax, Km and V", [C0, Vmax, Km, V])
+    _nonnegative("the time t", [t])
+    k = Vmax / V
+    L = math.log(C0 / Km) + (C0 - k * t) / Km
+    return _finish({"C": Km * _lambert_w(L)})
+
+
+# Reed-Frost final size
+
+def _group_size_ok(x):
+    return isinstance(x, int) and 1 <= x and x <= 30
+
+
+def bmed_epi_reed_frost_final_size(n, m, p):
+    _require(_group_size_ok(n), "n (initial susceptibles) is a whole number from 1 to 30")
+    _require(_group_size_ok(m), "m (initial infectives) is a whole number from 1 to 30")
+    _fraction("p", p, True, True)
+    q = 1.0 - p
+    table = {(n, m): 1.0}
+    tally = [0.0] * (n + 1)
+    while table:
+        nxt = {}
+        for (s, i), prob in list(table.items()):
+            if i == 0 or s == 0:
+                tally[n - s] += prob
+                continue
+            esc = q ** i
+            hit = 1.0 - esc
+            for k in range(s + 1):
+                term = prob * math.comb(s, k) * hit ** k * esc ** (s - k)
+                if not term:
+                    continue
+                key = (s - k, k)
+                nxt[key] = nxt.get(key, 0.0) + term
+        table = nxt
+    mean_final = math.fsum([j * tally[j] for j in range(len(tally))])
+    return _finish({"mean_final": mean_final, "P_no_spread": tally[0], "distribution": tally})
+
+
+# FitzHugh-Nagumo fixed point
+
+def bmed_fitzhugh_nagumo_fixed_point(a, b, eps, I):
+    _finite("a, b, eps and I", [a, b, eps, I])
+    b_ok = 0 < b
+    if b_ok:
+        b_ok = b < 1
+    _require(b_ok, "this calculation needs 0 < b < 1 (then the fixed point is unique)")
+    _positive("eps", [eps])
+    nullcline = lambda v: v - v ** 3 / 3.0 - (v + a) / b + I
+    half_width = 1.0
+    while True:
+        if not nullcline(-half_width) <= 0:
+            if not 0 <= nullcline(half_width):
+                break
+        half_width = half_width * 2.0
+    v = _bisect(nullcline, -half_width, half_width, 400)
+    w = (v + a) / b
+    trace = 1.0 - v * v - eps * b
+    determinant = eps * (1.0 - b + b * v * v)
+    return _finish({"v_star": v, "w_star": w, "trace": trace, "determinant": determinant, "stable": trace < 0})
+
+
+# Respiratory mechanics
+
+def _lstsq_solve(A, b):
+    n = len(A)
+    M = [list(map(float, row)) + [float(b[i])] for i, row in enumerate(A)]
+    magnitudes = [abs(v) for row in A for v in row]
+    scale = max(magnitudes) if magnitudes else 1.0
+    if not scale:
+        scale = 1.0
+    for k in range(n):
+        p = max(list(range(k, n)), key=lambda r: abs(M[r][k]))
+        _require(1e-12 * scale < abs(M[p][k]),
+                 "the equations are singular (the data do not determine the parameters)")
+        M[k], M[p] = M[p], M[k]
+        for r in range(k + 1, n):
+            f = M[r][k] / M[k][k]
+            if f == 0:
+                continue
+            for c in range(k, n + 1):
+                M[r][c] = M[r][c] - f * M[k][c]
+    x = [0.0] * n
+    for i in reversed(list(range(n))):
+        s = sum([M[i][j] * x[j] for j in range(i + 1, n)])
+        x[i] = (M[i][n] - s) / M[i][i]
+    return x
+
+
+def _fsum_of_products(a, b, m):
+    return math.fsum([a[s] * b[s] for s in range(m)])
+
+
+def _regression_rows(cols, y):
+    p = len(cols)
+    m = len(y)
+    A = []
+    for i in range(p):
+        ci = cols[i]
+        A.append([_fsum_of_products(ci, cols[j], m) for j in range(p)])
+    b = [_fsum_of_products(cols[i], y, m) for i in range(p)]
+    return _lstsq_solve(A, b)
+
+
+def bmed_respiratory_mechanics_fit(P, Q, V):
+    n = len(P)
+    sized = len(Q) == n
+    if sized:
+        sized = len(V) == n
+    if sized:
+        sized = 4 <= n
+    _require(sized, "give at least four samples of P, Q and V")
+    for s in P + Q + V:
+        _finite("every sample", [s])
+    R, E, P0 = _regression_rows([Q, V, [1.0] * n], P)
+    _require(0 < E, "the fitted elastance is not positive")
+    return _finish({"R": R, "C": 1.0 / E, "P0": P0})
+
+
+# SIR and SEIR final sizes
+
+def _final_size(R0, s0, i):
+    f = lambda x: math.log(s0 / x) - R0 * (s0 + i - x)
+    lo = 0.5 * s0 * math.exp(-R0 * (s0 + i))
+    hi = min(s0, 1.0 / R0)
+    return _bisect(f, lo, hi, 400)
+
+
+def bmed_epi_sir_final_size(R0, s0, i0):
+    _positive("R0", [R0])
+    _fraction("s0", s0, True, False)
+    _fraction("i0", i0, True, True)
+    _require(s0 + i0 <= 1 + 1e-12, "s0 + i0 cannot exceed 1")
+    s_inf = _final_size(R0, s0, i0)
+    return _finish({"s_inf": s_inf, "attack": s0 - s_inf})
+
+
+def bmed_epi_seir_final_size(R0, s0, e0, i0):
+    _positive("R0", [R0])
+    _seir_start_check(s0, e0, i0, "some exposed or infected must be present at the start")
+    s_inf = _final_size(R0, s0, e0 + i0)
+    return _finish({"s_inf": s_inf, "attack": s0 - s_inf})
+
+
+def middle_cases():
+    return [
+        ("compute/bmed_dx_youden_cutoff", bmed_dx_youden_cutoff,
+         ([0.9, 0.8, 0.7, 0.55, 0.4], [0.6, 0.45, 0.4, 0.3, 0.2, 0.1])),
+        ("compute/bmed_pk_michaelis_menten_concentration", bmed_pk_michaelis_menten_concentration,
+         (0.02, 5.787037037037037e-09, 0.004, 0.05, 172800.0)),
+        ("compute/bmed_epi_reed_frost_final_size", bmed_epi_reed_frost_final_size, (4, 1, 0.2)),
+        ("compute/bmed_fitzhugh_nagumo_fixed_point", bmed_fitzhugh_nagumo_fixed_point, (0.7, 0.8, 0.08, 0.0)),
+        ("compute/bmed_respiratory_mechanics_fit", bmed_respiratory_mechanics_fit,
+         ([5.2, 9.8, 13.1, 15.9, 18.6, 20.2], [0.5, 0.5, 0.45, 0.4, 0.35, 0.3], [0.0, 0.1, 0.19, 0.27, 0.34, 0.4])),
+        ("compute/bmed_epi_seir_final_size", bmed_epi_seir_final_size, (3.0, 0.98, 0.01, 0.01)),
+        ("compute/bmed_epi_sir_final_size", bmed_epi_sir_final_size, (2.5, 0.99, 0.01)),
+    ]
+
+
 # ---- inputs ------------------------------------------------------------------------------------
 
 def subjects_200():
@@ -573,7 +799,7 @@ def cases():
 
 
 def main():
-    for name, fn, args in cases():
+    for name, fn, args in cases() + middle_cases():
         fn(*args)  # fails loudly if the transcription refuses
         number = 1
         while timeit.timeit(lambda: fn(*args), number=number) < 0.2:

@@ -14,12 +14,18 @@
 #include <vector>
 
 #include "bms/procedures/biomechanics/bmi.h"
+#include "bms/procedures/biomechanics/respiratory_mechanics.h"
+#include "bms/procedures/diagnostic_tests/youden.h"
+#include "bms/procedures/epidemic_models/final_size.h"
+#include "bms/procedures/epidemic_models/reed_frost.h"
 #include "bms/procedures/epidemic_models/seir_peak.h"
 #include "bms/procedures/epidemic_models/seir_taylor.h"
 #include "bms/procedures/epidemic_models/sir_peak.h"
 #include "bms/procedures/measures_of_association/smr_exact.h"
 #include "bms/procedures/medical_imaging/hounsfield.h"
+#include "bms/procedures/neuron_models/fitzhugh_nagumo.h"
 #include "bms/procedures/neuron_models/hh_current.h"
+#include "bms/procedures/pharmacokinetic_models/lambert_w.h"
 #include "bms/procedures/pharmacokinetic_models/iv_bolus.h"
 #include "bms/procedures/survival_analysis/cox_partial_likelihood.h"
 #include "bms/procedures/survival_analysis/survival_data.h"
@@ -282,6 +288,140 @@ TEST(ProcedureFastPaths, CheapFormulas) {
     expect_same([=] { return bmed_pk_iv_bolus_concentration(F(d), F(v), F(k), F(t)); },
                 [=] { return bmed_pk_iv_bolus_concentration(F(d), F(v), F(k), I(static_cast<int64_t>(t))); },
                 "iv bolus " + std::to_string(k) + ", " + std::to_string(t));
+  }
+}
+
+// The same comparison at a few budgets only, for walks too long to try every budget.
+void expect_same_at(const std::function<PyResult()>& fast, const std::function<PyResult()>& general,
+                    const std::string& what) {
+  const Counted whole = run(general);
+  EXPECT_EQ(run(fast), whole) << what;
+  for (uint64_t room : {uint64_t{0}, uint64_t{1}, uint64_t{2}, whole.steps / 3, whole.steps / 2, whole.steps - 1,
+                        whole.steps})
+    EXPECT_EQ(run(fast, room), run(general, room)) << what << ", room " << room;
+}
+
+TEST(ProcedureFastPaths, FinalSizeBisection) {
+  // R0 as a float takes the binary64 bisection, the same R0 as an int the runtime's. A lower end
+  // that underflows to 0 divides by zero; i = 0 with s0 at or below 1/R0 makes the upper end an
+  // exact root.
+  struct Case {
+    int64_t R0;
+    double s0, i;
+  };
+  const Case cases[] = {{2, 0.99, 0.01}, {3, 0.98, 0.02}, {1, 0.9, 0.1},   {5, 0.5, 1e-6},
+                        {12, 1.0, 0.0},  {2, 0.3, 0.0},   {800, 0.99, 0.01}, {40, 0.999999, 1e-6}};
+  for (const Case& c : cases) {
+    const std::string what = "R0 = " + std::to_string(c.R0) + ", s0 = " + std::to_string(c.s0) + ", i = " +
+                             std::to_string(c.i);
+    expect_same([&] { return _final_size(F(static_cast<double>(c.R0)), F(c.s0), F(c.i)); },
+                [&] { return _final_size(I(c.R0), F(c.s0), F(c.i)); }, what);
+  }
+}
+
+TEST(ProcedureFastPaths, FitzHughNagumoFixedPoint) {
+  // I as a float takes the binary64 search, the same I as an int the runtime's. v = 0 is an
+  // exact root for a = I = 0; a huge a doubles the bracket until the cube overflows.
+  struct Case {
+    double a, b, eps;
+    int64_t I;
+  };
+  const Case cases[] = {{0.7, 0.8, 0.08, 0}, {0.7, 0.8, 0.08, 1}, {-3.5, 0.2, 2.0, -4},
+                        {0.0, 0.5, 0.1, 0},  {1e6, 0.9, 0.5, 3},  {1e300, 0.5, 0.1, 0}};
+  for (const Case& c : cases) {
+    const std::string what = "a = " + std::to_string(c.a) + ", I = " + std::to_string(c.I);
+    expect_same([&] { return bmed_fitzhugh_nagumo_fixed_point(F(c.a), F(c.b), F(c.eps), F(static_cast<double>(c.I))); },
+                [&] { return bmed_fitzhugh_nagumo_fixed_point(F(c.a), F(c.b), F(c.eps), I(c.I)); }, what);
+  }
+}
+
+TEST(ProcedureFastPaths, LambertW) {
+  // L as a float takes the binary64 solve, the same L as an int the runtime's; below about -373
+  // both end in the math domain error.
+  for (int64_t L : {int64_t{-800}, int64_t{-300}, int64_t{-40}, int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{2},
+                    int64_t{3}, int64_t{50}, int64_t{1000}, int64_t{1000000000000000}}) {
+    expect_same([L] { return _lambert_w(F(static_cast<double>(L))); }, [L] { return _lambert_w(I(L)); },
+                "L = " + std::to_string(L));
+  }
+}
+
+TEST(ProcedureFastPaths, ReedFrostWalk) {
+  // A tiny p leaves hit = 0, so every term with a new infection is zero and skipped.
+  struct Case {
+    int64_t n, m;
+    double p;
+  };
+  const Case cases[] = {{4, 1, 0.2}, {1, 1, 0.5}, {6, 2, 0.999999}, {5, 3, 1e-300}, {30, 1, 1e-9}, {30, 30, 0.9},
+                        {25, 2, 0.05}};
+  for (const Case& c : cases) {
+    const std::string what = "n = " + std::to_string(c.n) + ", m = " + std::to_string(c.m) + ", p = " +
+                             std::to_string(c.p);
+    const auto fast = [&] { return reed_frost_walk(I(c.n), I(c.m), F(c.p)); };
+    const auto general = [&] { return reed_frost_walk_values(I(c.n), I(c.m), F(c.p)); };
+    if (c.n <= 6)
+      expect_same(fast, general, what);
+    else
+      expect_same_at(fast, general, what);
+  }
+}
+
+PyValue tuple_of(const std::vector<double>& xs) {
+  std::vector<PyValue> items;
+  for (double x : xs) items.push_back(F(x));
+  return PyValue::new_tuple(std::move(items));
+}
+
+TEST(ProcedureFastPaths, YoudenCutoff) {
+  // Lists of floats take the integer scan, the same scores in tuples the runtime's Fractions.
+  // 0.0 and -0.0 are one cut-off, spelt as the positives first give it; equal J keeps the higher
+  // cut-off; a scan with no positive J and a score that is not finite are refused.
+  struct Case {
+    std::vector<double> pos, neg;
+  };
+  const std::vector<Case> cases = {
+      {{0.9, 0.8, 0.7, 0.55, 0.4}, {0.6, 0.45, 0.4, 0.3, 0.2, 0.1}},
+      {{0.0, 1.0}, {-0.0, -1.0}},
+      {{-0.0, 2.0, 2.0}, {0.0, 1.0}},
+      {{1.0}, {-0.0, 0.0, -1.0}},
+      {{3.0, 1.0}, {2.0, 0.0}},
+      {{0.1, 0.2}, {0.5, 0.6}},
+      {{5.0}, {5.0}},
+      {{0.3, NaN}, {0.1}},
+      {{1e308, -1e308, 4.0, 4.0, 3.0}, {4.0, 2.0, 2.0, -5.0}},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    expect_same([&] { return bmed_dx_youden_cutoff(PyValue::new_float_list(c.pos), PyValue::new_float_list(c.neg)); },
+                [&] { return bmed_dx_youden_cutoff(tuple_of(c.pos), tuple_of(c.neg)); }, "case " + std::to_string(k));
+  }
+}
+
+TEST(ProcedureFastPaths, RespiratoryFit) {
+  // Lists of floats take the binary64 fit, the same samples in tuples the runtime's. Flows of one
+  // value are singular, falling pressures give no positive elastance, products beyond the binary64
+  // range make the sums infinite or NaN, and flows above 1 keep the first pivot in place.
+  struct Case {
+    std::vector<double> P, Q, V;
+  };
+  const std::vector<Case> cases = {
+      {{5.2, 9.8, 13.1, 15.9, 18.6, 20.2}, {0.5, 0.5, 0.45, 0.4, 0.35, 0.3}, {0, 0.1, 0.19, 0.27, 0.34, 0.4}},
+      {{10, 10, 9.8, 9.4, 8.8}, {0.5, 0.4, 0.3, 0.2, 0.1}, {0, 0.05, 0.09, 0.12, 0.14}},
+      {{10, 8, 6.2, 4.6, 3.2, 2}, {0.5, 0.5, 0.45, 0.4, 0.35, 0.3}, {0, 0.1, 0.19, 0.27, 0.34, 0.4}},
+      {{1, 2, 3, 4}, {0.5, 0.5, 0.5, 0.5}, {0, 0.1, 0.2, 0.3}},
+      {{1, 2, 3, 4}, {1, 2, 3, 4}, {0, 0, 0, 0}},
+      {{40, 31, 22, 18}, {12, 9, 5, 2}, {0.1, 0.4, 0.9, 1.5}},
+      {{1, 2, 3, 4}, {1e200, 1, 2, 3}, {0, 1, 2, 4}},
+      {{1, 2, 3}, {1, 2, 3}, {1, 2, 4}},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    expect_same(
+        [&] {
+          return bmed_respiratory_mechanics_fit(PyValue::new_float_list(c.P), PyValue::new_float_list(c.Q),
+                                                PyValue::new_float_list(c.V));
+        },
+        [&] { return bmed_respiratory_mechanics_fit(tuple_of(c.P), tuple_of(c.Q), tuple_of(c.V)); },
+        "case " + std::to_string(k));
   }
 }
 

@@ -4,11 +4,16 @@
 // runs its general path from the start, which words every refusal.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "bms/procedures/framework.h"
+#include "ov/py/compare.h"
 #include "ov/py/context.h"
+#include "ov/py/power.h"
+#include "ov/pymath/f64.h"
 
 namespace bms {
 
@@ -19,5 +24,89 @@ double round12_float(double x);
 
 // The value of _finish(output_dict({{k1, v1}, {k2, v2}})) for two float outputs.
 PyValue finished_float_pair(std::string_view k1, double v1, std::string_view k2, double v2);
+
+// Binary64 arithmetic standing for the runtime operations on floats: each operation tallies the
+// work steps its runtime operation counts (one for + - * / < <= and a power, none for the math
+// functions), gives the bits the runtime gives, and clears `ok` where the runtime operation would
+// fail instead (a zero divisor, a math domain error, an exponential or a power that overflows).
+// A fast path built on it runs to the end, then counts `steps` at once with take_work_steps, and
+// falls back to its general path when `ok` is false or the budget does not hold the steps.
+struct CountedF64 {
+  uint64_t steps = 0;
+  bool ok = true;
+
+  double add(double a, double b) { ++steps; return a + b; }
+  double sub(double a, double b) { ++steps; return a - b; }
+  double mul(double a, double b) { ++steps; return a * b; }
+  double div(double a, double b) {
+    ++steps;
+    if (b == 0.0) ok = false;
+    return a / b;
+  }
+  bool lt(double a, double b) { ++steps; return a < b; }
+  bool le(double a, double b) { ++steps; return a <= b; }
+  // max(a, b) and min(a, b) of two floats: one comparison; a tie keeps a.
+  double max2(double a, double b) { return lt(a, b) ? b : a; }
+  double min2(double a, double b) { return lt(b, a) ? b : a; }
+
+  double log(double x) {
+    if (x <= 0) ok = false;
+    return ov::pymath::f64_log(x);
+  }
+  double exp(double x) {
+    const double r = ov::pymath::f64_exp(x);
+    if (std::isfinite(x) && !std::isfinite(r)) ok = false;
+    return r;
+  }
+  double sqrt(double x) {
+    if (x < 0) ok = false;
+    return std::sqrt(x);
+  }
+  // x ** k for an int k, as py_pow_shift counts and computes it.
+  double pow(double x, int64_t k) {
+    ++steps;
+    ov::py::PyResult r = ov::py::float_pow(x, static_cast<double>(k));
+    if (!r || !r->is(ov::py::Tag::Float)) {
+      ok = false;
+      return 0.0;
+    }
+    return r->as_float();
+  }
+
+  // Counts the tallied steps when nothing failed and the budget holds them all.
+  bool finish() { return ok && take_work_steps(steps); }
+};
+
+// The halvings of _bisect on binary64 numbers: `f(x, c)` is the function's value at x, computed
+// with `c`. The same comparisons, midpoints and calls in the same order; nothing when the bracket
+// holds no sign change (the general path words that refusal) or `c` failed on the way.
+template <class F>
+std::optional<double> bisect_f64(const F& f, double a, double b, int64_t n, CountedF64& c) {
+  if (!ov::py::detail::compare_guard_open()) return std::nullopt;
+  double fa = f(a, c);
+  const double fb = f(b, c);
+  if (!c.ok) return std::nullopt;
+  if (fa == 0) return a;
+  if (fb == 0) return b;
+  bool pa = c.lt(0, fa);
+  const bool pb = c.lt(0, fb);
+  if (pa == pb) return std::nullopt;
+  for (int64_t i = 0; i < n; ++i) {
+    const double m = c.mul(0.5, c.add(a, b));
+    if (m == a || m == b) break;
+    const double fm = f(m, c);
+    if (!c.ok) return std::nullopt;
+    if (fm == 0) return m;
+    const bool pm = c.lt(0, fm);
+    pa = c.lt(0, fa);
+    if (pm == pa) {
+      a = m;
+      fa = fm;
+    } else {
+      b = m;
+    }
+  }
+  return c.mul(0.5, c.add(a, b));
+}
 
 }  // namespace bms

@@ -3,10 +3,15 @@
 // on runtime lists, so the work budget bounds a runaway fit like any other procedure code.
 #include "bms/procedures/biomechanics/respiratory_mechanics.h"
 
+#include <array>
+#include <cmath>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
@@ -207,8 +212,113 @@ PyResult _regression_rows(const PyValue& cols, const PyValue& y) {
   return _lstsq_solve(PyValue::new_list(std::move(a_rows)), PyValue::new_list(std::move(rhs)));
 }
 
+namespace {
+
+// sum() of floats after its int 0, as the runtime adds them: Neumaier's compensated sum.
+double compensated_sum_f64(std::span<const double> xs) {
+  double s = 0.0, comp = 0.0;
+  for (double x : xs) {
+    const double t = s + x;
+    if (std::fabs(s) >= std::fabs(x)) {
+      comp += (s - t) + x;
+    } else {
+      comp += (x - t) + s;
+    }
+    s = t;
+  }
+  return comp != 0.0 && std::isfinite(comp) ? s + comp : s;
+}
+
+// The finite floats of a list, or nothing when an item is anything else.
+std::optional<std::vector<double>> finite_floats(const PyValue& v) {
+  if (!v.is(ov::py::Tag::List)) return std::nullopt;
+  const ov::py::ListBox& box = v.list();
+  ov::py::ReadBorrow r(box.cell);
+  std::vector<double> out;
+  out.reserve(box.items.size());
+  for (const PyValue& x : box.items) {
+    if (!x.is(ov::py::Tag::Float) || !std::isfinite(x.as_float())) return std::nullopt;
+    out.push_back(x.as_float());
+  }
+  return out;
+}
+
+// The fit below on machine numbers, for three lists of finite floats of one length of at least
+// 4: the normal equations, the elimination and the back substitution with the same operations in
+// the same order, and the same steps counted (the list joins and repetitions, the pivot search's
+// comparisons). Nothing when a refusal is due (the general path words it) or the budget does
+// not hold the steps.
+std::optional<PyResult> fit_f64(const PyValue& P_, const PyValue& Q_, const PyValue& V_) {
+  const std::optional<std::vector<double>> P = finite_floats(P_), Q = finite_floats(Q_), V = finite_floats(V_);
+  if (!P || !Q || !V) return std::nullopt;
+  const size_t m = P->size();
+  if (Q->size() != m || V->size() != m || m < 4 || 3 * m > ov::py::LIST_RESULT_MAX_ITEMS) return std::nullopt;
+  constexpr size_t N = 3;
+  CountedF64 c;
+  c.steps += 4;  // 4 <= n, P + Q, (P + Q) + V, [1.0] * n
+
+  const std::vector<double> ones(m, 1.0);
+  const std::array<const std::vector<double>*, N> cols = {&*Q, &*V, &ones};
+  std::vector<double> products(m);
+  const auto normal_sum = [&](const std::vector<double>& a, const std::vector<double>& b) {
+    for (size_t s = 0; s < m; ++s) products[s] = c.mul(a[s], b[s]);
+    return ov::py::math_fsum_f64(products);
+  };
+  std::array<std::array<double, N + 1>, N> M;  // the working copy, b appended to each row
+  for (size_t i = 0; i < N; ++i)
+    for (size_t j = 0; j < N; ++j) M[i][j] = normal_sum(*cols[i], *cols[j]);
+  for (size_t i = 0; i < N; ++i) M[i][N] = normal_sum(*cols[i], *P);
+  c.steps += N;  // each row joined with its b item
+
+  double scale = std::fabs(M[0][0]);
+  for (size_t i = 0; i < N; ++i)
+    for (size_t j = 0; j < N; ++j)
+      if (i + j > 0 && c.lt(scale, std::fabs(M[i][j]))) scale = std::fabs(M[i][j]);
+  if (scale == 0.0) scale = 1.0;
+
+  for (size_t k = 0; k < N; ++k) {
+    size_t p = k;
+    double best = std::fabs(M[k][k]);
+    for (size_t r = k + 1; r < N; ++r) {
+      if (c.lt(best, std::fabs(M[r][k]))) {
+        p = r;
+        best = std::fabs(M[r][k]);
+      }
+    }
+    if (!c.lt(c.mul(1e-12, scale), std::fabs(M[p][k]))) return std::nullopt;
+    std::swap(M[k], M[p]);
+    for (size_t r = k + 1; r < N; ++r) {
+      const double f = c.div(M[r][k], M[k][k]);
+      if (f == 0) continue;
+      for (size_t col = k; col <= N; ++col) M[r][col] = c.sub(M[r][col], c.mul(f, M[k][col]));
+    }
+  }
+
+  std::array<double, N> x = {0.0, 0.0, 0.0};
+  c.steps += 1;  // [0.0] * n
+  for (size_t i = N; i-- > 0;) {
+    std::array<double, N> terms{};
+    size_t count = 0;
+    for (size_t j = i + 1; j < N; ++j) terms[count++] = c.mul(M[i][j], x[j]);
+    const double s = compensated_sum_f64(std::span<const double>(terms.data(), count));
+    x[i] = c.div(c.sub(M[i][N], s), M[i][i]);
+  }
+  const double R = x[0], E = x[1], P0 = x[2];
+  if (!c.lt(0, E)) return std::nullopt;
+  const double compliance = c.div(1.0, E);
+  if (!c.finish()) return std::nullopt;
+  return _finish(output_dict({{"R", PyValue::from_float(R)},
+                              {"C", PyValue::from_float(compliance)},
+                              {"P0", PyValue::from_float(P0)}}));
+}
+
+}  // namespace
+
 PyResult bmed_respiratory_mechanics_fit(const PyValue& P, const PyValue& Q, const PyValue& V) {
   using namespace ov::py;
+  if (detail::compare_guard_open()) {
+    if (std::optional<PyResult> fast = fit_f64(P, Q, V)) return std::move(*fast);
+  }
   PyValue n = OV_TRY(py_len(P));
   PyValue nq = OV_TRY(py_len(Q));
   bool sized = value_eq(nq, n);

@@ -2,10 +2,14 @@
 // an exact Fraction so that ties between cut-offs never depend on float rounding.
 #include "bms/procedures/diagnostic_tests/youden.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
 #include "bms/procedures/diagnostic_tests/scores_check.h"
 #include "ov/engine/border.h"
 #include "ov/py/builtins.h"
@@ -29,10 +33,90 @@ PyResult fraction(const PyValue& a, const PyValue& b) {
   return ov::py::fraction_new(args);
 }
 
+// The finite floats of a list, or nothing when an item is anything else.
+std::optional<std::vector<double>> finite_floats(const PyValue& v) {
+  const ov::py::ListBox& box = v.list();
+  ov::py::ReadBorrow r(box.cell);
+  std::vector<double> out;
+  out.reserve(box.items.size());
+  for (const PyValue& x : box.items) {
+    if (!x.is(ov::py::Tag::Float) || !std::isfinite(x.as_float())) return std::nullopt;
+    out.push_back(x.as_float());
+  }
+  return out;
+}
+
+// The procedure below on machine numbers, for two lists of finite floats that the set operations
+// take: the candidates are the distinct scores (0.0 and -0.0 one score, spelt as its first
+// occurrence in the positives, else in the negatives), highest first, and J = TP/n1 - FP/n0 is
+// kept exactly as (TP n0 - FP n1) / (n1 n0), whose quotient of two exact binary64 integers is
+// the correctly rounded float(J). The same comparisons, sums and quotients are counted. Nothing
+// when the scores do not separate the groups (the general path words that refusal) or the budget
+// does not hold the steps.
+std::optional<PyResult> youden_f64(const PyValue& scores_pos, const PyValue& scores_neg) {
+  using ov::py::Tag;
+  if (!scores_pos.is(Tag::List) || !scores_neg.is(Tag::List)) return std::nullopt;
+  std::optional<std::vector<double>> pos = finite_floats(scores_pos);
+  if (!pos) return std::nullopt;
+  std::optional<std::vector<double>> neg = finite_floats(scores_neg);
+  if (!neg || pos->empty() || neg->empty()) return std::nullopt;
+  if (pos->size() > ov::py::SET_MAX_ITEMS || neg->size() > ov::py::SET_MAX_ITEMS) return std::nullopt;
+  uint64_t steps = 3;  // 1 <= n1, 1 <= n0, and the lists joined for their check
+
+  std::vector<double> candidates;
+  for (const std::vector<double>* group : {&*pos, &*neg})
+    for (double x : *group)
+      if (std::find(candidates.begin(), candidates.end(), x) == candidates.end()) candidates.push_back(x);
+  std::sort(candidates.begin(), candidates.end(), std::greater<>());
+
+  const int64_t n1 = static_cast<int64_t>(pos->size()), n0 = static_cast<int64_t>(neg->size());
+  const auto at_or_above = [&steps](double t, const std::vector<double>& scores) {
+    int64_t count = 0;
+    for (double s : scores) count += t <= s ? 1 : 0;
+    steps += scores.size() + static_cast<uint64_t>(count);  // the comparisons, then the sum of ones
+    return count;
+  };
+  bool first = true;
+  int64_t best_num = 0, best_tp = 0, best_fp = 0;
+  double best_t = 0.0;
+  for (double t : candidates) {
+    const int64_t tp = at_or_above(t, *pos);
+    const int64_t fp = at_or_above(t, *neg);
+    const int64_t num = tp * n0 - fp * n1;
+    ++steps;  // sens - fpr
+    bool better = first;
+    if (!first) {
+      ++steps;  // best J < J
+      better = best_num < num;
+    }
+    if (better) {
+      best_num = num;
+      best_t = t;
+      best_tp = tp;
+      best_fp = fp;
+    }
+    first = false;
+  }
+  ++steps;  // 0 < J
+  if (!(0 < best_num)) return std::nullopt;
+  steps += 3;  // TP / n1, FP / n0 and 1 - FP / n0
+  if (!take_work_steps(steps)) return std::nullopt;
+  const double sensitivity = static_cast<double>(best_tp) / static_cast<double>(n1);
+  const double fp_rate = static_cast<double>(best_fp) / static_cast<double>(n0);
+  const double J = static_cast<double>(best_num) / static_cast<double>(n1 * n0);
+  return _finish(output_dict({{"threshold", PyValue::from_float(best_t)},
+                              {"sensitivity", PyValue::from_float(sensitivity)},
+                              {"specificity", PyValue::from_float(1.0 - fp_rate)},
+                              {"J", PyValue::from_float(J)}}));
+}
+
 }  // namespace
 
 PyResult bmed_dx_youden_cutoff(const PyValue& scores_pos, const PyValue& scores_neg) {
   using namespace ov::py;
+  if (detail::compare_guard_open()) {
+    if (std::optional<PyResult> fast = youden_f64(scores_pos, scores_neg)) return std::move(*fast);
+  }
   OV_TRY(_scores_check(scores_pos, scores_neg));
   PyValue n1 = OV_TRY(py_len(scores_pos));
   PyValue n0 = OV_TRY(py_len(scores_neg));

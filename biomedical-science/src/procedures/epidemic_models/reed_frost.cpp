@@ -4,9 +4,11 @@
 #include "bms/procedures/epidemic_models/reed_frost.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
 #include "ov/py/builtins.h"
 #include "ov/py/comb.h"
 #include "ov/py/compare.h"
@@ -38,6 +40,67 @@ ov::py::Result<bool> group_size_ok(const PyValue& x) {
   return below.as_bool();
 }
 
+// The walk below on machine numbers, for int n and m in range and a float p that passed its
+// check: the same states in the same order (a table keeps its keys in first-insertion order, as
+// the dict does), the same operations on the probabilities, the same steps. Nothing when the
+// budget does not hold the steps.
+std::optional<PyResult> reed_frost_f64(int64_t n, int64_t m, double p) {
+  struct State {
+    int64_t s, i;
+    double prob;
+  };
+  CountedF64 c;
+  const double q = c.sub(1.0, p);
+  c.steps += 2;  // n + 1, and the tally list repeated that many times
+  std::vector<double> tally(static_cast<size_t>(n) + 1, 0.0);
+  std::vector<State> table = {{n, m, 1.0}};
+  std::vector<State> next;
+  // Where a key (s, i) sits in the next table, -1 while it is not there; s + i never exceeds n.
+  std::vector<int> slot(static_cast<size_t>((n + 1) * (n + 1)), -1);
+  while (!table.empty()) {
+    next.clear();
+    for (const State& e : table) {
+      if (e.i == 0 || e.s == 0) {
+        ++c.steps;  // n - s
+        double& held = tally[static_cast<size_t>(n - e.s)];
+        held = c.add(held, e.prob);
+        continue;
+      }
+      const double esc = c.pow(q, e.i);
+      const double hit = c.sub(1.0, esc);
+      ++c.steps;  // s + 1
+      int64_t ways = 1;  // comb(s, k), exact: at most comb(30, 15)
+      for (int64_t k = 0; k <= e.s; ++k) {
+        if (k > 0) ways = ways * (e.s - k + 1) / k;
+        const double weighted = c.mul(e.prob, static_cast<double>(ways));
+        const double with_hits = c.mul(weighted, c.pow(hit, k));
+        ++c.steps;  // s - k
+        const double term = c.mul(with_hits, c.pow(esc, e.s - k));
+        if (term == 0.0) continue;
+        ++c.steps;  // s - k again, for the key
+        int& at = slot[static_cast<size_t>((e.s - k) * (n + 1) + k)];
+        if (at < 0) {
+          at = static_cast<int>(next.size());
+          next.push_back({e.s - k, k, c.add(0.0, term)});
+        } else {
+          next[static_cast<size_t>(at)].prob = c.add(next[static_cast<size_t>(at)].prob, term);
+        }
+      }
+    }
+    for (const State& e : next) slot[static_cast<size_t>(e.s * (n + 1) + e.i)] = -1;
+    table.swap(next);
+  }
+  if (!c.ok) return std::nullopt;
+  std::vector<double> weighted(tally.size());
+  for (size_t j = 0; j < tally.size(); ++j) weighted[j] = c.mul(static_cast<double>(j), tally[j]);
+  if (!c.finish()) return std::nullopt;
+  const double mean_final = ov::py::math_fsum_f64(weighted);
+  const double no_spread = tally[0];
+  return _finish(output_dict({{"mean_final", PyValue::from_float(mean_final)},
+                              {"P_no_spread", PyValue::from_float(no_spread)},
+                              {"distribution", PyValue::new_float_list(tally)}}));
+}
+
 }  // namespace
 
 PyResult bmed_epi_reed_frost_final_size(const PyValue& n, const PyValue& m, const PyValue& p) {
@@ -47,7 +110,18 @@ PyResult bmed_epi_reed_frost_final_size(const PyValue& n, const PyValue& m, cons
   const bool m_ok = OV_TRY(group_size_ok(m));
   OV_TRY(_require(m_ok, MSG_M));
   OV_TRY(_fraction("p", p, true, true));
+  return reed_frost_walk(n, m, p);
+}
 
+PyResult reed_frost_walk(const PyValue& n, const PyValue& m, const PyValue& p) {
+  if (n.is(Tag::Int) && m.is(Tag::Int) && p.is(Tag::Float) && ov::py::detail::compare_guard_open()) {
+    if (std::optional<PyResult> fast = reed_frost_f64(n.as_int(), m.as_int(), p.as_float())) return std::move(*fast);
+  }
+  return reed_frost_walk_values(n, m, p);
+}
+
+PyResult reed_frost_walk_values(const PyValue& n, const PyValue& m, const PyValue& p) {
+  using namespace ov::py;
   const PyValue zero = PyValue::from_int(0);
   const PyValue one = PyValue::from_float(1.0);
   PyValue q = OV_TRY(py_sub(one, p));

@@ -4,8 +4,10 @@
 // with the runtime's Overflow error.
 #include "bms/procedures/neuron_models/fitzhugh_nagumo.h"
 
+#include <optional>
 #include <utility>
 
+#include "bms/procedures/float_fast.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 
@@ -43,6 +45,44 @@ ov::py::Result<bool> le(const PyValue& x, const PyValue& y) {
   return c.as_bool();
 }
 
+// The search below from its first bracket on, on binary64 numbers, for float a, b, eps and I
+// whose checks passed: the bracket doubling, the bisection and the outputs, each operation the
+// one the general path applies. Nothing when a step would fail (the cube overflowing) or the
+// budget does not hold the steps.
+std::optional<PyResult> fixed_point_f64(double a, double b, double eps, double I) {
+  CountedF64 c;
+  const auto nullcline = [&](double v, CountedF64& k) {
+    const double cubic = k.sub(v, k.div(k.pow(v, 3), 3.0));
+    return k.add(k.sub(cubic, k.div(k.add(v, a), b)), I);
+  };
+  double half_width = 1.0;
+  for (;;) {
+    const bool lower_bad = c.le(nullcline(-half_width, c), 0);
+    if (!c.ok) return std::nullopt;
+    if (!lower_bad) {
+      const bool upper_bad = c.le(0, nullcline(half_width, c));
+      if (!c.ok) return std::nullopt;
+      if (!upper_bad) break;
+    }
+    half_width = c.mul(half_width, 2.0);
+  }
+  if (!ov::py::detail::compare_guard_open()) return std::nullopt;
+  const std::optional<double> root = bisect_f64(nullcline, -half_width, half_width, BISECT_DEFAULT_STEPS, c);
+  if (!root) return std::nullopt;
+  const double v = *root;
+  const double w_star = c.div(c.add(v, a), b);
+  const double trace = c.sub(c.sub(1.0, c.mul(v, v)), c.mul(eps, b));
+  const double inner = c.add(c.sub(1.0, b), c.mul(c.mul(b, v), v));
+  const double determinant = c.mul(eps, inner);
+  const bool stable = c.lt(trace, 0);
+  if (!c.finish()) return std::nullopt;
+  return _finish(output_dict({{"v_star", float_value(v)},
+                              {"w_star", float_value(w_star)},
+                              {"trace", float_value(trace)},
+                              {"determinant", float_value(determinant)},
+                              {"stable", PyValue::from_bool(stable)}}));
+}
+
 }  // namespace
 
 PyValue make_fhn_nullcline_fn(PyValue a, PyValue b, PyValue I) {
@@ -56,6 +96,10 @@ PyResult bmed_fitzhugh_nagumo_fixed_point(const PyValue& a, const PyValue& b, co
   OV_TRY(_require(b_ok, PyValue::new_str(MSG_B_RANGE)));
   OV_TRY(_positive("eps", {eps}));
 
+  if (a.is(ov::py::Tag::Float) && b.is(ov::py::Tag::Float) && eps.is(ov::py::Tag::Float) && I.is(ov::py::Tag::Float)) {
+    if (std::optional<PyResult> fast = fixed_point_f64(a.as_float(), b.as_float(), eps.as_float(), I.as_float()))
+      return std::move(*fast);
+  }
   const PyValue nullcline = make_fhn_nullcline_fn(a, b, I);
   PyValue half_width = float_value(1.0);
   for (;;) {

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
+#include "bms/procedures/float_fast.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -45,10 +47,59 @@ PyResult geometric_mean(const PyValue& lo, const PyValue& hi) {
   return py_mul(root, PyValue::from_float(SCALE_UP));
 }
 
+// _lambert_w below on binary64 numbers for a float L, each operation the one the general path
+// applies (geometric_mean's included); nothing when a step would fail or the budget does not
+// hold the steps.
+std::optional<double> lambert_w_f64(double L) {
+  CountedF64 c;
+  double lo = FLOOR;
+  double hi = c.add(c.max2(1.0, L), 1.0);
+  double w = c.lt(L, 1) ? c.exp(L) : c.sub(L, c.log(L));
+  w = c.min2(c.max2(w, lo), hi);
+  for (int step = 0; step < STEP_LIMIT; ++step) {
+    const double f = c.sub(c.add(w, c.log(w)), L);
+    if (!c.ok) return std::nullopt;
+    if (c.lt(0, f)) {
+      hi = w;
+    } else {
+      lo = w;
+    }
+    const double slope = c.add(1.0, c.div(1.0, w));
+    double next = c.sub(w, c.div(f, slope));
+    if (!c.ok) return std::nullopt;
+    bool inside = c.lt(lo, next);
+    if (inside) inside = c.lt(next, hi);
+    if (!inside) {
+      if (c.lt(0, lo)) {
+        const double product = c.mul(lo, hi);
+        if (!std::isinf(product)) {
+          next = c.sqrt(product);
+        } else {
+          const double scaled = c.mul(c.mul(lo, SCALE_DOWN), c.mul(hi, SCALE_DOWN));
+          next = c.mul(c.sqrt(scaled), SCALE_UP);
+        }
+      } else {
+        next = c.mul(0.5, hi);
+      }
+    }
+    const double limit_distance = std::fabs(c.sub(next, w));
+    if (c.le(limit_distance, c.mul(STEP_TOLERANCE, w))) {
+      if (!c.finish()) return std::nullopt;
+      return next;
+    }
+    w = next;
+  }
+  if (!c.finish()) return std::nullopt;
+  return w;
+}
+
 }  // namespace
 
 PyResult _lambert_w(const PyValue& L) {
   using namespace ov::py;
+  if (L.is(Tag::Float)) {
+    if (std::optional<double> w = lambert_w_f64(L.as_float())) return PyValue::from_float(*w);
+  }
   using ov::pymath::math_exp;
   using ov::pymath::math_log;
   const PyValue one = PyValue::from_float(1.0);
