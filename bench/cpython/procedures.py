@@ -4,6 +4,7 @@ Run by python3 (timeit) in the same session as bench-procedure-compute, so that 
 compare: each line prints the median time per run of five repetitions, in microseconds, under
 the name of the matching benchmark. The inputs are the worked examples, and for Kaplan-Meier,
 log-rank and Cox also the 200 subjects of bench/procedure_compute.cpp (the same generator).
+The SIR peak's quadrature is mpmath's (python3-mpmath), at 25 digits as the native compute runs it.
 
     python3 bench/cpython/procedures.py
 """
@@ -13,6 +14,8 @@ import statistics
 import sys
 import timeit
 from fractions import Fraction
+
+import mpmath
 
 _NORMAL = statistics.NormalDist()
 
@@ -236,6 +239,42 @@ def bmed_epi_seir_peak(beta, sigma, gamma, s0, e0, i0):
     tau, s, e, i = _seir_taylor_peak(R0, k, s0, e0, i0, 26)
     _require(i0 * (1 + 1e-09) < i, "the infectious fraction never rises above its initial value")
     return _finish({"t_peak": tau / gamma, "i_max": i, "s_at_peak": s, "e_at_peak": e})
+
+
+# ---- SIR peak ----------------------------------------------------------------------------------
+
+def _sir_peak_integrand(B, S0, I0, G):
+    def f(s):
+        return 1 / (B * s * (S0 + I0 - s + mpmath.log(s / S0) * G / B))
+    return f
+
+
+def _sir_peak_time(beta, gamma, s0, i0):
+    with mpmath.workdps(25):
+        B = mpmath.mpf(beta)
+        G = mpmath.mpf(gamma)
+        S0 = mpmath.mpf(s0)
+        I0 = mpmath.mpf(i0)
+        lo = G / B
+        points = [lo]
+        for k in (1000, 100, 10, 1):
+            point = S0 - I0 * k
+            if lo < point:
+                points.append(point)
+        points.append(S0)
+        return float(mpmath.quad(_sir_peak_integrand(B, S0, I0, G), points))
+
+
+def bmed_epi_sir_peak(beta, gamma, s0, i0):
+    _positive("beta and gamma", [beta, gamma])
+    _fraction("s0", s0, True, False)
+    _fraction("i0", i0, True, True)
+    _require(s0 + i0 <= 1 + 1e-12, "s0 + i0 cannot exceed 1")
+    R0 = beta / gamma
+    _require(1.0 + 1e-06 < R0 * s0, "no epidemic peak: R0 s0 must exceed 1 (prevalence only falls)")
+    i_max = s0 + i0 - (1.0 + math.log(R0 * s0)) / R0
+    t_peak = _sir_peak_time(beta, gamma, s0, i0)
+    return _finish({"i_max": i_max, "t_peak": t_peak})
 
 
 # ---- Hodgkin-Huxley resting potential -----------------------------------------------------------
@@ -746,6 +785,7 @@ def cases():
         ("compute/bmed_hounsfield_units", bmed_hounsfield_units, (38.0, 19.0, 0.0)),
         ("compute/bmed_smr_exact_ci", bmed_smr_exact_ci, (25, 18.4, 0.95)),
         ("compute/bmed_epi_seir_peak", bmed_epi_seir_peak, (5.787037037037037e-06, 2.3148148148148148e-06, 1.1574074074074074e-06, 0.99, 0.008, 0.002)),
+        ("compute/bmed_epi_sir_peak", bmed_epi_sir_peak, (3.472222222222222e-06, 1.1574074074074074e-06, 0.999, 0.001)),
         ("compute/bmed_hh_resting_potential", bmed_hh_resting_potential, (1200.0, 360.0, 3.0, 0.05, -0.077, -0.054387000000000005)),
         ("compute/bmed_km_survival_median", bmed_km_survival_median, (fl(km_t), fl(km_e), 12.0)),
         ("compute/bmed_logrank_test", bmed_logrank_test,

@@ -18,7 +18,9 @@
 #include "bms/procedures/diagnostic_tests/youden.h"
 #include "bms/procedures/epidemic_models/final_size.h"
 #include "bms/procedures/epidemic_models/reed_frost.h"
+#include "bms/procedures/epidemic_models/seir_peak.h"
 #include "bms/procedures/epidemic_models/seir_taylor.h"
+#include "bms/procedures/epidemic_models/sir_peak.h"
 #include "bms/procedures/measures_of_association/smr_exact.h"
 #include "bms/procedures/medical_imaging/hounsfield.h"
 #include "bms/procedures/neuron_models/fitzhugh_nagumo.h"
@@ -31,6 +33,7 @@
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
 #include "ov/py/value.h"
+#include "ov/pympf/mpf.h"
 #include "test_values.h"
 
 namespace bms {
@@ -134,6 +137,61 @@ TEST(ProcedureFastPaths, SeriesEvaluation) {
   const PyValue mixed = LIST({F(1.0), I(2), F(0.5)});
   EXPECT_EQ(run([&] { return series_eval(mixed, F(3.0)); }).text, std::to_string(std::bit_cast<uint64_t>(11.5)));
   EXPECT_EQ(run([] { return series_eval(LIST({}), F(3.0)); }), (Counted{"0", 0, false}));
+}
+
+TEST(ProcedureFastPaths, SeirNaNStatesThatRepeat) {
+  // An infinite R0 (a huge beta or a tiny gamma) or an infinite k (a huge sigma) makes every
+  // series NaN from the first step; the NaN states then alternate their signs, each iteration
+  // repeating the one two before it until the time cap refuses. Those iterations are counted
+  // without running them: the same refusal after the work that running them all counted
+  // (recorded from the integrator that ran every one), and a budget that runs out on the way
+  // stops at its very step, as inside the first iteration.
+  constexpr uint64_t RECORDED = 49051004;
+  const std::string never = "refused: no epidemic peak: the infectious fraction never rises";
+  struct Case {
+    double beta, sigma, gamma;
+  };
+  for (const Case& k : {Case{5.78704e-06, 2.31481e-06, 5e-324}, Case{1e308, 2.31481e-06, 1.15741e-06},
+                        Case{5.78704e-06, 1e308, 1.15741e-06}}) {
+    const auto seir = [&] { return bmed_epi_seir_peak(F(k.beta), F(k.sigma), F(k.gamma), F(0.99), F(0.008), F(0.002)); };
+    const std::string what = std::to_string(k.beta) + ", " + std::to_string(k.sigma) + ", " + std::to_string(k.gamma);
+    EXPECT_EQ(run(seir), (Counted{never, RECORDED, false})) << what;
+    EXPECT_EQ(run(seir, RECORDED), (Counted{never, RECORDED, false})) << what;
+    const Counted early = run(seir, 500);
+    ASSERT_TRUE(early.limit_hit) << what;
+    EXPECT_EQ(early.steps, 501u);
+    for (uint64_t room : {uint64_t{5000}, RECORDED / 3, RECORDED / 2 + 7, RECORDED - 1000, RECORDED - 1})
+      EXPECT_EQ(run(seir, room), (Counted{early.text, room + 1, true})) << what << ", room " << room;
+  }
+}
+
+// An mpf result as its exact number and precision, anything else as it is.
+PyResult exact_mpf(const PyResult& r) {
+  if (!r || !r->is(ov::py::Tag::Mpf)) return r;
+  const ov::pympf::MpfNum& n = ov::pympf::mpf_of(*r);
+  char* text = nullptr;
+  mpfr_asprintf(&text, "%Ra", n.get());
+  const std::string out = std::string(text) + " at " + std::to_string(n.precision()) + " bits";
+  mpfr_free_str(text);
+  return PyValue::new_str(out);
+}
+
+TEST(ProcedureFastPaths, SirPeakIntegrand) {
+  // A float s takes the operations on the numbers themselves; the same number as an mpf takes
+  // the runtime's operators. At s0 the logarithm is zero, at 0 and beyond it a value is zero,
+  // negative under the logarithm or not finite: those go the general way in both forms, and
+  // fail or answer alike.
+  ov::py::PyContext& c = ov::py::py_context();
+  const uint64_t saved = c.mp_prec;
+  c.mp_prec = ov::pympf::workdps_bits(25);
+  const auto mpf = [](double d) { return *ov::pympf::mp_mpf(F(d)); };
+  const PyValue f = sir_peak_integrand(mpf(3.472222222222222e-06), mpf(0.999), mpf(0.001), mpf(1.1574074074074074e-06));
+  for (double s : {0.33333333333333337, 0.5, 0.9, 0.998, 0.999 - 1e-12, 0.999, 0.9995, 1.0, 1.5, 1e-300, 0.0, -0.2,
+                   INF, NaN}) {
+    expect_same([&] { return exact_mpf(call1(f, F(s))); }, [&] { return exact_mpf(call1(f, mpf(s))); },
+                "s = " + std::to_string(s));
+  }
+  c.mp_prec = saved;
 }
 
 // The event-time table as (u, n, d) numbers, whatever kind u is.

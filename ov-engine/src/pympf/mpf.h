@@ -110,6 +110,27 @@ py::PyValue value_from_mpf(MpfNum x);
 // word count stays); unchanged for NaN, infinities, zero, bits = 0 or bits ≥ 64 × words.
 MpfNum mpf_round(MpfNum x, uint64_t bits);
 
+// mpf_round on a number the caller owns, in place: its precision stays, its value is rounded.
+void mpf_round_in_place(mpfr_ptr x, uint64_t bits);
+
+// A number whose mantissa words live in the object itself, for hot loops that must not
+// allocate: at most MPF_LOCAL_BITS bits. MPFR points at the words, so it neither copies nor
+// moves.
+inline constexpr uint64_t MPF_LOCAL_BITS = 512;
+class MpfLocal {
+ public:
+  explicit MpfLocal(uint64_t bits);  // NaN at that precision (clamped to [MP_PREC_MIN, MPF_LOCAL_BITS])
+  MpfLocal(const MpfLocal&) = delete;
+  MpfLocal& operator=(const MpfLocal&) = delete;
+
+  mpfr_ptr get() { return value_; }
+  mpfr_srcptr get() const { return value_; }
+
+ private:
+  mp_limb_t words_[MPF_LOCAL_BITS / 64];
+  mpfr_t value_;
+};
+
 // The nearest binary64 of x by its top word and a sticky bit, scaled by std::scalbn (so a
 // subnormal result is rounded a second time); zero of either sign gives +0.0.
 double mpf_to_f64(const MpfNum& x);

@@ -78,6 +78,13 @@ MpfNum::~MpfNum() {
   if (live_) mpfr_clear(value_);
 }
 
+MpfLocal::MpfLocal(uint64_t bits) {
+  prepare_thread();
+  const auto prec = static_cast<mpfr_prec_t>(std::clamp(bits, MP_PREC_MIN, MPF_LOCAL_BITS));
+  mpfr_custom_init(words_, prec);
+  mpfr_custom_init_set(value_, MPFR_NAN_KIND, 0, prec, words_);
+}
+
 uint64_t MpfNum::precision() const { return static_cast<uint64_t>(mpfr_get_prec(value_)); }
 
 std::span<const uint64_t> MpfNum::words() const {
@@ -113,10 +120,15 @@ std::optional<MpfNum> MpfNum::from_words(std::span<const uint64_t> words, bool n
 }
 
 MpfNum mpf_round(MpfNum x, uint64_t bits) {
-  if (!x.is_regular() || bits == 0) return x;
-  std::span<uint64_t> w = x.words_mut();
+  mpf_round_in_place(x.get(), bits);
+  return x;
+}
+
+void mpf_round_in_place(mpfr_ptr x, uint64_t bits) {
+  if (mpfr_regular_p(x) == 0 || bits == 0) return;
+  const std::span<uint64_t> w(reinterpret_cast<uint64_t*>(x->_mpfr_d), word_count(x));
   const uint64_t total = 64 * static_cast<uint64_t>(w.size());
-  if (bits >= total) return x;
+  if (bits >= total) return;
 
   // low is the mantissa position (from the least significant bit) of the last kept bit.
   const uint64_t low = total - bits;
@@ -134,7 +146,7 @@ MpfNum mpf_round(MpfNum x, uint64_t bits) {
   for (uint64_t i = 0; i < low / 64; ++i) w[i] = 0;
   if (low % 64 != 0) w[low / 64] &= ~((uint64_t{1} << (low % 64)) - 1);
 
-  if (!(round_bit && (sticky || last_kept))) return x;
+  if (!(round_bit && (sticky || last_kept))) return;
 
   // Add one unit in the last kept place, carrying upward.
   size_t i = low / 64;
@@ -148,17 +160,16 @@ MpfNum mpf_round(MpfNum x, uint64_t bits) {
   }
   if (carry) {
     // The mantissa was all ones in its kept part: it becomes 1000…0 one binade higher.
-    const bool negative = x.is_negative();
-    const int64_t e = x.exponent();
+    const bool negative = mpfr_signbit(x) != 0;
+    const int64_t e = x->_mpfr_exp;
     if (e >= std::min<int64_t>(MP_EXP_MAX, mpfr_get_emax())) {
-      mpfr_set_inf(x.get(), negative ? -1 : 1);
-      return x;
+      mpfr_set_inf(x, negative ? -1 : 1);
+      return;
     }
     std::fill(w.begin(), w.end(), 0);
     w.back() = uint64_t{1} << 63;
-    mpfr_set_exp(x.get(), static_cast<mpfr_exp_t>(e + 1));
+    mpfr_set_exp(x, static_cast<mpfr_exp_t>(e + 1));
   }
-  return x;
 }
 
 double mpf_to_f64(const MpfNum& x) {

@@ -2,6 +2,7 @@
 // reduction by ln 2 or π/2, Taylor series on big integers or 256-bit words, rounding back.
 #include "ov/pympf/mpf_ops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ constexpr uint64_t TRIG_EXTRA_BITS_MAX = 2048;
 constexpr double INT_POWER_MAX = 1e9;
 
 constexpr double LN2_F64 = 0.6931471805599453;
+
+[[noreturn]] void internal_failure_log_index() { py::internal_failure("mpf_log_fast: table index out of range"); }
 constexpr double HALF_PI_F64 = 1.5707963267948966;
 
 // Round half away from zero, as a signed count; the callers bound |v| well inside 64 bits.
@@ -212,6 +215,160 @@ MpfNum library_sin_cos(const MpfNum& x, uint64_t p, SinCos mode) {
   }
   return r;
 }
+
+// ---- logarithm ----------------------------------------------------------------------------
+// ln x = e ln 2 - ln c + ln(1 + r) with x = m 2^e, m in [0.75, 1.5), c a 21-bit approximation of
+// 1/m from a table of 97 entries and r = m c - 1, |r| < 2^-7.5. ln(1 + r) = r S(r) with
+// S(r) = 1 - r/2 + r^2/3 - ..., summed by Horner's rule in 126-bit fixed point. The error of each
+// part is bounded, and the sum is rounded only when the bound decides the rounding.
+
+__extension__ typedef __int128 i128;
+
+constexpr int LOG_FIXED_BITS = 126;
+constexpr int LOG_TABLE_MIN = -32;  // the table index i = round((m - 1) 128)
+constexpr int LOG_TABLE_MAX = 64;
+constexpr int LOG_C_BITS = 20;  // c = C / 2^20
+constexpr int LOG_SERIES_TERMS = 18;  // |r|^18 < 2^-135
+constexpr uint64_t LOG_TABLE_PREC = 192;
+
+// C for index i: round(2^27 / (128 + i)), so that c ~ 1 / (1 + i/128).
+constexpr uint64_t log_c(int i) {
+  const uint64_t d = static_cast<uint64_t>(128 + i);
+  return ((uint64_t{1} << 28) / d + 1) / 2;
+}
+
+struct LogTables {
+  // -ln(c_i) at LOG_TABLE_PREC bits, by index i - LOG_TABLE_MIN; ln 2 likewise.
+  std::vector<MpfNum> minus_log_c;
+  MpfNum ln2{LOG_TABLE_PREC};
+  // floor(2^126 / k) for k = 1 .. LOG_SERIES_TERMS, by k.
+  std::array<u128, LOG_SERIES_TERMS + 1> inverse{};
+};
+
+const LogTables& log_tables() {
+  static const LogTables tables = [] {
+    LogTables t;
+    for (int i = LOG_TABLE_MIN; i <= LOG_TABLE_MAX; ++i) {
+      MpfNum c(LOG_TABLE_PREC);
+      mpfr_set_ui_2exp(c.get(), log_c(i), -LOG_C_BITS, MPFR_RNDN);  // exact
+      mpfr_log(c.get(), c.get(), MPFR_RNDN);
+      mpfr_neg(c.get(), c.get(), MPFR_RNDN);
+      t.minus_log_c.push_back(std::move(c));
+    }
+    mpfr_const_log2(t.ln2.get(), MPFR_RNDN);
+    for (int k = 1; k <= LOG_SERIES_TERMS; ++k) t.inverse[static_cast<size_t>(k)] = (u128{1} << LOG_FIXED_BITS) / static_cast<u128>(k);
+    return t;
+  }();
+  return tables;
+}
+
+// a b / 2^126 truncated toward zero, for |a|, |b| < 2^127 whose product stays below 2^253.
+i128 fixed_mul_126(i128 a, i128 b) {
+  const bool negative = (a < 0) != (b < 0);
+  const u128 x = a < 0 ? -static_cast<u128>(a) : static_cast<u128>(a);
+  const u128 y = b < 0 ? -static_cast<u128>(b) : static_cast<u128>(b);
+  const u128 x0 = static_cast<uint64_t>(x), x1 = x >> 64, y0 = static_cast<uint64_t>(y), y1 = y >> 64;
+  const u128 lo = x0 * y0, mid1 = x0 * y1, mid2 = x1 * y0, hi = x1 * y1;
+  // The 256-bit product as hi:lo words, then shifted down by 126.
+  const u128 mid = (lo >> 64) + static_cast<uint64_t>(mid1) + static_cast<uint64_t>(mid2);
+  const u128 top = hi + (mid1 >> 64) + (mid2 >> 64) + (mid >> 64);
+  const u128 bottom = (mid << 64) | static_cast<uint64_t>(lo);
+  const u128 q = (top << 2) | (bottom >> LOG_FIXED_BITS);
+  return negative ? -static_cast<i128>(q) : static_cast<i128>(q);
+}
+
+// A number equal to the signed 128-bit integer v times 2^k (exact at 128 bits or more).
+void set_i128_2exp(mpfr_ptr out, i128 v, int64_t k) {
+  const bool negative = v < 0;
+  const u128 mag = negative ? -static_cast<u128>(v) : static_cast<u128>(v);
+  mp_limb_t limbs[2] = {static_cast<mp_limb_t>(mag), static_cast<mp_limb_t>(mag >> 64)};
+  mpz_t z;
+  const mp_size_t size = limbs[1] != 0 ? 2 : (limbs[0] != 0 ? 1 : 0);
+  mpz_roinit_n(z, limbs, negative ? -size : size);
+  mpfr_set_z_2exp(out, z, static_cast<mpfr_exp_t>(k), MPFR_RNDN);
+}
+
+// The exponent of a bound 2^b on |v| for a number v (its own exponent); nothing for zero.
+int64_t exp_of(mpfr_srcptr v) { return static_cast<int64_t>(mpfr_get_exp(v)); }
+
+int bit_length_i64(int64_t e) {
+  const uint64_t mag = e < 0 ? uint64_t{0} - static_cast<uint64_t>(e) : static_cast<uint64_t>(e);
+  return mag == 0 ? 0 : 64 - __builtin_clzll(mag);
+}
+
+}  // namespace
+
+bool mpf_log_fast(mpfr_ptr out, mpfr_srcptr x) {
+  const uint64_t p = static_cast<uint64_t>(mpfr_get_prec(out));
+  if (p > MPF_LOG_FAST_PREC_MAX || mpfr_regular_p(x) == 0 || mpfr_sgn(x) < 0) return false;
+  // The mantissa's top two words; every lower word must be zero.
+  const size_t words = (static_cast<size_t>(mpfr_get_prec(x)) + 63) / 64;
+  const mp_limb_t* d = x->_mpfr_d;
+  for (size_t k = 0; k + 2 < words; ++k) {
+    if (d[k] != 0) return false;
+  }
+  const u128 mant = words >= 2 ? (static_cast<u128>(d[words - 1]) << 64) | d[words - 2] : static_cast<u128>(d[0]) << 64;
+  // x = M 2^E with M = mant / 2^128 in [0.5, 1); m = M or 2M in [0.75, 1.5) as X = m 2^126.
+  int64_t e = static_cast<int64_t>(mpfr_get_exp(x));
+  const bool upper = (mant >> 126) == 3;  // M >= 0.75
+  const unsigned shift = upper ? 2 : 1;
+  if ((mant & ((u128{1} << shift) - 1)) != 0) return false;
+  const u128 X = mant >> shift;
+  if (!upper) e -= 1;
+
+  const LogTables& t = log_tables();
+  const int i = static_cast<int>((X + (u128{1} << 118)) >> 119) - 128;
+  if (i < LOG_TABLE_MIN || i > LOG_TABLE_MAX) internal_failure_log_index();
+  // r = m c - 1 in 126-bit fixed point, truncated (exact when i = 0, where c = 1).
+  const uint64_t C = log_c(i);
+  const u128 x0 = static_cast<uint64_t>(X), x1 = X >> 64;
+  const u128 lo = x0 * C, hi = x1 * C + (lo >> 64);  // X C = hi 2^64 + low word of lo
+  const u128 mc = (hi << (64 - LOG_C_BITS)) | (static_cast<uint64_t>(lo) >> LOG_C_BITS);
+  const i128 R = static_cast<i128>(mc) - (i128{1} << LOG_FIXED_BITS);
+  if (R == 0) return false;  // x = 2^e exactly, or a product that cancelled: the library answers
+
+  // S(r) by Horner's rule: each step adds at most 2 units of 2^-126 to an error that the next
+  // product scales by |r| < 2^-7.5; with the series' remainder, |S error| < 2^-124.
+  i128 S = static_cast<i128>(t.inverse[LOG_SERIES_TERMS]);
+  for (int k = LOG_SERIES_TERMS - 1; k >= 1; --k) S = static_cast<i128>(t.inverse[static_cast<size_t>(k)]) - fixed_mul_126(R, S);
+
+  // V = e ln 2 + (-ln c) + r S, each part exact or at 256 bits.
+  MpfLocal a(256), v(256), part(256);
+  set_i128_2exp(a.get(), R, -LOG_FIXED_BITS);
+  set_i128_2exp(part.get(), S, -LOG_FIXED_BITS);
+  mpfr_mul(a.get(), a.get(), part.get(), MPFR_RNDN);  // exact: 126 + 128 bits
+  mpfr_set(v.get(), a.get(), MPFR_RNDN);
+  // The error bound as a list of exponents b, each part's error below 2^b.
+  int64_t err_exp = exp_of(a.get()) - 123;  // |S error| / |S| < 2^-123
+  if (i != 0) {
+    mpfr_add(v.get(), v.get(), t.minus_log_c[static_cast<size_t>(i - LOG_TABLE_MIN)].get(), MPFR_RNDN);
+    // -ln c to 192 bits (|ln c| < 0.3), r truncated by one unit of 2^-126 (times |d ln(1+r)/dr| < 1.01),
+    // the sum rounded at 256 bits (|sum| < 1).
+    err_exp = std::max<int64_t>(err_exp, -125);
+  }
+  if (e != 0) {
+    mpfr_mul_si(part.get(), t.ln2.get(), static_cast<long>(e), MPFR_RNDN);  // exact: 192 + 32 bits
+    mpfr_add(v.get(), v.get(), part.get(), MPFR_RNDN);
+    // ln 2 to 192 bits times |e|, and the sum rounded at 256 bits (|sum| < 2^(bits(e) + 1)).
+    err_exp = std::max<int64_t>(err_exp, std::max<int64_t>(bit_length_i64(e) - 192, bit_length_i64(e) + 1 - 255));
+  }
+  if (mpfr_regular_p(v.get()) == 0) return false;
+  // At most four parts: their sum lies below 2^(err_exp + 2).
+  const int64_t err_bits = exp_of(v.get()) - (err_exp + 2);
+  if (err_bits <= 0 || mpfr_can_round(v.get(), static_cast<mpfr_exp_t>(err_bits), MPFR_RNDN, MPFR_RNDZ,
+                                      static_cast<mpfr_prec_t>(p + 1)) == 0)
+    return false;
+  mpfr_set(out, v.get(), MPFR_RNDN);
+  return true;
+}
+
+MpfNum mpf_log(const MpfNum& x, uint64_t p) {
+  MpfNum r(p);
+  if (!mpf_log_fast(r.get(), x.get())) mpfr_log(r.get(), x.get(), MPFR_RNDN);
+  return r;
+}
+
+namespace {
 
 // ---- operators ----------------------------------------------------------------------------
 

@@ -29,6 +29,16 @@ enum class SinCos : uint8_t { Sin = 0, Cos = 1 };
 // the reduction.
 std::optional<MpfNum> mpf_sin_cos(const MpfNum& x, uint64_t p, SinCos mode);
 
+// ln x rounded to p bits, the library's correctly rounded logarithm: for x > 0 with at most 126
+// significant bits and p ≤ MPF_LOG_FAST_PREC_MAX, a table step and a 126-bit fixed-point series
+// whose error is bounded, rounded when the bound allows (the same bits, since the rounding of the
+// exact logarithm is unique); the library's function otherwise, and for every other x.
+inline constexpr uint64_t MPF_LOG_FAST_PREC_MAX = 110;
+MpfNum mpf_log(const MpfNum& x, uint64_t p);
+// The fast step alone into `out` (its precision is the one rounded to): false, out unspecified,
+// when it declines.
+bool mpf_log_fast(mpfr_ptr out, mpfr_srcptr x);
+
 // sin x and cos x at p bits: mpf_sin_cos, and the library's function where it declines.
 MpfNum mpf_sin(const MpfNum& x, uint64_t p);
 MpfNum mpf_cos(const MpfNum& x, uint64_t p);

@@ -125,7 +125,7 @@ py::Result<MpfNum> mp_elementary(std::string_view name, const MpfNum& x, uint64_
   if (name == "log" || name == "ln") {
     if (x.is_zero()) return neg_infinity(p);
     if (is_negative(x)) return needs_mpc();
-    return library_unary(mpfr_log, x, p);
+    return mpf_log(x, p);
   }
   if (name == "sin") return mpf_sin(x, p);
   if (name == "cos") return mpf_cos(x, p);

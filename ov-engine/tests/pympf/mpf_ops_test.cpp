@@ -3,6 +3,7 @@
 // 256-bit fixed-point words against big-integer arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -213,6 +214,81 @@ TEST_F(MpfOpsTest, FastPathsAgreeWithCorrectRounding) {
       EXPECT_EQ(mpf_sin_cos(x, p, SinCos::Sin).has_value(), p <= 1024 && (std::fabs(a) > 1e-200 || p == 1024));
     }
   }
+}
+
+// x as `bits` random mantissa bits (the top one set) times 2^exp, at `prec` bits.
+MpfNum random_number(uint64_t& state, uint64_t bits, int64_t exp, uint64_t prec) {
+  const auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state;
+  };
+  mpz_class m = 1;
+  for (uint64_t b = 1; b < bits; b += 32) {
+    const uint64_t take = std::min<uint64_t>(32, bits - b);
+    m <<= take;
+    m += static_cast<unsigned long>((next() >> 32) & ((uint64_t{1} << take) - 1));
+  }
+  MpfNum n(prec);
+  mpfr_set_z_2exp(n.get(), m.get_mpz_t(), exp - static_cast<int64_t>(bits), MPFR_RNDN);
+  return n;
+}
+
+TEST_F(MpfOpsTest, LogarithmGivesTheLibrarysCorrectRoundingAndDeclinesWhatItCannotBound) {
+  // Random mantissas across the table's range and the binades next to 1, where ln x cancels
+  // against e ln 2, numbers a few units from 1 and from the table's cell edges, and x = 2^k.
+  uint64_t state = 77;
+  std::vector<MpfNum> xs;
+  for (uint64_t bits : {2u, 20u, 53u, 86u, 100u, 126u}) {
+    for (int64_t exp : {-3000000, -40, -1, 0, 1, 2, 37, 3000000}) {
+      for (int k = 0; k < 60; ++k) xs.push_back(random_number(state, bits, exp, 150));
+    }
+  }
+  for (double edge : {1.0, 0.75, 1.5, 1.0 + 1.0 / 256, 1.0 - 1.0 / 256, 1.0 + 3.0 / 256, 0.75 + 1.0 / 256}) {
+    for (int64_t units : {-3, -1, 1, 2, 5}) {
+      for (int64_t scale : {20, 53, 86, 120}) {
+        MpfNum x(150);
+        mpfr_set_d(x.get(), edge, MPFR_RNDN);
+        MpfNum delta(150);
+        mpfr_set_si_2exp(delta.get(), units, -scale, MPFR_RNDN);
+        mpfr_add(x.get(), x.get(), delta.get(), MPFR_RNDN);
+        xs.push_back(x);
+      }
+    }
+  }
+  size_t taken = 0, tried = 0;
+  for (uint64_t p : {54u, 64u, 86u, 100u, 110u}) {
+    for (const MpfNum& x : xs) {
+      MpfNum want(p);
+      mpfr_log(want.get(), x.get(), MPFR_RNDN);
+      MpfNum got(p);
+      ++tried;
+      if (mpf_log_fast(got.get(), x.get())) {
+        ++taken;
+        char* text = nullptr;
+        mpfr_asprintf(&text, "%Ra", x.get());
+        EXPECT_TRUE(same_number(got, want)) << p << " bits, x = " << text;
+        mpfr_free_str(text);
+      }
+      EXPECT_TRUE(same_number(mpf_log(x, p), want));
+      EXPECT_EQ(mpf_log(x, p).precision(), p);
+    }
+  }
+  // Declines are for a bound too wide to decide the rounding, which at these precisions is rare.
+  EXPECT_GT(taken, tried * 9 / 10);
+
+  // 1 and powers of two, non-positive and special numbers, and mantissas that do not fit the
+  // fixed point (128 bits, or a bit in a third word) go to the library.
+  MpfNum got(86);
+  for (double d : {1.0, 2.0, 0.5, 0.0, -0.0, -2.5, double{INFINITY}, double{NAN}}) EXPECT_FALSE(mpf_log_fast(got.get(), num(d).get())) << d;
+  for (unsigned long bits : {128ul, 150ul}) {
+    mpz_class m = 1;
+    m = (m << (bits - 1)) + 1;
+    MpfNum wide(192);
+    mpfr_set_z_2exp(wide.get(), m.get_mpz_t(), -static_cast<long>(bits) + 1, MPFR_RNDN);
+    EXPECT_FALSE(mpf_log_fast(got.get(), wide.get())) << bits;
+  }
+  MpfNum high(MPF_LOG_FAST_PREC_MAX + 1);
+  EXPECT_FALSE(mpf_log_fast(high.get(), num(3.0).get()));
 }
 
 TEST_F(MpfOpsTest, ExpSpecialValuesAndLibraryRange) {

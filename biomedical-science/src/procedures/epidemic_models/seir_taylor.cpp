@@ -101,6 +101,66 @@ bool float_items(const PyValue& list, int64_t count) {
 
 std::unexpected<ov::py::PyErr> never_rises() { return ov::py::value_error(std::string(MSG_NEVER_RISES)); }
 
+// The state an iteration of the integrator starts from: its operations depend on it alone (and
+// on R0, k and N), apart from t, which they only move on by h and compare with the time cap.
+struct StepState {
+  PyValue s, e, i;
+  bool rising;
+};
+
+bool same_float(const PyValue& a, const PyValue& b) {
+  return a.is(ov::py::Tag::Float) && b.is(ov::py::Tag::Float) &&
+         std::bit_cast<uint64_t>(a.as_float()) == std::bit_cast<uint64_t>(b.as_float());
+}
+
+bool same_state(const StepState& a, const StepState& b) {
+  return a.rising == b.rising && same_float(a.s, b.s) && same_float(a.e, b.e) && same_float(a.i, b.i);
+}
+
+// One iteration that ran: where it started, the work it counted and its step length.
+struct StepRun {
+  StepState start;
+  uint64_t work;
+  PyValue h;
+};
+
+// The iterations after two that form a cycle: the later one ended in the state the earlier one
+// started from (a state that does not change is the cycle of one state met twice; NaN states
+// alternate their signs). Each later iteration then repeats one of the two in turn, `first`
+// next: the same operations, work and step length, only t moving on by t + h until the time
+// cap or the step limit refuses. As many of them as the budget holds are counted at once and
+// t advanced as they would advance it: true when that reaches the refusal; otherwise t, step
+// and `repeated` (the one of the two that the last skipped iteration repeated, the loop's
+// previous iteration from then on) are where the skipped iterations leave them, and the loop runs
+// the rest one by one, so that the budget stops at the very step it stops at.
+bool skip_cycle(const StepRun& first, const StepRun& second, PyValue& t, int64_t& step, const StepRun*& repeated) {
+  if (!t.is(ov::py::Tag::Float) || !first.h.is(ov::py::Tag::Float) || !second.h.is(ov::py::Tag::Float)) return false;
+  if (first.work == 0 || second.work == 0) return false;
+  const ov::py::PyContext& c = ov::py::py_context();
+  uint64_t room = c.work_count < c.work_limit ? c.work_limit - c.work_count : 0;
+  double tf = t.as_float();
+  uint64_t taken = 0, work = 0;
+  bool refused = false;
+  while (step + 1 < STEP_LIMIT) {
+    const StepRun& next = taken % 2 == 0 ? first : second;
+    if (room < next.work) break;
+    room -= next.work;
+    work += next.work;
+    tf = tf + next.h.as_float();
+    ++step;
+    ++taken;
+    if (TIME_CAP < tf) {
+      refused = true;
+      break;
+    }
+  }
+  if (step + 1 >= STEP_LIMIT) refused = true;  // the loop ends after the last iteration taken
+  if (work != 0 && !ov::py::take_work_steps(work)) ov::py::internal_failure("_seir_taylor_peak: the budget changed");
+  t = PyValue::from_float(tf);
+  repeated = taken % 2 == 1 ? &first : &second;
+  return refused;
+}
+
 // The step length that keeps the tail of every series below 1e-17 of its current value.
 PyResult step_length(const std::array<const PyValue*, 3>& lists, const PyValue& N, int64_t order) {
   using namespace ov::py;
@@ -169,7 +229,10 @@ PyResult _seir_taylor_peak(const PyValue& R0, const PyValue& k, const PyValue& s
   PyValue g0 = OV_TRY(py_sub(ke0, i));
   bool rising = OV_TRY(positive(g0));
 
+  std::optional<StepRun> last;
   for (int64_t step = 0; step < STEP_LIMIT; ++step) {
+    const uint64_t work_before = py_context().work_count;
+    const StepState start{s, e, i, rising};
     const PyValue S = PyValue::new_list({s});
     const PyValue E = PyValue::new_list({e});
     const PyValue I = PyValue::new_list({i});
@@ -281,6 +344,21 @@ PyResult _seir_taylor_peak(const PyValue& R0, const PyValue& k, const PyValue& s
     }
     PyValue late = OV_TRY(py_lt(PyValue::from_float(TIME_CAP), t));
     if (late.as_bool()) return never_rises();
+
+    StepRun run{start, py_context().work_count - work_before, h};
+    if (last && same_state(StepState{s, e, i, rising}, last->start)) {
+      const StepRun* repeated = &run;
+      if (skip_cycle(*last, run, t, step, repeated)) return never_rises();
+      if (repeated == &*last) {
+        // The next iteration starts where `last` ended: at the start of this one.
+        s = start.s;
+        e = start.e;
+        i = start.i;
+        rising = start.rising;
+        continue;  // `last` stays the previous iteration
+      }
+    }
+    last = std::move(run);
   }
   return never_rises();
 }

@@ -4,6 +4,7 @@
 #include "bms/procedures/epidemic_models/sir_peak.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
 #include "ov/pympf/mpf.h"
+#include "ov/pympf/mpf_ops.h"
 #include "ov/pympf/mpmath_module.h"
 
 namespace bms {
@@ -27,12 +29,68 @@ PyResult mp1(std::string_view name, const PyValue& x) {
   return ov::pympf::mpmath_call(name, std::span<const PyValue>(&x, 1));
 }
 
+// The counted operations of one integrand value: four products and quotients, three sums and
+// differences, and the quotient of 1 (the logarithm counts none).
+constexpr uint64_t INTEGRAND_STEPS = 9;
+
+bool regular(mpfr_srcptr x) { return mpfr_regular_p(x) != 0; }
+
+// The integrand's operations on the numbers themselves, without runtime values in between, in
+// the general path's order: each operator as the mpf operators compute it (at the working
+// precision + 64 bits, rounded to the working precision by mpf_round), the logarithm at the
+// working precision. Nothing, with no step counted, unless s is a float, the captures are mpf
+// numbers, the working precision lies above 53 bits and its operations fit MpfLocal, the budget
+// holds the nine steps, and every value on the way is a finite non-zero number and the
+// logarithm's argument positive, so that no operation can fail; the general path answers
+// everything else.
+std::optional<PyValue> integrand_direct(const PyValue& B, const PyValue& S0, const PyValue& I0, const PyValue& G,
+                                        const PyValue& s) {
+  using ov::py::Tag;
+  using ov::pympf::MpfLocal;
+  const uint64_t p = ov::py::py_context().mp_prec;
+  if (!s.is(Tag::Float) || !B.is(Tag::Mpf) || !S0.is(Tag::Mpf) || !I0.is(Tag::Mpf) || !G.is(Tag::Mpf)) return std::nullopt;
+  if (p <= 53 || p + 64 > ov::pympf::MPF_LOCAL_BITS || !ov::py::work_room_for(INTEGRAND_STEPS)) return std::nullopt;
+  const mpfr_srcptr b = ov::pympf::mpf_of(B).get(), s0 = ov::pympf::mpf_of(S0).get();
+  const mpfr_srcptr i0 = ov::pympf::mpf_of(I0).get(), g = ov::pympf::mpf_of(G).get();
+  if (!regular(b) || !regular(s0) || !regular(i0) || !regular(g)) return std::nullopt;
+  MpfLocal x(64);
+  mpfr_set_d(x.get(), s.as_float(), MPFR_RNDN);  // exact
+  if (!regular(x.get())) return std::nullopt;
+
+  const uint64_t w = p + 64;
+  using Op = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
+  const auto apply = [p](Op op, MpfLocal& r, mpfr_srcptr a, mpfr_srcptr c) {
+    op(r.get(), a, c, MPFR_RNDN);
+    ov::pympf::mpf_round_in_place(r.get(), p);
+    return regular(r.get());
+  };
+  MpfLocal bs(w), total(w), rest(w), ratio(w), log(p), lg(w), lgb(w), infected(w), den(w), out(w);
+  if (!apply(mpfr_mul, bs, b, x.get()) || !apply(mpfr_add, total, s0, i0) || !apply(mpfr_sub, rest, total.get(), x.get()) ||
+      !apply(mpfr_div, ratio, x.get(), s0) || mpfr_sgn(ratio.get()) < 0)
+    return std::nullopt;
+  if (!ov::pympf::mpf_log_fast(log.get(), ratio.get())) mpfr_log(log.get(), ratio.get(), MPFR_RNDN);
+  if (!regular(log.get()) || !apply(mpfr_mul, lg, log.get(), g) || !apply(mpfr_div, lgb, lg.get(), b) ||
+      !apply(mpfr_add, infected, rest.get(), lgb.get()) || !apply(mpfr_mul, den, bs.get(), infected.get()))
+    return std::nullopt;
+  mpfr_ui_div(out.get(), 1, den.get(), MPFR_RNDN);
+  ov::pympf::mpf_round_in_place(out.get(), p);
+  if (!regular(out.get())) return std::nullopt;
+
+  ov::pympf::MpfNum value(w);
+  mpfr_set(value.get(), out.get(), MPFR_RNDN);  // same precision: exact
+  if (!ov::py::take_work_steps(INTEGRAND_STEPS)) ov::py::internal_failure("sir_peak_integrand: the budget changed");
+  return ov::pympf::new_mpf_value(std::move(value));
+}
+
 }  // namespace
 
 PyValue sir_peak_integrand(PyValue B, PyValue S0, PyValue I0, PyValue G) {
   return PyValue::new_function([B = std::move(B), S0 = std::move(S0), I0 = std::move(I0),
                                 G = std::move(G)](std::span<const PyValue> args) -> PyResult {
     using namespace ov::py;
+    if (!args.empty()) {
+      if (std::optional<PyValue> direct = integrand_direct(B, S0, I0, G, args[0])) return std::move(*direct);
+    }
     const PyValue s = args.empty() ? PyValue::none() : args[0];
     PyValue bs = OV_TRY(py_mul(B, s));
     PyValue total = OV_TRY(py_add(S0, I0));
