@@ -19,6 +19,14 @@ function(ov_test_program name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Every test file includes GoogleTest, whose header alone is over a second of each compile:
+  # parse it once per program.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # With the header first, g++ 12 inlines std::string concatenation differently and reports
+    # its known false overflow in the library's own memcpy.
+    target_compile_options(${name} PRIVATE -Wno-stringop-overflow)
+  endif()
   # The test code itself needs light optimisation and line tables only (it compiles in a third
   # less time); the code under test keeps the build's flags.
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
