@@ -170,4 +170,17 @@ PyValue output_dict(std::initializer_list<std::pair<std::string_view, PyValue>> 
   return PyValue::new_dict(std::move(out));
 }
 
+std::optional<std::vector<double>> finite_floats(const PyValue& v) {
+  if (!v.is(ov::py::Tag::List)) return std::nullopt;
+  const ov::py::ListBox& box = v.list();
+  ov::py::ReadBorrow r(box.cell);
+  std::vector<double> out;
+  out.reserve(box.items.size());
+  for (const PyValue& x : box.items) {
+    if (!x.is(ov::py::Tag::Float) || !std::isfinite(x.as_float())) return std::nullopt;
+    out.push_back(x.as_float());
+  }
+  return out;
+}
+
 }  // namespace bms

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "bms/procedures/framework.h"
 #include "ov/py/compare.h"
@@ -24,6 +25,9 @@ double round12_float(double x);
 
 // The value of _finish(output_dict({{k1, v1}, {k2, v2}})) for two float outputs.
 PyValue finished_float_pair(std::string_view k1, double v1, std::string_view k2, double v2);
+
+// The finite floats of a list, or nothing when it is not a list or an item is anything else.
+std::optional<std::vector<double>> finite_floats(const PyValue& v);
 
 // Binary64 arithmetic standing for the runtime operations on floats: each operation tallies the
 // work steps its runtime operation counts (one for + - * / < <= and a power, none for the math

@@ -14,6 +14,7 @@
 #include "ov/num/number_text.h"
 #include "ov/py/compare.h"
 #include "ov/py/convert.h"
+#include "ov/py/fsum.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
 #include "ov/py/slots.h"
@@ -85,19 +86,9 @@ constexpr bool is_int_like(Tag t) { return t == Tag::Bool || is_integer(t); }
 
 // The binary64 phase of sum(): Neumaier's compensated sum, seeded with the running total.
 PyResult compensated_sum(const PyValue& acc, std::span<const PyValue> rest) {
-  double s = OV_TRY(value_to_float(acc));
-  double comp = 0.0;
-  for (const PyValue& item : rest) {
-    const double x = OV_TRY(value_to_float(item));
-    const double t = s + x;
-    if (std::fabs(s) >= std::fabs(x)) {
-      comp += (s - t) + x;
-    } else {
-      comp += (x - t) + s;
-    }
-    s = t;
-  }
-  return PyValue::from_float(comp != 0.0 && std::isfinite(comp) ? s + comp : s);
+  CompensatedSum sum{OV_TRY(value_to_float(acc))};
+  for (const PyValue& item : rest) sum.add(OV_TRY(value_to_float(item)));
+  return PyValue::from_float(sum.result());
 }
 
 }  // namespace

@@ -25,6 +25,25 @@ PyResult math_fsum_values(std::span<const PyValue> values);
 // The same sum of binary64 numbers at hand: math_fsum_values of the same numbers as floats.
 double math_fsum_f64(std::span<const double> values);
 
+// sum() of floats as the runtime adds them after its first item: Neumaier's compensated running
+// sum, seeded with the running total; result() adds the compensation once, where it is finite
+// and not zero.
+struct CompensatedSum {
+  double s = 0.0;
+  double comp = 0.0;
+
+  void add(double x) {
+    const double t = s + x;
+    if (std::fabs(s) >= std::fabs(x)) {
+      comp += (s - t) + x;
+    } else {
+      comp += (x - t) + s;
+    }
+    s = t;
+  }
+  double result() const { return comp != 0.0 && std::isfinite(comp) ? s + comp : s; }
+};
+
 // The running sum behind these: the partial sums, non-overlapping and increasing in magnitude,
 // hold the exact sum of the numbers added (while it stays within the binary64 range), and
 // rounded() is that sum correctly rounded, so the order of the additions does not matter. add

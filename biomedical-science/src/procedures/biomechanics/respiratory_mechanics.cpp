@@ -214,35 +214,6 @@ PyResult _regression_rows(const PyValue& cols, const PyValue& y) {
 
 namespace {
 
-// sum() of floats after its int 0, as the runtime adds them: Neumaier's compensated sum.
-double compensated_sum_f64(std::span<const double> xs) {
-  double s = 0.0, comp = 0.0;
-  for (double x : xs) {
-    const double t = s + x;
-    if (std::fabs(s) >= std::fabs(x)) {
-      comp += (s - t) + x;
-    } else {
-      comp += (x - t) + s;
-    }
-    s = t;
-  }
-  return comp != 0.0 && std::isfinite(comp) ? s + comp : s;
-}
-
-// The finite floats of a list, or nothing when an item is anything else.
-std::optional<std::vector<double>> finite_floats(const PyValue& v) {
-  if (!v.is(ov::py::Tag::List)) return std::nullopt;
-  const ov::py::ListBox& box = v.list();
-  ov::py::ReadBorrow r(box.cell);
-  std::vector<double> out;
-  out.reserve(box.items.size());
-  for (const PyValue& x : box.items) {
-    if (!x.is(ov::py::Tag::Float) || !std::isfinite(x.as_float())) return std::nullopt;
-    out.push_back(x.as_float());
-  }
-  return out;
-}
-
 // The fit below on machine numbers, for three lists of finite floats of one length of at least
 // 4: the normal equations, the elimination and the back substitution with the same operations in
 // the same order, and the same steps counted (the list joins and repetitions, the pivot search's
@@ -297,10 +268,9 @@ std::optional<PyResult> fit_f64(const PyValue& P_, const PyValue& Q_, const PyVa
   std::array<double, N> x = {0.0, 0.0, 0.0};
   c.steps += 1;  // [0.0] * n
   for (size_t i = N; i-- > 0;) {
-    std::array<double, N> terms{};
-    size_t count = 0;
-    for (size_t j = i + 1; j < N; ++j) terms[count++] = c.mul(M[i][j], x[j]);
-    const double s = compensated_sum_f64(std::span<const double>(terms.data(), count));
+    ov::py::CompensatedSum sum;
+    for (size_t j = i + 1; j < N; ++j) sum.add(c.mul(M[i][j], x[j]));
+    const double s = sum.result();
     x[i] = c.div(c.sub(M[i][N], s), M[i][i]);
   }
   const double R = x[0], E = x[1], P0 = x[2];

@@ -33,19 +33,6 @@ PyResult fraction(const PyValue& a, const PyValue& b) {
   return ov::py::fraction_new(args);
 }
 
-// The finite floats of a list, or nothing when an item is anything else.
-std::optional<std::vector<double>> finite_floats(const PyValue& v) {
-  const ov::py::ListBox& box = v.list();
-  ov::py::ReadBorrow r(box.cell);
-  std::vector<double> out;
-  out.reserve(box.items.size());
-  for (const PyValue& x : box.items) {
-    if (!x.is(ov::py::Tag::Float) || !std::isfinite(x.as_float())) return std::nullopt;
-    out.push_back(x.as_float());
-  }
-  return out;
-}
-
 // The procedure below on machine numbers, for two lists of finite floats that the set operations
 // take: the candidates are the distinct scores (0.0 and -0.0 one score, spelt as its first
 // occurrence in the positives, else in the negatives), highest first, and J = TP/n1 - FP/n0 is
