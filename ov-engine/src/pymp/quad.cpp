@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ov/py/convert.h"
+#include "ov/py/fsum.h"
 #include "ov/py/iter.h"
 #include "ov/pymath/f64.h"
 #include "ov/pymp/gk15_table.h"
@@ -37,22 +38,6 @@ double modulus(Complex64 z) {
   const double max = std::fmax(parts[0], parts[1]);
   return pymath::math_vector_norm(parts, found_nan, max);
 }
-
-// Neumaier's compensated sum, one per part of a complex sum.
-struct CompensatedSum {
-  double sum = 0.0;
-  double compensation = 0.0;
-  void add(double x) {
-    const double t = sum + x;
-    if (std::fabs(sum) >= std::fabs(x)) {
-      compensation += (sum - t) + x;
-    } else {
-      compensation += (x - t) + sum;
-    }
-    sum = t;
-  }
-  double total() const { return sum + compensation; }
-};
 
 // The level limit, error bound and node cut-off that the working precision sets.
 struct TanhSinhLimits {
@@ -103,7 +88,8 @@ py::Result<Complex64> tanh_sinh(const py::PyValue& f, double a, double b, const 
   double a_sum = 0.0;
   for (int k = 1; k <= lim.maxdeg; ++k) {
     const double h = std::ldexp(1.0, -k);
-    CompensatedSum s_re, s_im;
+    // Neumaier's compensated sum, one per part, with the compensation always added at the end.
+    py::CompensatedSum s_re, s_im;
     double sa = 0.0;
     double step = 2.0 * h;
     if (k == 1) {
@@ -129,7 +115,7 @@ py::Result<Complex64> tanh_sinh(const py::PyValue& f, double a, double b, const 
       s_im.add(w * (fl.im + fr.im));
       sa += std::fabs(w) * (modulus(fl) + modulus(fr));
     }
-    Complex64 total{s_re.total(), s_im.total()};
+    Complex64 total{s_re.s + s_re.comp, s_im.s + s_im.comp};
     if (!results.empty()) {
       // The previous level's nodes are this level's even nodes; its sum is reused, not recomputed.
       total.re += results.back().re / (2.0 * h);
