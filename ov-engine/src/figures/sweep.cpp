@@ -29,8 +29,11 @@ double tolerance(double v) { return std::max(std::fabs(v), 1e-300) * 1e-12; }
 
 bool adds_unit(const std::string& unit) { return !unit.empty() && unit != "1"; }
 
+constexpr double NO_VALUE = std::numeric_limits<double>::quiet_NaN();
+
 // One evaluated point: its responders' values lie in the sweep's value list from `values` on
-// (none for a point without an answer), its short text in the sweep's text list.
+// (none for a point without an answer), its short text in the sweep's text list. A value is a
+// finite number or NaN for none.
 struct SweepSample {
   static constexpr size_t NO_VALUES = std::numeric_limits<size_t>::max();
   static constexpr uint32_t NO_TEXT = std::numeric_limits<uint32_t>::max();
@@ -61,7 +64,7 @@ class Sweep {
     for (const QuantityRef& r : p_.responders) {
       const std::optional<double> v = numeric_output(outputs, r);
       s.any_value = s.any_value || v.has_value();
-      values_.push_back(v);
+      values_.push_back(v ? *v : NO_VALUE);
     }
     if (const std::optional<std::string_view> t = output_short_view(outputs, p_.response_text)) {
       auto it = std::find(texts_.begin(), texts_.end(), *t);
@@ -195,9 +198,9 @@ class Sweep {
     if (!std::isnan(s.x)) seen_.insert(std::upper_bound(seen_.begin(), seen_.end(), s.x), s.x);
   }
 
-  // Responder j's value at a sample, or nothing.
-  std::optional<double> value_of(const SweepSample& s, size_t j) const {
-    return s.values == SweepSample::NO_VALUES || j >= p_.responders.size() ? std::nullopt : values_[s.values + j];
+  // Responder j's value at a sample, or NaN for none.
+  double value_of(const SweepSample& s, size_t j) const {
+    return s.values == SweepSample::NO_VALUES || j >= p_.responders.size() ? NO_VALUE : values_[s.values + j];
   }
   std::optional<std::string> text_of(const SweepSample& s) const {
     return s.text == SweepSample::NO_TEXT ? std::nullopt : std::optional<std::string>(texts_[s.text]);
@@ -209,7 +212,7 @@ class Sweep {
   const bool rows_;
   engine::InputList varied_;  // the request at the latest point
   std::vector<SweepSample> samples_;
-  std::vector<std::optional<double>> values_;
+  std::vector<double> values_;  // finite numbers, NaN for none
   std::vector<std::string> texts_;  // the distinct short texts, as first met
   std::vector<double> seen_;        // the samples' x, sorted, without NaN
   std::vector<double> slow_;
@@ -238,10 +241,10 @@ std::optional<FigureSketch> Sweep::draw() const {
   bool any_value = false;
   for (const SweepSample* s : solved)
     for (size_t j = 0; j < p_.responders.size(); ++j)
-      if (const std::optional<double> v = value_of(*s, j)) {
+      if (const double v = value_of(*s, j); !std::isnan(v)) {
         any_value = true;
-        vmin = std::min(vmin, *v);
-        vmax = std::max(vmax, *v);
+        vmin = std::min(vmin, v);
+        vmax = std::max(vmax, v);
       }
   if (!any_value && !shading) return std::nullopt;
   const bool vary = any_value && !(vmax - vmin <= 1e-12 * std::max(std::fabs(vmax), std::fabs(vmin)));
@@ -265,9 +268,10 @@ std::optional<FigureSketch> Sweep::draw() const {
       ls.points.reserve(inside.size());
       size_t present = 0;
       for (const SweepSample* s : inside) {
-        const std::optional<double> v = value_of(*s, j);
-        ls.points.push_back(v ? PlotPoint::at(s->x, *v) : PlotPoint{false, s->x, 0});
-        present += v.has_value();
+        const double v = value_of(*s, j);
+        const bool has = !std::isnan(v);
+        ls.points.push_back(has ? PlotPoint::at(s->x, v) : PlotPoint{false, s->x, 0});
+        present += has;
       }
       if (present >= 2) series.push_back(std::move(ls));
     }
