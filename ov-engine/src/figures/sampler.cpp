@@ -98,9 +98,15 @@ Sampler make_sampler(const engine::Pack& pack, std::string key, std::optional<st
 std::optional<engine::Outcome> eval_sample(Sampler& s, const engine::InputList& inputs) {
   // One optional returned by every path, so that the answer is built in place and never moved.
   std::optional<engine::Outcome> outcome;
+  eval_sample_into(s, inputs, outcome);
+  return outcome;
+}
+
+bool eval_sample_into(Sampler& s, const engine::InputList& inputs, std::optional<engine::Outcome>& outcome) {
+  outcome.reset();
   s.limit_hit = false;
   const std::optional<uint64_t> budget = s.total();
-  if (!admits_within(s, budget)) return outcome;
+  if (!admits_within(s, budget)) return false;
   ++s.count;
   if (evaluation_tap) evaluation_tap(inputs);
   py::PyContext& ctx = py::py_context();
@@ -128,7 +134,7 @@ std::optional<engine::Outcome> eval_sample(Sampler& s, const engine::InputList& 
     if (s.limit_hit) outcome.reset();
   }
   if (outcome && outcome->outcome != engine::SOLVED) outcome.reset();
-  return outcome;
+  return outcome.has_value();
 }
 
 void set_evaluation_tap(EvaluationTap tap) { evaluation_tap = std::move(tap); }

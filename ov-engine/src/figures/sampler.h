@@ -60,6 +60,9 @@ Sampler make_sampler(const engine::Pack& pack, std::string key, std::optional<st
 // One evaluation through solve; the Outcome only when it ran to the end SOLVED. Every one but
 // the first runs under the runtime's work limit, which is none again when this returns.
 std::optional<engine::Outcome> eval_sample(Sampler& sampler, const engine::InputList& inputs);
+// The same into `outcome`, emptied first, for a caller that evaluates many times: one place
+// holds each answer in turn. True when it holds one.
+bool eval_sample_into(Sampler& sampler, const engine::InputList& inputs, std::optional<engine::Outcome>& outcome);
 
 // Sees, on this thread, each request just before the sampler solves it; none unless set. It
 // lets a benchmark replay a planner call's evaluations alone, on the very same requests.

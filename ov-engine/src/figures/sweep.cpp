@@ -89,10 +89,11 @@ class Sweep {
   }
 
   void evaluate(double x) {
-    std::optional<engine::Outcome> o = eval_sample(sampler_, varied_);
-    if (o) {
+    std::optional<engine::Outcome>& o = answer_;
+    if (eval_sample_into(sampler_, varied_, o)) {
       if (rows_) add(std::span<const engine::OutputValue>(o->values), x);
       else add(std::span<const AnswerOutput>(answer_outputs(*sampler_.pack, sampler_.key, *o)), x);
+      o.reset();
     } else if (sampler_.limit_hit) {
       slow_.push_back(x);
     } else {
@@ -211,6 +212,7 @@ class Sweep {
   const PlanInput& p_;
   const bool rows_;
   engine::InputList varied_;  // the request at the latest point
+  std::optional<engine::Outcome> answer_;  // where each point's answer is solved, then dropped
   std::vector<SweepSample> samples_;
   std::vector<double> values_;  // finite numbers, NaN for none
   std::vector<std::string> texts_;  // the distinct short texts, as first met
@@ -349,9 +351,12 @@ std::optional<FigureSketch> Sweep::draw() const {
     c += " Values in this range where the inputs admit no answer (" + std::to_string(failed) + " of " +
          std::to_string(inside.size()) + ") are left out.";
   const size_t slow = static_cast<size_t>(std::count_if(slow_.begin(), slow_.end(), [&](double x) { return x >= xlo && x <= xhi; }));
-  if (slow > 0)
-    c += " " + std::to_string(slow) + " value" + (slow == 1 ? "" : "s") + " that would take too long to compute here " +
-         (slow == 1 ? "is" : "are") + " left out.";
+  if (slow > 0) {
+    c += ' ';
+    c += std::to_string(slow);
+    c += slow == 1 ? " value that would take too long to compute here is left out."
+                   : " values that would take too long to compute here are left out.";
+  }
   if (marker)
     c += " Marked: your " + item + " = " + x0_text + unit_part + " gives " + first_name + " = " + y0_text + ".";
   if (shading) {
