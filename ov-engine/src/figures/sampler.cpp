@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <variant>
 
@@ -244,14 +243,6 @@ void vary_inputs_in_place(double x, engine::InputList& inputs, const PlanInput& 
   }
 }
 
-void set_varied_text(std::string_view varied, engine::InputList& inputs, const PlanInput& p) {
-  for (auto& [name, value] : inputs) {
-    if (name != p.name) continue;
-    if (!std::holds_alternative<engine::InputValue::Str>(value.value)) value = engine::InputValue::str(std::string());
-    std::get<engine::InputValue::Str>(value.value).text.assign(varied);
-  }
-}
-
 bool outputs_are_rows(const engine::Pack& pack, std::string_view key) {
   return engine::find_procedure(pack.procedures, key) != nullptr;
 }
@@ -299,10 +290,13 @@ std::vector<size_t> bisection_order(size_t n) {
   order.push_back(0);
   if (n == 1) return order;
   order.push_back(n - 1);
-  std::deque<std::pair<size_t, size_t>> queue{{0, n - 1}};
-  while (!queue.empty()) {
-    auto [a, b] = queue.front();
-    queue.pop_front();
+  // A queue in one list read from its front: each midpoint appended adds two intervals, so it
+  // holds at most 2n - 3 of them.
+  std::vector<std::pair<size_t, size_t>> queue;
+  queue.reserve(2 * n);
+  queue.emplace_back(0, n - 1);
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const auto [a, b] = queue[head];
     const size_t m = a + (b - a) / 2;
     if (m != a && m != b) {
       order.push_back(m);

@@ -82,11 +82,9 @@ engine::InputList vary_inputs(double x, const engine::InputList& base, const Pla
 // keep their storage, so that a sweep does not copy its whole request for every point.
 void vary_inputs_in_place(double x, engine::InputList& inputs, const PlanInput& p);
 
-// The varied scalar's text at x, as vary_inputs_in_place writes it, written over `text`; and
-// a text made so beforehand written over `inputs` the way vary_inputs_in_place writes it, for
+// The varied scalar's text at x, as vary_inputs_in_place writes it, written over `text`, for
 // a caller that writes the texts of many points in one go.
 void write_varied_text(std::string& text, double x, const PlanInput& p);
-void set_varied_text(std::string_view text, engine::InputList& inputs, const PlanInput& p);
 
 // Whether answer_outputs lists the outcome's rows one for one (the key names a procedure), so
 // that a sampled answer may be read in its rows without copying them.

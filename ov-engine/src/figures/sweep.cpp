@@ -8,6 +8,7 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <variant>
 
 #include "ov/figures/labels.h"
 #include "ov/figures/line_chart.h"
@@ -47,7 +48,10 @@ struct SweepSample {
 class Sweep {
  public:
   Sweep(Sampler& sampler, const FigureContext& ctx, const PlanInput& p)
-      : sampler_(sampler), ctx_(ctx), p_(p), rows_(outputs_are_rows(*sampler.pack, sampler.key)), varied_(ctx.inputs) {}
+      : sampler_(sampler), ctx_(ctx), p_(p), rows_(outputs_are_rows(*sampler.pack, sampler.key)), varied_(ctx.inputs) {
+    for (size_t i = 0; i < varied_.size(); ++i)
+      if (varied_[i].first == p_.name) varied_at_.push_back(i);
+  }
 
   // Room for n more samples, so that the lists grow once and not once per doubling.
   void reserve(size_t n) {
@@ -82,9 +86,14 @@ class Sweep {
     evaluate(x);
   }
 
-  // The same with x's text already written.
+  // The same with x's text already written: it goes over the varied input's entries, found
+  // once beforehand, as vary_inputs_in_place writes it.
   void take(double x, std::string_view text) {
-    set_varied_text(text, varied_, p_);
+    for (size_t i : varied_at_) {
+      engine::InputValue& value = varied_[i].second;
+      if (!std::holds_alternative<engine::InputValue::Str>(value.value)) value = engine::InputValue::str(std::string());
+      std::get<engine::InputValue::Str>(value.value).text.assign(text);
+    }
     evaluate(x);
   }
 
@@ -212,6 +221,7 @@ class Sweep {
   const PlanInput& p_;
   const bool rows_;
   engine::InputList varied_;  // the request at the latest point
+  std::vector<size_t> varied_at_;  // the entries of varied_ that name the varied input
   std::optional<engine::Outcome> answer_;  // where each point's answer is solved, then dropped
   std::vector<SweepSample> samples_;
   std::vector<double> values_;  // finite numbers, NaN for none
