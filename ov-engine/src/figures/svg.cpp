@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "ov/figures/labels.h"
@@ -92,19 +91,21 @@ char* write_fixed1(char* at, double x) {
       const uint64_t rest = tenths & ((uint64_t{1} << 60) - 1);
       const uint64_t half = uint64_t{1} << 59;
       if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-      char buf[24];
-      char* p = buf + sizeof buf;
+      // Written in place from the last digit back: the sign, the whole digits, the point and
+      // the tenth.
+      if (std::signbit(x)) *at++ = '-';
+      uint64_t units = q / 10;
+      size_t digits = 1;
+      for (uint64_t t = units; t >= 10; t /= 10) ++digits;
+      char* end = at + digits + 2;
+      char* p = end;
       *--p = static_cast<char>('0' + q % 10);
       *--p = '.';
-      q /= 10;
       do {
-        *--p = static_cast<char>('0' + q % 10);
-        q /= 10;
-      } while (q != 0);
-      if (std::signbit(x)) *--p = '-';
-      const size_t n = static_cast<size_t>(buf + sizeof buf - p);
-      std::memcpy(at, p, n);
-      return at + n;
+        *--p = static_cast<char>('0' + units % 10);
+        units /= 10;
+      } while (units != 0);
+      return end;
     }
   }
   return std::to_chars(at, at + FIXED1_CHARS, x, std::chars_format::fixed, 1).ptr;
