@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "ov/num/number_text.h"
 #include "ov/text/unicode.h"
@@ -177,23 +178,45 @@ const Row* find_row(std::span<const Row> rows, std::string_view symbol) {
   return nullptr;
 }
 
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+
+// The reading of numeric_output as a plain double, NaN for none: a sampled answer is read
+// many times, and an optional handed through each step costs more than the reading.
 template <class Row>
-std::optional<double> numeric_in(std::span<const Row> rows, const QuantityRef& ref) {
+double numeric_in(std::span<const Row> rows, const QuantityRef& ref) {
   const Row* o = find_row(rows, ref.symbol);
-  if (o == nullptr) return std::nullopt;
-  if (ref.is_whole()) return finite_number(o->value);
-  const json::Value::Array& items = o->value.as_array();
-  if (!o->value.is_array() || items.size() <= *ref.entry) return std::nullopt;
-  return finite_number(items[*ref.entry]);
+  if (o == nullptr) return NOT_A_NUMBER;
+  const json::Value* v = &o->value;
+  if (!ref.is_whole()) {
+    const json::Value::Array& items = o->value.as_array();
+    if (!o->value.is_array() || items.size() <= *ref.entry) return NOT_A_NUMBER;
+    v = &items[*ref.entry];
+  }
+  if (!v->is_number()) return NOT_A_NUMBER;
+  const std::optional<double> x = v->as_f64();
+  return x && std::isfinite(*x) ? *x : NOT_A_NUMBER;
+}
+
+std::optional<double> unless_nan(double x) {
+  if (std::isnan(x)) return std::nullopt;
+  return x;
 }
 
 }  // namespace
 
 std::optional<double> numeric_output(std::span<const AnswerOutput> outputs, const QuantityRef& ref) {
-  return numeric_in(outputs, ref);
+  return unless_nan(numeric_in(outputs, ref));
 }
 
 std::optional<double> numeric_output(std::span<const engine::OutputValue> rows, const QuantityRef& ref) {
+  return unless_nan(numeric_in(rows, ref));
+}
+
+double numeric_output_or_nan(std::span<const AnswerOutput> outputs, const QuantityRef& ref) {
+  return numeric_in(outputs, ref);
+}
+
+double numeric_output_or_nan(std::span<const engine::OutputValue> rows, const QuantityRef& ref) {
   return numeric_in(rows, ref);
 }
 

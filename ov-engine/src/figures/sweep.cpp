@@ -66,9 +66,9 @@ class Sweep {
     s.x = x;
     s.values = values_.size();
     for (const QuantityRef& r : p_.responders) {
-      const std::optional<double> v = numeric_output(outputs, r);
-      s.any_value = s.any_value || v.has_value();
-      values_.push_back(v ? *v : NO_VALUE);
+      const double v = numeric_output_or_nan(outputs, r);
+      s.any_value = s.any_value || !std::isnan(v);
+      values_.push_back(v);
     }
     if (const std::optional<std::string_view> t = output_short_view(outputs, p_.response_text)) {
       auto it = std::find(texts_.begin(), texts_.end(), *t);
@@ -131,6 +131,7 @@ class Sweep {
     // The points' texts, written in one go before any is solved: between solves, the number
     // conversion's code and tables would be cold every time.
     std::string texts;
+    texts.reserve(points.size() * (p_.unit_text.size() + 26));  // a number's repr is at most 24 characters
     std::vector<size_t> ends(points.size());
     {
       std::string one;
