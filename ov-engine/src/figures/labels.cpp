@@ -5,6 +5,8 @@
 #include <unicode/uchar.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "ov/num/number_text.h"
 #include "ov/text/unicode.h"
@@ -24,7 +26,48 @@ bool is_whole(double x) { return x - std::trunc(x) == 0; }
 
 }  // namespace
 
-std::string figure_number(double x) { return num::format_number(x, FIGURE_DIGITS); }
+std::string figure_number(double x) {
+  // Axis ticks are mostly whole numbers: below 2^53 their decimal digits are exact, so they
+  // round to four digits in integer arithmetic (to nearest, ties to even, as format_number
+  // rounds), without its general conversion.
+  const double a = std::fabs(x);
+  if (!(a >= 1 && a < 0x1p53 && is_whole(a))) return num::format_number(x, FIGURE_DIGITS);
+  uint64_t m = static_cast<uint64_t>(a);
+  char digits[20];
+  int count = 0;
+  for (uint64_t t = m; t != 0; t /= 10) ++count;
+  std::string out;
+  if (std::signbit(x)) out.push_back('-');
+  if (count <= FIGURE_DIGITS) {
+    for (int i = count; i-- > 0; m /= 10) digits[i] = static_cast<char>('0' + m % 10);
+    out.append(digits, static_cast<size_t>(count));
+    return out;
+  }
+  uint64_t scale = 1;
+  for (int i = FIGURE_DIGITS; i < count; ++i) scale *= 10;
+  uint64_t q = m / scale;
+  const uint64_t r = m % scale;
+  if (2 * r > scale || (2 * r == scale && (q & 1) != 0)) ++q;
+  int exponent = count - 1;
+  uint64_t limit = 1;
+  for (int i = 0; i < FIGURE_DIGITS; ++i) limit *= 10;
+  if (q == limit) {  // carried into one digit more: 99995 gives 1.000e+05
+    q = limit / 10;
+    ++exponent;
+  }
+  for (int i = FIGURE_DIGITS; i-- > 0; q /= 10) digits[i] = static_cast<char>('0' + q % 10);
+  int end = FIGURE_DIGITS;
+  while (end > 1 && digits[end - 1] == '0') --end;
+  out.push_back(digits[0]);
+  if (end > 1) {
+    out.push_back('.');
+    out.append(digits + 1, static_cast<size_t>(end - 1));
+  }
+  out += "e+";
+  if (exponent < 10) out.push_back('0');
+  num::append_decimal(out, exponent);
+  return out;
+}
 
 std::optional<double> finite_number(const json::Value& value) {
   if (!value.is_number()) return std::nullopt;
@@ -135,23 +178,45 @@ const Row* find_row(std::span<const Row> rows, std::string_view symbol) {
   return nullptr;
 }
 
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+
+// The reading of numeric_output as a plain double, NaN for none: a sampled answer is read
+// many times, and an optional handed through each step costs more than the reading.
 template <class Row>
-std::optional<double> numeric_in(std::span<const Row> rows, const QuantityRef& ref) {
+double numeric_in(std::span<const Row> rows, const QuantityRef& ref) {
   const Row* o = find_row(rows, ref.symbol);
-  if (o == nullptr) return std::nullopt;
-  if (ref.is_whole()) return finite_number(o->value);
-  const json::Value::Array& items = o->value.as_array();
-  if (!o->value.is_array() || items.size() <= *ref.entry) return std::nullopt;
-  return finite_number(items[*ref.entry]);
+  if (o == nullptr) return NOT_A_NUMBER;
+  const json::Value* v = &o->value;
+  if (!ref.is_whole()) {
+    const json::Value::Array& items = o->value.as_array();
+    if (!o->value.is_array() || items.size() <= *ref.entry) return NOT_A_NUMBER;
+    v = &items[*ref.entry];
+  }
+  if (!v->is_number()) return NOT_A_NUMBER;
+  const std::optional<double> x = v->as_f64();
+  return x && std::isfinite(*x) ? *x : NOT_A_NUMBER;
+}
+
+std::optional<double> unless_nan(double x) {
+  if (std::isnan(x)) return std::nullopt;
+  return x;
 }
 
 }  // namespace
 
 std::optional<double> numeric_output(std::span<const AnswerOutput> outputs, const QuantityRef& ref) {
-  return numeric_in(outputs, ref);
+  return unless_nan(numeric_in(outputs, ref));
 }
 
 std::optional<double> numeric_output(std::span<const engine::OutputValue> rows, const QuantityRef& ref) {
+  return unless_nan(numeric_in(rows, ref));
+}
+
+double numeric_output_or_nan(std::span<const AnswerOutput> outputs, const QuantityRef& ref) {
+  return numeric_in(outputs, ref);
+}
+
+double numeric_output_or_nan(std::span<const engine::OutputValue> rows, const QuantityRef& ref) {
   return numeric_in(rows, ref);
 }
 

@@ -47,6 +47,9 @@ std::optional<std::string> output_short_text(std::span<const AnswerOutput> outpu
 std::optional<double> numeric_output(std::span<const AnswerOutput> outputs, const QuantityRef& ref);
 // The same two readings in a procedure's output rows, which answer_outputs lists one for one.
 std::optional<double> numeric_output(std::span<const engine::OutputValue> rows, const QuantityRef& ref);
+// Either reading as a plain double, NaN for none, for a reader of many sampled answers.
+double numeric_output_or_nan(std::span<const AnswerOutput> outputs, const QuantityRef& ref);
+double numeric_output_or_nan(std::span<const engine::OutputValue> rows, const QuantityRef& ref);
 std::optional<std::string> output_short_text(std::span<const engine::OutputValue> rows,
                                              const std::optional<std::string>& symbol);
 // output_short_text as short_value_view gives it, in the outputs or in the rows.

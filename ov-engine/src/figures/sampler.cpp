@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <variant>
 
@@ -98,9 +97,15 @@ Sampler make_sampler(const engine::Pack& pack, std::string key, std::optional<st
 std::optional<engine::Outcome> eval_sample(Sampler& s, const engine::InputList& inputs) {
   // One optional returned by every path, so that the answer is built in place and never moved.
   std::optional<engine::Outcome> outcome;
+  eval_sample_into(s, inputs, outcome);
+  return outcome;
+}
+
+bool eval_sample_into(Sampler& s, const engine::InputList& inputs, std::optional<engine::Outcome>& outcome) {
+  outcome.reset();
   s.limit_hit = false;
   const std::optional<uint64_t> budget = s.total();
-  if (!admits_within(s, budget)) return outcome;
+  if (!admits_within(s, budget)) return false;
   ++s.count;
   if (evaluation_tap) evaluation_tap(inputs);
   py::PyContext& ctx = py::py_context();
@@ -128,7 +133,7 @@ std::optional<engine::Outcome> eval_sample(Sampler& s, const engine::InputList& 
     if (s.limit_hit) outcome.reset();
   }
   if (outcome && outcome->outcome != engine::SOLVED) outcome.reset();
-  return outcome;
+  return outcome.has_value();
 }
 
 void set_evaluation_tap(EvaluationTap tap) { evaluation_tap = std::move(tap); }
@@ -238,14 +243,6 @@ void vary_inputs_in_place(double x, engine::InputList& inputs, const PlanInput& 
   }
 }
 
-void set_varied_text(std::string_view varied, engine::InputList& inputs, const PlanInput& p) {
-  for (auto& [name, value] : inputs) {
-    if (name != p.name) continue;
-    if (!std::holds_alternative<engine::InputValue::Str>(value.value)) value = engine::InputValue::str(std::string());
-    std::get<engine::InputValue::Str>(value.value).text.assign(varied);
-  }
-}
-
 bool outputs_are_rows(const engine::Pack& pack, std::string_view key) {
   return engine::find_procedure(pack.procedures, key) != nullptr;
 }
@@ -293,10 +290,13 @@ std::vector<size_t> bisection_order(size_t n) {
   order.push_back(0);
   if (n == 1) return order;
   order.push_back(n - 1);
-  std::deque<std::pair<size_t, size_t>> queue{{0, n - 1}};
-  while (!queue.empty()) {
-    auto [a, b] = queue.front();
-    queue.pop_front();
+  // A queue in one list read from its front: each midpoint appended adds two intervals, so it
+  // holds at most 2n - 3 of them.
+  std::vector<std::pair<size_t, size_t>> queue;
+  queue.reserve(2 * n);
+  queue.emplace_back(0, n - 1);
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const auto [a, b] = queue[head];
     const size_t m = a + (b - a) / 2;
     if (m != a && m != b) {
       order.push_back(m);

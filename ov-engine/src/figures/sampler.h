@@ -60,6 +60,9 @@ Sampler make_sampler(const engine::Pack& pack, std::string key, std::optional<st
 // One evaluation through solve; the Outcome only when it ran to the end SOLVED. Every one but
 // the first runs under the runtime's work limit, which is none again when this returns.
 std::optional<engine::Outcome> eval_sample(Sampler& sampler, const engine::InputList& inputs);
+// The same into `outcome`, emptied first, for a caller that evaluates many times: one place
+// holds each answer in turn. True when it holds one.
+bool eval_sample_into(Sampler& sampler, const engine::InputList& inputs, std::optional<engine::Outcome>& outcome);
 
 // Sees, on this thread, each request just before the sampler solves it; none unless set. It
 // lets a benchmark replay a planner call's evaluations alone, on the very same requests.
@@ -79,11 +82,9 @@ engine::InputList vary_inputs(double x, const engine::InputList& base, const Pla
 // keep their storage, so that a sweep does not copy its whole request for every point.
 void vary_inputs_in_place(double x, engine::InputList& inputs, const PlanInput& p);
 
-// The varied scalar's text at x, as vary_inputs_in_place writes it, written over `text`; and
-// a text made so beforehand written over `inputs` the way vary_inputs_in_place writes it, for
+// The varied scalar's text at x, as vary_inputs_in_place writes it, written over `text`, for
 // a caller that writes the texts of many points in one go.
 void write_varied_text(std::string& text, double x, const PlanInput& p);
-void set_varied_text(std::string_view text, engine::InputList& inputs, const PlanInput& p);
 
 // Whether answer_outputs lists the outcome's rows one for one (the key names a procedure), so
 // that a sampled answer may be read in its rows without copying them.

@@ -53,7 +53,13 @@ double Axis::map(double v) const {
   return p0 + t * (p1 - p0);
 }
 
-void append_fixed1(std::string& out, double x) {
+namespace {
+
+// Room for any binary64 in fixed notation with one decimal.
+constexpr size_t FIXED1_CHARS = 352;
+
+// fixed1(x) written at `at`, which has room for FIXED1_CHARS; returns its end.
+char* write_fixed1(char* at, double x) {
   // A figure writes a few hundred coordinates, nearly all pixels: below 2^31 with no binary
   // digit under 2^-60, x is exactly whole + frac / 2^60, and its tenths round from those two
   // the way std::to_chars rounds them (to nearest, ties to even), without its general conversion.
@@ -85,23 +91,31 @@ void append_fixed1(std::string& out, double x) {
       const uint64_t rest = tenths & ((uint64_t{1} << 60) - 1);
       const uint64_t half = uint64_t{1} << 59;
       if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-      char buf[24];
-      char* p = buf + sizeof buf;
+      // Written in place from the last digit back: the sign, the whole digits, the point and
+      // the tenth.
+      if (std::signbit(x)) *at++ = '-';
+      uint64_t units = q / 10;
+      size_t digits = 1;
+      for (uint64_t t = units; t >= 10; t /= 10) ++digits;
+      char* end = at + digits + 2;
+      char* p = end;
       *--p = static_cast<char>('0' + q % 10);
       *--p = '.';
-      q /= 10;
       do {
-        *--p = static_cast<char>('0' + q % 10);
-        q /= 10;
-      } while (q != 0);
-      if (std::signbit(x)) *--p = '-';
-      out.append(p, buf + sizeof buf);
-      return;
+        *--p = static_cast<char>('0' + units % 10);
+        units /= 10;
+      } while (units != 0);
+      return end;
     }
   }
-  char buf[352];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 1);
-  out.append(buf, r.ptr);
+  return std::to_chars(at, at + FIXED1_CHARS, x, std::chars_format::fixed, 1).ptr;
+}
+
+}  // namespace
+
+void append_fixed1(std::string& out, double x) {
+  char buf[FIXED1_CHARS];
+  out.append(buf, write_fixed1(buf, x));
 }
 
 std::string fixed1(double x) {
@@ -227,11 +241,15 @@ std::string path_data(std::span<const PlotPoint> points, const Axis& xa, const A
     }
     bool move = !pen_down;
     if (written && p.y * last_y < 0 && std::fabs(py - last_py) > POLE_JUMP_PIXELS) move = true;
-    d.push_back(move ? 'M' : 'L');
-    append_fixed1(d, px);
-    d.push_back(',');
-    append_fixed1(d, py);
-    d.push_back(' ');
+    // The point's command written in one piece: "Mx,y " or "Lx,y ".
+    char buf[2 * FIXED1_CHARS + 3];
+    char* at = buf;
+    *at++ = move ? 'M' : 'L';
+    at = write_fixed1(at, px);
+    *at++ = ',';
+    at = write_fixed1(at, py);
+    *at++ = ' ';
+    d.append(buf, at);
     pen_down = true;
     written = true;
     last_y = p.y;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <variant>
 
 #include "ov/figures/labels.h"
 #include "ov/figures/line_chart.h"
@@ -29,8 +30,11 @@ double tolerance(double v) { return std::max(std::fabs(v), 1e-300) * 1e-12; }
 
 bool adds_unit(const std::string& unit) { return !unit.empty() && unit != "1"; }
 
+constexpr double NO_VALUE = std::numeric_limits<double>::quiet_NaN();
+
 // One evaluated point: its responders' values lie in the sweep's value list from `values` on
-// (none for a point without an answer), its short text in the sweep's text list.
+// (none for a point without an answer), its short text in the sweep's text list. A value is a
+// finite number or NaN for none.
 struct SweepSample {
   static constexpr size_t NO_VALUES = std::numeric_limits<size_t>::max();
   static constexpr uint32_t NO_TEXT = std::numeric_limits<uint32_t>::max();
@@ -44,7 +48,10 @@ struct SweepSample {
 class Sweep {
  public:
   Sweep(Sampler& sampler, const FigureContext& ctx, const PlanInput& p)
-      : sampler_(sampler), ctx_(ctx), p_(p), rows_(outputs_are_rows(*sampler.pack, sampler.key)), varied_(ctx.inputs) {}
+      : sampler_(sampler), ctx_(ctx), p_(p), rows_(outputs_are_rows(*sampler.pack, sampler.key)), varied_(ctx.inputs) {
+    for (size_t i = 0; i < varied_.size(); ++i)
+      if (varied_[i].first == p_.name) varied_at_.push_back(i);
+  }
 
   // Room for n more samples, so that the lists grow once and not once per doubling.
   void reserve(size_t n) {
@@ -59,8 +66,8 @@ class Sweep {
     s.x = x;
     s.values = values_.size();
     for (const QuantityRef& r : p_.responders) {
-      const std::optional<double> v = numeric_output(outputs, r);
-      s.any_value = s.any_value || v.has_value();
+      const double v = numeric_output_or_nan(outputs, r);
+      s.any_value = s.any_value || !std::isnan(v);
       values_.push_back(v);
     }
     if (const std::optional<std::string_view> t = output_short_view(outputs, p_.response_text)) {
@@ -79,17 +86,23 @@ class Sweep {
     evaluate(x);
   }
 
-  // The same with x's text already written.
+  // The same with x's text already written: it goes over the varied input's entries, found
+  // once beforehand, as vary_inputs_in_place writes it.
   void take(double x, std::string_view text) {
-    set_varied_text(text, varied_, p_);
+    for (size_t i : varied_at_) {
+      engine::InputValue& value = varied_[i].second;
+      if (!std::holds_alternative<engine::InputValue::Str>(value.value)) value = engine::InputValue::str(std::string());
+      std::get<engine::InputValue::Str>(value.value).text.assign(text);
+    }
     evaluate(x);
   }
 
   void evaluate(double x) {
-    std::optional<engine::Outcome> o = eval_sample(sampler_, varied_);
-    if (o) {
+    std::optional<engine::Outcome>& o = answer_;
+    if (eval_sample_into(sampler_, varied_, o)) {
       if (rows_) add(std::span<const engine::OutputValue>(o->values), x);
       else add(std::span<const AnswerOutput>(answer_outputs(*sampler_.pack, sampler_.key, *o)), x);
+      o.reset();
     } else if (sampler_.limit_hit) {
       slow_.push_back(x);
     } else {
@@ -118,6 +131,7 @@ class Sweep {
     // The points' texts, written in one go before any is solved: between solves, the number
     // conversion's code and tables would be cold every time.
     std::string texts;
+    texts.reserve(points.size() * (p_.unit_text.size() + 26));  // a number's repr is at most 24 characters
     std::vector<size_t> ends(points.size());
     {
       std::string one;
@@ -195,9 +209,9 @@ class Sweep {
     if (!std::isnan(s.x)) seen_.insert(std::upper_bound(seen_.begin(), seen_.end(), s.x), s.x);
   }
 
-  // Responder j's value at a sample, or nothing.
-  std::optional<double> value_of(const SweepSample& s, size_t j) const {
-    return s.values == SweepSample::NO_VALUES || j >= p_.responders.size() ? std::nullopt : values_[s.values + j];
+  // Responder j's value at a sample, or NaN for none.
+  double value_of(const SweepSample& s, size_t j) const {
+    return s.values == SweepSample::NO_VALUES || j >= p_.responders.size() ? NO_VALUE : values_[s.values + j];
   }
   std::optional<std::string> text_of(const SweepSample& s) const {
     return s.text == SweepSample::NO_TEXT ? std::nullopt : std::optional<std::string>(texts_[s.text]);
@@ -208,8 +222,10 @@ class Sweep {
   const PlanInput& p_;
   const bool rows_;
   engine::InputList varied_;  // the request at the latest point
+  std::vector<size_t> varied_at_;  // the entries of varied_ that name the varied input
+  std::optional<engine::Outcome> answer_;  // where each point's answer is solved, then dropped
   std::vector<SweepSample> samples_;
-  std::vector<std::optional<double>> values_;
+  std::vector<double> values_;  // finite numbers, NaN for none
   std::vector<std::string> texts_;  // the distinct short texts, as first met
   std::vector<double> seen_;        // the samples' x, sorted, without NaN
   std::vector<double> slow_;
@@ -238,10 +254,10 @@ std::optional<FigureSketch> Sweep::draw() const {
   bool any_value = false;
   for (const SweepSample* s : solved)
     for (size_t j = 0; j < p_.responders.size(); ++j)
-      if (const std::optional<double> v = value_of(*s, j)) {
+      if (const double v = value_of(*s, j); !std::isnan(v)) {
         any_value = true;
-        vmin = std::min(vmin, *v);
-        vmax = std::max(vmax, *v);
+        vmin = std::min(vmin, v);
+        vmax = std::max(vmax, v);
       }
   if (!any_value && !shading) return std::nullopt;
   const bool vary = any_value && !(vmax - vmin <= 1e-12 * std::max(std::fabs(vmax), std::fabs(vmin)));
@@ -265,9 +281,10 @@ std::optional<FigureSketch> Sweep::draw() const {
       ls.points.reserve(inside.size());
       size_t present = 0;
       for (const SweepSample* s : inside) {
-        const std::optional<double> v = value_of(*s, j);
-        ls.points.push_back(v ? PlotPoint::at(s->x, *v) : PlotPoint{false, s->x, 0});
-        present += v.has_value();
+        const double v = value_of(*s, j);
+        const bool has = !std::isnan(v);
+        ls.points.push_back(has ? PlotPoint::at(s->x, v) : PlotPoint{false, s->x, 0});
+        present += has;
       }
       if (present >= 2) series.push_back(std::move(ls));
     }
@@ -345,9 +362,12 @@ std::optional<FigureSketch> Sweep::draw() const {
     c += " Values in this range where the inputs admit no answer (" + std::to_string(failed) + " of " +
          std::to_string(inside.size()) + ") are left out.";
   const size_t slow = static_cast<size_t>(std::count_if(slow_.begin(), slow_.end(), [&](double x) { return x >= xlo && x <= xhi; }));
-  if (slow > 0)
-    c += " " + std::to_string(slow) + " value" + (slow == 1 ? "" : "s") + " that would take too long to compute here " +
-         (slow == 1 ? "is" : "are") + " left out.";
+  if (slow > 0) {
+    c += ' ';
+    c += std::to_string(slow);
+    c += slow == 1 ? " value that would take too long to compute here is left out."
+                   : " values that would take too long to compute here are left out.";
+  }
   if (marker)
     c += " Marked: your " + item + " = " + x0_text + unit_part + " gives " + first_name + " = " + y0_text + ".";
   if (shading) {

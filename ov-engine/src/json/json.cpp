@@ -65,7 +65,10 @@ Value Value::from_u64(uint64_t u) { return from_number_text(num::decimal_text(u)
 
 Value Value::from_f64(double x) {
   if (!std::isfinite(x)) return Value();
-  return from_number_text(f64_text(x));
+  Value v = from_number_text(f64_text(x));
+  v.has_f64_ = true;
+  v.f64_ = x;
+  return v;
 }
 
 Value Value::from_number_text(std::string literal) {
@@ -137,6 +140,7 @@ static bool literal_is_tiny(std::string_view t) {
 
 std::optional<double> Value::as_f64() const {
   if (kind_ != Kind::Number) return std::nullopt;
+  if (has_f64_) return f64_;
   const std::string& lit = as_string();
   double d = 0;
   const char* end = lit.data() + lit.size();

@@ -36,7 +36,8 @@ class Value {
   static Value from_i64(int64_t i);
   static Value from_u64(uint64_t u);
   // A finite binary64, kept as its shortest round-trip text in the answer form (70.0, 0.25,
-  // 1e-7, 1e16). A non-finite value gives null.
+  // 1e-7, 1e16), and beside it the binary64 itself, which as_f64 then gives without reading
+  // the text (the text reads back to it exactly). A non-finite value gives null.
   static Value from_f64(double x);
   // A number from a literal the caller has checked to be JSON number syntax.
   static Value from_number_text(std::string literal);
@@ -92,7 +93,10 @@ class Value {
   // Appends a member even if its key is already present.
   void push_member(std::string key, Value v);
 
-  friend bool operator==(const Value&, const Value&) = default;
+  // Values are equal by kind and content; a number's kept binary64 is not part of it.
+  friend bool operator==(const Value& a, const Value& b) {
+    return a.kind_ == b.kind_ && a.bool_ == b.bool_ && a.data_ == b.data_;
+  }
 
  private:
   static const std::string& empty_string();
@@ -100,9 +104,12 @@ class Value {
   static const Object& empty_object();
 
   // Small, because a large document holds many values: strings and number literals share the
-  // text alternative, and null and bool leave it empty.
+  // text alternative, and null and bool leave it empty. A number made by from_f64 also keeps
+  // its binary64, since the answers that figures sample are read back as numbers many times.
   Kind kind_ = Kind::Null;
   bool bool_ = false;
+  bool has_f64_ = false;
+  double f64_ = 0;
   std::variant<std::string, Array, Object> data_;
 };
 

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "ov/num/number_text.h"
 
 namespace ov::figures {
 namespace {
@@ -19,6 +24,33 @@ json::Value parse(std::string_view text) {
 
 AnswerOutput out(std::string symbol, std::string_view value, std::string unit = "", std::string meaning = "") {
   return {std::move(symbol), std::move(unit), std::move(meaning), parse(value)};
+}
+
+// Whole numbers take a shorter way to their four digits; it must write what the general
+// conversion writes, rounding ties to even and carrying into the exponent.
+TEST(FigureNumber, WholeNumbersWriteAsTheGeneralConversion) {
+  const std::string wants[][2] = {
+      {"1", "1"},           {"9999", "9999"},     {"10000", "1e+04"},           {"12345", "1.234e+04"},
+      {"12355", "1.236e+04"}, {"12346", "1.235e+04"}, {"99995", "1e+05"},       {"99985", "9.998e+04"},
+      {"-250", "-250"},     {"-123456789", "-1.235e+08"}, {"1e15", "1e+15"},     {"1.5e10", "1.5e+10"},
+      {"9007199254740991", "9.007e+15"}, {"9007199254740992", "9.007e+15"},
+  };
+  for (const auto& [text, want] : wants) {
+    const double x = std::stod(text);
+    EXPECT_EQ(figure_number(x), want) << text;
+    EXPECT_EQ(figure_number(x), num::format_number(x, FIGURE_DIGITS)) << text;
+  }
+  std::mt19937_64 g(7);
+  for (int i = 0; i < 100000; ++i) {
+    // whole numbers of every length, many of them ending in a tie at the fifth digit
+    const uint64_t m = (g() >> (g() % 64)) | 1;
+    double x = static_cast<double>(m % (uint64_t{1} << 54));
+    if (i % 3 == 0) x = std::round(x / 100000) * 100000 + 5000 * static_cast<double>(i % 20);
+    if (i % 2 == 0) x = -x;
+    ASSERT_EQ(figure_number(x), num::format_number(x, FIGURE_DIGITS)) << x;
+  }
+  for (double x : {0.0, -0.0, 0.5, 2.5, 1e300, 0x1p53, 22.857142857142858})
+    EXPECT_EQ(figure_number(x), num::format_number(x, FIGURE_DIGITS)) << x;
 }
 
 TEST(OutputValueLabel, NamesEachKindOfValue) {

@@ -129,11 +129,19 @@ TEST(JsonValue, Binary64TextIsShortestInTheAnswerForm) {
     EXPECT_EQ(f64_text(c.x), c.text);
     Value v = Value::from_f64(c.x);
     EXPECT_EQ(write(v), c.text);
-    // The text reads back to the same bits.
+    // The value gives back the same bits, and so does its text read as a number; the two
+    // values are equal, whether or not the binary64 was kept.
     auto back = v.as_f64();
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(std::signbit(*back), std::signbit(c.x));
     EXPECT_EQ(*back, c.x);
+    auto read_back = read(c.text);
+    ASSERT_TRUE(read_back.has_value());
+    EXPECT_EQ(*read_back, v);
+    auto parsed = read_back->as_f64();
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(std::signbit(*parsed), std::signbit(c.x));
+    EXPECT_EQ(*parsed, c.x);
   }
 }
 
