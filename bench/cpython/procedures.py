@@ -63,6 +63,14 @@ def _nonnegative(what, values):
             raise ValueError(what + " must be zero or positive")
 
 
+def _none_negative(values):
+    """0 <= v for each value in turn, stopping at the first that fails."""
+    for v in values:
+        if not 0 <= v:
+            return False
+    return True
+
+
 def _finite(what, values):
     for v in values:
         if not _list_test(v, None):
@@ -833,12 +841,7 @@ def bmed_pk_auc_trapezoid(t, C, method):
         sized = 2 <= len(t)
     _require(sized, "give at least two times and as many concentrations")
     _require(_times_increase(t), "the times must increase strictly")
-    nonnegative = True
-    for c in C:
-        nonnegative = 0 <= c
-        if not nonnegative:
-            break
-    _require(nonnegative, "concentrations cannot be negative")
+    _require(_none_negative(C), "concentrations cannot be negative")
     _require(method in ("linear", "linear_up_log_down"), "method is linear or linear_up_log_down")
     log_down = method == "linear_up_log_down"
     segments = []
@@ -1874,12 +1877,7 @@ def bmed_pk_nca_iv_bolus(D, t, C, n_terminal):
     _require(sized, "give at least four times and as many concentrations")
     _require(t[0] == 0, "the first sample must be at t = 0 (for a bolus, the measured or back-extrapolated C0)")
     _require(_times_increase(t), "the times must increase strictly")
-    nonnegative = True
-    for c in C:
-        nonnegative = 0 <= c
-        if not nonnegative:
-            break
-    _require(nonnegative, "concentrations cannot be negative")
+    _require(_none_negative(C), "concentrations cannot be negative")
     window_ok = isinstance(n_terminal, int)
     if window_ok:
         window_ok = 3 <= n_terminal
