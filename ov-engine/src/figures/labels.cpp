@@ -39,8 +39,7 @@ std::string figure_number(double x) {
   std::string out;
   if (std::signbit(x)) out.push_back('-');
   if (count <= FIGURE_DIGITS) {
-    for (int i = count; i-- > 0; m /= 10) digits[i] = static_cast<char>('0' + m % 10);
-    out.append(digits, static_cast<size_t>(count));
+    num::append_decimal(out, m);
     return out;
   }
   uint64_t scale = 1;
@@ -192,9 +191,7 @@ double numeric_in(std::span<const Row> rows, const QuantityRef& ref) {
     if (!o->value.is_array() || items.size() <= *ref.entry) return NOT_A_NUMBER;
     v = &items[*ref.entry];
   }
-  if (!v->is_number()) return NOT_A_NUMBER;
-  const std::optional<double> x = v->as_f64();
-  return x && std::isfinite(*x) ? *x : NOT_A_NUMBER;
+  return finite_number(*v).value_or(NOT_A_NUMBER);
 }
 
 std::optional<double> unless_nan(double x) {
