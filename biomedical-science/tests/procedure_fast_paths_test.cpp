@@ -34,47 +34,13 @@
 #include "ov/py/text.h"
 #include "ov/py/value.h"
 #include "ov/pympf/mpf.h"
+#include "fast_path_check.h"
 #include "test_values.h"
 
 namespace bms {
 namespace {
 
 using namespace bms::testing;
-
-struct Counted {
-  std::string text;  // the float's bits, or the error
-  uint64_t steps;
-  bool limit_hit;
-  bool operator==(const Counted&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Counted& r) {
-  return os << r.text << " after " << r.steps << " steps" << (r.limit_hit ? " (limit hit)" : "");
-}
-
-// f() with room for `room` more steps (none: no limit), the limit state restored afterwards.
-Counted run(const std::function<PyResult()>& f, std::optional<uint64_t> room = std::nullopt) {
-  ov::py::PyContext& c = ov::py::py_context();
-  const uint64_t before = c.work_count;
-  c.work_limit_hit = false;
-  if (room) c.work_limit = before + *room;
-  const PyResult r = f();
-  Counted out{r && r->is(ov::py::Tag::Float) ? std::to_string(std::bit_cast<uint64_t>(r->as_float())) : describe(r),
-          c.work_count - before, c.work_limit_hit};
-  c.work_limit = UINT64_MAX;
-  c.work_limit_hit = false;
-  return out;
-}
-
-// Both forms of a computation agree without a limit and at every budget up to a little past the
-// steps it takes.
-void expect_same(const std::function<PyResult()>& fast, const std::function<PyResult()>& general,
-                 const std::string& what) {
-  const Counted whole = run(general);
-  EXPECT_EQ(run(fast), whole) << what;
-  for (uint64_t room = 0; room <= whole.steps + 1; ++room)
-    EXPECT_EQ(run(fast, room), run(general, room)) << what << ", room " << room;
-}
 
 PyResult hh_iv(double v, bool as_floats, int64_t mpow = 3) {
   auto x = [&](double d) { return as_floats ? F(d) : I(static_cast<int64_t>(d)); };
@@ -266,6 +232,9 @@ TEST(ProcedureFastPaths, CheapFormulas) {
     expect_same([=] { return bmed_bmi(F(m), F(h)); }, [=] { return bmed_bmi(I(static_cast<int64_t>(m)), F(h)); },
                 "bmi " + std::to_string(m) + ", " + std::to_string(h));
   }
+  // A fractional mass, with the fast paths on and off.
+  for (auto [m, h] : std::vector<std::pair<double, double>>{{70.3, 1.75}, {0.999, 1.75}, {700.0000000000001, 1.5}})
+    expect_same_paths([=] { return bmed_bmi(F(m), F(h)); }, "bmi " + std::to_string(m) + ", " + std::to_string(h));
   for (auto [mu, w, a] : std::vector<std::tuple<double, double, double>>{{38.0, 19.0, 0.0},
                                                                           {0.17, 0.19, 0.0},
                                                                           {0.5, 0.19, 0.0},
@@ -289,16 +258,6 @@ TEST(ProcedureFastPaths, CheapFormulas) {
                 [=] { return bmed_pk_iv_bolus_concentration(F(d), F(v), F(k), I(static_cast<int64_t>(t))); },
                 "iv bolus " + std::to_string(k) + ", " + std::to_string(t));
   }
-}
-
-// The same comparison at a few budgets only, for walks too long to try every budget.
-void expect_same_at(const std::function<PyResult()>& fast, const std::function<PyResult()>& general,
-                    const std::string& what) {
-  const Counted whole = run(general);
-  EXPECT_EQ(run(fast), whole) << what;
-  for (uint64_t room : {uint64_t{0}, uint64_t{1}, uint64_t{2}, whole.steps / 3, whole.steps / 2, whole.steps - 1,
-                        whole.steps})
-    EXPECT_EQ(run(fast, room), run(general, room)) << what << ", room " << room;
 }
 
 TEST(ProcedureFastPaths, FinalSizeBisection) {

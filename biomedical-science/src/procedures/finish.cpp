@@ -156,11 +156,14 @@ double round12_float(double x) {
 }
 
 PyValue finished_float_pair(std::string_view k1, double v1, std::string_view k2, double v2) {
-  std::vector<ov::py::DictEntry> entries;
-  entries.reserve(2);
-  entries.push_back({PyValue::new_str(k1), PyValue::from_float(round12_float(v1))});
-  entries.push_back({PyValue::new_str(k2), PyValue::from_float(round12_float(v2))});
-  return PyValue::new_dict(std::move(entries));
+  return finished_floats({{k1, v1}, {k2, v2}});
+}
+
+PyValue finished_floats(std::initializer_list<std::pair<std::string_view, double>> entries) {
+  std::vector<ov::py::DictEntry> out;
+  out.reserve(entries.size());
+  for (const auto& [key, value] : entries) out.push_back({PyValue::new_str(key), PyValue::from_float(round12_float(value))});
+  return PyValue::new_dict(std::move(out));
 }
 
 PyValue output_dict(std::initializer_list<std::pair<std::string_view, PyValue>> entries) {

@@ -4,10 +4,14 @@
 // runs its general path from the start, which words every refusal.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <expected>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bms/procedures/framework.h"
@@ -15,16 +19,41 @@
 #include "ov/py/context.h"
 #include "ov/py/power.h"
 #include "ov/pymath/f64.h"
+#include "ov/pymath/math_module.h"
 
 namespace bms {
 
 using ov::py::take_work_steps;
+
+// Whether the binary64 fast paths may run on this thread: always, but for the tests that hold
+// each fast path against its general path on the same arguments.
+inline thread_local bool t_fast_paths = true;
+
+// Turns the fast paths off on this thread for its lifetime.
+struct FastPathsOff {
+  bool saved = t_fast_paths;
+  FastPathsOff() { t_fast_paths = false; }
+  ~FastPathsOff() { t_fast_paths = saved; }
+  FastPathsOff(const FastPathsOff&) = delete;
+  FastPathsOff& operator=(const FastPathsOff&) = delete;
+};
+
+// The numbers of arguments that are all floats (not ints, not bools), when the fast paths may
+// run; nothing otherwise. Their finiteness is the caller's to test, as its checks word it.
+template <class... V>
+std::optional<std::array<double, sizeof...(V)>> float_args(const V&... v) {
+  if (!t_fast_paths || !(v.is(ov::py::Tag::Float) && ...)) return std::nullopt;
+  return std::array<double, sizeof...(V)>{v.as_float()...};
+}
 
 // The float as _round12 rounds it.
 double round12_float(double x);
 
 // The value of _finish(output_dict({{k1, v1}, {k2, v2}})) for two float outputs.
 PyValue finished_float_pair(std::string_view k1, double v1, std::string_view k2, double v2);
+
+// The value of _finish(output_dict(entries)) for float outputs.
+PyValue finished_floats(std::initializer_list<std::pair<std::string_view, double>> entries);
 
 // The finite floats of a list, or nothing when it is not a list or an item is anything else.
 std::optional<std::vector<double>> finite_floats(const PyValue& v);
@@ -66,6 +95,17 @@ struct CountedF64 {
     if (x < 0) ok = false;
     return std::sqrt(x);
   }
+  // A function of the math module on a float: its value, no work step, and `ok` cleared where
+  // the module fails (math_fn_f64).
+  double fn(ov::pymath::MathFn f, double x) {
+    const std::expected<double, ov::pymath::MathFailure> r = ov::pymath::math_fn_f64(f, x);
+    if (!r) {
+      ok = false;
+      return 0.0;
+    }
+    return *r;
+  }
+
   // x ** k for an int k, as py_pow_shift counts and computes it.
   double pow(double x, int64_t k) {
     ++steps;

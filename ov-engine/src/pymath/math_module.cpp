@@ -140,15 +140,6 @@ PyValue round_fraction(Fn fn, const mpq_class& q) {
   return py::value_from_big_int(std::move(r));
 }
 
-// exp, expm1, sinh and cosh: a NaN or an infinity from a finite argument is the module's failure.
-PyResult checked(double v, double r) {
-  if (std::isfinite(v)) {
-    if (std::isnan(r)) return domain_error();
-    if (std::isinf(r)) return py::overflow_error();
-  }
-  return PyValue::from_float(r);
-}
-
 // math_lgamma, with the values at the integers 3 to 1024 kept per thread after their first
 // computation: Poisson sums ask for the same log-factorials over and over. A kept value is the
 // one math_lgamma gives (positive there, so 0.0 marks a value not computed yet).
@@ -165,59 +156,74 @@ GammaResult lgamma_remembered(double x) {
   return slot;
 }
 
-PyResult from_gamma(GammaResult g) {
-  if (g) return PyValue::from_float(*g);
-  if (g.error() == GammaFailure::Domain) return domain_error();
-  return py::overflow_error();
-}
-
-PyResult apply(Fn fn, const PyValue& x, double v) {
-  auto real = [](double r) -> PyResult { return PyValue::from_float(r); };
+// A function that answers a float, on a binary64 argument: the value, or the failure that the
+// module reports instead.
+std::expected<double, MathFailure> real_fn(Fn fn, double v) {
+  // exp, expm1, sinh and cosh: a NaN or an infinity from a finite argument is the failure.
+  auto checked = [v](double r) -> std::expected<double, MathFailure> {
+    if (std::isfinite(v)) {
+      if (std::isnan(r)) return std::unexpected(MathFailure::Domain);
+      if (std::isinf(r)) return std::unexpected(MathFailure::Overflow);
+    }
+    return r;
+  };
+  const auto domain = std::unexpected(MathFailure::Domain);
   switch (fn) {
-    case Fn::Exp: return checked(v, f64_exp(v));
-    case Fn::Expm1: return checked(v, f64_expm1(v));
+    case Fn::Exp: return checked(f64_exp(v));
+    case Fn::Expm1: return checked(f64_expm1(v));
     case Fn::Log:
-      if (v <= 0) return domain_error();
-      return real(f64_log(v));
+      if (v <= 0) return domain;
+      return f64_log(v);
     case Fn::Log2:
-      if (v <= 0) return domain_error();
-      return real(f64_log2(v));
+      if (v <= 0) return domain;
+      return f64_log2(v);
     case Fn::Log10:
-      if (v <= 0) return domain_error();
-      return real(f64_log10(v));
+      if (v <= 0) return domain;
+      return f64_log10(v);
     case Fn::Log1p:
-      if (v <= -1) return domain_error();
-      return real(f64_log1p(v));
+      if (v <= -1) return domain;
+      return f64_log1p(v);
     case Fn::Sqrt:
-      if (v < 0) return domain_error();
-      return real(std::sqrt(v));
+      if (v < 0) return domain;
+      return std::sqrt(v);
     case Fn::Sin:
     case Fn::Cos:
     case Fn::Tan:
-      if (std::isinf(v)) return domain_error();
-      return real(fn == Fn::Sin ? std::sin(v) : fn == Fn::Cos ? std::cos(v) : std::tan(v));
+      if (std::isinf(v)) return domain;
+      return fn == Fn::Sin ? std::sin(v) : fn == Fn::Cos ? std::cos(v) : std::tan(v);
     case Fn::Asin:
     case Fn::Acos:
-      if (!(std::fabs(v) <= 1)) return domain_error();  // NaN included
-      return real(fn == Fn::Asin ? std::asin(v) : std::acos(v));
-    case Fn::Atan: return real(std::atan(v));
-    case Fn::Sinh: return checked(v, f64_sinh(v));
-    case Fn::Cosh: return checked(v, f64_cosh(v));
-    case Fn::Tanh: return real(f64_tanh(v));
-    case Fn::Asinh: return real(std::asinh(v));
+      if (!(std::fabs(v) <= 1)) return domain;  // NaN included
+      return fn == Fn::Asin ? std::asin(v) : std::acos(v);
+    case Fn::Atan: return std::atan(v);
+    case Fn::Sinh: return checked(f64_sinh(v));
+    case Fn::Cosh: return checked(f64_cosh(v));
+    case Fn::Tanh: return f64_tanh(v);
+    case Fn::Asinh: return std::asinh(v);
     case Fn::Acosh:
-      if (v < 1) return domain_error();
-      return real(std::acosh(v));
+      if (v < 1) return domain;
+      return std::acosh(v);
     case Fn::Atanh:
-      if (std::fabs(v) >= 1) return domain_error();
-      return real(std::atanh(v));
-    case Fn::Erf: return real(std::erf(v));
-    case Fn::Erfc: return real(std::erfc(v));
-    case Fn::Gamma: return from_gamma(math_gamma(v));
-    case Fn::Lgamma: return from_gamma(lgamma_remembered(v));
-    case Fn::Fabs: return real(std::fabs(v));
-    case Fn::Radians: return real(v * DEGREES_TO_RADIANS);
-    case Fn::Degrees: return real(v * RADIANS_TO_DEGREES);
+      if (std::fabs(v) >= 1) return domain;
+      return std::atanh(v);
+    case Fn::Erf: return std::erf(v);
+    case Fn::Erfc: return std::erfc(v);
+    case Fn::Gamma:
+    case Fn::Lgamma: {
+      GammaResult g = fn == Fn::Gamma ? math_gamma(v) : lgamma_remembered(v);
+      if (g) return *g;
+      return std::unexpected(g.error() == GammaFailure::Domain ? MathFailure::Domain : MathFailure::Overflow);
+    }
+    case Fn::Fabs: return std::fabs(v);
+    case Fn::Radians: return v * DEGREES_TO_RADIANS;
+    case Fn::Degrees: return v * RADIANS_TO_DEGREES;
+    default: break;
+  }
+  py::internal_failure("a math function that does not answer a float");
+}
+
+PyResult apply(Fn fn, const PyValue& x, double v) {
+  switch (fn) {
     case Fn::Floor:
     case Fn::Ceil:
     case Fn::Trunc:
@@ -228,11 +234,17 @@ PyResult apply(Fn fn, const PyValue& x, double v) {
     case Fn::Isnan: return PyValue::from_bool(std::isnan(v));
     case Fn::Isinf: return PyValue::from_bool(std::isinf(v));
     case Fn::Isfinite: return PyValue::from_bool(std::isfinite(v));
+    default: break;
   }
-  py::internal_failure("math function without a case");
+  std::expected<double, MathFailure> r = real_fn(fn, v);
+  if (r) return PyValue::from_float(*r);
+  if (r.error() == MathFailure::Domain) return domain_error();
+  return py::overflow_error();
 }
 
 }  // namespace
+
+std::expected<double, MathFailure> math_fn_f64(MathFn fn, double v) { return real_fn(fn, v); }
 
 PyResult math_fn(MathFn fn, const PyValue& x) {
   if (x.is(Tag::Float)) return apply(fn, x, x.as_float());

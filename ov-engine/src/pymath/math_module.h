@@ -33,6 +33,13 @@ py::PyResult math_call(std::string_view name, const py::PyValue& x);
 // The same for a function known at compile time: what math_call answers for its name, without
 // the lookup. The wrappers below name the ones procedures call; math_fn reaches the others.
 py::PyResult math_fn(MathFn fn, const py::PyValue& x);
+
+// How a math function fails: "math domain error" (Value) or Overflow.
+enum class MathFailure : uint8_t { Domain, Overflow };
+
+// math_fn of a float for the functions that answer a float (not floor, ceil, trunc and the
+// tests): the same value, or the failure math_fn reports instead. For binary64 fast paths.
+std::expected<double, MathFailure> math_fn_f64(MathFn fn, double v);
 inline py::PyResult math_exp(const py::PyValue& x) { return math_fn(MathFn::Exp, x); }
 inline py::PyResult math_expm1(const py::PyValue& x) { return math_fn(MathFn::Expm1, x); }
 inline py::PyResult math_log(const py::PyValue& x) { return math_fn(MathFn::Log, x); }

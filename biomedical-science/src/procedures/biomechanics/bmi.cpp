@@ -29,8 +29,8 @@ constexpr uint64_t FAST_STEPS = 9;
 }  // namespace
 
 PyResult bmed_bmi(const PyValue& m, const PyValue& h) {
-  if (m.is(ov::py::Tag::Float) && h.is(ov::py::Tag::Float)) {
-    const double mv = m.as_float(), hv = h.as_float();
+  if (const auto x = float_args(m, h)) {
+    const auto [mv, hv] = *x;
     if (std::isfinite(mv) && std::isfinite(hv) && 0 < mv && 0 < hv && 0.3 <= hv && hv <= 2.8 && 1.0 <= mv &&
         mv <= 700.0 && take_work_steps(FAST_STEPS)) {
       const double h2 = hv * hv;

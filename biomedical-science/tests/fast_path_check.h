@@ -1,0 +1,73 @@
+// Holding a binary64 fast path against its general path: both must give the same bits, count the
+// same work and, when the budget runs out part-way, stop at the same step with the same refusal.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "bms/procedures/float_fast.h"
+#include "ov/py/context.h"
+#include "test_values.h"
+
+namespace bms::testing {
+
+struct Counted {
+  std::string text;  // the float's bits, the value's repr, or the error
+  uint64_t steps;
+  bool limit_hit;
+  bool operator==(const Counted&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Counted& r) {
+  return os << r.text << " after " << r.steps << " steps" << (r.limit_hit ? " (limit hit)" : "");
+}
+
+// f() with room for `room` more steps (none: no limit), the limit state restored afterwards.
+inline Counted run(const std::function<PyResult()>& f, std::optional<uint64_t> room = std::nullopt) {
+  ov::py::PyContext& c = ov::py::py_context();
+  const uint64_t before = c.work_count;
+  c.work_limit_hit = false;
+  if (room) c.work_limit = before + *room;
+  const PyResult r = f();
+  Counted out{r && r->is(ov::py::Tag::Float) ? std::to_string(std::bit_cast<uint64_t>(r->as_float())) : describe(r),
+              c.work_count - before, c.work_limit_hit};
+  c.work_limit = UINT64_MAX;
+  c.work_limit_hit = false;
+  return out;
+}
+
+// Both forms of a computation agree without a limit and at every budget up to a little past the
+// steps it takes.
+inline void expect_same(const std::function<PyResult()>& fast, const std::function<PyResult()>& general,
+                        const std::string& what) {
+  const Counted whole = run(general);
+  EXPECT_EQ(run(fast), whole) << what;
+  for (uint64_t room = 0; room <= whole.steps + 1; ++room)
+    EXPECT_EQ(run(fast, room), run(general, room)) << what << ", room " << room;
+}
+
+// The same comparison at a few budgets only, for computations too long to try every budget.
+inline void expect_same_at(const std::function<PyResult()>& fast, const std::function<PyResult()>& general,
+                           const std::string& what) {
+  const Counted whole = run(general);
+  EXPECT_EQ(run(fast), whole) << what;
+  for (uint64_t room : {uint64_t{0}, uint64_t{1}, uint64_t{2}, whole.steps / 3, whole.steps / 2, whole.steps - 1,
+                        whole.steps})
+    EXPECT_EQ(run(fast, room), run(general, room)) << what << ", room " << room;
+}
+
+// f() as it runs, against f() with the fast paths turned off, at every budget.
+inline void expect_same_paths(const std::function<PyResult()>& f, const std::string& what) {
+  expect_same(f, [&] {
+    FastPathsOff off;
+    return f();
+  }, what);
+}
+
+}  // namespace bms::testing
