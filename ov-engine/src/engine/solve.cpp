@@ -7,7 +7,9 @@
 #include "ov/num/number_text.h"
 #include "ov/py/error.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <exception>
 #include <initializer_list>
@@ -147,35 +149,36 @@ Outcome run_procedure(const Pack& pack, std::string_view key, const InputList& i
 
 namespace {
 
-Outcome run_found(const Pack& pack, const Procedure& procedure, std::string_view key, const InputList& inputs) {
-
-  std::unordered_map<std::string, double> si_values;
-  std::vector<std::string> si_order;
-  ArgMap args;
-  std::unordered_map<std::string, std::string> texts;
-
-  for (const auto& [name, value] : inputs) {
-    const InputSpec* spec = find_input(procedure, name);
-    if (!spec) return not_an_input(procedure, name);
-    const InputType type = spec->type;
-    if (type == InputType::Number) {
-      std::expected<double, std::string> si = number_input_si(*spec, pack.kinds, value);
-      if (!si) return new_outcome(INVALID_INPUT, std::move(si).error());
-      if (si_values.insert_or_assign(name, *si).second) si_order.push_back(name);
-      args.insert_or_assign(name, InputArg{InputArg::Number{*si}});
-      continue;
-    }
-    if (type != InputType::Choice && !procedure.native)
-      return new_outcome(INVALID_INPUT, fill(MSG_TYPE_NOT_SUPPORTED, {name, input_type_name(type)}));
-    CoerceResult arg = coerce_input(*spec, value);
-    if (!arg) {
-      if (arg.error().message) return new_outcome(INVALID_INPUT, fill(MSG_COERCE_REFUSED, {*arg.error().message}));
-      return new_outcome(INVALID_INPUT, fill(MSG_WRONG_SHAPE, {name, input_type_name(type), value_repr_text(value)}));
-    }
-    if (const auto* text = std::get_if<InputArg::Text>(&arg->value)) texts.insert_or_assign(name, text->value);
-    args.insert_or_assign(name, std::move(*arg));
+// One input read into `read`: its SI value or its argument. The outcome that ends the run when
+// it does not read, nothing otherwise.
+std::optional<Outcome> read_input(const Pack& pack, const Procedure& procedure, ReadInputs& read,
+                                  const std::string& name, const InputValue& value) {
+  const InputSpec* spec = find_input(procedure, name);
+  if (!spec) return not_an_input(procedure, name);
+  const InputType type = spec->type;
+  if (type == InputType::Number) {
+    std::expected<double, std::string> si = number_input_si(*spec, pack.kinds, value);
+    if (!si) return new_outcome(INVALID_INPUT, std::move(si).error());
+    if (read.si_values.insert_or_assign(name, *si).second) read.si_order.push_back(name);
+    read.args.insert_or_assign(name, InputArg{InputArg::Number{*si}});
+    return std::nullopt;
   }
+  if (type != InputType::Choice && !procedure.native)
+    return new_outcome(INVALID_INPUT, fill(MSG_TYPE_NOT_SUPPORTED, {name, input_type_name(type)}));
+  CoerceResult arg = coerce_input(*spec, value);
+  if (!arg) {
+    if (arg.error().message) return new_outcome(INVALID_INPUT, fill(MSG_COERCE_REFUSED, {*arg.error().message}));
+    return new_outcome(INVALID_INPUT, fill(MSG_WRONG_SHAPE, {name, input_type_name(type), value_repr_text(value)}));
+  }
+  if (const auto* text = std::get_if<InputArg::Text>(&arg->value)) read.texts.insert_or_assign(name, text->value);
+  read.args.insert_or_assign(name, std::move(*arg));
+  return std::nullopt;
+}
 
+// The run once every input has read: the required and whole-number checks, the conditions,
+// then the expressions or the dispatcher.
+Outcome run_read(const Pack& pack, const Procedure& procedure, std::string_view key, const ReadInputs& read) {
+  const auto& [si_values, si_order, args, texts] = read;
   std::vector<std::string> missing_symbols;
   std::vector<std::string> missing_meanings;
   for (const InputSpec& spec : procedure.inputs) {
@@ -222,6 +225,72 @@ Outcome run_found(const Pack& pack, const Procedure& procedure, std::string_view
                        si_values, texts, pack);
 }
 
+Outcome run_found(const Pack& pack, const Procedure& procedure, std::string_view key, const InputList& inputs) {
+  ReadInputs read;
+  for (const auto& [name, value] : inputs)
+    if (std::optional<Outcome> failed = read_input(pack, procedure, read, name, value)) return std::move(*failed);
+  return run_read(pack, procedure, key, read);
+}
+
 }  // namespace
+
+std::optional<VariedSolve> VariedSolve::prepare(const Pack& pack, std::string_view key, const InputList& inputs,
+                                                std::string_view name, std::string_view suffix, double base) {
+  const Procedure* procedure = find_procedure(pack.procedures, key);
+  if (!procedure || !std::isfinite(base)) return std::nullopt;
+  const InputSpec* spec = find_input(*procedure, name);
+  if (!spec || spec->type != InputType::Number) return std::nullopt;
+  VariedSolve v;
+  v.pack_ = &pack;
+  v.procedure_ = procedure;
+  v.key_ = std::string(key);
+  v.name_ = std::string(name);
+  v.suffix_ = std::string(suffix);
+  v.inputs_ = inputs;
+  // The varied input's entries read as the sweep writes them for the base value; every other
+  // input must read as it stands.
+  std::string text = v.text_for(base);
+  for (auto& [n, value] : v.inputs_)
+    if (n == name) value = InputValue::str(text);
+  for (const auto& [n, value] : v.inputs_)
+    if (read_input(pack, *procedure, v.read_, n, value)) return std::nullopt;
+  if (spec->kind != "number" && !pack.kinds.empty()) {
+    if (auto it = pack.kinds.find(spec->kind); it != pack.kinds.end()) v.kind_ = &it->second;
+  }
+  if (v.kind_) {
+    std::optional<ValueUnit> split = split_input_value(InputValue::str(text), v.kind_->unit);
+    if (!split || std::bit_cast<uint64_t>(split->number) != std::bit_cast<uint64_t>(base)) return std::nullopt;
+    std::expected<ParsedUnit, std::string> unit = parse_quantity(split->unit);
+    if (!unit || !unit_matches(*unit, v.kind_->dim)) return std::nullopt;
+    v.unit_ = std::move(*unit);
+  }
+  // The shortcut must give, for the base, the very value the text gave.
+  if (std::bit_cast<uint64_t>(v.si_of(base)) != std::bit_cast<uint64_t>(v.read_.si_values.at(v.name_)))
+    return std::nullopt;
+  return v;
+}
+
+std::string VariedSolve::text_for(double x) const {
+  std::string text;
+  num::append_float_repr(text, x);
+  text += suffix_;
+  return text;
+}
+
+double VariedSolve::si_of(double x) const { return kind_ ? to_si(x, *unit_, kind_->difference) : x; }
+
+Outcome VariedSolve::solve(double x) {
+  if (!std::isfinite(x)) {
+    InputList inputs = inputs_;
+    const std::string text = text_for(x);
+    for (auto& [n, value] : inputs)
+      if (n == name_) value = InputValue::str(text);
+    return run_found(*pack_, *procedure_, key_, inputs);
+  }
+  const double si = si_of(x);
+  read_.si_values.find(name_)->second = si;
+  std::get<InputArg::Number>(read_.args.find(name_)->second.value).value = si;
+  return run_read(*pack_, *procedure_, key_, read_);
+}
 
 }  // namespace ov::engine

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <variant>
 
 #include "ov/num/number_text.h"
@@ -42,10 +43,10 @@ class WorkLimitScope {
 
 // Solves when an Outcome is made from it, so that optional::emplace builds the answer in its
 // place rather than moving a finished one in.
+template <class Solve>
 struct Solving {
-  const Sampler& s;
-  const engine::InputList& inputs;
-  operator engine::Outcome() const { return engine::solve(*s.pack, s.key, inputs, s.target); }
+  Solve& solve;
+  operator engine::Outcome() const { return solve(); }
 };
 
 }  // namespace
@@ -101,17 +102,21 @@ std::optional<engine::Outcome> eval_sample(Sampler& s, const engine::InputList& 
   return outcome;
 }
 
-bool eval_sample_into(Sampler& s, const engine::InputList& inputs, std::optional<engine::Outcome>& outcome) {
+namespace {
+
+// One evaluation under the budgets: `solve` answers the request, which `inputs` names for the tap.
+template <class Solve>
+bool eval_into(Sampler& s, Solve&& solve, const engine::InputList* inputs, std::optional<engine::Outcome>& outcome) {
   outcome.reset();
   s.limit_hit = false;
   const std::optional<uint64_t> budget = s.total();
   if (!admits_within(s, budget)) return false;
   ++s.count;
-  if (evaluation_tap) evaluation_tap(inputs);
+  if (evaluation_tap && inputs) evaluation_tap(*inputs);
   py::PyContext& ctx = py::py_context();
   const uint64_t ops0 = ctx.work_count;
   if (!s.cost) {
-    outcome.emplace(Solving{s, inputs});
+    outcome.emplace(Solving<std::remove_reference_t<Solve>>{solve});
     const uint64_t used = ctx.work_count - ops0;
     s.cost = std::max(used, MIN_EVALUATION_COST);
     s.spent = *s.cost;
@@ -122,7 +127,7 @@ bool eval_sample_into(Sampler& s, const engine::InputList& inputs, std::optional
     allowance = std::max<uint64_t>(std::min(allowance, remaining), 1);
     {
       WorkLimitScope limit(sat_add(ops0, allowance));
-      outcome.emplace(Solving{s, inputs});
+      outcome.emplace(Solving<std::remove_reference_t<Solve>>{solve});
     }
     const uint64_t used = ctx.work_count - ops0;
     s.limit_hit = ctx.work_limit_hit;
@@ -135,6 +140,19 @@ bool eval_sample_into(Sampler& s, const engine::InputList& inputs, std::optional
   if (outcome && outcome->outcome != engine::SOLVED) outcome.reset();
   return outcome.has_value();
 }
+
+}  // namespace
+
+bool eval_sample_into(Sampler& s, const engine::InputList& inputs, std::optional<engine::Outcome>& outcome) {
+  return eval_into(s, [&] { return engine::solve(*s.pack, s.key, inputs, s.target); }, &inputs, outcome);
+}
+
+bool eval_varied_into(Sampler& s, engine::VariedSolve& varied, double x, const engine::InputList* inputs,
+                      std::optional<engine::Outcome>& outcome) {
+  return eval_into(s, [&] { return varied.solve(x); }, inputs, outcome);
+}
+
+bool evaluation_tap_set() { return static_cast<bool>(evaluation_tap); }
 
 void set_evaluation_tap(EvaluationTap tap) { evaluation_tap = std::move(tap); }
 

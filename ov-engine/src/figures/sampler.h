@@ -64,10 +64,17 @@ std::optional<engine::Outcome> eval_sample(Sampler& sampler, const engine::Input
 // holds each answer in turn. True when it holds one.
 bool eval_sample_into(Sampler& sampler, const engine::InputList& inputs, std::optional<engine::Outcome>& outcome);
 
+// The same for a sweep over one number input, solved through `varied` at x (what eval_sample_into
+// answers for the request with x written in). `inputs` is that request, which only the
+// evaluation tap reads: it may be null when evaluation_tap_set() is false.
+bool eval_varied_into(Sampler& sampler, engine::VariedSolve& varied, double x, const engine::InputList* inputs,
+                      std::optional<engine::Outcome>& outcome);
+
 // Sees, on this thread, each request just before the sampler solves it; none unless set. It
 // lets a benchmark replay a planner call's evaluations alone, on the very same requests.
 using EvaluationTap = std::function<void(const engine::InputList&)>;
 void set_evaluation_tap(EvaluationTap tap);
+bool evaluation_tap_set();
 
 // How many more evaluations the budgets allow.
 uint64_t samples_left(const Sampler& sampler);

@@ -51,6 +51,10 @@ class Sweep {
       : sampler_(sampler), ctx_(ctx), p_(p), rows_(outputs_are_rows(*sampler.pack, sampler.key)), varied_(ctx.inputs) {
     for (size_t i = 0; i < varied_.size(); ++i)
       if (varied_[i].first == p_.name) varied_at_.push_back(i);
+    // A number with its unit is solved without being written out and read back each time.
+    if (!p_.text_form && p_.form != PlanForm::Entry && !p_.integer)
+      prepared_ = engine::VariedSolve::prepare(*sampler.pack, sampler.key, varied_, p_.name,
+                                               p_.unit_text.empty() ? std::string() : " " + p_.unit_text, p_.value);
   }
 
   // Room for n more samples, so that the lists grow once and not once per doubling.
@@ -82,6 +86,13 @@ class Sweep {
 
   // Evaluates at x; a sample unless the work limit stopped it (then x joins the slow list).
   void take(double x) {
+    if (prepared_) {
+      // The request as text only for the evaluation tap.
+      const bool tapped = evaluation_tap_set();
+      if (tapped) vary_inputs_in_place(x, varied_, p_);
+      record(eval_varied_into(sampler_, *prepared_, x, tapped ? &varied_ : nullptr, answer_), x);
+      return;
+    }
     vary_inputs_in_place(x, varied_, p_);
     evaluate(x);
   }
@@ -97,9 +108,12 @@ class Sweep {
     evaluate(x);
   }
 
-  void evaluate(double x) {
+  void evaluate(double x) { record(eval_sample_into(sampler_, varied_, answer_), x); }
+
+  // The sample at x from the answer just solved, if any.
+  void record(bool answered, double x) {
     std::optional<engine::Outcome>& o = answer_;
-    if (eval_sample_into(sampler_, varied_, o)) {
+    if (answered) {
       if (rows_) add(std::span<const engine::OutputValue>(o->values), x);
       else add(std::span<const AnswerOutput>(answer_outputs(*sampler_.pack, sampler_.key, *o)), x);
       o.reset();
@@ -129,11 +143,12 @@ class Sweep {
   void pass(const std::vector<double>& points) {
     const double tol = tolerance(p_.value);
     // The points' texts, written in one go before any is solved: between solves, the number
-    // conversion's code and tables would be cold every time.
+    // conversion's code and tables would be cold every time. A prepared request needs none.
     std::string texts;
-    texts.reserve(points.size() * (p_.unit_text.size() + 26));  // a number's repr is at most 24 characters
-    std::vector<size_t> ends(points.size());
-    {
+    std::vector<size_t> ends;
+    if (!prepared_) {
+      texts.reserve(points.size() * (p_.unit_text.size() + 26));  // a number's repr is at most 24 characters
+      ends.resize(points.size());
       std::string one;
       for (size_t i = 0; i < points.size(); ++i) {
         write_varied_text(one, points[i], p_);
@@ -149,6 +164,10 @@ class Sweep {
         continue;
       }
       if (!sampler_.admits()) continue;
+      if (prepared_) {
+        take(x);
+        continue;
+      }
       const size_t start = index == 0 ? 0 : ends[index - 1];
       take(x, std::string_view(texts).substr(start, ends[index] - start));
     }
@@ -223,6 +242,7 @@ class Sweep {
   const bool rows_;
   engine::InputList varied_;  // the request at the latest point
   std::vector<size_t> varied_at_;  // the entries of varied_ that name the varied input
+  std::optional<engine::VariedSolve> prepared_;  // the request ready for a new number, if it can be
   std::optional<engine::Outcome> answer_;  // where each point's answer is solved, then dropped
   std::vector<SweepSample> samples_;
   std::vector<double> values_;  // finite numbers, NaN for none
