@@ -13,8 +13,6 @@ namespace bms {
 
 namespace {
 
-using ov::pymath::MathFn;
-
 constexpr std::string_view TIME_WHAT = "the time t";
 
 }  // namespace
@@ -29,7 +27,7 @@ PyResult bmed_sls_stress_relaxation(const PyValue& eps0, const PyValue& E_inf, c
     CountedF64 c;
     if (positive_f64(c, {e0, ei, e1, et}) && nonnegative_f64(c, {tv})) {
       const double exponent = c.div(c.mul(-e1, tv), et);
-      const double decay = c.fn(MathFn::Exp, exponent);
+      const double decay = c.exp(exponent);
       const double modulus = c.add(ei, c.mul(e1, decay));
       const double stress = c.mul(e0, modulus);
       const double stress_inf = c.mul(e0, ei);
@@ -62,7 +60,7 @@ PyResult bmed_sls_creep(const PyValue& sigma, const PyValue& E_inf, const PyValu
       const double strain_inf = c.div(sg, ei);
       const double instant = c.div(sg, c.add(ei, e1));
       const double span = c.sub(strain_inf, instant);
-      const double factor = c.fn(MathFn::Exp, c.div(-tv, tau_c));
+      const double factor = c.exp(c.div(-tv, tau_c));
       const double strain = c.sub(strain_inf, c.mul(span, factor));
       if (c.finish()) return finished_floats({{"strain", strain}, {"strain_inf", strain_inf}});
     }
@@ -96,7 +94,7 @@ PyResult bmed_kelvin_voigt_creep(const PyValue& sigma, const PyValue& E, const P
     CountedF64 c;
     if (positive_f64(c, {sg, e, et}) && nonnegative_f64(c, {tv})) {
       const double final_strain = c.div(sg, e);
-      const double m = c.fn(MathFn::Expm1, c.div(c.mul(-e, tv), et));
+      const double m = expm1_f64(c, c.div(c.mul(-e, tv), et));
       const double strain = c.mul(final_strain, -m);
       if (c.finish()) return finished_floats({{"strain", strain}});
     }

@@ -37,7 +37,7 @@ PyResult bmed_windkessel_diastolic_decay(const PyValue& P0, const PyValue& Pv, c
     CountedF64 c;
     if (positive_f64(c, {p0, rv, cv}) && nonnegative_f64(c, {pv, tv}) && c.lt(pv, p0)) {
       const double span = c.sub(p0, pv);
-      const double decay = c.fn(MathFn::Exp, c.div(-tv, c.mul(rv, cv)));
+      const double decay = c.exp(c.div(-tv, c.mul(rv, cv)));
       const double p = c.add(pv, c.mul(span, decay));
       if (c.finish()) return finished_floats({{"P", p}});
     }
@@ -79,7 +79,7 @@ PyResult bmed_windkessel_input_impedance(const PyValue& model, const PyValue& R,
     if (ok) {
       const double omega = c.mul(c.mul(2.0, PI), fv);
       const double xv = c.mul(c.mul(omega, rv), cv);
-      const double d = c.add(1.0, c.pow(xv, 2));
+      const double d = c.add(1.0, pow_f64(c, xv, 2));
       const double real = c.add(c.div(rv, d), z);
       const double imag = c.div(c.mul(c.mul(c.mul(-omega, rv), rv), cv), d);
       const double modulus = hypot_f64(real, imag);
