@@ -133,6 +133,8 @@ TEST(BiomechanicsFastPaths, IndicatorDilution) {
       // An infinite step times a zero sum is NaN: no area.
       {"NaN area", {m, FLOATS({-1e308, 1e308, 1e308 + 1e292}), FLOATS({0, 0, 1})}},
       {"infinite area", {m, FLOATS({-1e308, 1e308}), FLOATS({1, 1})}},
+      // dt * (c0 + c1) overflows before the halving.
+      {"trapezoid overflows", {m, FLOATS({0, 1e308}), FLOATS({1, 1})}},
       // An area above zero whose conversion is zero: ZeroDivision.
       {"area vanishes in the conversion", {m, FLOATS({0, 2e-323}), FLOATS({0, 1})}},
       {"an int time", {m, LIST({I(0), F(1), F(2)}), FLOATS({0, 1, 0})}},
@@ -154,6 +156,8 @@ TEST(BiomechanicsFastPaths, Poiseuille) {
   const auto flow = [](double dP, double r, double L, double mu) { return std::vector<PyValue>{F(dP), F(r), F(L), F(mu)}; };
   std::vector<Case> cases = {
       {"worked example", flow(533.28954966, 0.002, 0.1, 0.0035)},
+      // The mean velocity lies next to a twelve-digit rounding edge, where its last bit shows.
+      {"velocity at a rounding edge", flow(533.28954966, 0.0018845883835694696, 0.1, 0.0035)},
       {"wide vessel", flow(1e4, 1e77, 1.0, 1.0)},
       // r ** 4 overflows: Overflow, not a refusal.
       {"radius overflows", flow(1e4, 1e80, 1.0, 1.0)},
