@@ -2,6 +2,12 @@
 // adults of 10 to 400 kg and 0.5 to 2.8 m.
 #include "bms/procedures/biomechanics/bmr.h"
 
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "bms/procedures/biomechanics/float_checks.h"
+#include "bms/procedures/float_fast.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -36,9 +42,47 @@ PyResult harris_benedict(double c0, double cm, double ch, double ca, const PyVal
   return ov::py::py_sub(s2, ta);
 }
 
+constexpr double KCAL_DAY_TO_W = 0.04842592592592593;
+
+// ((c0 + cm * m) + ch * h_cm) - ca * age on binary64 numbers.
+double harris_benedict_f64(double c0, double cm, double ch, double ca, double m, double h_cm, double age,
+                           CountedF64& c) {
+  return c.sub(c.add(c.add(c0, c.mul(cm, m)), c.mul(ch, h_cm)), c.mul(ca, age));
+}
+
+// Float mass, height and age and known sex and equation texts that pass the checks (eight
+// steps), then h * 100.0, the six operations of the equation and the two conversions: seventeen.
+std::optional<PyValue> bmr_f64(const PyValue& m, const PyValue& h, const PyValue& age, const PyValue& sex,
+                               const PyValue& equation) {
+  const auto x = float_args(m, h, age);
+  if (!x || !sex.is(ov::py::Tag::Str) || !equation.is(ov::py::Tag::Str) || !ov::py::detail::compare_guard_open())
+    return std::nullopt;
+  const auto [mv, hv, av] = *x;
+  const std::string_view s = sex.str(), e = equation.str();
+  const bool male = s == "male", mifflin = e == "mifflin_st_jeor";
+  if (!(male || s == "female") || !(mifflin || e == "harris_benedict_revised")) return std::nullopt;
+  CountedF64 c;
+  if (!positive_f64(c, {mv, hv}) || !c.le(0.5, hv) || !c.le(hv, 2.8) || !c.le(10, mv) || !c.le(mv, 400) ||
+      !std::isfinite(av) || !c.le(18, av) || !c.le(av, 120))
+    return std::nullopt;
+  const double h_cm = c.mul(hv, 100.0);
+  double bmr;
+  if (mifflin) {
+    bmr = c.add(c.sub(c.add(c.mul(10.0, mv), c.mul(6.25, h_cm)), c.mul(5.0, av)), male ? 5.0 : -161.0);
+  } else if (male) {
+    bmr = harris_benedict_f64(88.362, 13.397, 4.799, 5.677, mv, h_cm, av, c);
+  } else {
+    bmr = harris_benedict_f64(447.593, 9.247, 3.098, 4.33, mv, h_cm, av, c);
+  }
+  const double watts = c.mul(bmr, KCAL_DAY_TO_W);
+  const double mj = c.mul(bmr, 0.004184);
+  if (!c.finish()) return std::nullopt;
+  return finished_floats({{"BMR_kcal_day", bmr}, {"BMR_W", watts}, {"BMR_MJ_day", mj}});
+}
+
 }  // namespace
 
-PyResult kcal_day_to_w_init() { return float_value(0.04842592592592593); }
+PyResult kcal_day_to_w_init() { return float_value(KCAL_DAY_TO_W); }
 PyResult kcal_day_to_w_get() { return module_constant<&kcal_day_to_w_init>(); }
 
 PyResult bmr_equations_init() {
@@ -48,6 +92,7 @@ PyResult bmr_equations_get() { return module_constant<&bmr_equations_init>(); }
 
 PyResult bmed_bmr(const PyValue& m, const PyValue& h, const PyValue& age, const PyValue& sex,
                   const PyValue& equation) {
+  if (std::optional<PyValue> fast = bmr_f64(m, h, age, sex, equation)) return std::move(*fast);
   OV_TRY(_positive("the mass and the height", {m, h}));
   bool in_range = OV_TRY(within(float_value(0.5), h, float_value(2.8)));
   if (in_range) in_range = OV_TRY(within(PyValue::from_int(10), m, PyValue::from_int(400)));

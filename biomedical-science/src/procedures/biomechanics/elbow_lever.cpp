@@ -2,6 +2,10 @@
 // the joint reaction's components and magnitude.
 #include "bms/procedures/biomechanics/elbow_lever.h"
 
+#include <cmath>
+
+#include "bms/procedures/biomechanics/float_checks.h"
+#include "bms/procedures/float_fast.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -15,11 +19,31 @@ constexpr std::string_view MSG_NO_LOAD = "there is no load";
 constexpr std::string_view MSG_ANGLE = "the muscle angle must lie between 0 and 180 degrees";
 constexpr double PI = 3.141592653589793;
 
+using ov::pymath::MathFn;
+
 }  // namespace
 
 PyResult bmed_elbow_lever_muscle_force(const PyValue& W, const PyValue& d_load, const PyValue& W_arm,
                                        const PyValue& d_arm, const PyValue& d_muscle, const PyValue& theta) {
   using namespace ov::py;
+  // Floats that pass the checks (nine steps: five signs, the load and its sign, two of theta),
+  // then eleven more; a zero lever arm is the general path's ZeroDivision.
+  if (const auto x = float_args(W, d_load, W_arm, d_arm, d_muscle, theta)) {
+    const auto [w, dl, wa, da, dm, th] = *x;
+    CountedF64 c;
+    if (nonnegative_f64(c, {w, wa}) && positive_f64(c, {dl, da, dm}) && c.lt(0, c.add(w, wa)) && c.lt(0, th) &&
+        c.lt(th, PI)) {
+      const double sin_t = c.fn(MathFn::Sin, th);
+      const double cos_t = c.fn(MathFn::Cos, th);
+      const double moment = c.add(c.mul(w, dl), c.mul(wa, da));
+      const double force = c.div(moment, c.mul(dm, sin_t));
+      double r_x = c.mul(force, cos_t);
+      const double r_y = c.sub(c.add(w, wa), c.mul(force, sin_t));
+      if (c.le(std::fabs(r_x), c.mul(1e-12, force))) r_x = 0.0;
+      const double r = hypot_f64(r_x, r_y);
+      if (c.finish()) return finished_floats({{"F_muscle", force}, {"R_x", r_x}, {"R_y", r_y}, {"R", r}});
+    }
+  }
   OV_TRY(_nonnegative("the weights W and W_arm", {W, W_arm}));
   OV_TRY(_positive("the distances d_load, d_arm and d_muscle", {d_load, d_arm, d_muscle}));
   const PyValue zero = PyValue::from_int(0);

@@ -3,12 +3,43 @@
 // the power, which is an internal error and not a refusal.
 #include "bms/procedures/biomechanics/poiseuille.h"
 
+#include <optional>
+
+#include "bms/procedures/biomechanics/float_checks.h"
+#include "bms/procedures/float_fast.h"
 #include "ov/py/ops.h"
 
 namespace bms {
 
+namespace {
+
+// The flow on binary64 numbers that passed the checks: the nineteen operations below in the
+// general path's order. r ** 4 and 8.0 * mu are formed twice there, the same operations on the
+// same numbers, so the second of each is the first's bits and one more step.
+std::optional<PyValue> flow_f64(double dP, double r, double L, double mu, CountedF64& c) {
+  constexpr double pi = 3.141592653589793;
+  const double r4 = pow_f64(c, r, 4);
+  const double eight_mu = c.mul(8.0, mu);
+  const double q = c.div(c.mul(c.mul(pi, r4), dP), c.mul(eight_mu, L));
+  const double v_mean = c.div(q, c.mul(c.mul(pi, r), r));
+  const double tau = c.div(c.mul(c.mul(4.0, mu), q), c.mul(pi, pow_f64(c, r, 3)));
+  c.steps += 2;  // 8.0 * mu and r ** 4 again
+  const double r_hyd = c.div(c.mul(eight_mu, L), c.mul(pi, r4));
+  if (!c.finish()) return std::nullopt;
+  return finished_floats({{"Q", q}, {"v_mean", v_mean}, {"tau_wall", tau}, {"R_hyd", r_hyd}});
+}
+
+}  // namespace
+
 PyResult bmed_poiseuille_vessel_flow(const PyValue& dP, const PyValue& r, const PyValue& L, const PyValue& mu) {
   using namespace ov::py;
+  if (const auto x = float_args(dP, r, L, mu)) {
+    const auto [dv, rv, lv, mv] = *x;
+    CountedF64 c;
+    if (positive_f64(c, {dv, rv, lv, mv})) {
+      if (std::optional<PyValue> fast = flow_f64(dv, rv, lv, mv, c)) return std::move(*fast);
+    }
+  }
   OV_TRY(_positive("dP, r, L and mu", {dP, r, L, mu}));
   const PyValue pi = PyValue::from_float(3.141592653589793);
   const PyValue eight = PyValue::from_float(8.0);

@@ -4,6 +4,8 @@
 // as they are.
 #include "bms/procedures/biomechanics/viscoelastic.h"
 
+#include "bms/procedures/biomechanics/float_checks.h"
+#include "bms/procedures/float_fast.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
 
@@ -18,6 +20,20 @@ constexpr std::string_view TIME_WHAT = "the time t";
 PyResult bmed_sls_stress_relaxation(const PyValue& eps0, const PyValue& E_inf, const PyValue& E1, const PyValue& eta,
                                     const PyValue& t) {
   using namespace ov::py;
+  // Floats that pass the checks (five steps), then six more: (-E1) * t, / eta, E1 * decay,
+  // E_inf + arm, eps0 * modulus, eps0 * E_inf.
+  if (const auto x = float_args(eps0, E_inf, E1, eta, t)) {
+    const auto [e0, ei, e1, et, tv] = *x;
+    CountedF64 c;
+    if (positive_f64(c, {e0, ei, e1, et}) && nonnegative_f64(c, {tv})) {
+      const double exponent = c.div(c.mul(-e1, tv), et);
+      const double decay = c.exp(exponent);
+      const double modulus = c.add(ei, c.mul(e1, decay));
+      const double stress = c.mul(e0, modulus);
+      const double stress_inf = c.mul(e0, ei);
+      if (c.finish()) return finished_floats({{"stress", stress}, {"stress_inf", stress_inf}});
+    }
+  }
   OV_TRY(_positive("eps0, E_inf, E1 and eta", {eps0, E_inf, E1, eta}));
   OV_TRY(_nonnegative(TIME_WHAT, {t}));
   PyValue neg_e1 = OV_TRY(py_neg(E1));
@@ -34,6 +50,21 @@ PyResult bmed_sls_stress_relaxation(const PyValue& eps0, const PyValue& E_inf, c
 PyResult bmed_sls_creep(const PyValue& sigma, const PyValue& E_inf, const PyValue& E1, const PyValue& eta,
                         const PyValue& t) {
   using namespace ov::py;
+  // Floats that pass the checks (five steps), then eleven more; a zero E_inf * E1 or tau_c is
+  // the general path's ZeroDivision.
+  if (const auto x = float_args(sigma, E_inf, E1, eta, t)) {
+    const auto [sg, ei, e1, et, tv] = *x;
+    CountedF64 c;
+    if (positive_f64(c, {sg, ei, e1, et}) && nonnegative_f64(c, {tv})) {
+      const double tau_c = c.div(c.mul(et, c.add(ei, e1)), c.mul(ei, e1));
+      const double strain_inf = c.div(sg, ei);
+      const double instant = c.div(sg, c.add(ei, e1));
+      const double span = c.sub(strain_inf, instant);
+      const double factor = c.exp(c.div(-tv, tau_c));
+      const double strain = c.sub(strain_inf, c.mul(span, factor));
+      if (c.finish()) return finished_floats({{"strain", strain}, {"strain_inf", strain_inf}});
+    }
+  }
   OV_TRY(_positive("sigma, E_inf, E1 and eta", {sigma, E_inf, E1, eta}));
   OV_TRY(_nonnegative(TIME_WHAT, {t}));
   PyValue springs = OV_TRY(py_add(E_inf, E1));
@@ -56,6 +87,18 @@ PyResult bmed_sls_creep(const PyValue& sigma, const PyValue& E_inf, const PyValu
 
 PyResult bmed_kelvin_voigt_creep(const PyValue& sigma, const PyValue& E, const PyValue& eta, const PyValue& t) {
   using namespace ov::py;
+  // Floats that pass the checks (four steps), then sigma / E, (-E) * t, / eta and the product:
+  // eight in all.
+  if (const auto x = float_args(sigma, E, eta, t)) {
+    const auto [sg, e, et, tv] = *x;
+    CountedF64 c;
+    if (positive_f64(c, {sg, e, et}) && nonnegative_f64(c, {tv})) {
+      const double final_strain = c.div(sg, e);
+      const double m = expm1_f64(c, c.div(c.mul(-e, tv), et));
+      const double strain = c.mul(final_strain, -m);
+      if (c.finish()) return finished_floats({{"strain", strain}});
+    }
+  }
   OV_TRY(_positive("sigma, E and eta", {sigma, E, eta}));
   OV_TRY(_nonnegative(TIME_WHAT, {t}));
   PyValue final_strain = OV_TRY(py_truediv(sigma, E));

@@ -3,6 +3,11 @@
 // phase and modulus come out of atan2 and hypot of two plain floats).
 #include "bms/procedures/biomechanics/windkessel.h"
 
+#include <cmath>
+#include <string_view>
+
+#include "bms/procedures/biomechanics/float_checks.h"
+#include "bms/procedures/float_fast.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -18,11 +23,25 @@ constexpr std::string_view MSG_NEEDS_ZC = "the three-element model needs the cha
 constexpr std::string_view MSG_NO_ZC = "Zc belongs to the three-element model, not the two-element model";
 constexpr double PI = 3.141592653589793;
 
+using ov::pymath::MathFn;
+
 }  // namespace
 
 PyResult bmed_windkessel_diastolic_decay(const PyValue& P0, const PyValue& Pv, const PyValue& R, const PyValue& C,
                                          const PyValue& t) {
   using namespace ov::py;
+  // Floats that pass the checks (six steps), then P0 - Pv, R * C, (-t) / rc, span * decay and
+  // Pv + excess: eleven in all.
+  if (const auto x = float_args(P0, Pv, R, C, t)) {
+    const auto [p0, pv, rv, cv, tv] = *x;
+    CountedF64 c;
+    if (positive_f64(c, {p0, rv, cv}) && nonnegative_f64(c, {pv, tv}) && c.lt(pv, p0)) {
+      const double span = c.sub(p0, pv);
+      const double decay = c.exp(c.div(-tv, c.mul(rv, cv)));
+      const double p = c.add(pv, c.mul(span, decay));
+      if (c.finish()) return finished_floats({{"P", p}});
+    }
+  }
   OV_TRY(_positive("P0, R and C", {P0, R, C}));
   OV_TRY(_nonnegative("the venous pressure Pv and the time t", {Pv, t}));
   PyValue above = OV_TRY(py_lt(Pv, P0));
@@ -42,6 +61,32 @@ PyResult bmed_windkessel_diastolic_decay(const PyValue& P0, const PyValue& Pv, c
 PyResult bmed_windkessel_input_impedance(const PyValue& model, const PyValue& R, const PyValue& C, const PyValue& f,
                                          const PyValue& Zc) {
   using namespace ov::py;
+  // Floats R, C and f and a known model with its Zc (a float for three elements, None for two)
+  // that pass the checks (three steps, four with Zc), then twelve more.
+  if (const auto x = float_args(R, C, f); x && model.is(Tag::Str) && detail::compare_guard_open()) {
+    const auto [rv, cv, fv] = *x;
+    const std::string_view name = model.str();
+    const bool three_element = name == "three_element";
+    CountedF64 c;
+    bool ok = (three_element || name == "two_element") && positive_f64(c, {rv, cv, fv});
+    double z = 0.0;
+    if (ok && three_element) {
+      ok = Zc.is(Tag::Float) && positive_f64(c, {Zc.as_float()});
+      if (ok) z = Zc.as_float();
+    } else if (ok) {
+      ok = Zc.is_none();
+    }
+    if (ok) {
+      const double omega = c.mul(c.mul(2.0, PI), fv);
+      const double xv = c.mul(c.mul(omega, rv), cv);
+      const double d = c.add(1.0, pow_f64(c, xv, 2));
+      const double real = c.add(c.div(rv, d), z);
+      const double imag = c.div(c.mul(c.mul(c.mul(-omega, rv), rv), cv), d);
+      const double modulus = hypot_f64(real, imag);
+      const double phase = c.fn(MathFn::Degrees, std::atan2(imag, real));
+      if (c.finish()) return finished_floats({{"Z_mod", modulus}, {"phase_deg", phase}});
+    }
+  }
   OV_TRY(_positive("R, C and f", {R, C, f}));
   const PyValue three = PyValue::new_str("three_element");
   const PyValue models = PyValue::new_tuple({PyValue::new_str("two_element"), three});
