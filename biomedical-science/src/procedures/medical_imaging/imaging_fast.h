@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -38,10 +39,20 @@ class FloatOutputs {
   FloatOutputs& operator=(const FloatOutputs&) = delete;
 
   PyValue finished(const std::array<double, N>& values) const {
-    std::vector<ov::py::DictEntry> out;
-    out.reserve(N);
-    for (size_t i = 0; i < N; ++i)
-      out.push_back({alive_ ? keys_[i] : PyValue::new_str(names_[i]), PyValue::from_float(round12_float(values[i]))});
+    // Each key and float is made in its slot (over the None placed there): a value made aside
+    // and moved or swapped in is read back whole just after its halves were stored, which stalls.
+    std::vector<ov::py::DictEntry> out(N);
+    for (size_t i = 0; i < N; ++i) {
+      PyValue& key = out[i].key;
+      key.~PyValue();
+      if (alive_)
+        ::new (static_cast<void*>(&key)) PyValue(keys_[i]);
+      else
+        ::new (static_cast<void*>(&key)) PyValue(PyValue::new_str(names_[i]));
+      PyValue& value = out[i].value;
+      value.~PyValue();
+      ::new (static_cast<void*>(&value)) PyValue(PyValue::from_float(round12_float(values[i])));
+    }
     return PyValue::new_dict(std::move(out));
   }
 

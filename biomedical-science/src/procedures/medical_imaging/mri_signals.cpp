@@ -56,7 +56,7 @@ ov::py::Result<bool> flip_in_range(const PyValue& alpha) {
 using ov::pymath::MathFn;
 
 // exp(-a / b) on binary64 numbers, as exp_of_ratio forms it: one step, the division.
-double exp_of_ratio_f64(double a, double b, CountedF64& k) { return k.fn(MathFn::Exp, k.div(-a, b)); }
+double exp_of_ratio_f64(double a, double b, CountedF64& k) { return k.exp(k.div(-a, b)); }
 
 // Every input a float that passes the positivity tests (a step each) and TE < TR (one): the
 // general path's four operations in its order.
@@ -111,7 +111,7 @@ std::optional<PyValue> inversion_recovery_fast(const PyValue& T1, const PyValue&
   const double inverted = exp_of_ratio_f64(ti, t1, k);
   const double mz = k.add(k.sub(1.0, k.mul(2.0, inverted)), E);
   const double ratio = k.div(2.0, k.add(1.0, E));
-  const double ti_null = k.mul(t1, k.fn(MathFn::Log, ratio));
+  const double ti_null = k.mul(t1, k.log(ratio));
   if (!k.finish()) return std::nullopt;
   thread_local const FloatOutputs<2> outputs({"Mz_ratio", "TI_null"});
   return outputs.finished({mz, ti_null});

@@ -17,8 +17,6 @@ namespace {
 constexpr double PI = 3.141592653589793;
 constexpr double FWHM_PER_SIGMA = 2.3548200450309493;
 
-using ov::pymath::MathFn;
-
 // Both inputs floats, the FWHM finite and above zero and f finite and not below zero (a step
 // each): the general path's ten operations in its order.
 std::optional<PyValue> psf_mtf_fast(const PyValue& fwhm, const PyValue& f) {
@@ -37,7 +35,7 @@ std::optional<PyValue> psf_mtf_fast(const PyValue& fwhm, const PyValue& f) {
   e = k.mul(e, sigma);
   e = k.mul(e, fv);
   e = k.mul(e, fv);
-  const double mtf = k.fn(MathFn::Exp, e);
+  const double mtf = k.exp(e);
   const double root = k.sqrt(k.div(LN2, 2.0));
   const double f50 = k.div(root, k.mul(PI, sigma));
   if (!k.finish()) return std::nullopt;
