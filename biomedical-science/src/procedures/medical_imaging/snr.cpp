@@ -63,9 +63,10 @@ PyResult count_for_target(const PyValue& SNR1, const PyValue& SNR_target) {
 // within the limit (seven steps: its positivity test, the ratio, its square, 1 - 1e-12, the
 // product, the test against the limit, max(1, ceil)); then SNR1 * sqrt(n), one more. A count of at
 // most 10 million is exact as a double, so sqrt and float() of it read the very same number.
+// The comparisons of ints take their inline route only while the comparison guard is open.
 std::optional<PyValue> snr_fast(const PyValue& SNR1, const PyValue& N, const PyValue& SNR_target) {
   using ov::py::Tag;
-  if (!t_fast_paths || !SNR1.is(Tag::Float)) return std::nullopt;
+  if (!t_fast_paths || !ov::py::detail::compare_guard_open() || !SNR1.is(Tag::Float)) return std::nullopt;
   const double s1 = SNR1.as_float();
   if (!(std::isfinite(s1) && 0 < s1)) return std::nullopt;
   CountedF64 k;
