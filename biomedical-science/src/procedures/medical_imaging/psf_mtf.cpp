@@ -2,6 +2,11 @@
 // and the frequency f50 = sqrt(ln 2 / 2)/(pi sigma) where the transfer falls to one half.
 #include "bms/procedures/medical_imaging/psf_mtf.h"
 
+#include <cmath>
+#include <optional>
+
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/medical_imaging/imaging_fast.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
 
@@ -10,14 +15,42 @@ namespace bms {
 namespace {
 
 constexpr double PI = 3.141592653589793;
+constexpr double FWHM_PER_SIGMA = 2.3548200450309493;
+
+// Both inputs floats, the FWHM finite and above zero and f finite and not below zero (a step
+// each): the general path's ten operations in its order.
+std::optional<PyValue> psf_mtf_fast(const PyValue& fwhm, const PyValue& f) {
+  const auto x = float_args(fwhm, f);
+  if (!x) return std::nullopt;
+  const auto [w, fv] = *x;
+  if (!(std::isfinite(w) && 0 < w && std::isfinite(fv) && 0 <= fv)) return std::nullopt;
+  CountedF64 k;
+  k.steps = 2;
+  const double sigma = k.div(w, FWHM_PER_SIGMA);
+  // pi ** 2 as the power operator gives it, formed once; its step is counted every time.
+  static const double pi_squared = CountedF64().pow(PI, 2);
+  ++k.steps;
+  double e = k.mul(-2.0, pi_squared);
+  e = k.mul(e, sigma);
+  e = k.mul(e, sigma);
+  e = k.mul(e, fv);
+  e = k.mul(e, fv);
+  const double mtf = k.exp(e);
+  const double root = k.sqrt(k.div(LN2, 2.0));
+  const double f50 = k.div(root, k.mul(PI, sigma));
+  if (!k.finish()) return std::nullopt;
+  thread_local const FloatOutputs<2> outputs({"MTF", "f50"});
+  return outputs.finished({mtf, f50});
+}
 
 }  // namespace
 
 // 2 sqrt(2 ln 2), correctly rounded.
-PyResult fwhm_per_sigma_init() { return PyValue::from_float(2.3548200450309493); }
+PyResult fwhm_per_sigma_init() { return PyValue::from_float(FWHM_PER_SIGMA); }
 PyResult fwhm_per_sigma_get() { return module_constant<&fwhm_per_sigma_init>(); }
 
 PyResult bmed_gaussian_psf_mtf(const PyValue& fwhm, const PyValue& f) {
+  if (std::optional<PyValue> fast = psf_mtf_fast(fwhm, f)) return std::move(*fast);
   OV_TRY(_positive("the FWHM", {fwhm}));
   OV_TRY(_nonnegative("the spatial frequency f", {f}));
   const PyValue pi = PyValue::from_float(PI);

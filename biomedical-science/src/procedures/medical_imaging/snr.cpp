@@ -3,8 +3,12 @@
 // lifted just above a whole number (0.3 -> 2.1 gives 49.000000000000014) still asks for 49.
 #include "bms/procedures/medical_imaging/snr.h"
 
+#include <cmath>
+#include <optional>
 #include <utility>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/medical_imaging/imaging_fast.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -54,10 +58,50 @@ PyResult count_for_target(const PyValue& SNR1, const PyValue& SNR_target) {
   return py_min_max(both, true);
 }
 
+// SNR1 a float that passes its positivity test (one step) and either N an int from 1 to 10
+// million (three steps: 1 <= N, 10 ** 7, N <= 10 ** 7) or the target a float whose count stays
+// within the limit (seven steps: its positivity test, the ratio, its square, 1 - 1e-12, the
+// product, the test against the limit, max(1, ceil)); then SNR1 * sqrt(n), one more. A count of at
+// most 10 million is exact as a double, so sqrt and float() of it read the very same number.
+// The comparisons of ints take their inline route only while the comparison guard is open.
+std::optional<PyValue> snr_fast(const PyValue& SNR1, const PyValue& N, const PyValue& SNR_target) {
+  using ov::py::Tag;
+  if (!t_fast_paths || !ov::py::detail::compare_guard_open() || !SNR1.is(Tag::Float)) return std::nullopt;
+  const double s1 = SNR1.as_float();
+  if (!(std::isfinite(s1) && 0 < s1)) return std::nullopt;
+  CountedF64 k;
+  k.steps = 1;
+  double n = 0;
+  if (N.is(Tag::Int) && SNR_target.is_none()) {
+    const int64_t count = N.as_int();
+    if (count < 1 || count > MAX_AVERAGES) return std::nullopt;
+    k.steps += 3;
+    n = static_cast<double>(count);
+  } else if (N.is_none() && SNR_target.is(Tag::Float)) {
+    const double target = SNR_target.as_float();
+    if (!(std::isfinite(target) && 0 < target)) return std::nullopt;
+    k.steps += 1;
+    const double r2 = k.pow(k.div(target, s1), 2);
+    const double x = k.mul(r2, k.sub(1.0, 1e-12));
+    if (k.lt(static_cast<double>(MAX_AVERAGES), x)) return std::nullopt;
+    // 0 <= x <= 10 million: its ceiling is a whole number the double holds exactly.
+    const double up = std::ceil(x);
+    n = k.lt(1.0, up) ? up : 1.0;
+  } else {
+    return std::nullopt;
+  }
+  const double root = k.sqrt(n);
+  const double snr = k.mul(s1, root);
+  if (!k.finish()) return std::nullopt;
+  thread_local const FloatOutputs<3> outputs({"SNR", "gain", "N"});
+  return outputs.finished({snr, root, n});
+}
+
 }  // namespace
 
 PyResult bmed_snr_averaging(const PyValue& SNR1, const PyValue& N, const PyValue& SNR_target) {
   using namespace ov::py;
+  if (std::optional<PyValue> fast = snr_fast(SNR1, N, SNR_target)) return std::move(*fast);
   OV_TRY(_positive("the single-acquisition SNR", {SNR1}));
   const bool no_n = N.is_none(), no_target = SNR_target.is_none();
   OV_TRY(_require(!value_eq(PyValue::from_bool(no_n), PyValue::from_bool(no_target)), MSG_ONE_OF));
