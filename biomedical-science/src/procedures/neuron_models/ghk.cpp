@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bms/procedures/float_fast.h"
+#include "bms/procedures/neuron_models/float_outputs.h"
 #include "bms/procedures/neuron_models/hh_rates.h"
 #include "bms/procedures/neuron_models/neuron_constants.h"
 #include "ov/py/builtins.h"
@@ -69,7 +70,7 @@ std::optional<PyValue> voltage_f64(const PyValue& T, const PyValue& PK, const Py
   const double prefactor = c.div(c.mul(GAS_CONSTANT, t), FARADAY);
   const double v_m = c.mul(prefactor, c.log(c.div(numerator, denominator)));
   if (!c.finish()) return std::nullopt;
-  return finished_floats({{"V_m", v_m}});
+  return finished_keyed<"V_m">({v_m});
 }
 
 // The current density on binary64 numbers for float P, C_in, C_out, V and T and an int z that
@@ -93,7 +94,7 @@ std::optional<PyValue> current_f64(const PyValue& P, const PyValue& z, const PyV
   const double out = c.mul(c_out, ghk_g_f64(-u, c));
   const double current = c.mul(s, c.sub(in, out));
   if (!c.finish()) return std::nullopt;
-  return finished_floats({{"I", current}});
+  return finished_keyed<"I">({current});
 }
 
 }  // namespace

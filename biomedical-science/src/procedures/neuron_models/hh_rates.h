@@ -2,6 +2,7 @@
 // convention with rest near -65 mV), shared by every Hodgkin-Huxley procedure.
 #pragma once
 
+#include <cmath>
 #include <utility>
 
 #include "bms/procedures/float_fast.h"
@@ -37,7 +38,11 @@ std::pair<double, double> hh_n_rates_f64(double v, CountedF64& c);
 inline double ghk_g_f64(double u, CountedF64& c) {
   if (!ov::py::detail::compare_guard_open()) c.ok = false;
   if (u == 0.0) return 1.0;
-  return c.div(u, -c.fn(ov::pymath::MathFn::Expm1, -u));
+  // math.expm1 fails where a finite argument gives an infinity (or a NaN, which it never does).
+  const double x = -u;
+  const double e = ov::pymath::f64_expm1(x);
+  if (std::isfinite(x) && !std::isfinite(e)) c.ok = false;
+  return c.div(u, -e);
 }
 
 // alpha / (alpha + beta) on binary64 numbers, as hh_gate_steady.

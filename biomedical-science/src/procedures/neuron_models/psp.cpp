@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bms/procedures/float_fast.h"
+#include "bms/procedures/neuron_models/float_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -66,7 +67,7 @@ std::optional<PyValue> psp_f64(const PyValue& tau_m, const PyValue& tau_s, const
   const double v_t = curve(time);
   const double v_peak = curve(t_peak);
   if (!c.finish()) return std::nullopt;
-  return finished_floats({{"V_t", v_t}, {"t_peak", t_peak}, {"V_peak", v_peak}});
+  return finished_keyed<"V_t", "t_peak", "V_peak">({v_t, t_peak, v_peak});
 }
 
 }  // namespace
