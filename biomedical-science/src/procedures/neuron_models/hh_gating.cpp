@@ -69,8 +69,9 @@ std::optional<PyValue> gating_f64(const PyValue& V) {
 }
 
 // The clamp on binary64 numbers for float inputs that pass every check: the two tests of gK_max
-// and t, the four range tests, two potentials in mV with their rates, and the 11 steps of the
-// relaxation and the conductance, 62 steps (one fewer for each rate at its removable singularity).
+// and t, the four range tests, two potentials in mV with their rates (22 steps each), and the 12
+// steps of the two steady states, the relaxation and the conductance, 62 steps (one fewer for each
+// rate at its removable singularity).
 // The m and h rates are not needed: their steps are tallied, their values not computed.
 std::optional<PyValue> clamp_f64(const PyValue& gK_max, const PyValue& V_hold, const PyValue& V_step,
                                  const PyValue& t) {
