@@ -3,8 +3,13 @@
 // cable cannot overflow and tends smoothly to the semi-infinite answer.
 #include "bms/procedures/neuron_models/cable.h"
 
+#include <cmath>
+#include <optional>
+#include <string_view>
 #include <utility>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/neuron_models/float_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -32,10 +37,59 @@ PyResult times_over(const PyValue& a, const PyValue& b, const PyValue& c) {
   return py_truediv(p, c);
 }
 
+// The cable on binary64 numbers: float Rm, Ri, d, x and V0 that pass their checks, a known end,
+// and no L for an infinite cable, a float L that passes its checks for a finite one. The four
+// tests, the eight steps of lambda and R_inf, then two more for an infinite cable (14 in all) or
+// sixteen for a finite one (28 in all).
+std::optional<PyValue> cable_f64(const PyValue& Rm, const PyValue& Ri, const PyValue& d, const PyValue& x,
+                                 const PyValue& V0, const PyValue& end, const PyValue& L) {
+  const auto a = float_args(Rm, Ri, d, x, V0);
+  // The end is matched by value_eq, which holds texts equal only while the comparison guard is open.
+  if (!a || !end.is(ov::py::Tag::Str) || !ov::py::detail::compare_guard_open()) return std::nullopt;
+  const std::string_view kind = end.str();
+  const bool infinite = kind == "infinite", sealed = kind == "sealed";
+  if (!(infinite || sealed || kind == "killed")) return std::nullopt;
+  if (infinite ? !L.is_none() : !L.is(ov::py::Tag::Float)) return std::nullopt;
+  const auto [rm, ri, dd, xx, v0] = *a;
+  if (!(std::isfinite(rm) && std::isfinite(ri) && std::isfinite(dd) && std::isfinite(xx) && std::isfinite(v0) &&
+        0 < rm && 0 < ri && 0 < dd && 0 <= xx))
+    return std::nullopt;
+  CountedF64 c;
+  c.steps += 4;
+  const double lambda = c.sqrt(c.div(c.mul(rm, dd), c.mul(4.0, ri)));
+  const double r_axial = c.div(c.mul(4.0, ri), c.mul(c.mul(PI, dd), dd));
+  const double r_inf = c.mul(r_axial, lambda);
+  const auto decay_over_f64 = [&](double y) { return c.exp(c.div(-y, lambda)); };
+  if (infinite) {
+    const double v_x = c.mul(v0, decay_over_f64(xx));
+    if (!c.finish()) return std::nullopt;
+    return finished_keyed<"V_x", "R_in">({v_x, r_inf});
+  }
+  const double l = L.as_float();
+  if (!(std::isfinite(l) && 0 < l)) return std::nullopt;
+  c.steps += 1;
+  if (!c.le(xx, l)) return std::nullopt;
+  const double ratio = c.div(l, lambda);
+  const double e1 = decay_over_f64(xx);
+  const double e2 = decay_over_f64(c.sub(c.mul(2.0, l), xx));
+  const double q = c.exp(c.mul(-2.0, ratio));
+  double v_x, r_in;
+  if (sealed) {
+    v_x = c.div(c.mul(v0, c.add(e1, e2)), c.add(1.0, q));
+    r_in = c.div(c.mul(r_inf, c.add(1.0, q)), c.sub(1.0, q));
+  } else {
+    v_x = c.div(c.mul(v0, c.sub(e1, e2)), c.sub(1.0, q));
+    r_in = c.div(c.mul(r_inf, c.sub(1.0, q)), c.add(1.0, q));
+  }
+  if (!c.finish()) return std::nullopt;
+  return finished_keyed<"V_x", "R_in">({v_x, r_in});
+}
+
 }  // namespace
 
 PyResult bmed_cable_steady_state(const PyValue& Rm, const PyValue& Ri, const PyValue& d, const PyValue& x,
                                  const PyValue& V0, const PyValue& end, const PyValue& L) {
+  if (std::optional<PyValue> fast = cable_f64(Rm, Ri, d, x, V0, end, L)) return std::move(*fast);
   OV_TRY(_positive("Rm, Ri and d", {Rm, Ri, d}));
   OV_TRY(_nonnegative("the position x", {x}));
   OV_TRY(_finite("V0", {V0}));

@@ -2,8 +2,13 @@
 // C_out g(-u)) so that V = 0 needs no special case and small potentials lose no digits.
 #include "bms/procedures/neuron_models/ghk.h"
 
+#include <cmath>
+#include <optional>
 #include <utility>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/neuron_models/float_outputs.h"
+#include "bms/procedures/neuron_models/hh_rates.h"
 #include "bms/procedures/neuron_models/neuron_constants.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
@@ -42,11 +47,63 @@ ov::py::Result<bool> valid_valence(const PyValue& z) {
   return small.as_bool();
 }
 
+// The voltage on binary64 numbers for ten floats that pass their checks: the ten tests, the two
+// weighted sums (five steps each) and the four steps of the prefactor and the product, 24 steps.
+std::optional<PyValue> voltage_f64(const PyValue& T, const PyValue& PK, const PyValue& PNa, const PyValue& PCl,
+                                   const PyValue& K_o, const PyValue& K_i, const PyValue& Na_o, const PyValue& Na_i,
+                                   const PyValue& Cl_o, const PyValue& Cl_i) {
+  const auto a = float_args(T, PK, PNa, PCl, K_o, K_i, Na_o, Na_i, Cl_o, Cl_i);
+  if (!a) return std::nullopt;
+  for (double v : *a)
+    if (!std::isfinite(v)) return std::nullopt;
+  const auto [t, pk, pna, pcl, ko, ki, nao, nai, clo, cli] = *a;
+  if (!(0 < t && 0 < pk && 0 <= pna && 0 <= pcl && 0 < ko && 0 < ki && 0 < nao && 0 < nai && 0 < clo && 0 < cli))
+    return std::nullopt;
+  CountedF64 c;
+  c.steps += 10;
+  const auto weighted_sum_f64 = [&](double p1, double c1, double p2, double c2, double p3, double c3) {
+    const double x = c.mul(p1, c1), y = c.mul(p2, c2), z = c.mul(p3, c3);
+    return c.add(c.add(x, y), z);
+  };
+  const double numerator = weighted_sum_f64(pk, ko, pna, nao, pcl, cli);
+  const double denominator = weighted_sum_f64(pk, ki, pna, nai, pcl, clo);
+  const double prefactor = c.div(c.mul(GAS_CONSTANT, t), FARADAY);
+  const double v_m = c.mul(prefactor, c.log(c.div(numerator, denominator)));
+  if (!c.finish()) return std::nullopt;
+  return finished_keyed<"V_m">({v_m});
+}
+
+// The current density on binary64 numbers for float P, C_in, C_out, V and T and an int z that
+// pass their checks: the five tests, the six steps of u and s, the two products of g, the
+// difference and the product, 15 steps, and one more for each g whose argument is not zero.
+std::optional<PyValue> current_f64(const PyValue& P, const PyValue& z, const PyValue& C_in, const PyValue& C_out,
+                                   const PyValue& V, const PyValue& T) {
+  const auto a = float_args(P, C_in, C_out, V, T);
+  if (!a || !z.is(Tag::Int)) return std::nullopt;
+  const int64_t valence = z.as_int();
+  const auto [p, c_in, c_out, v, t] = *a;
+  if (!(valence != 0 && -3 <= valence && valence <= 3 && std::isfinite(p) && std::isfinite(c_in) &&
+        std::isfinite(c_out) && std::isfinite(v) && std::isfinite(t) && 0 < p && 0 < t && 0 <= c_in && 0 <= c_out))
+    return std::nullopt;
+  CountedF64 c;
+  c.steps += 5;
+  const double zv = static_cast<double>(valence);
+  const double u = c.div(c.mul(c.mul(zv, FARADAY), v), c.mul(GAS_CONSTANT, t));
+  const double s = c.mul(c.mul(p, zv), FARADAY);
+  const double in = c.mul(c_in, ghk_g_f64(u, c));
+  const double out = c.mul(c_out, ghk_g_f64(-u, c));
+  const double current = c.mul(s, c.sub(in, out));
+  if (!c.finish()) return std::nullopt;
+  return finished_keyed<"I">({current});
+}
+
 }  // namespace
 
 PyResult bmed_ghk_voltage(const PyValue& T, const PyValue& PK, const PyValue& PNa, const PyValue& PCl,
                           const PyValue& K_o, const PyValue& K_i, const PyValue& Na_o, const PyValue& Na_i,
                           const PyValue& Cl_o, const PyValue& Cl_i) {
+  if (std::optional<PyValue> fast = voltage_f64(T, PK, PNa, PCl, K_o, K_i, Na_o, Na_i, Cl_o, Cl_i))
+    return std::move(*fast);
   OV_TRY(_positive("the temperature T and PK", {T, PK}));
   OV_TRY(_nonnegative("PNa and PCl", {PNa, PCl}));
   OV_TRY(_positive("every concentration", {K_o, K_i, Na_o, Na_i, Cl_o, Cl_i}));
@@ -65,6 +122,7 @@ PyResult bmed_ghk_voltage(const PyValue& T, const PyValue& PK, const PyValue& PN
 
 PyResult bmed_ghk_current_density(const PyValue& P, const PyValue& z, const PyValue& C_in, const PyValue& C_out,
                                   const PyValue& V, const PyValue& T) {
+  if (std::optional<PyValue> fast = current_f64(P, z, C_in, C_out, V, T)) return std::move(*fast);
   OV_TRY(_positive("the permeability P and the temperature T", {P, T}));
   bool valence_ok = OV_TRY(valid_valence(z));
   OV_TRY(_require(valence_ok, MSG_VALENCE));

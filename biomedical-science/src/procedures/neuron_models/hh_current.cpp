@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
 #include "bms/procedures/neuron_models/hh_rates.h"
 #include "bms/procedures/neuron_models/neuron_constants.h"
 #include "ov/engine/border.h"
@@ -18,7 +19,6 @@
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
 #include "ov/py/power.h"
-#include "ov/pymath/f64.h"
 
 namespace bms {
 
@@ -81,91 +81,38 @@ struct HhIvFn {
   }
 };
 
-// The current of _hh_iv below in binary64, for the case in which none of its operations can
-// fail: every argument a float but mpow an int, and every value on the way finite with no zero
-// divisor. Each operation is the one the general path applies, in its order, so the bits are the
-// same; its work steps are tallied as it goes (a zero argument of g skips g's division, as it does
-// there) and counted at once at the end, only when the budget holds them all, so that a budget
-// running out stops the general path at the very step it would stop at. Nothing, with nothing
-// counted, when the case does not hold.
-class FastIv {
- public:
-  std::optional<PyValue> run(const PyValue& v_, const PyValue& gna_, const PyValue& gk_, const PyValue& gl_,
-                             const PyValue& ena_, const PyValue& ek_, const PyValue& el_, const PyValue& mpow_) {
-    using ov::py::Tag;
-    for (const PyValue* x : {&v_, &gna_, &gk_, &gl_, &ena_, &ek_, &el_})
-      if (!x->is(Tag::Float)) return std::nullopt;
-    // g's test for zero is value_eq's, which reads two floats as == while its guard is open.
-    if (!mpow_.is(Tag::Int) || !ov::py::detail::compare_guard_open()) return std::nullopt;
-    const double v = v_.as_float();
-    if (!std::isfinite(v)) return std::nullopt;
-
-    const double alpha_n = scaled_g(v, 0.1, 55.0, 10.0);
-    const double beta_n = scaled_exp(v, 0.125, 65.0, 80.0);
-    const double alpha_m = scaled_g(v, 1.0, 40.0, 10.0);
-    const double beta_m = scaled_exp(v, 4.0, 65.0, 18.0);
-    const double alpha_h = scaled_exp(v, 0.07, 65.0, 20.0);
-    const double x_h = div(-add(v, 35.0), 10.0);
-    const double beta_h = div(1.0, add(1.0, exp(x_h)));
-    const double m_inf = steady(alpha_m, beta_m);
-    const double h_inf = steady(alpha_h, beta_h);
-    const double n_inf = steady(alpha_n, beta_n);
-
-    const double m_pow = pow(m_inf, static_cast<double>(mpow_.as_int()));
-    const double i_na = mul(mul(mul(gna_.as_float(), m_pow), h_inf), sub(v, ena_.as_float()));
-    const double n_pow = pow(n_inf, static_cast<double>(K_GATE_POWER));
-    const double i_k = mul(mul(gk_.as_float(), n_pow), sub(v, ek_.as_float()));
-    const double i_l = mul(gl_.as_float(), sub(v, el_.as_float()));
-    const double current = add(add(i_na, i_k), i_l);
-    if (!ok_) return std::nullopt;
-
-    if (!ov::py::take_work_steps(steps_)) return std::nullopt;
-    return PyValue::from_float(current);
-  }
-
- private:
-  uint64_t steps_ = 0;
-  bool ok_ = true;
-
-  double finite(double r) {
-    if (!std::isfinite(r)) ok_ = false;
-    return r;
-  }
-  double add(double a, double b) { ++steps_; return finite(a + b); }
-  double sub(double a, double b) { ++steps_; return finite(a - b); }
-  double mul(double a, double b) { ++steps_; return finite(a * b); }
-  double div(double a, double b) {
-    ++steps_;
-    if (b == 0.0) ok_ = false;
-    return finite(a / b);
-  }
-  double exp(double x) { return finite(ov::pymath::f64_exp(x)); }
-  double pow(double x, double y) {
-    ++steps_;
-    PyResult r = ov::py::float_pow(x, y);
-    if (!r || !r->is(ov::py::Tag::Float)) {
-      ok_ = false;
-      return 0.0;
-    }
-    return finite(r->as_float());
-  }
-  double steady(double alpha, double beta) { return div(alpha, add(alpha, beta)); }
-  double scaled_exp(double v, double factor, double shift, double scale) {
-    return mul(factor, exp(div(-add(v, shift), scale)));
-  }
-  double scaled_g(double v, double factor, double shift, double scale) {
-    const double u = div(add(v, shift), scale);
-    double g = 1.0;
-    if (u != 0.0) g = div(u, -finite(ov::pymath::f64_expm1(-u)));
-    return mul(factor, g);
-  }
-};
+// The current of _hh_iv below in binary64, when every argument is a float but mpow an int and v
+// is finite: the rates of hh_rates_f64, then each operation the general path applies, in its
+// order, so the bits are the same. The work steps are tallied as it goes and counted at once at
+// the end, only when no operation failed and the budget holds them all, so that the general path
+// words any failure and stops at the very step it would stop at. Nothing, with nothing counted,
+// otherwise.
+std::optional<PyValue> fast_iv(const PyValue& v_, const PyValue& gna_, const PyValue& gk_, const PyValue& gl_,
+                               const PyValue& ena_, const PyValue& ek_, const PyValue& el_, const PyValue& mpow_) {
+  const auto x = float_args(v_, gna_, gk_, gl_, ena_, ek_, el_);
+  if (!x || !mpow_.is(ov::py::Tag::Int)) return std::nullopt;
+  const auto [v, gna, gk, gl, ena, ek, el] = *x;
+  if (!std::isfinite(v)) return std::nullopt;
+  CountedF64 c;
+  const HhRatesF64 r = hh_rates_f64(v, c);
+  const double m_inf = hh_gate_steady_f64(r.alpha_m, r.beta_m, c);
+  const double h_inf = hh_gate_steady_f64(r.alpha_h, r.beta_h, c);
+  const double n_inf = hh_gate_steady_f64(r.alpha_n, r.beta_n, c);
+  const double m_pow = c.pow(m_inf, mpow_.as_int());
+  const double i_na = c.mul(c.mul(c.mul(gna, m_pow), h_inf), c.sub(v, ena));
+  const double n_pow = c.pow(n_inf, K_GATE_POWER);
+  const double i_k = c.mul(c.mul(gk, n_pow), c.sub(v, ek));
+  const double i_l = c.mul(gl, c.sub(v, el));
+  const double current = c.add(c.add(i_na, i_k), i_l);
+  if (!c.finish()) return std::nullopt;
+  return PyValue::from_float(current);
+}
 
 }  // namespace
 
 PyResult _hh_iv(const PyValue& v, const PyValue& gna, const PyValue& gk, const PyValue& gl, const PyValue& ena,
                 const PyValue& ek, const PyValue& el, const PyValue& mpow) {
-  if (std::optional<PyValue> fast = FastIv().run(v, gna, gk, gl, ena, ek, el, mpow)) return std::move(*fast);
+  if (std::optional<PyValue> fast = fast_iv(v, gna, gk, gl, ena, ek, el, mpow)) return std::move(*fast);
   HhRates rates = OV_TRY(hh_rate_values(v));
   PyValue m_inf = OV_TRY(hh_gate_steady(rates.alpha_m, rates.beta_m));
   PyValue h_inf = OV_TRY(hh_gate_steady(rates.alpha_h, rates.beta_h));

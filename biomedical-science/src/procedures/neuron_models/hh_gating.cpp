@@ -2,9 +2,13 @@
 // potentials are scaled by 1000 before they meet a rate and times by 1000 where they meet one.
 #include "bms/procedures/neuron_models/hh_gating.h"
 
+#include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/neuron_models/float_outputs.h"
 #include "bms/procedures/neuron_models/hh_rates.h"
 #include "bms/procedures/neuron_models/neuron_constants.h"
 #include "ov/py/compare.h"
@@ -42,9 +46,60 @@ PyResult n_rates_at(const PyValue& volts) {
   return pairs[2];
 }
 
+// -lo <= x <= hi on binary64 numbers, as within() compares them.
+bool within_f64(double lo_magnitude, double x, double hi, CountedF64& c) {
+  return c.le(-lo_magnitude, x) && c.le(x, hi);
+}
+
+// The steady states on binary64 numbers for a finite float V in range: V * 1000, the two range
+// tests, the rates and the three quotients, 30 steps (one fewer for each rate at its removable
+// singularity).
+std::optional<PyValue> gating_f64(const PyValue& V) {
+  const auto x = float_args(V);
+  if (!x || !std::isfinite((*x)[0])) return std::nullopt;
+  CountedF64 c;
+  const double vm = c.mul((*x)[0], 1000.0);
+  if (!within_f64(150.0, vm, 100.0, c)) return std::nullopt;
+  const HhRatesF64 r = hh_rates_f64(vm, c);
+  const double m_inf = hh_gate_steady_f64(r.alpha_m, r.beta_m, c);
+  const double h_inf = hh_gate_steady_f64(r.alpha_h, r.beta_h, c);
+  const double n_inf = hh_gate_steady_f64(r.alpha_n, r.beta_n, c);
+  if (!c.finish()) return std::nullopt;
+  return finished_keyed<"m_inf", "h_inf", "n_inf">({m_inf, h_inf, n_inf});
+}
+
+// The clamp on binary64 numbers for float inputs that pass every check: the two tests of gK_max
+// and t, the four range tests, two potentials in mV with their rates (22 steps each), and the 12
+// steps of the two steady states, the relaxation and the conductance, 62 steps (one fewer for each
+// rate at its removable singularity).
+// The m and h rates are not needed: their steps are tallied, their values not computed.
+std::optional<PyValue> clamp_f64(const PyValue& gK_max, const PyValue& V_hold, const PyValue& V_step,
+                                 const PyValue& t) {
+  const auto x = float_args(gK_max, V_hold, V_step, t);
+  if (!x) return std::nullopt;
+  const auto [g_max, v_hold, v_step, time] = *x;
+  if (!(std::isfinite(g_max) && std::isfinite(v_hold) && std::isfinite(v_step) && std::isfinite(time) && 0 < g_max &&
+        0 <= time))
+    return std::nullopt;
+  CountedF64 c;
+  c.steps += 2;
+  if (!within_f64(0.15, v_hold, 0.1, c) || !within_f64(0.15, v_step, 0.1, c)) return std::nullopt;
+  const auto [alpha_hold, beta_hold] = hh_n_rates_f64(c.mul(v_hold, 1000.0), c);
+  const auto [alpha, beta] = hh_n_rates_f64(c.mul(v_step, 1000.0), c);
+  const double n0 = hh_gate_steady_f64(alpha_hold, beta_hold, c);
+  const double n_inf = c.div(alpha, c.add(alpha, beta));
+  const double gap = c.sub(n_inf, n0);
+  const double exponent = c.mul(c.mul(-c.add(alpha, beta), time), 1000.0);
+  const double n = c.sub(n_inf, c.mul(gap, c.exp(exponent)));
+  const double g_k = c.mul(g_max, c.pow(n, 4));
+  if (!c.finish()) return std::nullopt;
+  return finished_keyed<"g_K", "n">({g_k, n});
+}
+
 }  // namespace
 
 PyResult bmed_hh_gating_steady_state(const PyValue& V) {
+  if (std::optional<PyValue> fast = gating_f64(V)) return std::move(*fast);
   OV_TRY(_finite("V", {V}));
   PyValue vm = OV_TRY(py_mul(V, float_value(1000.0)));
   bool in_range = OV_TRY(within(150.0, vm, 100.0));
@@ -59,6 +114,7 @@ PyResult bmed_hh_gating_steady_state(const PyValue& V) {
 
 PyResult bmed_hh_potassium_conductance_clamp(const PyValue& gK_max, const PyValue& V_hold, const PyValue& V_step,
                                              const PyValue& t) {
+  if (std::optional<PyValue> fast = clamp_f64(gK_max, V_hold, V_step, t)) return std::move(*fast);
   OV_TRY(_positive("gK_max", {gK_max}));
   OV_TRY(_finite("V_hold and V_step", {V_hold, V_step}));
   OV_TRY(_nonnegative("the time t", {t}));

@@ -32,7 +32,47 @@ PyResult scaled_g(const PyValue& v, double factor, double shift, double scale) {
   return py_mul(float_value(factor), g);
 }
 
+// The two forms above on binary64 numbers.
+double scaled_exp_f64(double v, double factor, double shift, double scale, CountedF64& c) {
+  return c.mul(factor, c.exp(c.div(-c.add(v, shift), scale)));
+}
+double scaled_g_f64(double v, double factor, double shift, double scale, CountedF64& c) {
+  return c.mul(factor, ghk_g_f64(c.div(c.add(v, shift), scale), c));
+}
+double beta_h_f64(double v, CountedF64& c) {
+  return c.div(1.0, c.add(1.0, c.exp(c.div(-c.add(v, 35.0), 10.0))));
+}
+
+// A potential above which no rate fails: the first failure, the Overflow of beta_h's
+// exponential, comes below -7132 mV.
+constexpr double SAFE_RATES_MV = -1000.0;
+
 }  // namespace
+
+HhRatesF64 hh_rates_f64(double v, CountedF64& c) {
+  HhRatesF64 r;
+  r.alpha_n = scaled_g_f64(v, 0.1, 55.0, 10.0, c);
+  r.beta_n = scaled_exp_f64(v, 0.125, 65.0, 80.0, c);
+  r.alpha_m = scaled_g_f64(v, 1.0, 40.0, 10.0, c);
+  r.beta_m = scaled_exp_f64(v, 4.0, 65.0, 18.0, c);
+  r.alpha_h = scaled_exp_f64(v, 0.07, 65.0, 20.0, c);
+  r.beta_h = beta_h_f64(v, c);
+  return r;
+}
+
+std::pair<double, double> hh_n_rates_f64(double v, CountedF64& c) {
+  if (!(v >= SAFE_RATES_MV)) {
+    const HhRatesF64 r = hh_rates_f64(v, c);
+    return {r.alpha_n, r.beta_n};
+  }
+  const double alpha_n = scaled_g_f64(v, 0.1, 55.0, 10.0, c);
+  const double beta_n = scaled_exp_f64(v, 0.125, 65.0, 80.0, c);
+  // alpha_m: the sum, the quotient u, g's division unless u is zero, and the product; beta_m and
+  // alpha_h: three steps each; beta_h: four.
+  const bool m_singular = (v + 40.0) / 10.0 == 0.0;
+  c.steps += (m_singular ? 3 : 4) + 3 + 3 + 4;
+  return {alpha_n, beta_n};
+}
 
 ov::py::Result<HhRates> hh_rate_values(const PyValue& v) {
   PyValue alpha_n = OV_TRY(scaled_g(v, 0.1, 55.0, 10.0));

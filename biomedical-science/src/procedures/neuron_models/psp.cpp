@@ -2,8 +2,12 @@
 // 0/0, so they are refused within a relative tolerance of 1e-6 instead of being special-cased.
 #include "bms/procedures/neuron_models/psp.h"
 
+#include <cmath>
+#include <optional>
 #include <utility>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/neuron_models/float_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -36,6 +40,36 @@ struct PspCurveFn {
   }
 };
 
+// The potential on binary64 numbers for five floats that pass their checks and time constants
+// far enough apart: the four tests, the three steps of the gap test, the four of the amplitude,
+// the five of t_peak and four for each point of the curve, 25 steps.
+std::optional<PyValue> psp_f64(const PyValue& tau_m, const PyValue& tau_s, const PyValue& R_m, const PyValue& I0,
+                               const PyValue& t) {
+  const auto a = float_args(tau_m, tau_s, R_m, I0, t);
+  // A zero I0 goes the general way, where value_eq holds it equal to 0 unless the comparison
+  // guard is closed.
+  if (!a) return std::nullopt;
+  const auto [tm, ts, rm, i0, time] = *a;
+  if (!(std::isfinite(tm) && std::isfinite(ts) && std::isfinite(rm) && std::isfinite(i0) && std::isfinite(time) &&
+        0 < tm && 0 < ts && 0 < rm && i0 != 0 && 0 <= time))
+    return std::nullopt;
+  CountedF64 c;
+  c.steps += 4;
+  const double gap = c.sub(ts, tm);
+  if (!c.lt(c.mul(RELATIVE_TAU_GAP, c.max2(ts, tm)), std::fabs(gap))) return std::nullopt;
+  const double amplitude = c.div(c.mul(c.mul(rm, i0), ts), c.sub(ts, tm));
+  const double t_peak = c.div(c.mul(c.mul(tm, ts), c.log(c.div(ts, tm))), c.sub(ts, tm));
+  const auto curve = [&](double x) {
+    const double e1 = c.exp(c.div(-x, ts));
+    const double e2 = c.exp(c.div(-x, tm));
+    return c.mul(amplitude, c.sub(e1, e2));
+  };
+  const double v_t = curve(time);
+  const double v_peak = curve(t_peak);
+  if (!c.finish()) return std::nullopt;
+  return finished_keyed<"V_t", "t_peak", "V_peak">({v_t, t_peak, v_peak});
+}
+
 }  // namespace
 
 PyValue make_psp_curve_fn(PyValue amplitude, PyValue tau_s, PyValue tau_m) {
@@ -44,6 +78,7 @@ PyValue make_psp_curve_fn(PyValue amplitude, PyValue tau_s, PyValue tau_m) {
 
 PyResult bmed_postsynaptic_potential(const PyValue& tau_m, const PyValue& tau_s, const PyValue& R_m,
                                      const PyValue& I0, const PyValue& t) {
+  if (std::optional<PyValue> fast = psp_f64(tau_m, tau_s, R_m, I0, t)) return std::move(*fast);
   OV_TRY(_positive("tau_m, tau_s and R_m", {tau_m, tau_s, R_m}));
   OV_TRY(_finite("I0", {I0}));
   OV_TRY(_require(!ov::py::value_eq(I0, PyValue::from_int(0)), MSG_ZERO_CURRENT));
