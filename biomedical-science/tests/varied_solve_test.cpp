@@ -61,6 +61,7 @@ std::string solved(F&& f) {
   ov::py::PyContext& c = ov::py::py_context();
   const uint64_t before = c.work_count;
   c.work_limit = before + 200'000;
+  c.work_limit_hit = false;
   const Outcome o = f();
   const bool hit = c.work_limit_hit;
   c.work_limit = UINT64_MAX;

@@ -174,7 +174,7 @@ PyValue output_dict(std::initializer_list<std::pair<std::string_view, PyValue>> 
 }
 
 std::optional<std::vector<double>> finite_floats(const PyValue& v) {
-  if (!v.is(ov::py::Tag::List)) return std::nullopt;
+  if (!t_fast_paths || !v.is(ov::py::Tag::List)) return std::nullopt;
   const ov::py::ListBox& box = v.list();
   ov::py::ReadBorrow r(box.cell);
   std::vector<double> out;

@@ -55,7 +55,8 @@ PyValue finished_float_pair(std::string_view k1, double v1, std::string_view k2,
 // The value of _finish(output_dict(entries)) for float outputs.
 PyValue finished_floats(std::initializer_list<std::pair<std::string_view, double>> entries);
 
-// The finite floats of a list, or nothing when it is not a list or an item is anything else.
+// The finite floats of a list, or nothing when it is not a list or an item is anything else, or
+// when the fast paths may not run.
 std::optional<std::vector<double>> finite_floats(const PyValue& v);
 
 // Binary64 arithmetic standing for the runtime operations on floats: each operation tallies the
