@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "ov/py/builtins.h"
@@ -14,6 +16,7 @@
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
+#include "bms/procedures/float_fast.h"
 #include "bms/procedures/survival_analysis/survival_data.h"
 
 namespace bms {
@@ -90,11 +93,65 @@ struct SortedCounts {
   PyResult events_at(size_t row) const { return sum_of_ones(events[row]); }
 };
 
+// The test below on machine numbers, for float times and indicators 0 and 1 that pass both
+// checks, with at most SET_MAX_ITEMS subjects in all (the pooled event times make a set): the
+// counts of each pooled event time read from the groups, every count an exact int in binary64, the
+// accumulators computed in the same order as on values. The steps: both checks, the two lists
+// joined, each row's comparisons and sums with its seven operations and, where more than one
+// subject is at risk, the nine of the variance term; then 0 < var and the four operations of the
+// statistic. Nothing when the variance is not positive, an operation would fail, or the budget does
+// not hold the steps.
+std::optional<PyResult> logrank_f64(const PyValue& times1, const PyValue& events1, const PyValue& times2,
+                                    const PyValue& events2) {
+  std::optional<F64Group> g1 = f64_group(times1, events1, ov::py::SET_MAX_ITEMS);
+  if (!g1) return std::nullopt;
+  std::optional<F64Group> g2 = f64_group(times2, events2, ov::py::SET_MAX_ITEMS);
+  if (!g2 || g1->size() + g2->size() > ov::py::SET_MAX_ITEMS) return std::nullopt;
+  const std::vector<double> us = f64_event_times({&*g1, &*g2});
+  const F64Counts c1 = f64_counts(us, *g1), c2 = f64_counts(us, *g2);
+
+  CountedF64 c;
+  c.steps = g1->check_steps() + g2->check_steps() + 2 + c1.steps + c2.steps;
+  double o1 = 0.0, e1_sum = 0.0, var = 0.0;
+  for (size_t k = 0; k < us.size(); ++k) {
+    const int64_t n1 = static_cast<int64_t>(c1.at_risk[k]), n2 = static_cast<int64_t>(c2.at_risk[k]);
+    const int64_t d1 = static_cast<int64_t>(c1.events[k]), d2 = static_cast<int64_t>(c2.events[k]);
+    const int64_t d = d1 + d2, n = n1 + n2;
+    const auto f = [](int64_t i) { return static_cast<double>(i); };
+    c.steps += 2;  // d1 + d2, n1 + n2
+    o1 = c.add(o1, f(d1));
+    ++c.steps;  // d * n1
+    const double expected = c.div(f(d * n1), f(n));
+    e1_sum = c.add(e1_sum, expected);
+    ++c.steps;  // 1 < n
+    if (1 < n) {
+      const double q1 = c.div(f(n1), f(n));
+      const double q2 = c.div(f(n2), f(n));
+      double term = c.mul(f(d), q1);
+      term = c.mul(term, q2);
+      c.steps += 2;  // n - d, n - 1
+      term = c.mul(term, f(n - d));
+      term = c.div(term, f(n - 1));
+      var = c.add(var, term);
+    }
+  }
+  if (!c.lt(0, var)) return std::nullopt;
+  const double diff = c.sub(o1, e1_sum);
+  const double squared = c.pow(diff, 2);
+  const double chi_square = c.div(squared, var);
+  const double half = c.div(chi_square, 2.0);
+  const double root = c.fn(ov::pymath::MathFn::Sqrt, half);
+  const double p_value = c.fn(ov::pymath::MathFn::Erfc, root);
+  if (!c.finish()) return std::nullopt;
+  return finished_float_pair("chi_square", chi_square, "p_value", p_value);
+}
+
 }  // namespace
 
 PyResult bmed_logrank_test(const PyValue& times1, const PyValue& events1, const PyValue& times2,
                            const PyValue& events2) {
   using namespace ov::py;
+  if (std::optional<PyResult> fast = logrank_f64(times1, events1, times2, events2)) return std::move(*fast);
   using ov::pymath::math_erfc;
   using ov::pymath::math_sqrt;
   PyValue checked1 = OV_TRY(_times_events_check(times1, events1, "group 1"));

@@ -15,6 +15,7 @@
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
+#include "bms/procedures/float_fast.h"
 
 namespace bms {
 
@@ -175,6 +176,76 @@ PyResult _exp_hazard(const PyValue& times, const PyValue& events) {
   PyValue events_again = OV_TRY(py_sum(events));
   PyValue total = OV_TRY(math_fsum(times));
   return py_truediv(events_again, total);
+}
+
+std::optional<F64Group> f64_group(const PyValue& times, const PyValue& events, size_t max_items) {
+  using ov::py::Tag;
+  if (!t_fast_paths || !ov::py::detail::compare_guard_open()) return std::nullopt;
+  if (!times.is(Tag::List) || !events.is(Tag::List)) return std::nullopt;
+  const ov::py::ListBox& tb = times.list();
+  const ov::py::ListBox& eb = events.list();
+  ov::py::ReadBorrow rt(tb.cell);
+  ov::py::ReadBorrow re(eb.cell);
+  const size_t n = tb.items.size();
+  if (n == 0 || n > max_items || eb.items.size() != n) return std::nullopt;
+  F64Group g;
+  g.t.resize(n);
+  g.e.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const PyValue& x = tb.items[i];
+    if (!x.is(Tag::Float)) return std::nullopt;
+    const double t = x.as_float();
+    if (!(std::isfinite(t) && 0 <= t)) return std::nullopt;
+    g.t[i] = t;
+    const PyValue& y = eb.items[i];
+    double e;
+    if (y.is(Tag::Float))
+      e = y.as_float();
+    else if (y.is(Tag::Int))
+      e = y.as_int() == 0 ? 0.0 : y.as_int() == 1 ? 1.0 : -1.0;
+    else
+      return std::nullopt;
+    if (e == 1.0) {
+      g.e[i] = 1;
+      ++g.events;
+    } else if (e == 0.0) {
+      g.e[i] = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return g;
+}
+
+std::vector<double> f64_event_times(std::initializer_list<const F64Group*> groups) {
+  std::vector<double> us;
+  for (const F64Group* g : groups)
+    for (size_t i = 0; i < g->size(); ++i)
+      if (g->e[i] == 1) us.push_back(g->t[i]);
+  std::sort(us.begin(), us.end());
+  us.erase(std::unique(us.begin(), us.end()), us.end());
+  return us;
+}
+
+F64Counts f64_counts(const std::vector<double>& us, const F64Group& g) {
+  F64Counts c;
+  c.at_risk.assign(us.size(), 0);
+  c.events.assign(us.size(), 0);
+  // Each time adds one to the at-risk count of every event time not after it (a prefix of us),
+  // and an event one to the events of its own time; the prefix counts are summed at the end.
+  for (size_t i = 0; i < g.size(); ++i) {
+    const double t = g.t[i];
+    const size_t k = static_cast<size_t>(std::upper_bound(us.begin(), us.end(), t) - us.begin());
+    if (k > 0) ++c.at_risk[k - 1];
+    if (g.e[i] == 1 && k > 0 && us[k - 1] == t) ++c.events[k - 1];
+  }
+  size_t running = 0;
+  for (size_t k = us.size(); k-- > 0;) {
+    running += c.at_risk[k];
+    c.at_risk[k] = running;
+    c.steps += g.size() + running + c.events[k];
+  }
+  return c;
 }
 
 PyResult half_fraction_init() {

@@ -3,6 +3,10 @@
 // group, and the exact one half the Kaplan-Meier median is compared with.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -35,5 +39,37 @@ PyResult _exp_hazard(const PyValue& times, const PyValue& events);
 
 // A new exact Fraction 1/2 at every call.
 PyResult half_fraction_init();
+
+// ---------------------------------------------------------------------------------------------
+// The same data on machine numbers, for the binary64 fast paths of the survival procedures.
+
+// One group as _times_events_check passes it: the times as binary64 numbers (finite, >= 0) and the
+// indicators as 0 or 1. The check's work is 1 + size() steps (1 <= len(times), then 0 <= t for
+// each time).
+struct F64Group {
+  std::vector<double> t;
+  std::vector<uint8_t> e;
+  size_t events = 0;  // the number of indicators that are 1
+
+  size_t size() const { return t.size(); }
+  uint64_t check_steps() const { return 1 + t.size(); }
+};
+
+// The group when the fast paths may run, the times are a list of finite floats >= 0 and the
+// indicators a list of the same length (at least 1, at most `max_items`) of the ints or floats
+// 0 and 1; nothing otherwise, where the general check decides (and words any refusal).
+std::optional<F64Group> f64_group(const PyValue& times, const PyValue& events, size_t max_items);
+
+// The distinct event times of the groups, ascending (0.0 and -0.0 one time).
+std::vector<double> f64_event_times(std::initializer_list<const F64Group*> groups);
+
+// A group's counts at the event times `us` (ascending, distinct): at_risk[k] the times u <= t,
+// events[k] the events at exactly u. `steps` is the work of the row's sums in _km_table and the
+// log-rank loop: size() comparisons, then the two sums of ones.
+struct F64Counts {
+  std::vector<size_t> at_risk, events;
+  uint64_t steps = 0;
+};
+F64Counts f64_counts(const std::vector<double>& us, const F64Group& g);
 
 }  // namespace bms
