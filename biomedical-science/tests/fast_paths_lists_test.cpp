@@ -108,6 +108,17 @@ TEST(ListFastPaths, TerminalHalfLife) {
   for (const LineCase& c : line_cases()) expect_same_on_lists(c.t, c.y, c.what, bmed_pk_terminal_half_life_fit);
   expect_same_on_lists({1.0, 2.0, 4.0, 6.0, 8.0, 12.0}, {8.2, 6.9, 4.8, 3.4, 2.4, 1.2}, "worked example",
                        bmed_pk_terminal_half_life_fit);
+  // As many times as a set holds, and one more (set() refuses it): too long to try every budget.
+  for (size_t n : {ov::py::SET_MAX_ITEMS, ov::py::SET_MAX_ITEMS + 1}) {
+    const Series s = geometric(n, 0.0, 0.001, 50.0, 0.9999);
+    const PyValue t = floats(s.t), C = floats(s.y);
+    expect_same_at([&] { return bmed_pk_terminal_half_life_fit(t, C); },
+                   [&] {
+                     FastPathsOff off;
+                     return bmed_pk_terminal_half_life_fit(t, C);
+                   },
+                   std::to_string(n) + " points");
+  }
 }
 
 TEST(ListFastPaths, NcaIvBolus) {
@@ -194,6 +205,19 @@ TEST(ListFastPaths, AucTrapezoid) {
         return bmed_pk_auc_trapezoid(t, C, S(method));
       });
   }
+  // Lists that hold something other than finite floats, and a tuple.
+  const PyValue huge = *ov::py::py_mul(I(std::numeric_limits<int64_t>::max()), I(8));
+  const PyValue times = FLOATS({0.0, 1.0, 2.0});
+  for (const PyValue& conc :
+       {LIST({F(2.0), huge, F(0.5)}), LIST({F(2.0), B(true), F(0.5)}), LIST({F(2.0), NONE(), F(0.5)}),
+        LIST({F(2.0), S("1"), F(0.5)}), TUPLE({F(2.0), F(1.0), F(0.5)}), F(2.0)}) {
+    for (const char* method : {"linear", "linear_up_log_down"}) {
+      expect_same_paths([&] { return bmed_pk_auc_trapezoid(times, conc, S(method)); },
+                        std::string(method) + ", concentrations " + describe(conc));
+      expect_same_paths([&] { return bmed_pk_auc_trapezoid(conc, times, S(method)); },
+                        std::string(method) + ", times " + describe(conc));
+    }
+  }
   for (const PyValue& method : {S("LINEAR"), S(""), I(1), NONE()}) {
     expect_same_paths(
         [&] {
@@ -259,6 +283,7 @@ TEST(ListFastPaths, MantelHaenszel) {
     return PyValue::new_list(std::move(out));
   };
   const PyValue big = I(int64_t{1} << 40);
+  const PyValue huge = *ov::py::py_mul(I(std::numeric_limits<int64_t>::max()), I(8));
   struct Case {
     const char* what;
     PyValue tables;
@@ -272,6 +297,8 @@ TEST(ListFastPaths, MantelHaenszel) {
       {"the largest int count", table({{I((int64_t{1} << 26) - 1), I(20), I(5), I(30)}})},
       {"an int count past the exact products", table({{I(int64_t{1} << 26), I(20), I(5), I(30)}})},
       {"a big count", table({{big, I(20), I(5), I(30)}})},
+      {"a count beyond 64 bits", table({{F(10), F(20), F(5), huge}})},
+      {"a text count", table({{F(10), F(20), S("5"), F(30)}})},
       {"a bool count", table({{B(true), F(20), F(5), F(30)}})},
       {"a fractional count", table({{F(10.5), F(20), F(5), F(30)}})},
       {"a negative count", table({{F(10), F(-20), F(5), F(30)}})},
