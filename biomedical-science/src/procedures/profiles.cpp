@@ -1,9 +1,13 @@
 // The helpers of procedures on measured series: the checked trapezoid area of a sampled
-// concentration-time profile, and the least-squares line through the logarithms of values.
+// concentration-time profile, and the least-squares line through the logarithms of values, on
+// runtime values and on doubles.
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "bms/procedures/framework.h"
+#include "bms/procedures/profiles_fast.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
@@ -115,6 +119,117 @@ PyResult _loglinear_fit(const PyValue& t, const PyValue& y, std::string_view wha
   PyValue step = OV_TRY(ov::py::py_mul(slope, mt));
   PyValue intercept = OV_TRY(ov::py::py_sub(my, step));
   return PyValue::new_tuple({std::move(slope), std::move(intercept)});
+}
+
+bool FiniteFloats::read(const PyValue& v) {
+  size_ = 0;
+  data_ = nullptr;
+  if (!t_fast_paths || !v.is(ov::py::Tag::List)) return false;
+  const ov::py::ListBox& box = v.list();
+  ov::py::ReadBorrow r(box.cell);
+  const size_t n = box.items.size();
+  double* out = inline_.data();
+  if (n > INLINE) {
+    heap_.resize(n);
+    out = heap_.data();
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const PyValue& x = box.items[i];
+    if (!x.is(ov::py::Tag::Float) || !std::isfinite(x.as_float())) return false;
+    out[i] = x.as_float();
+  }
+  data_ = out;
+  size_ = n;
+  return true;
+}
+
+namespace {
+
+// len(a) == len(b), then 2 <= len(a): the equality counts no step, the comparison one.
+bool at_least_two_pairs(size_t na, size_t nb, CountedF64& c) {
+  if (na != nb) return false;
+  return c.le(2.0, static_cast<double>(na));
+}
+
+// Doubles computed on the way: up to 64 in place, more on the heap.
+class Scratch {
+ public:
+  explicit Scratch(size_t n) {
+    if (n > INLINE) {
+      heap_.resize(n);
+      data_ = heap_.data();
+    }
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  double& operator[](size_t i) { return data_[i]; }
+
+ private:
+  static constexpr size_t INLINE = 64;
+  std::array<double, INLINE> inline_;
+  std::vector<double> heap_;
+  double* data_ = inline_.data();
+};
+
+}  // namespace
+
+std::optional<double> conc_time_area_f64(std::span<const double> t, std::span<const double> conc, CountedF64& c) {
+  const size_t n = t.size();
+  if (!at_least_two_pairs(n, conc.size(), c)) return std::nullopt;
+  bool increasing = true;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const bool r = c.lt(t[i], t[i + 1]);
+    increasing = increasing && r;
+  }
+  if (!increasing) return std::nullopt;
+  bool nonnegative = true;
+  for (double x : conc) {
+    const bool r = c.le(0.0, x);
+    nonnegative = nonnegative && r;
+  }
+  if (!nonnegative) return std::nullopt;
+  ov::py::ExactSum area;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const double dt = c.sub(t[i + 1], t[i]);
+    const double sc = c.add(conc[i], conc[i + 1]);
+    area.add(c.div(c.mul(dt, sc), 2.0));
+  }
+  return area.rounded();
+}
+
+std::optional<LogLine> loglinear_fit_f64(std::span<const double> t, std::span<const double> y, CountedF64& c) {
+  const size_t n = t.size();
+  if (!at_least_two_pairs(n, y.size(), c) || n > ov::py::SET_MAX_ITEMS) return std::nullopt;
+  bool positive = true;
+  for (double v : y) {
+    const bool r = c.lt(0.0, v);
+    positive = positive && r;
+  }
+  if (!positive) return std::nullopt;
+  // 2 <= len(set(t)): the finite times hold two distinct values (0.0 and -0.0 are one).
+  bool differ = false;
+  for (double x : t) differ = differ || x != t[0];
+  if (!c.le(2.0, differ ? 2.0 : 1.0)) return std::nullopt;
+
+  Scratch ly(n);
+  ov::py::ExactSum sum_t, sum_ly;
+  for (size_t i = 0; i < n; ++i) {
+    ly[i] = c.fn(ov::pymath::MathFn::Log, y[i]);
+    sum_t.add(t[i]);
+    sum_ly.add(ly[i]);
+  }
+  const double count = static_cast<double>(n);
+  const double mt = c.div(sum_t.rounded(), count);
+  const double my = c.div(sum_ly.rounded(), count);
+  ov::py::ExactSum sxx, sxy;
+  for (size_t i = 0; i < n; ++i) {
+    sxx.add(c.pow(c.sub(t[i], mt), 2));
+    sxy.add(c.mul(c.sub(t[i], mt), c.sub(ly[i], my)));
+  }
+  const double slope = c.div(sxy.rounded(), sxx.rounded());
+  const double intercept = c.sub(my, c.mul(slope, mt));
+  if (!c.ok) return std::nullopt;
+  return LogLine{slope, intercept};
 }
 
 }  // namespace bms

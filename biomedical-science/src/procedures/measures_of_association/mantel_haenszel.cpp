@@ -3,17 +3,22 @@
 // the outputs.
 #include "bms/procedures/measures_of_association/mantel_haenszel.h"
 
+#include <array>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
 #include "bms/procedures/measures_of_association/log_limits.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
 #include "ov/py/iter.h"
 #include "ov/py/methods.h"
+#include "ov/py/normal_quantile.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
 
@@ -69,10 +74,103 @@ PyResult over_twice(const PyValue& sum, const PyValue& x, const PyValue& y) {
   return py_truediv(sum, denominator);
 }
 
+// A cell the binary64 form takes besides a whole finite float: an int below 2^26, so that the
+// sums and products of a stratum stay exact integers in binary64 as they do on ints.
+constexpr int64_t CELL_INT_LIMIT = int64_t{1} << 26;
+
+// The four cells of each stratum as doubles, with the steps of their checks tallied in `c`:
+// nothing when a row is not a list of four whole counts >= 0 (a bool among them) or a stratum is
+// empty.
+std::optional<std::vector<std::array<double, 4>>> strata_cells(const PyValue& tables, CountedF64& c) {
+  using ov::py::Tag;
+  const ov::py::ListBox& box = tables.list();
+  ov::py::ReadBorrow borrow(box.cell);
+  if (box.items.empty()) return std::nullopt;
+  ++c.steps;  // 1 <= len(tables)
+  std::vector<std::array<double, 4>> out;
+  out.reserve(box.items.size());
+  for (const PyValue& row : box.items) {
+    if (!row.is(Tag::List)) return std::nullopt;
+    const ov::py::ListBox& cells = row.list();
+    ov::py::ReadBorrow row_borrow(cells.cell);
+    if (cells.items.size() != 4) return std::nullopt;
+    std::array<double, 4> v{};
+    uint64_t leading_ints = 0;  // sum() adds these as ints, one step each, before its first float
+    bool floats_seen = false, occupied = false;
+    for (size_t j = 0; j < 4; ++j) {
+      const PyValue& x = cells.items[j];
+      if (x.is(Tag::Float)) {
+        v[j] = x.as_float();
+        if (!std::isfinite(v[j]) || !(0.0 <= v[j]) || v[j] != std::floor(v[j])) return std::nullopt;
+        floats_seen = true;
+      } else if (x.is(Tag::Int) && x.as_int() >= 0 && x.as_int() < CELL_INT_LIMIT) {
+        v[j] = static_cast<double>(x.as_int());
+        if (!floats_seen) ++leading_ints;
+      } else {
+        return std::nullopt;
+      }
+      occupied = occupied || v[j] > 0.0;
+    }
+    // The sum of counts >= 0 is positive exactly when one of them is.
+    if (!occupied) return std::nullopt;
+    c.steps += 4 + leading_ints + 1;  // 0 <= x for each cell, sum(row), 0 < sum(row)
+    out.push_back(v);
+  }
+  return out;
+}
+
+// The procedure for a list of rows of whole counts and a float level: the same checks, stratum
+// terms, exact sums, variance and limits, tallied and counted at once. Nothing when a check fails
+// (the general path words the refusal), an operation the runtime would fail (a zero divisor, an
+// exponential that overflows) clears `c.ok` or the budget does not hold the steps.
+std::optional<PyValue> mantel_haenszel_f64(const PyValue& tables, const PyValue& level) {
+  const std::optional<std::array<double, 1>> lv = float_args(level);
+  if (!lv || !tables.is(ov::py::Tag::List) || !ov::py::detail::compare_guard_open()) return std::nullopt;
+  CountedF64 c;
+  const std::optional<std::vector<std::array<double, 4>>> strata = strata_cells(tables, c);
+  if (!strata) return std::nullopt;
+
+  // _z_level
+  const double lev = (*lv)[0];
+  if (!std::isfinite(lev) || !c.le(0.5, lev) || !c.lt(lev, 1.0)) return std::nullopt;
+  const double p = c.add(0.5, c.div(lev, 2.0));
+  if (!(p > 0.0 && p < 1.0)) return std::nullopt;
+  const double z = ov::py::normal_quantile(p, 0.0, 1.0);
+
+  ov::py::ExactSum sum_r, sum_s, sum_pr, sum_psqr, sum_qs;
+  for (const auto& [a, b, cc, d] : *strata) {
+    const double n = c.add(c.add(c.add(a, b), cc), d);
+    const double R = c.div(c.mul(a, d), n);
+    const double S = c.div(c.mul(b, cc), n);
+    const double P = c.div(c.add(a, d), n);
+    const double Q = c.div(c.add(b, cc), n);
+    sum_r.add(R);
+    sum_s.add(S);
+    sum_pr.add(c.mul(P, R));
+    sum_psqr.add(c.add(c.mul(P, S), c.mul(Q, R)));
+    sum_qs.add(c.mul(Q, S));
+  }
+  const double sr = sum_r.rounded(), ss = sum_s.rounded();
+  if (!c.lt(0.0, sr) || !c.lt(0.0, ss)) return std::nullopt;
+  const auto over_twice = [&c](double sum, double x, double y) { return c.div(sum, c.mul(c.mul(2.0, x), y)); };
+  const double term1 = over_twice(sum_pr.rounded(), sr, sr);
+  const double term2 = over_twice(sum_psqr.rounded(), sr, ss);
+  const double partial = c.add(term1, term2);
+  const double term3 = over_twice(sum_qs.rounded(), ss, ss);
+  const double var = c.add(partial, term3);
+  const double pooled = c.div(sr, ss);
+  const double se = c.fn(ov::pymath::MathFn::Sqrt, var);
+  const double lower = c.mul(pooled, c.fn(ov::pymath::MathFn::Exp, c.mul(-z, se)));
+  const double upper = c.mul(pooled, c.fn(ov::pymath::MathFn::Exp, c.mul(z, se)));
+  if (!c.finish()) return std::nullopt;
+  return finished_floats({{"OR_MH", pooled}, {"lower", lower}, {"upper", upper}});
+}
+
 }  // namespace
 
 PyResult bmed_mantel_haenszel_odds_ratio(const PyValue& tables, const PyValue& level) {
   using namespace ov::py;
+  if (std::optional<PyValue> fast = mantel_haenszel_f64(tables, level)) return std::move(*fast);
   const PyValue four = PyValue::from_int(4);
 
   std::vector<PyValue> lengths;

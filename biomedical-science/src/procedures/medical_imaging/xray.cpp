@@ -2,9 +2,15 @@
 // the transmitted fraction does not depend on the order in which the layers are listed.
 #include "bms/procedures/medical_imaging/xray.h"
 
+#include <array>
+#include <cmath>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/profiles_fast.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
@@ -32,11 +38,42 @@ ov::py::Result<bool> one_per_layer(const PyValue& mu_rho, const PyValue& rho, co
   return value_eq(n_x, n);
 }
 
+// The procedure for a float I0 and three lists of finite floats: the same checks, products,
+// exact sum and exponential, tallied and counted at once. Nothing when a check fails (the
+// general path words the refusal) or the budget does not hold the steps.
+std::optional<PyValue> attenuation_f64(const PyValue& I0, const PyValue& mu_rho, const PyValue& rho, const PyValue& x) {
+  const std::optional<std::array<double, 1>> intensity = float_args(I0);
+  if (!intensity || !ov::py::detail::compare_guard_open()) return std::nullopt;
+  const double i0 = (*intensity)[0];
+  CountedF64 c;
+  if (!std::isfinite(i0) || !c.lt(0.0, i0)) return std::nullopt;
+  FiniteFloats mus, rhos, xs;
+  if (!mus.read(mu_rho) || !rhos.read(rho) || !xs.read(x)) return std::nullopt;
+  const size_t n = mus.size();
+  if (!c.le(1.0, static_cast<double>(n)) || rhos.size() != n || xs.size() != n) return std::nullopt;
+  // mu_rho + rho: one step for the joined list, then each coefficient and each thickness.
+  if (2 * n > ov::py::LIST_RESULT_MAX_ITEMS) return std::nullopt;
+  ++c.steps;
+  const std::span<const double> m = mus.items(), r = rhos.items(), d = xs.items();
+  for (double v : m)
+    if (!c.lt(0.0, v)) return std::nullopt;
+  for (double v : r)
+    if (!c.lt(0.0, v)) return std::nullopt;
+  for (double v : d)
+    if (!c.le(0.0, v)) return std::nullopt;
+  ov::py::ExactSum total;
+  for (size_t i = 0; i < n; ++i) total.add(c.mul(c.mul(m[i], r[i]), d[i]));
+  const double T = c.fn(ov::pymath::MathFn::Exp, -total.rounded());
+  const double I = c.mul(i0, T);
+  if (!c.finish()) return std::nullopt;
+  return finished_floats({{"T", T}, {"I", I}});
+}
+
 }  // namespace
 
-PyResult bmed_xray_attenuation_layers(const PyValue& I0, const PyValue& mu_rho, const PyValue& rho,
-                                      const PyValue& x) {
+PyResult bmed_xray_attenuation_layers(const PyValue& I0, const PyValue& mu_rho, const PyValue& rho, const PyValue& x) {
   using namespace ov::py;
+  if (std::optional<PyValue> fast = attenuation_f64(I0, mu_rho, rho, x)) return std::move(*fast);
   OV_TRY(_positive("I0", {I0}));
   bool sized = OV_TRY(one_per_layer(mu_rho, rho, x));
   OV_TRY(_require(sized, MSG_LAYERS));

@@ -2,8 +2,13 @@
 // segments that fall to a positive concentration (linear-up/log-down).
 #include "bms/procedures/pharmacokinetic_data_analysis/auc_trapezoid.h"
 
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/profiles_fast.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
@@ -21,10 +26,52 @@ constexpr std::string_view MSG_NEGATIVE = "concentrations cannot be negative";
 constexpr std::string_view MSG_METHOD = "method is linear or linear_up_log_down";
 constexpr std::string_view LOG_DOWN = "linear_up_log_down";
 
+// The procedure on two lists of finite floats and a known method: the same checks, segments and
+// operations, tallied and counted at once. Nothing when a check fails (the general path words
+// the refusal) or the budget does not hold the steps.
+std::optional<PyValue> auc_f64(const PyValue& t, const PyValue& C, const PyValue& method) {
+  using ov::py::Tag;
+  if (!method.is(Tag::Str) || !ov::py::detail::compare_guard_open()) return std::nullopt;
+  const bool use_log_down = method.str() == LOG_DOWN;
+  if (!use_log_down && method.str() != "linear") return std::nullopt;
+  FiniteFloats ts, cs;
+  if (!ts.read(t) || !cs.read(C)) return std::nullopt;
+  const size_t n = ts.size();
+  CountedF64 c;
+  if (n != cs.size() || !c.le(2.0, static_cast<double>(n))) return std::nullopt;
+  const std::span<const double> tv = ts.items(), cv = cs.items();
+  bool increasing = true;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const bool r = c.lt(tv[i], tv[i + 1]);
+    increasing = increasing && r;
+  }
+  if (!increasing) return std::nullopt;
+  for (double x : cv)
+    if (!c.le(0.0, x)) return std::nullopt;
+
+  ov::py::ExactSum segments;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const double c1 = cv[i], c2 = cv[i + 1];
+    const double dt = c.sub(tv[i + 1], tv[i]);
+    const bool falls = use_log_down && c.lt(0.0, c2) && c.lt(c2, c1);
+    if (falls) {
+      const double num = c.mul(dt, c.sub(c1, c2));
+      const double log_ratio = c.fn(ov::pymath::MathFn::Log, c.div(c1, c2));
+      segments.add(c.div(num, log_ratio));
+    } else {
+      segments.add(c.div(c.mul(dt, c.add(c1, c2)), 2.0));
+    }
+  }
+  const double auc = segments.rounded();
+  if (!c.finish()) return std::nullopt;
+  return finished_floats({{"AUC", auc}});
+}
+
 }  // namespace
 
 PyResult bmed_pk_auc_trapezoid(const PyValue& t, const PyValue& C, const PyValue& method) {
   using namespace ov::py;
+  if (std::optional<PyValue> fast = auc_f64(t, C, method)) return std::move(*fast);
   PyValue nt = OV_TRY(py_len(t));
   PyValue nc = OV_TRY(py_len(C));
   bool sized = value_eq(nt, nc);

@@ -2,6 +2,13 @@
 // sample of each profile; the doses cancel as a ratio, so their unit does not matter.
 #include "bms/procedures/pharmacokinetic_data_analysis/bioavailability.h"
 
+#include <array>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/profiles_fast.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 
@@ -11,11 +18,36 @@ namespace {
 
 constexpr std::string_view MSG_NO_AREA = "the IV profile has no area";
 
+// The procedure for float doses and lists of finite floats: the same checks, areas and
+// quotients, tallied and counted at once. Nothing when a check fails (the general path words the
+// refusal), a divisor is zero or the budget does not hold the steps.
+std::optional<PyValue> bioavailability_f64(const PyValue& D_iv, const PyValue& t_iv, const PyValue& C_iv,
+                                           const PyValue& D_oral, const PyValue& t_oral, const PyValue& C_oral) {
+  const std::optional<std::array<double, 2>> doses = float_args(D_iv, D_oral);
+  if (!doses || !ov::py::detail::compare_guard_open()) return std::nullopt;
+  const auto [d_iv, d_oral] = *doses;
+  CountedF64 c;
+  if (!std::isfinite(d_iv) || !c.lt(0.0, d_iv) || !std::isfinite(d_oral) || !c.lt(0.0, d_oral)) return std::nullopt;
+  FiniteFloats ti, ci, to, co;
+  if (!ti.read(t_iv) || !ci.read(C_iv) || !to.read(t_oral) || !co.read(C_oral)) return std::nullopt;
+  const std::optional<double> auc_iv = conc_time_area_f64(ti.items(), ci.items(), c);
+  if (!auc_iv) return std::nullopt;
+  const std::optional<double> auc_oral = conc_time_area_f64(to.items(), co.items(), c);
+  if (!auc_oral || !c.lt(0.0, *auc_iv)) return std::nullopt;
+  const double oral_per_dose = c.div(*auc_oral, d_oral);
+  const double iv_per_dose = c.div(*auc_iv, d_iv);
+  const double f = c.div(oral_per_dose, iv_per_dose);
+  if (!c.finish()) return std::nullopt;
+  return finished_floats({{"AUC_iv", *auc_iv}, {"AUC_oral", *auc_oral}, {"F", f}});
+}
+
 }  // namespace
 
 PyResult bmed_pk_bioavailability_from_profiles(const PyValue& D_iv, const PyValue& t_iv, const PyValue& C_iv,
                                                const PyValue& D_oral, const PyValue& t_oral, const PyValue& C_oral) {
   using namespace ov::py;
+  if (std::optional<PyValue> fast = bioavailability_f64(D_iv, t_iv, C_iv, D_oral, t_oral, C_oral))
+    return std::move(*fast);
   OV_TRY(_positive("the doses", {D_iv, D_oral}));
   PyValue auc_iv = OV_TRY(_conc_time_check(t_iv, C_iv, "IV profile"));
   PyValue auc_oral = OV_TRY(_conc_time_check(t_oral, C_oral, "oral profile"));

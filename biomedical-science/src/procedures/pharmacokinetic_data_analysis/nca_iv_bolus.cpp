@@ -3,8 +3,15 @@
 // dose arrives in kg and is taken in mg, so that with h and mg/L CL is in L/h and Vz in L.
 #include "bms/procedures/pharmacokinetic_data_analysis/nca_iv_bolus.h"
 
+#include <array>
+#include <cmath>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/profiles_fast.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
@@ -17,16 +24,73 @@ namespace bms {
 namespace {
 
 constexpr std::string_view MSG_LENGTHS = "give at least four times and as many concentrations";
-constexpr std::string_view MSG_FIRST_TIME = "the first sample must be at t = 0 (for a bolus, the measured or back-extrapolated C0)";
+constexpr std::string_view MSG_FIRST_TIME =
+    "the first sample must be at t = 0 (for a bolus, the measured or back-extrapolated C0)";
 constexpr std::string_view MSG_TIMES = "the times must increase strictly";
 constexpr std::string_view MSG_NEGATIVE = "concentrations cannot be negative";
 constexpr std::string_view MSG_N_TERMINAL = "n_terminal (points used for lambda_z) is 3 to n - 1";
 constexpr std::string_view MSG_NO_DECLINE = "the terminal concentrations do not decline";
 
+// The procedure for a float dose, two lists of finite floats and an int window: the same checks,
+// the line through the last n_terminal points, the trapezoids and the same operations, tallied
+// and counted at once. Nothing when a check fails (the general path words the refusal), a
+// divisor is zero or the budget does not hold the steps.
+std::optional<PyValue> nca_f64(const PyValue& D, const PyValue& t, const PyValue& C, const PyValue& n_terminal) {
+  using ov::py::Tag;
+  const std::optional<std::array<double, 1>> dose = float_args(D);
+  if (!dose || !n_terminal.is(Tag::Int) || !ov::py::detail::compare_guard_open()) return std::nullopt;
+  FiniteFloats ts, cs;
+  if (!ts.read(t) || !cs.read(C)) return std::nullopt;
+  const double d = (*dose)[0];
+  CountedF64 c;
+  if (!std::isfinite(d) || !c.lt(0.0, d)) return std::nullopt;
+  const size_t n = ts.size();
+  if (n != cs.size() || !c.le(4.0, static_cast<double>(n))) return std::nullopt;
+  const std::span<const double> tv = ts.items(), cv = cs.items();
+  if (tv[0] != 0.0) return std::nullopt;
+  bool increasing = true;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const bool r = c.lt(tv[i], tv[i + 1]);
+    increasing = increasing && r;
+  }
+  if (!increasing) return std::nullopt;
+  for (double x : cv)
+    if (!c.le(0.0, x)) return std::nullopt;
+  // 3 <= n_terminal, n - 1 and n_terminal <= n - 1: three steps.
+  const int64_t window = n_terminal.as_int();
+  if (window < 3 || window > static_cast<int64_t>(n) - 1) return std::nullopt;
+  c.steps += 3;
+
+  const size_t start = n - static_cast<size_t>(window);
+  const std::optional<LogLine> line = loglinear_fit_f64(tv.subspan(start), cv.subspan(start), c);
+  if (!line || !c.lt(line->slope, 0.0)) return std::nullopt;
+  const double lambda_z = -line->slope;
+
+  ov::py::ExactSum segments;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const double dt = c.sub(tv[i + 1], tv[i]);
+    const double sum = c.add(cv[i], cv[i + 1]);
+    segments.add(c.div(c.mul(dt, sum), 2.0));
+  }
+  const double auc_last = segments.rounded();
+  const double auc_inf = c.add(auc_last, c.div(cv[n - 1], lambda_z));
+  const double cl = c.div(c.mul(d, 1000000.0), auc_inf);
+  const double t_half = c.div(LN2, lambda_z);
+  const double vz = c.div(cl, lambda_z);
+  if (!c.finish()) return std::nullopt;
+  return finished_floats({{"AUC_last", auc_last},
+                          {"lambda_z", lambda_z},
+                          {"t_half", t_half},
+                          {"AUC_inf", auc_inf},
+                          {"CL", cl},
+                          {"Vz", vz}});
+}
+
 }  // namespace
 
 PyResult bmed_pk_nca_iv_bolus(const PyValue& D, const PyValue& t, const PyValue& C, const PyValue& n_terminal) {
   using namespace ov::py;
+  if (std::optional<PyValue> fast = nca_f64(D, t, C, n_terminal)) return std::move(*fast);
   OV_TRY(_positive("the dose D", {D}));
   PyValue n = OV_TRY(py_len(t));
   PyValue nc = OV_TRY(py_len(C));
