@@ -2,10 +2,14 @@
 // generating function M, computed as exp(k log1p(r theta)) so that small r theta keep their digits.
 #include "bms/procedures/epidemic_models/r_from_growth_rate.h"
 
+#include <cmath>
 #include <utility>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
+#include "ov/pymath/f64.h"
 #include "ov/pymath/math_module.h"
 
 namespace bms {
@@ -15,12 +19,35 @@ namespace {
 constexpr std::string_view MSG_TOO_FAST =
     "the decline is too fast for this generation interval (1 + r sd^2/mean must be positive)";
 
+// x ** 2 for a float x that is not NaN, with its step: float_pow(x, 2.0) comes down to
+// f64_pow(x, 2.0) there, and fails with Overflow where a finite x gives an infinity.
+double square_f64(CountedF64& c, double x) {
+  ++c.steps;
+  const double r = ov::pymath::f64_pow(x, 2.0);
+  if (std::isfinite(x) && std::isinf(r)) c.ok = false;
+  return r;
+}
+
 }  // namespace
 
 PyResult bmed_epi_r_from_growth_rate(const PyValue& r, const PyValue& Tg_mean, const PyValue& Tg_sd) {
   using namespace ov::py;
   using ov::pymath::math_exp;
   using ov::pymath::math_log1p;
+  // Floats that pass the checks: eleven steps, one for each power.
+  if (const auto x = float_args(r, Tg_mean, Tg_sd)) {
+    const auto [rv, mean, sd] = *x;
+    CountedF64 c;
+    if (std::isfinite(rv) && std::isfinite(mean) && c.lt(0, mean) && std::isfinite(sd) && c.lt(0, sd)) {
+      const double k = square_f64(c, c.div(mean, sd));
+      const double theta = c.div(square_f64(c, sd), mean);
+      if (c.lt(0, c.add(1.0, c.mul(rv, theta)))) {
+        const double R = c.exp(c.mul(k, c.fn(ov::pymath::MathFn::Log1p, c.mul(rv, theta))));
+        thread_local ReusedFloatOutputs<1> outputs({"R"});
+        if (c.finish()) return outputs({R});
+      }
+    }
+  }
   OV_TRY(_finite("the growth rate r", {r}));
   OV_TRY(_positive("the mean and standard deviation of the generation interval", {Tg_mean, Tg_sd}));
   const PyValue two = PyValue::from_int(2);

@@ -3,7 +3,10 @@
 #include "bms/procedures/epidemic_models/sis_prevalence.h"
 
 #include <array>
+#include <cmath>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
@@ -14,6 +17,27 @@ PyResult bmed_epi_sis_prevalence(const PyValue& beta, const PyValue& gamma, cons
   using namespace ov::py;
   using ov::pymath::math_exp;
   using ov::pymath::math_expm1;
+  // Floats that pass the checks: thirteen steps when beta equals gamma, seventeen otherwise.
+  if (const auto x = float_args(beta, gamma, i0, t)) {
+    const auto [b, g, i0v, tv] = *x;
+    CountedF64 c;
+    if (std::isfinite(b) && c.lt(0, b) && std::isfinite(g) && c.lt(0, g) && std::isfinite(i0v) && c.lt(0, i0v) &&
+        c.le(i0v, 1) && std::isfinite(tv) && c.le(0, tv)) {
+      const double r = c.sub(b, g);
+      double i;
+      if (r == 0) {
+        i = c.div(i0v, c.add(1.0, c.mul(c.mul(b, i0v), tv)));
+      } else {
+        const double num = c.mul(i0v, c.exp(c.mul(r, tv)));
+        const double ib = c.mul(i0v, b);
+        const double ibe = c.mul(ib, c.fn(ov::pymath::MathFn::Expm1, c.mul(r, tv)));
+        i = c.div(num, c.add(1.0, c.div(ibe, r)));
+      }
+      const double i_star = c.max2(0.0, c.sub(1.0, c.div(g, b)));
+      thread_local ReusedFloatOutputs<2> outputs({"i", "i_star"});
+      if (c.finish()) return outputs({i, i_star});
+    }
+  }
   OV_TRY(_positive("beta and gamma", {beta, gamma}));
   OV_TRY(_fraction("i0", i0, true, false));
   OV_TRY(_nonnegative("the time t", {t}));

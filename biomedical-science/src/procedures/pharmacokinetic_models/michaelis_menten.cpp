@@ -3,7 +3,11 @@
 // ln x so that neither a large C0/Km nor a long time overflows an exponential.
 #include "bms/procedures/pharmacokinetic_models/michaelis_menten.h"
 
+#include <cmath>
+
+#include "bms/procedures/float_fast.h"
 #include "bms/procedures/pharmacokinetic_models/lambert_w.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
@@ -20,6 +24,21 @@ constexpr std::string_view MSG_NO_STEADY_STATE = "no steady state: the dosing ra
 PyResult bmed_pk_michaelis_menten_time(const PyValue& C0, const PyValue& C, const PyValue& Vmax, const PyValue& Km,
                                        const PyValue& V) {
   using namespace ov::py;
+  // Floats that pass the checks: six comparisons and six operations, twelve steps.
+  if (const auto x = float_args(C0, C, Vmax, Km, V)) {
+    const auto [c0, cv, vmax, km, v] = *x;
+    CountedF64 c;
+    bool ok = true;
+    for (const double p : {c0, cv, vmax, km, v}) ok = ok && std::isfinite(p) && c.lt(0, p);
+    if (ok && c.lt(cv, c0)) {
+      const double drop = c.sub(c0, cv);
+      const double log_ratio = c.fn(ov::pymath::MathFn::Log, c.div(c0, cv));
+      const double span = c.add(drop, c.mul(km, log_ratio));
+      const double time = c.div(c.mul(v, span), vmax);
+      thread_local ReusedFloatOutputs<1> outputs({"t"});
+      if (c.finish()) return outputs({time});
+    }
+  }
   OV_TRY(_positive("C0, C, Vmax, Km and V", {C0, C, Vmax, Km, V}));
   PyValue falls = OV_TRY(py_lt(C, C0));
   OV_TRY(_require(falls.as_bool(), MSG_ONLY_FALLS));

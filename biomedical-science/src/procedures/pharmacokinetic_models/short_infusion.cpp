@@ -3,6 +3,10 @@
 // value's operations exactly, so C equals C_end at t = T_inf.
 #include "bms/procedures/pharmacokinetic_models/short_infusion.h"
 
+#include <cmath>
+
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
@@ -21,11 +25,32 @@ PyResult rising(const PyValue& plateau, const PyValue& k, const PyValue& t) {
   return py_mul(plateau, reached);
 }
 
+// rising() on floats.
+double rising_f64(CountedF64& c, double plateau, double k, double t) {
+  return c.mul(plateau, -c.fn(ov::pymath::MathFn::Expm1, c.mul(-k, t)));
+}
+
 }  // namespace
 
 PyResult bmed_pk_short_infusion(const PyValue& R0, const PyValue& T_inf, const PyValue& CL, const PyValue& V,
                                 const PyValue& t) {
   using namespace ov::py;
+  // Floats that pass the checks: thirteen steps on either branch.
+  if (const auto x = float_args(R0, T_inf, CL, V, t)) {
+    const auto [r0, t_inf, cl, v, tv] = *x;
+    CountedF64 c;
+    bool ok = true;
+    for (const double p : {r0, t_inf, cl, v}) ok = ok && std::isfinite(p) && c.lt(0, p);
+    if (ok && std::isfinite(tv) && c.le(0, tv)) {
+      const double k = c.div(cl, v);
+      const double c_end = rising_f64(c, c.div(r0, cl), k, t_inf);
+      // The rising branch forms R0 / CL afresh, as the general path does.
+      const double conc = c.le(tv, t_inf) ? rising_f64(c, c.div(r0, cl), k, tv)
+                                          : c.mul(c_end, c.exp(c.mul(-k, c.sub(tv, t_inf))));
+      thread_local ReusedFloatOutputs<2> outputs({"C", "C_end"});
+      if (c.finish()) return outputs({conc, c_end});
+    }
+  }
   OV_TRY(_positive("the infusion rate R0, the duration T_inf, the clearance CL and the volume V", {R0, T_inf, CL, V}));
   OV_TRY(_nonnegative("the time t", {t}));
   PyValue k = OV_TRY(py_truediv(CL, V));

@@ -3,13 +3,37 @@
 // against the half-life keep their precision.
 #include "bms/procedures/pharmacokinetic_models/steady_state_iv.h"
 
+#include <cmath>
+
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
 
 namespace bms {
 
+namespace {
+
+using ov::pymath::MathFn;
+
+// x finite and 0 < x, as _positive tests it: one comparison.
+bool positive_f64(CountedF64& c, double x) { return std::isfinite(x) && c.lt(0, x); }
+
+}  // namespace
+
 PyResult bmed_pk_time_to_steady_state_fraction(const PyValue& CL, const PyValue& V, const PyValue& f) {
   using namespace ov::py;
+  // Floats that pass the checks: four comparisons and two divisions, six steps.
+  if (const auto x = float_args(CL, V, f)) {
+    const auto [cl, v, fv] = *x;
+    CountedF64 c;
+    if (positive_f64(c, cl) && positive_f64(c, v) && std::isfinite(fv) && c.lt(0, fv) && c.lt(fv, 1)) {
+      const double g = -c.fn(MathFn::Log1p, -fv);
+      const double t = c.div(g, c.div(cl, v));
+      thread_local ReusedFloatOutputs<1> outputs({"t"});
+      if (c.finish()) return outputs({t});
+    }
+  }
   OV_TRY(_positive("the clearance CL and the volume V", {CL, V}));
   OV_TRY(_fraction("the fraction f", f, true, true));
   PyValue neg_f = OV_TRY(py_neg(f));
@@ -25,6 +49,21 @@ PyResult bmed_pk_steady_state_iv(const PyValue& D, const PyValue& V, const PyVal
   using namespace ov::py;
   using ov::pymath::math_exp;
   using ov::pymath::math_expm1;
+  // Floats that pass the checks: four comparisons and nine operations, thirteen steps.
+  if (const auto a = float_args(D, V, k, tau)) {
+    const auto [d, v, kv, tv] = *a;
+    CountedF64 c;
+    if (positive_f64(c, d) && positive_f64(c, v) && positive_f64(c, kv) && positive_f64(c, tv)) {
+      const double x = c.exp(c.mul(-kv, tv));
+      const double lost = -c.fn(MathFn::Expm1, c.mul(-kv, tv));
+      const double r_ac = c.div(1.0, lost);
+      const double c_max = c.mul(c.div(d, v), r_ac);
+      const double c_min = c.mul(c_max, x);
+      const double c_avg = c.div(d, c.mul(c.mul(v, kv), tv));
+      thread_local ReusedFloatOutputs<4> outputs({"C_max_ss", "C_min_ss", "C_avg_ss", "R_ac"});
+      if (c.finish()) return outputs({c_max, c_min, c_avg, r_ac});
+    }
+  }
   OV_TRY(_positive("the dose D, the volume V, the rate constant k and the interval tau", {D, V, k, tau}));
   PyValue neg_k = OV_TRY(py_neg(k));
   PyValue x_exp = OV_TRY(py_mul(neg_k, tau));
