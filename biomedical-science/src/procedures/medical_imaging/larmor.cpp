@@ -7,6 +7,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/medical_imaging/imaging_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -39,8 +40,8 @@ std::optional<PyValue> larmor_fast(const PyValue& B, const PyValue& gamma_bar) {
   const double f_mhz = k.div(f, 1000000.0);
   const double omega = k.mul(k.mul(2.0, PI), f);
   if (!k.finish()) return std::nullopt;
-  thread_local const FloatOutputs<3> outputs({"f", "f_MHz", "omega"});
-  return outputs.finished({f, f_mhz, omega});
+  thread_local ReusedFloatOutputs<3> outputs({"f", "f_MHz", "omega"});
+  return outputs({f, f_mhz, omega});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/medical_imaging/imaging_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
@@ -72,8 +73,8 @@ std::optional<PyValue> spin_echo_fast(const PyValue& M0, const PyValue& TR, cons
   const double longitudinal = k.mul(m0, recovery);
   const double S = k.mul(longitudinal, exp_of_ratio_f64(te, t2, k));
   if (!k.finish()) return std::nullopt;
-  thread_local const FloatOutputs<1> outputs({"S"});
-  return outputs.finished({S});
+  thread_local ReusedFloatOutputs<1> outputs({"S"});
+  return outputs({S});
 }
 
 // The same for the gradient echo, with 0 < alpha <= pi/2 (three steps, the bound formed only when
@@ -95,8 +96,8 @@ std::optional<PyValue> gradient_echo_fast(const PyValue& M0, const PyValue& TR, 
   const double quotient = k.div(numerator, denominator);
   const double S = k.mul(quotient, exp_of_ratio_f64(te, t2s, k));
   if (!k.finish()) return std::nullopt;
-  thread_local const FloatOutputs<1> outputs({"S"});
-  return outputs.finished({S});
+  thread_local ReusedFloatOutputs<1> outputs({"S"});
+  return outputs({S});
 }
 
 // The same for inversion recovery: three positivity tests, TI < TR and eight operations.
@@ -113,8 +114,8 @@ std::optional<PyValue> inversion_recovery_fast(const PyValue& T1, const PyValue&
   const double ratio = k.div(2.0, k.add(1.0, E));
   const double ti_null = k.mul(t1, k.log(ratio));
   if (!k.finish()) return std::nullopt;
-  thread_local const FloatOutputs<2> outputs({"Mz_ratio", "TI_null"});
-  return outputs.finished({mz, ti_null});
+  thread_local ReusedFloatOutputs<2> outputs({"Mz_ratio", "TI_null"});
+  return outputs({mz, ti_null});
 }
 
 // The same for the Ernst angle: two positivity tests and six operations.
@@ -131,8 +132,8 @@ std::optional<PyValue> ernst_angle_fast(const PyValue& TR, const PyValue& T1) {
   const double s_rel = k.div(numerator, denominator);
   const double degrees = k.fn(MathFn::Degrees, alpha);
   if (!k.finish()) return std::nullopt;
-  thread_local const FloatOutputs<3> outputs({"alpha", "alpha_deg", "S_rel"});
-  return outputs.finished({alpha, degrees, s_rel});
+  thread_local ReusedFloatOutputs<3> outputs({"alpha", "alpha_deg", "S_rel"});
+  return outputs({alpha, degrees, s_rel});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/medical_imaging/imaging_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
 
@@ -39,8 +40,8 @@ std::optional<PyValue> psf_mtf_fast(const PyValue& fwhm, const PyValue& f) {
   const double root = k.sqrt(k.div(LN2, 2.0));
   const double f50 = k.div(root, k.mul(PI, sigma));
   if (!k.finish()) return std::nullopt;
-  thread_local const FloatOutputs<2> outputs({"MTF", "f50"});
-  return outputs.finished({mtf, f50});
+  thread_local ReusedFloatOutputs<2> outputs({"MTF", "f50"});
+  return outputs({mtf, f50});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/medical_imaging/imaging_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -93,8 +94,8 @@ std::optional<PyValue> snr_fast(const PyValue& SNR1, const PyValue& N, const PyV
   const double root = k.sqrt(n);
   const double snr = k.mul(s1, root);
   if (!k.finish()) return std::nullopt;
-  thread_local const FloatOutputs<3> outputs({"SNR", "gain", "N"});
-  return outputs.finished({snr, root, n});
+  thread_local ReusedFloatOutputs<3> outputs({"SNR", "gain", "N"});
+  return outputs({snr, root, n});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/medical_imaging/imaging_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
 
@@ -33,8 +34,8 @@ std::optional<PyValue> wavelength_fast(const PyValue& f, const PyValue& c) {
   const double two_pi = k.mul(2.0, PI);
   const double wave_number = k.div(two_pi, wavelength);
   if (!k.finish()) return std::nullopt;
-  thread_local const FloatOutputs<4> outputs({"wavelength", "wavelength_mm", "period", "k"});
-  return outputs.finished({wavelength, wavelength_mm, period, wave_number});
+  thread_local ReusedFloatOutputs<4> outputs({"wavelength", "wavelength_mm", "period", "k"});
+  return outputs({wavelength, wavelength_mm, period, wave_number});
 }
 
 // The same for the interface: two positivity tests and eleven operations, the square through the
@@ -57,8 +58,8 @@ std::optional<PyValue> interface_fast(const PyValue& Z1, const PyValue& Z2) {
   const double two_z2 = k.mul(2.0, z2);
   const double t_p = k.div(two_z2, sum12);
   if (!k.finish()) return std::nullopt;
-  thread_local const FloatOutputs<4> outputs({"R", "T", "r_p", "t_p"});
-  return outputs.finished({R, T, r, t_p});
+  thread_local ReusedFloatOutputs<4> outputs({"R", "T", "r_p", "t_p"});
+  return outputs({R, T, r, t_p});
 }
 
 // The same for the matching layer: six positivity tests, then the general path's eighteen
@@ -84,8 +85,8 @@ std::optional<PyValue> matching_layer_fast(const PyValue& Z1, const PyValue& Zm,
   const double numerator = k.mul(k.mul(4.0, z1), z2);
   const double T = k.div(numerator, k.add(A, B));
   if (!k.finish()) return std::nullopt;
-  thread_local const FloatOutputs<2> outputs({"T", "kd"});
-  return outputs.finished({T, kd});
+  thread_local ReusedFloatOutputs<2> outputs({"T", "kd"});
+  return outputs({T, kd});
 }
 
 }  // namespace

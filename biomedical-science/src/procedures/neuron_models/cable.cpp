@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "bms/procedures/float_fast.h"
-#include "bms/procedures/neuron_models/float_outputs.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -63,7 +63,8 @@ std::optional<PyValue> cable_f64(const PyValue& Rm, const PyValue& Ri, const PyV
   if (infinite) {
     const double v_x = c.mul(v0, decay_over_f64(xx));
     if (!c.finish()) return std::nullopt;
-    return finished_keyed<"V_x", "R_in">({v_x, r_inf});
+    thread_local ReusedFloatOutputs<2> outputs({"V_x", "R_in"});
+    return outputs({v_x, r_inf});
   }
   const double l = L.as_float();
   if (!(std::isfinite(l) && 0 < l)) return std::nullopt;
@@ -82,7 +83,8 @@ std::optional<PyValue> cable_f64(const PyValue& Rm, const PyValue& Ri, const PyV
     r_in = c.div(c.mul(r_inf, c.sub(1.0, q)), c.add(1.0, q));
   }
   if (!c.finish()) return std::nullopt;
-  return finished_keyed<"V_x", "R_in">({v_x, r_in});
+  thread_local ReusedFloatOutputs<2> outputs({"V_x", "R_in"});
+  return outputs({v_x, r_in});
 }
 
 }  // namespace

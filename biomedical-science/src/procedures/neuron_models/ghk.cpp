@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "bms/procedures/float_fast.h"
-#include "bms/procedures/neuron_models/float_outputs.h"
+#include "bms/procedures/reused_outputs.h"
 #include "bms/procedures/neuron_models/hh_rates.h"
 #include "bms/procedures/neuron_models/neuron_constants.h"
 #include "ov/py/builtins.h"
@@ -70,7 +70,8 @@ std::optional<PyValue> voltage_f64(const PyValue& T, const PyValue& PK, const Py
   const double prefactor = c.div(c.mul(GAS_CONSTANT, t), FARADAY);
   const double v_m = c.mul(prefactor, c.log(c.div(numerator, denominator)));
   if (!c.finish()) return std::nullopt;
-  return finished_keyed<"V_m">({v_m});
+  thread_local ReusedFloatOutputs<1> outputs({"V_m"});
+  return outputs({v_m});
 }
 
 // The current density on binary64 numbers for float P, C_in, C_out, V and T and an int z that
@@ -94,7 +95,8 @@ std::optional<PyValue> current_f64(const PyValue& P, const PyValue& z, const PyV
   const double out = c.mul(c_out, ghk_g_f64(-u, c));
   const double current = c.mul(s, c.sub(in, out));
   if (!c.finish()) return std::nullopt;
-  return finished_keyed<"I">({current});
+  thread_local ReusedFloatOutputs<1> outputs({"I"});
+  return outputs({current});
 }
 
 }  // namespace

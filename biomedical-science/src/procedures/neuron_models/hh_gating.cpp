@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bms/procedures/float_fast.h"
-#include "bms/procedures/neuron_models/float_outputs.h"
+#include "bms/procedures/reused_outputs.h"
 #include "bms/procedures/neuron_models/hh_rates.h"
 #include "bms/procedures/neuron_models/neuron_constants.h"
 #include "ov/py/compare.h"
@@ -65,7 +65,8 @@ std::optional<PyValue> gating_f64(const PyValue& V) {
   const double h_inf = hh_gate_steady_f64(r.alpha_h, r.beta_h, c);
   const double n_inf = hh_gate_steady_f64(r.alpha_n, r.beta_n, c);
   if (!c.finish()) return std::nullopt;
-  return finished_keyed<"m_inf", "h_inf", "n_inf">({m_inf, h_inf, n_inf});
+  thread_local ReusedFloatOutputs<3> outputs({"m_inf", "h_inf", "n_inf"});
+  return outputs({m_inf, h_inf, n_inf});
 }
 
 // The clamp on binary64 numbers for float inputs that pass every check: the two tests of gK_max
@@ -93,7 +94,8 @@ std::optional<PyValue> clamp_f64(const PyValue& gK_max, const PyValue& V_hold, c
   const double n = c.sub(n_inf, c.mul(gap, c.exp(exponent)));
   const double g_k = c.mul(g_max, c.pow(n, 4));
   if (!c.finish()) return std::nullopt;
-  return finished_keyed<"g_K", "n">({g_k, n});
+  thread_local ReusedFloatOutputs<2> outputs({"g_K", "n"});
+  return outputs({g_k, n});
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "bms/procedures/float_fast.h"
-#include "bms/procedures/neuron_models/float_outputs.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
@@ -45,7 +45,8 @@ std::optional<PyValue> subthreshold_f64(const PyValue& tau_m, const PyValue& R_m
   const double offset = c.sub(v0, v_inf);
   const double v = c.add(v_inf, c.mul(offset, c.exp(c.div(-time, tm))));
   if (!c.finish()) return std::nullopt;
-  return finished_keyed<"V">({v});
+  thread_local ReusedFloatOutputs<1> outputs({"V"});
+  return outputs({v});
 }
 
 // The rate on binary64 numbers for seven finite floats that pass their checks and a neuron that
@@ -69,7 +70,8 @@ std::optional<PyValue> firing_rate_f64(const PyValue& tau_m, const PyValue& R_m,
   const double isi = c.add(t_refractory, c.mul(tm, c.log(q)));
   const double rate = c.div(1.0, isi);
   if (!c.finish()) return std::nullopt;
-  return finished_keyed<"rate", "ISI">({rate, isi});
+  thread_local ReusedFloatOutputs<2> outputs({"rate", "ISI"});
+  return outputs({rate, isi});
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "bms/procedures/float_fast.h"
-#include "bms/procedures/neuron_models/float_outputs.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -67,7 +67,8 @@ std::optional<PyValue> psp_f64(const PyValue& tau_m, const PyValue& tau_s, const
   const double v_t = curve(time);
   const double v_peak = curve(t_peak);
   if (!c.finish()) return std::nullopt;
-  return finished_keyed<"V_t", "t_peak", "V_peak">({v_t, t_peak, v_peak});
+  thread_local ReusedFloatOutputs<3> outputs({"V_t", "t_peak", "V_peak"});
+  return outputs({v_t, t_peak, v_peak});
 }
 
 }  // namespace
