@@ -121,7 +121,8 @@ TEST(PkFastPaths, OralConcentration) {
                    // t = 0 and -0 pass; the products with t underflow, or overflow to -inf.
                    varied(base, 5, {F(0.0), F(-0.0), F(-5e-324), F(NaN), F(INF), I(0), F(1e-320), F(1e305)}),
                    with_rate_pairs(base, 3, 4),
-                   {with_scale(base)}});
+                   // Flip-flop at t = 0: a negative factor times a zero gap.
+                   {with_scale(base), {F(0.8), F(1.0), F(1.0), F(1e-05), F(1e-03), F(0.0)}}});
 }
 
 TEST(PkFastPaths, SteadyStateOral) {
@@ -208,7 +209,7 @@ TEST(PkFastPaths, TwoCompartmentBolus) {
                    // A k12 lost against k10 + k21 leaves coinciding exponents; a discriminant
                    // rounding below zero is clamped; rates at the ends of the range.
                    {{F(1.0), F(1.0), F(1.0), F(1e-30), F(1.0), F(1.0)},
-                    {F(1.0), F(1.0), F(0.1), F(1e-17), F(0.1), F(1.0)},
+                    {F(1.0), F(1.0), F(0.8477354442440296), F(1e-17), F(0.8477354442529881), F(1.0)},
                     {F(1.0), F(1.0), F(0.3), F(1e-9), F(0.3), F(1.0)},
                     {F(1.0), F(1.0), F(1.0), F(1e-7), F(1.0), F(1.0)},
                     {F(1.0), F(1.0), F(1e300), F(1e300), F(1e300), F(1.0)},
