@@ -3,6 +3,11 @@
 // concentration at the peak time.
 #include "bms/procedures/pharmacokinetic_models/effect_site.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "bms/procedures/float_fast.h"
 #include "bms/procedures/pharmacokinetic_models/bateman.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
@@ -11,11 +16,34 @@ namespace bms {
 
 namespace {
 
+// _bateman_check(ka, k) on finite floats: the two positivity tests, ka - k, the larger of the
+// pair, the tolerance and its comparison with the gap, six steps; true when it passes.
+bool bateman_f64(CountedF64& c, double ka, double k) {
+  if (!c.lt(0.0, ka) || !c.lt(0.0, k)) return false;
+  const double gap = std::fabs(c.sub(ka, k));
+  const double tol = c.mul(1e-06, c.max2(ka, k));
+  return c.lt(tol, gap);
+}
+
 }  // namespace
 
 PyResult bmed_pk_effect_site_concentration(const PyValue& D, const PyValue& V, const PyValue& k, const PyValue& ke0,
                                            const PyValue& t) {
   using namespace ov::py;
+  if (const auto x = float_args(D, V, k, ke0, t)) {
+    const auto [d, v, kv, ke, tv] = *x;
+    CountedF64 c;
+    if (std::ranges::all_of(*x, [](double u) { return std::isfinite(u); }) && c.lt(0.0, d) && c.lt(0.0, v) &&
+        bateman_f64(c, ke, kv) && c.le(0.0, tv)) {
+      const double q = c.div(c.mul(c.div(d, v), ke), c.sub(ke, kv));
+      const double e_k = c.exp(c.mul(-kv, tv));
+      const double e_ke0 = c.exp(c.mul(-ke, tv));
+      const double Ce = c.mul(q, c.sub(e_k, e_ke0));
+      const double t_peak = c.div(c.log(c.div(ke, kv)), c.sub(ke, kv));
+      const double Ce_peak = c.mul(c.div(d, v), c.exp(c.mul(-kv, t_peak)));
+      if (c.finish()) return finished_floats({{"Ce", Ce}, {"t_peak", t_peak}, {"Ce_peak", Ce_peak}});
+    }
+  }
   OV_TRY(_positive("the dose D and the volume V", {D, V}));
   OV_TRY(_bateman_check(ke0, k));
   OV_TRY(_nonnegative("the time t", {t}));

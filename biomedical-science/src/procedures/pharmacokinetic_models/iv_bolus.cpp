@@ -2,6 +2,8 @@
 // so that small exponents (short times, slow elimination) keep their digits.
 #include "bms/procedures/pharmacokinetic_models/iv_bolus.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "bms/procedures/float_fast.h"
@@ -40,12 +42,23 @@ ov::py::Result<bool> dose_number_ok(const PyValue& n) {
 // D / V and c0 * e (the negation and exp count none): seven steps.
 constexpr uint64_t BOLUS_FAST_STEPS = 7;
 
+using ov::pymath::MathFn;
+
+// Whether every number is finite.
+template <size_t N>
+bool all_finite(const std::array<double, N>& x) {
+  return std::ranges::all_of(x, [](double v) { return std::isfinite(v); });
+}
+
+// 1 - e^x as one_minus_exp forms it, no work step.
+double one_minus_exp_f64(CountedF64& c, double x) { return -c.fn(MathFn::Expm1, x); }
+
 }  // namespace
 
 PyResult bmed_pk_iv_bolus_concentration(const PyValue& D, const PyValue& V, const PyValue& k, const PyValue& t) {
   using namespace ov::py;
-  if (D.is(Tag::Float) && V.is(Tag::Float) && k.is(Tag::Float) && t.is(Tag::Float)) {
-    const double d = D.as_float(), v = V.as_float(), kv = k.as_float(), tv = t.as_float();
+  if (const auto x = float_args(D, V, k, t)) {
+    const auto [d, v, kv, tv] = *x;
     if (std::isfinite(d) && std::isfinite(v) && std::isfinite(kv) && std::isfinite(tv) && 0 < d && 0 < v && 0 < kv &&
         0 <= tv) {
       const double kt = (-kv) * tv;
@@ -71,6 +84,23 @@ PyResult bmed_pk_iv_bolus_concentration(const PyValue& D, const PyValue& V, cons
 PyResult bmed_pk_nth_dose_iv(const PyValue& D, const PyValue& V, const PyValue& k, const PyValue& tau,
                              const PyValue& n, const PyValue& t) {
   using namespace ov::py;
+  // A float for each time and rate, an int n: the dose-number test is two exact comparisons,
+  // and -n, at most 200 in size, is exact as a float.
+  if (const auto x = float_args(D, V, k, tau, t); x && n.is(Tag::Int)) {
+    const auto [d, v, kv, tu, tv] = *x;
+    const int64_t nv = n.as_int();
+    CountedF64 c;
+    const bool positive = all_finite(*x) && c.lt(0.0, d) && c.lt(0.0, v) && c.lt(0.0, kv) && c.lt(0.0, tu);
+    c.steps += 2;
+    if (positive && 1 <= nv && nv <= 200 && c.le(0.0, tv) && c.le(tv, tu)) {
+      const double num = one_minus_exp_f64(c, c.mul(c.mul(static_cast<double>(-nv), kv), tu));
+      const double den = one_minus_exp_f64(c, c.mul(-kv, tu));
+      const double accumulation = c.div(num, den);
+      const double c_max = c.mul(c.div(d, v), accumulation);
+      const double conc = c.mul(c_max, c.exp(c.mul(-kv, tv)));
+      if (c.finish()) return finished_float_pair("C_max_n", c_max, "C", conc);
+    }
+  }
   OV_TRY(_positive(WHAT_NTH, {D, V, k, tau}));
   bool n_ok = OV_TRY(dose_number_ok(n));
   OV_TRY(_require(n_ok, MSG_DOSE_NUMBER));
@@ -99,6 +129,17 @@ PyResult bmed_pk_nth_dose_iv(const PyValue& D, const PyValue& V, const PyValue& 
 
 PyResult bmed_pk_auc_iv_bolus(const PyValue& D, const PyValue& CL, const PyValue& V, const PyValue& t) {
   using namespace ov::py;
+  if (const auto x = float_args(D, CL, V, t)) {
+    const auto [d, cl, v, tv] = *x;
+    CountedF64 c;
+    if (all_finite(*x) && c.lt(0.0, d) && c.lt(0.0, cl) && c.lt(0.0, v) && c.le(0.0, tv)) {
+      const double kv = c.div(cl, v);
+      const double auc_inf = c.div(d, cl);
+      const double plateau = c.div(d, cl);
+      const double auc_t = c.mul(plateau, one_minus_exp_f64(c, c.mul(-kv, tv)));
+      if (c.finish()) return finished_float_pair("AUC_inf", auc_inf, "AUC_0_t", auc_t);
+    }
+  }
   OV_TRY(_positive(WHAT_AUC, {D, CL, V}));
   OV_TRY(_nonnegative(WHAT_TIME, {t}));
   PyValue k = OV_TRY(py_truediv(CL, V));

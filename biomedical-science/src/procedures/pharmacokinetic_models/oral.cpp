@@ -3,8 +3,11 @@
 // difference in the peak time then change sign together.
 #include "bms/procedures/pharmacokinetic_models/oral.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
+#include "bms/procedures/float_fast.h"
 #include "bms/procedures/pharmacokinetic_models/bateman.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -15,6 +18,28 @@ namespace bms {
 namespace {
 
 constexpr std::string_view MSG_PEAK_OUTSIDE = "the steady-state peak does not fall inside the dosing interval";
+
+using ov::pymath::MathFn;
+
+// The fast paths' form of the checks, on finite floats that CountedF64 tallies: true when every
+// check passes, with the steps the general path counts for them.
+
+// 0 < F <= 1, as _fraction(F, true, false) tests it: two comparisons.
+bool fraction_f64(CountedF64& c, double f) { return c.lt(0.0, f) && c.le(f, 1.0); }
+
+// _bateman_check(ka, k): the two positivity tests, ka - k, the larger of the pair, the tolerance
+// and its comparison with the gap, six steps.
+bool bateman_f64(CountedF64& c, double ka, double k) {
+  if (!c.lt(0.0, ka) || !c.lt(0.0, k)) return false;
+  const double gap = std::fabs(c.sub(ka, k));
+  const double tol = c.mul(1e-06, c.max2(ka, k));
+  return c.lt(tol, gap);
+}
+
+template <size_t N>
+bool all_finite(const std::array<double, N>& x) {
+  return std::ranges::all_of(x, [](double v) { return std::isfinite(v); });
+}
 
 // The checks both single-dose procedures open with.
 PyResult single_dose_checks(const PyValue& F, const PyValue& D, const PyValue& V, const PyValue& ka,
@@ -37,6 +62,17 @@ PyResult decay_m1(const PyValue& rate, const PyValue& t) {
 PyResult bmed_pk_oral_peak(const PyValue& F, const PyValue& D, const PyValue& V, const PyValue& ka,
                            const PyValue& k) {
   using namespace ov::py;
+  if (const auto x = float_args(F, D, V, ka, k)) {
+    const auto [f, d, v, a, kk] = *x;
+    CountedF64 c;
+    if (all_finite(*x) && fraction_f64(c, f) && c.lt(0.0, d) && c.lt(0.0, v) && bateman_f64(c, a, kk)) {
+      const double L = c.log(c.div(a, kk));
+      const double t_max = c.div(L, c.sub(a, kk));
+      const double b = c.div(c.mul(f, d), v);
+      const double C_max = c.mul(b, c.exp(c.mul(-kk, t_max)));
+      if (c.finish()) return finished_float_pair("t_max", t_max, "C_max", C_max);
+    }
+  }
   OV_TRY(single_dose_checks(F, D, V, ka, k));
   PyValue r = OV_TRY(py_truediv(ka, k));
   // A ratio that underflowed to zero makes log refuse with "math domain error".
@@ -53,6 +89,21 @@ PyResult bmed_pk_oral_peak(const PyValue& F, const PyValue& D, const PyValue& V,
 PyResult bmed_pk_oral_concentration(const PyValue& F, const PyValue& D, const PyValue& V, const PyValue& ka,
                                     const PyValue& k, const PyValue& t) {
   using namespace ov::py;
+  if (const auto x = float_args(F, D, V, ka, k, t)) {
+    const auto [f, d, v, a, kk, tv] = *x;
+    CountedF64 c;
+    if (all_finite(*x) && fraction_f64(c, f) && c.lt(0.0, d) && c.lt(0.0, v) && bateman_f64(c, a, kk) &&
+        c.le(0.0, tv)) {
+      const double q = c.div(c.mul(c.div(c.mul(f, d), v), a), c.sub(a, kk));
+      const double e1 = c.exp(c.mul(-kk, tv));
+      const double e2 = c.exp(c.mul(-a, tv));
+      const double C = c.mul(q, c.sub(e1, e2));
+      const double A1 = c.div(-c.fn(MathFn::Expm1, c.mul(-kk, tv)), kk);
+      const double A2 = c.div(c.fn(MathFn::Expm1, c.mul(-a, tv)), a);
+      const double auc = c.mul(q, c.add(A1, A2));
+      if (c.finish()) return finished_float_pair("C", C, "AUC_0_t", auc);
+    }
+  }
   OV_TRY(single_dose_checks(F, D, V, ka, k));
   OV_TRY(_nonnegative("the time t", {t}));
   PyValue a = OV_TRY(py_mul(F, D));
@@ -79,6 +130,30 @@ PyResult bmed_pk_oral_concentration(const PyValue& F, const PyValue& D, const Py
 PyResult bmed_pk_steady_state_oral(const PyValue& F, const PyValue& D, const PyValue& V, const PyValue& ka,
                                    const PyValue& k, const PyValue& tau) {
   using namespace ov::py;
+  if (const auto x = float_args(F, D, V, ka, k, tau)) {
+    const auto [f, d, v, a, kk, tu] = *x;
+    CountedF64 c;
+    if (all_finite(*x) && fraction_f64(c, f) && c.lt(0.0, d) && c.lt(0.0, v) && c.lt(0.0, tu) &&
+        bateman_f64(c, a, kk)) {
+      const double rk = -c.fn(MathFn::Expm1, c.mul(-kk, tu));
+      const double ra = -c.fn(MathFn::Expm1, c.mul(-a, tu));
+      const double q = c.div(c.mul(c.mul(f, d), a), c.mul(v, c.sub(a, kk)));
+      const double r = c.div(c.mul(a, rk), c.mul(kk, ra));
+      const double t_max = c.div(c.log(r), c.sub(a, kk));
+      // The steady-state curve of oral_ss_curve at a time s.
+      const auto curve = [&](double s) {
+        const double term_k = c.div(c.exp(c.mul(-kk, s)), rk);
+        const double term_ka = c.div(c.exp(c.mul(-a, s)), ra);
+        return c.mul(q, c.sub(term_k, term_ka));
+      };
+      // A peak outside (0, tau) is refused by the general path.
+      if (c.ok && c.lt(0.0, t_max) && c.lt(t_max, tu)) {
+        const double C_max = curve(t_max);
+        const double C_min = curve(tu);
+        if (c.finish()) return finished_floats({{"C_max_ss", C_max}, {"t_max_ss", t_max}, {"C_min_ss", C_min}});
+      }
+    }
+  }
   OV_TRY(_fraction("the bioavailability F", F, true, false));
   OV_TRY(_positive("the dose D, the volume V and the interval tau", {D, V, tau}));
   OV_TRY(_bateman_check(ka, k));

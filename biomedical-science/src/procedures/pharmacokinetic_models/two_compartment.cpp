@@ -3,8 +3,11 @@
 // product of the roots over the larger one, which keeps it accurate when it is much smaller.
 #include "bms/procedures/pharmacokinetic_models/two_compartment.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
+#include "bms/procedures/float_fast.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
@@ -16,11 +19,34 @@ namespace {
 constexpr std::string_view MSG_ALPHA_BETA = "alpha must exceed beta";
 constexpr std::string_view MSG_DEGENERATE = "the two exponents coincide (degenerate model)";
 
+// Whether every number is finite and positive, each positivity test a counted step.
+template <size_t N>
+bool all_positive(CountedF64& c, const std::array<double, N>& x) {
+  for (double v : x)
+    if (!std::isfinite(v) || !c.lt(0.0, v)) return false;
+  return true;
+}
+
 }  // namespace
 
 PyResult bmed_pk_two_compartment_micro_constants(const PyValue& D, const PyValue& A, const PyValue& alpha,
                                                  const PyValue& B, const PyValue& beta) {
   using namespace ov::py;
+  if (const auto x = float_args(D, A, alpha, B, beta)) {
+    const auto [d, a, al, b, be] = *x;
+    CountedF64 c;
+    if (all_positive(c, *x) && c.lt(c.mul(be, c.add(1.0, 1e-09)), al)) {
+      const double V1 = c.div(d, c.add(a, b));
+      const double weighted = c.add(c.mul(a, be), c.mul(b, al));
+      const double k21 = c.div(weighted, c.add(a, b));
+      const double k10 = c.div(c.mul(al, be), k21);
+      const double k12 = c.sub(c.sub(c.add(al, be), k21), k10);
+      const double CL = c.mul(k10, V1);
+      const double Vss = c.mul(V1, c.add(1.0, c.div(k12, k21)));
+      if (c.finish())
+        return finished_floats({{"V1", V1}, {"k10", k10}, {"k12", k12}, {"k21", k21}, {"CL", CL}, {"Vss", Vss}});
+    }
+  }
   OV_TRY(_positive("D, A, alpha, B and beta", {D, A, alpha, B, beta}));
   PyValue factor = OV_TRY(py_add(PyValue::from_int(1), PyValue::from_float(1e-09)));
   PyValue beta_up = OV_TRY(py_mul(beta, factor));
@@ -57,6 +83,27 @@ PyResult bmed_pk_two_compartment_bolus(const PyValue& D, const PyValue& V1, cons
   using namespace ov::py;
   using ov::pymath::math_exp;
   using ov::pymath::math_sqrt;
+  if (const auto x = float_args(D, V1, k10, k12, k21, t)) {
+    const auto [d, v1, k10v, k12v, k21v, tv] = *x;
+    CountedF64 c;
+    if (all_positive(c, std::array{d, v1, k10v, k12v, k21v}) && std::isfinite(tv) && c.le(0.0, tv)) {
+      const double s = c.add(c.add(k10v, k12v), k21v);
+      const double disc = c.sub(c.mul(s, s), c.mul(c.mul(4.0, k10v), k21v));
+      const double root = c.sqrt(c.max2(0.0, disc));
+      const double alpha = c.div(c.add(s, root), 2.0);
+      const double beta = c.div(c.mul(k10v, k21v), alpha);
+      // Exponents too close are refused by the general path.
+      if (c.ok && c.lt(c.mul(1e-09, alpha), c.sub(alpha, beta))) {
+        const double C0 = c.div(d, v1);
+        const double A = c.div(c.mul(C0, c.sub(alpha, k21v)), c.sub(alpha, beta));
+        const double B = c.div(c.mul(C0, c.sub(k21v, beta)), c.sub(alpha, beta));
+        const double term_a = c.mul(A, c.exp(c.mul(-alpha, tv)));
+        const double term_b = c.mul(B, c.exp(c.mul(-beta, tv)));
+        const double C = c.add(term_a, term_b);
+        if (c.finish()) return finished_floats({{"alpha", alpha}, {"beta", beta}, {"A", A}, {"B", B}, {"C", C}});
+      }
+    }
+  }
   OV_TRY(_positive("D, V1, k10, k12 and k21", {D, V1, k10, k12, k21}));
   OV_TRY(_nonnegative("the time t", {t}));
 
