@@ -155,10 +155,6 @@ double round12_float(double x) {
   return round12_f64(x);
 }
 
-PyValue finished_float_pair(std::string_view k1, double v1, std::string_view k2, double v2) {
-  return finished_floats({{k1, v1}, {k2, v2}});
-}
-
 PyValue finished_floats(std::initializer_list<std::pair<std::string_view, double>> entries) {
   std::vector<ov::py::DictEntry> out;
   out.reserve(entries.size());

@@ -49,9 +49,6 @@ std::optional<std::array<double, sizeof...(V)>> float_args(const V&... v) {
 // The float as _round12 rounds it.
 double round12_float(double x);
 
-// The value of _finish(output_dict({{k1, v1}, {k2, v2}})) for two float outputs.
-PyValue finished_float_pair(std::string_view k1, double v1, std::string_view k2, double v2);
-
 // The value of _finish(output_dict(entries)) for float outputs.
 PyValue finished_floats(std::initializer_list<std::pair<std::string_view, double>> entries);
 

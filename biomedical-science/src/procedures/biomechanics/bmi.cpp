@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 
@@ -35,7 +36,8 @@ PyResult bmed_bmi(const PyValue& m, const PyValue& h) {
         mv <= 700.0 && take_work_steps(FAST_STEPS)) {
       const double h2 = hv * hv;
       const double bmi = mv / h2;
-      return finished_float_pair("BMI", bmi, "BMI_prime", bmi / 25.0);
+      thread_local ReusedFloatOutputs<2> outputs({"BMI", "BMI_prime"});
+      return outputs({bmi, bmi / 25.0});
     }
   }
   OV_TRY(_positive("the mass and the height", {m, h}));

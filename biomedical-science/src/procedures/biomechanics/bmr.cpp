@@ -8,6 +8,7 @@
 
 #include "bms/procedures/biomechanics/float_checks.h"
 #include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -77,7 +78,8 @@ std::optional<PyValue> bmr_f64(const PyValue& m, const PyValue& h, const PyValue
   const double watts = c.mul(bmr, KCAL_DAY_TO_W);
   const double mj = c.mul(bmr, 0.004184);
   if (!c.finish()) return std::nullopt;
-  return finished_floats({{"BMR_kcal_day", bmr}, {"BMR_W", watts}, {"BMR_MJ_day", mj}});
+  thread_local ReusedFloatOutputs<3> outputs({"BMR_kcal_day", "BMR_W", "BMR_MJ_day"});
+  return outputs({bmr, watts, mj});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "bms/procedures/biomechanics/float_checks.h"
 #include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -41,7 +42,10 @@ PyResult bmed_elbow_lever_muscle_force(const PyValue& W, const PyValue& d_load, 
       const double r_y = c.sub(c.add(w, wa), c.mul(force, sin_t));
       if (c.le(std::fabs(r_x), c.mul(1e-12, force))) r_x = 0.0;
       const double r = hypot_f64(r_x, r_y);
-      if (c.finish()) return finished_floats({{"F_muscle", force}, {"R_x", r_x}, {"R_y", r_y}, {"R", r}});
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<4> outputs({"F_muscle", "R_x", "R_y", "R"});
+        return outputs({force, r_x, r_y, r});
+      }
     }
   }
   OV_TRY(_nonnegative("the weights W and W_arm", {W, W_arm}));

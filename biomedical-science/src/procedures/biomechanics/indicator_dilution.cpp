@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
 #include "ov/py/ops.h"
@@ -62,7 +63,8 @@ std::optional<PyValue> cardiac_output_f64(const PyValue& m, const PyValue& t, co
   if (!(0 < auc)) return std::nullopt;
   const double area_si = auc * MG_PER_L_TO_KG_PER_M3;
   if (area_si == 0.0 || !take_work_steps(6 * static_cast<uint64_t>(n))) return std::nullopt;
-  return finished_floats({{"AUC", auc}, {"CO", mv / area_si}});
+  thread_local ReusedFloatOutputs<2> outputs({"AUC", "CO"});
+  return outputs({auc, mv / area_si});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "bms/procedures/biomechanics/float_checks.h"
 #include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/ops.h"
 
 namespace bms {
@@ -26,7 +27,8 @@ std::optional<PyValue> flow_f64(double dP, double r, double L, double mu, Counte
   c.steps += 2;  // 8.0 * mu and r ** 4 again
   const double r_hyd = c.div(c.mul(eight_mu, L), c.mul(pi, r4));
   if (!c.finish()) return std::nullopt;
-  return finished_floats({{"Q", q}, {"v_mean", v_mean}, {"tau_wall", tau}, {"R_hyd", r_hyd}});
+  thread_local ReusedFloatOutputs<4> outputs({"Q", "v_mean", "tau_wall", "R_hyd"});
+  return outputs({q, v_mean, tau, r_hyd});
 }
 
 }  // namespace

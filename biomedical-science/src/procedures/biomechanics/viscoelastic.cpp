@@ -6,6 +6,7 @@
 
 #include "bms/procedures/biomechanics/float_checks.h"
 #include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
 
@@ -31,7 +32,10 @@ PyResult bmed_sls_stress_relaxation(const PyValue& eps0, const PyValue& E_inf, c
       const double modulus = c.add(ei, c.mul(e1, decay));
       const double stress = c.mul(e0, modulus);
       const double stress_inf = c.mul(e0, ei);
-      if (c.finish()) return finished_floats({{"stress", stress}, {"stress_inf", stress_inf}});
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<2> outputs({"stress", "stress_inf"});
+        return outputs({stress, stress_inf});
+      }
     }
   }
   OV_TRY(_positive("eps0, E_inf, E1 and eta", {eps0, E_inf, E1, eta}));
@@ -62,7 +66,10 @@ PyResult bmed_sls_creep(const PyValue& sigma, const PyValue& E_inf, const PyValu
       const double span = c.sub(strain_inf, instant);
       const double factor = c.exp(c.div(-tv, tau_c));
       const double strain = c.sub(strain_inf, c.mul(span, factor));
-      if (c.finish()) return finished_floats({{"strain", strain}, {"strain_inf", strain_inf}});
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<2> outputs({"strain", "strain_inf"});
+        return outputs({strain, strain_inf});
+      }
     }
   }
   OV_TRY(_positive("sigma, E_inf, E1 and eta", {sigma, E_inf, E1, eta}));
@@ -96,7 +103,10 @@ PyResult bmed_kelvin_voigt_creep(const PyValue& sigma, const PyValue& E, const P
       const double final_strain = c.div(sg, e);
       const double m = expm1_f64(c, c.div(c.mul(-e, tv), et));
       const double strain = c.mul(final_strain, -m);
-      if (c.finish()) return finished_floats({{"strain", strain}});
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<1> outputs({"strain"});
+        return outputs({strain});
+      }
     }
   }
   OV_TRY(_positive("sigma, E and eta", {sigma, E, eta}));

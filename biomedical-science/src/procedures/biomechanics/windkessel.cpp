@@ -8,6 +8,7 @@
 
 #include "bms/procedures/biomechanics/float_checks.h"
 #include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -39,7 +40,10 @@ PyResult bmed_windkessel_diastolic_decay(const PyValue& P0, const PyValue& Pv, c
       const double span = c.sub(p0, pv);
       const double decay = c.exp(c.div(-tv, c.mul(rv, cv)));
       const double p = c.add(pv, c.mul(span, decay));
-      if (c.finish()) return finished_floats({{"P", p}});
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<1> outputs({"P"});
+        return outputs({p});
+      }
     }
   }
   OV_TRY(_positive("P0, R and C", {P0, R, C}));
@@ -84,7 +88,10 @@ PyResult bmed_windkessel_input_impedance(const PyValue& model, const PyValue& R,
       const double imag = c.div(c.mul(c.mul(c.mul(-omega, rv), rv), cv), d);
       const double modulus = hypot_f64(real, imag);
       const double phase = c.fn(MathFn::Degrees, std::atan2(imag, real));
-      if (c.finish()) return finished_floats({{"Z_mod", modulus}, {"phase_deg", phase}});
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<2> outputs({"Z_mod", "phase_deg"});
+        return outputs({modulus, phase});
+      }
     }
   }
   OV_TRY(_positive("R, C and f", {R, C, f}));

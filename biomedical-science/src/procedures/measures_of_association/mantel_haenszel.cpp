@@ -13,6 +13,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/measures_of_association/log_limits.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
@@ -163,7 +164,8 @@ std::optional<PyValue> mantel_haenszel_f64(const PyValue& tables, const PyValue&
   const double lower = c.mul(pooled, c.fn(ov::pymath::MathFn::Exp, c.mul(-z, se)));
   const double upper = c.mul(pooled, c.fn(ov::pymath::MathFn::Exp, c.mul(z, se)));
   if (!c.finish()) return std::nullopt;
-  return finished_floats({{"OR_MH", pooled}, {"lower", lower}, {"upper", upper}});
+  thread_local ReusedFloatOutputs<3> outputs({"OR_MH", "lower", "upper"});
+  return outputs({pooled, lower, upper});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 
@@ -29,7 +30,8 @@ PyResult bmed_hounsfield_units(const PyValue& mu, const PyValue& mu_water, const
       if (span != 0.0 && take_work_steps(FAST_STEPS)) {
         const double excess = m - w;
         const double scaled = 1000.0 * excess;
-        return finished_float_pair("HU", scaled / span, "mu_rel", m / w);
+        thread_local ReusedFloatOutputs<2> outputs({"HU", "mu_rel"});
+        return outputs({scaled / span, m / w});
       }
     }
   }

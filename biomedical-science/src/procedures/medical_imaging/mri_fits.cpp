@@ -9,6 +9,7 @@
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/medical_imaging/decay_fit.h"
 #include "bms/procedures/profiles_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
@@ -49,7 +50,10 @@ PyResult bmed_mri_t2_fit(const PyValue& TE, const PyValue& S) {
     if (std::optional<LogLine> fast = decay_line_f64(TE, S, c)) {
       const double T2 = c.div(-1.0, fast->slope);
       const double S0 = c.fn(ov::pymath::MathFn::Exp, fast->intercept);
-      if (c.finish()) return finished_floats({{"T2", T2}, {"S0", S0}});
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<2> outputs({"T2", "S0"});
+        return outputs({T2, S0});
+      }
     }
   }
   Line line = OV_TRY(decay_line(TE, S, "echo time"));
@@ -65,7 +69,10 @@ PyResult bmed_mri_adc_fit(const PyValue& b, const PyValue& S) {
     CountedF64 c;
     if (std::optional<LogLine> fast = decay_line_f64(b, S, c)) {
       const double S0 = c.fn(ov::pymath::MathFn::Exp, fast->intercept);
-      if (c.finish()) return finished_floats({{"ADC", -fast->slope}, {"S0", S0}});
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<2> outputs({"ADC", "S0"});
+        return outputs({-fast->slope, S0});
+      }
     }
   }
   Line line = OV_TRY(decay_line(b, S, "b"));

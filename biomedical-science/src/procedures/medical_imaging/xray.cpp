@@ -11,6 +11,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/profiles_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
@@ -66,7 +67,8 @@ std::optional<PyValue> attenuation_f64(const PyValue& I0, const PyValue& mu_rho,
   const double T = c.fn(ov::pymath::MathFn::Exp, -total.rounded());
   const double I = c.mul(i0, T);
   if (!c.finish()) return std::nullopt;
-  return finished_floats({{"T", T}, {"I", I}});
+  thread_local ReusedFloatOutputs<2> outputs({"T", "I"});
+  return outputs({T, I});
 }
 
 }  // namespace

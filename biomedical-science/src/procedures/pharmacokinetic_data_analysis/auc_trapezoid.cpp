@@ -9,6 +9,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/profiles_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
@@ -64,7 +65,8 @@ std::optional<PyValue> auc_f64(const PyValue& t, const PyValue& C, const PyValue
   }
   const double auc = segments.rounded();
   if (!c.finish()) return std::nullopt;
-  return finished_floats({{"AUC", auc}});
+  thread_local ReusedFloatOutputs<1> outputs({"AUC"});
+  return outputs({auc});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/profiles_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 
@@ -38,7 +39,8 @@ std::optional<PyValue> bioavailability_f64(const PyValue& D_iv, const PyValue& t
   const double iv_per_dose = c.div(*auc_iv, d_iv);
   const double f = c.div(oral_per_dose, iv_per_dose);
   if (!c.finish()) return std::nullopt;
-  return finished_floats({{"AUC_iv", *auc_iv}, {"AUC_oral", *auc_oral}, {"F", f}});
+  thread_local ReusedFloatOutputs<3> outputs({"AUC_iv", "AUC_oral", "F"});
+  return outputs({*auc_iv, *auc_oral, f});
 }
 
 }  // namespace

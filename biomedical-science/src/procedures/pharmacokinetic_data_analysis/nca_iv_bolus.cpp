@@ -12,6 +12,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/profiles_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
@@ -78,12 +79,8 @@ std::optional<PyValue> nca_f64(const PyValue& D, const PyValue& t, const PyValue
   const double t_half = c.div(LN2, lambda_z);
   const double vz = c.div(cl, lambda_z);
   if (!c.finish()) return std::nullopt;
-  return finished_floats({{"AUC_last", auc_last},
-                          {"lambda_z", lambda_z},
-                          {"t_half", t_half},
-                          {"AUC_inf", auc_inf},
-                          {"CL", cl},
-                          {"Vz", vz}});
+  thread_local ReusedFloatOutputs<6> outputs({"AUC_last", "lambda_z", "t_half", "AUC_inf", "CL", "Vz"});
+  return outputs({auc_last, lambda_z, t_half, auc_inf, cl, vz});
 }
 
 }  // namespace

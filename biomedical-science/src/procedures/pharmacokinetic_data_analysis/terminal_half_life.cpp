@@ -7,6 +7,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/profiles_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -36,7 +37,8 @@ std::optional<PyValue> half_life_f64(const PyValue& t, const PyValue& C) {
   const double t_half = c.div(LN2, k);
   const double c0 = c.fn(ov::pymath::MathFn::Exp, line->intercept);
   if (!c.finish()) return std::nullopt;
-  return finished_floats({{"k", k}, {"t_half", t_half}, {"C0", c0}});
+  thread_local ReusedFloatOutputs<3> outputs({"k", "t_half", "C0"});
+  return outputs({k, t_half, c0});
 }
 
 }  // namespace

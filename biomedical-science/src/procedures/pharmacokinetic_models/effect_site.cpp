@@ -9,6 +9,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/pharmacokinetic_models/bateman.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
 
@@ -41,7 +42,10 @@ PyResult bmed_pk_effect_site_concentration(const PyValue& D, const PyValue& V, c
       const double Ce = c.mul(q, c.sub(e_k, e_ke0));
       const double t_peak = c.div(c.log(c.div(ke, kv)), c.sub(ke, kv));
       const double Ce_peak = c.mul(c.div(d, v), c.exp(c.mul(-kv, t_peak)));
-      if (c.finish()) return finished_floats({{"Ce", Ce}, {"t_peak", t_peak}, {"Ce_peak", Ce_peak}});
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<3> outputs({"Ce", "t_peak", "Ce_peak"});
+        return outputs({Ce, t_peak, Ce_peak});
+      }
     }
   }
   OV_TRY(_positive("the dose D and the volume V", {D, V}));

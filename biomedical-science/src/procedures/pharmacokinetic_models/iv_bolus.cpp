@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/f64.h"
@@ -67,7 +68,8 @@ PyResult bmed_pk_iv_bolus_concentration(const PyValue& D, const PyValue& V, cons
       const bool exp_ok = !std::isfinite(kt) || std::isfinite(e);
       if (exp_ok && take_work_steps(BOLUS_FAST_STEPS)) {
         const double c0 = d / v;
-        return finished_float_pair("C", c0 * e, "fraction_remaining", e);
+        thread_local ReusedFloatOutputs<2> outputs({"C", "fraction_remaining"});
+        return outputs({c0 * e, e});
       }
     }
   }
@@ -98,7 +100,10 @@ PyResult bmed_pk_nth_dose_iv(const PyValue& D, const PyValue& V, const PyValue& 
       const double accumulation = c.div(num, den);
       const double c_max = c.mul(c.div(d, v), accumulation);
       const double conc = c.mul(c_max, c.exp(c.mul(-kv, tv)));
-      if (c.finish()) return finished_float_pair("C_max_n", c_max, "C", conc);
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<2> outputs({"C_max_n", "C"});
+        return outputs({c_max, conc});
+      }
     }
   }
   OV_TRY(_positive(WHAT_NTH, {D, V, k, tau}));
@@ -137,7 +142,10 @@ PyResult bmed_pk_auc_iv_bolus(const PyValue& D, const PyValue& CL, const PyValue
       const double auc_inf = c.div(d, cl);
       const double plateau = c.div(d, cl);
       const double auc_t = c.mul(plateau, one_minus_exp_f64(c, c.mul(-kv, tv)));
-      if (c.finish()) return finished_float_pair("AUC_inf", auc_inf, "AUC_0_t", auc_t);
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<2> outputs({"AUC_inf", "AUC_0_t"});
+        return outputs({auc_inf, auc_t});
+      }
     }
   }
   OV_TRY(_positive(WHAT_AUC, {D, CL, V}));

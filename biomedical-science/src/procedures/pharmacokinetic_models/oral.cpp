@@ -9,6 +9,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/pharmacokinetic_models/bateman.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
@@ -70,7 +71,10 @@ PyResult bmed_pk_oral_peak(const PyValue& F, const PyValue& D, const PyValue& V,
       const double t_max = c.div(L, c.sub(a, kk));
       const double b = c.div(c.mul(f, d), v);
       const double C_max = c.mul(b, c.exp(c.mul(-kk, t_max)));
-      if (c.finish()) return finished_float_pair("t_max", t_max, "C_max", C_max);
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<2> outputs({"t_max", "C_max"});
+        return outputs({t_max, C_max});
+      }
     }
   }
   OV_TRY(single_dose_checks(F, D, V, ka, k));
@@ -101,7 +105,10 @@ PyResult bmed_pk_oral_concentration(const PyValue& F, const PyValue& D, const Py
       const double A1 = c.div(-c.fn(MathFn::Expm1, c.mul(-kk, tv)), kk);
       const double A2 = c.div(c.fn(MathFn::Expm1, c.mul(-a, tv)), a);
       const double auc = c.mul(q, c.add(A1, A2));
-      if (c.finish()) return finished_float_pair("C", C, "AUC_0_t", auc);
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<2> outputs({"C", "AUC_0_t"});
+        return outputs({C, auc});
+      }
     }
   }
   OV_TRY(single_dose_checks(F, D, V, ka, k));
@@ -150,7 +157,10 @@ PyResult bmed_pk_steady_state_oral(const PyValue& F, const PyValue& D, const PyV
       if (c.ok && c.lt(0.0, t_max) && c.lt(t_max, tu)) {
         const double C_max = curve(t_max);
         const double C_min = curve(tu);
-        if (c.finish()) return finished_floats({{"C_max_ss", C_max}, {"t_max_ss", t_max}, {"C_min_ss", C_min}});
+        if (c.finish()) {
+          thread_local ReusedFloatOutputs<3> outputs({"C_max_ss", "t_max_ss", "C_min_ss"});
+          return outputs({C_max, t_max, C_min});
+        }
       }
     }
   }

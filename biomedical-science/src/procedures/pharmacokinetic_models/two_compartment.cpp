@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
@@ -43,8 +44,10 @@ PyResult bmed_pk_two_compartment_micro_constants(const PyValue& D, const PyValue
       const double k12 = c.sub(c.sub(c.add(al, be), k21), k10);
       const double CL = c.mul(k10, V1);
       const double Vss = c.mul(V1, c.add(1.0, c.div(k12, k21)));
-      if (c.finish())
-        return finished_floats({{"V1", V1}, {"k10", k10}, {"k12", k12}, {"k21", k21}, {"CL", CL}, {"Vss", Vss}});
+      if (c.finish()) {
+        thread_local ReusedFloatOutputs<6> outputs({"V1", "k10", "k12", "k21", "CL", "Vss"});
+        return outputs({V1, k10, k12, k21, CL, Vss});
+      }
     }
   }
   OV_TRY(_positive("D, A, alpha, B and beta", {D, A, alpha, B, beta}));
@@ -100,7 +103,10 @@ PyResult bmed_pk_two_compartment_bolus(const PyValue& D, const PyValue& V1, cons
         const double term_a = c.mul(A, c.exp(c.mul(-alpha, tv)));
         const double term_b = c.mul(B, c.exp(c.mul(-beta, tv)));
         const double C = c.add(term_a, term_b);
-        if (c.finish()) return finished_floats({{"alpha", alpha}, {"beta", beta}, {"A", A}, {"B", B}, {"C", C}});
+        if (c.finish()) {
+          thread_local ReusedFloatOutputs<5> outputs({"alpha", "beta", "A", "B", "C"});
+          return outputs({alpha, beta, A, B, C});
+        }
       }
     }
   }

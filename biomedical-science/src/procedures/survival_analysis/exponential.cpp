@@ -16,6 +16,7 @@
 #include "ov/pymath/math_module.h"
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/survival_analysis/survival_data.h"
+#include "bms/procedures/reused_outputs.h"
 
 namespace bms {
 
@@ -48,7 +49,8 @@ std::optional<PyResult> fit_f64(const PyValue& times, const PyValue& events) {
   const double mean = c.div(1.0, *hazard);
   const double median = c.div(LN2, *hazard);
   if (!c.finish()) return std::nullopt;
-  return finished_floats({{"hazard", *hazard}, {"mean", mean}, {"median", median}});
+  thread_local ReusedFloatOutputs<3> outputs({"hazard", "mean", "median"});
+  return outputs({*hazard, mean, median});
 }
 
 // The ratio below on machine numbers, for float times, indicators 0 and 1 and a float level that
@@ -84,7 +86,8 @@ std::optional<PyResult> hazard_ratio_f64(const PyValue& times1, const PyValue& e
   const double lower = c.mul(hr, c.fn(ov::pymath::MathFn::Exp, c.mul(-z, se)));
   const double upper = c.mul(hr, c.fn(ov::pymath::MathFn::Exp, c.mul(z, se)));
   if (!c.finish()) return std::nullopt;
-  return finished_floats({{"HR", hr}, {"lower", lower}, {"upper", upper}});
+  thread_local ReusedFloatOutputs<3> outputs({"HR", "lower", "upper"});
+  return outputs({hr, lower, upper});
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ov/pymath/math_module.h"
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/survival_analysis/survival_data.h"
+#include "bms/procedures/reused_outputs.h"
 
 namespace bms {
 
@@ -143,7 +144,8 @@ std::optional<PyResult> logrank_f64(const PyValue& times1, const PyValue& events
   const double root = c.fn(ov::pymath::MathFn::Sqrt, half);
   const double p_value = c.fn(ov::pymath::MathFn::Erfc, root);
   if (!c.finish()) return std::nullopt;
-  return finished_float_pair("chi_square", chi_square, "p_value", p_value);
+  thread_local ReusedFloatOutputs<2> outputs({"chi_square", "p_value"});
+  return outputs({chi_square, p_value});
 }
 
 }  // namespace
