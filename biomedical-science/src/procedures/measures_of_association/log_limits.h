@@ -15,7 +15,7 @@ struct LogLimits {
 ov::py::Result<LogLimits> log_scale_limits(const PyValue& estimate, const PyValue& z, const PyValue& se);
 
 // The same limits on machine numbers: the four products counted on `c`, the exponentials
-// through the math module (an overflow clears c.ok).
+// those of math.exp on binary64 (f64_exp; an overflow clears c.ok).
 struct LogLimitsF64 {
   double lower;
   double upper;
