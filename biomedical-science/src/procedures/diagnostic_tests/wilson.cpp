@@ -3,9 +3,13 @@
 // are the same on every machine.
 #include "bms/procedures/diagnostic_tests/wilson.h"
 
+#include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/measures_of_association/interval_f64.h"
 #include "ov/py/compare.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
@@ -17,7 +21,55 @@ namespace {
 
 constexpr std::string_view MSG_EMPTY_GROUP = "each group (diseased, non-diseased) needs at least one subject";
 
+// The steps of the checks on counts and a level they take: the four whole-number tests, the two
+// group sizes with their tests, and the level's.
+constexpr uint64_t CHECK_STEPS = 8 + Z_LEVEL_STEPS;
+
+// The procedure below on machine numbers, for small int counts with both groups filled and a
+// float level it takes: the same operations in the same order, counted at once. Nothing when an
+// input or a check is not so, or the budget does not hold the steps.
+std::optional<PyResult> sensitivity_specificity_f64(const PyValue& TP, const PyValue& FN, const PyValue& TN,
+                                                    const PyValue& FP, const PyValue& level) {
+  if (!count_fast_paths()) return std::nullopt;
+  const std::optional<double> tp = small_count(TP, 0), fn = small_count(FN, 0), tn = small_count(TN, 0),
+                              fp = small_count(FP, 0);
+  if (!tp || !fn || !tn || !fp) return std::nullopt;
+  const double diseased = *tp + *fn, healthy = *tn + *fp;
+  if (!(1.0 <= diseased) || !(1.0 <= healthy)) return std::nullopt;
+  const std::optional<std::array<double, 1>> lv = float_args(level);
+  if (!lv) return std::nullopt;
+  const std::optional<double> z = z_level_f64((*lv)[0]);
+  if (!z) return std::nullopt;
+  CountedF64 k;
+  k.steps = CHECK_STEPS;
+  const auto [sens_lower, sens_upper] = wilson_f64(*tp, k.add(*tp, *fn), *z, k);
+  const auto [spec_lower, spec_upper] = wilson_f64(*tn, k.add(*tn, *fp), *z, k);
+  const double sensitivity = k.div(*tp, k.add(*tp, *fn));
+  const double specificity = k.div(*tn, k.add(*tn, *fp));
+  if (!k.finish()) return std::nullopt;
+  return finished_floats({{"sensitivity", sensitivity},
+                          {"sens_lower", sens_lower},
+                          {"sens_upper", sens_upper},
+                          {"specificity", specificity},
+                          {"spec_lower", spec_lower},
+                          {"spec_upper", spec_upper}});
+}
+
 }  // namespace
+
+std::pair<double, double> wilson_f64(double x, double n, double z, CountedF64& k) {
+  const double p = k.div(x, n);
+  const double denominator = k.add(1.0, k.div(k.mul(z, z), n));
+  const double shift = k.div(k.mul(z, z), k.mul(2.0, n));
+  const double centre = k.div(k.add(p, shift), denominator);
+  const double variance = k.div(k.mul(p, k.sub(1.0, p)), n);
+  const double zz = k.mul(z, z);
+  const double correction = k.div(zz, k.mul(k.mul(4.0, n), n));
+  const double root = k.sqrt(k.add(variance, correction));
+  const double half_width = k.div(k.mul(z, root), denominator);
+  const double lower = k.sub(centre, half_width);
+  return {lower, k.add(centre, half_width)};
+}
 
 PyResult _wilson(const PyValue& x, const PyValue& n, const PyValue& z) {
   using namespace ov::py;
@@ -53,6 +105,7 @@ PyResult _wilson(const PyValue& x, const PyValue& n, const PyValue& z) {
 PyResult bmed_dx_sensitivity_specificity_ci(const PyValue& TP, const PyValue& FN, const PyValue& TN,
                                             const PyValue& FP, const PyValue& level) {
   using namespace ov::py;
+  if (std::optional<PyResult> fast = sensitivity_specificity_f64(TP, FN, TN, FP, level)) return std::move(*fast);
   OV_TRY(_whole_at_least("TP", TP, 0));
   OV_TRY(_whole_at_least("FN", FN, 0));
   OV_TRY(_whole_at_least("TN", TN, 0));

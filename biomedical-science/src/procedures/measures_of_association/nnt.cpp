@@ -2,10 +2,14 @@
 // strict test on the lower limit refuses an interval that reaches zero or lies below it (harm).
 #include "bms/procedures/measures_of_association/nnt.h"
 
+#include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/measures_of_association/interval_f64.h"
 #include "ov/py/compare.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
@@ -27,11 +31,52 @@ PyResult arm_variance(const PyValue& p, const PyValue& n) {
   return py_truediv(pq, n);
 }
 
+// The steps of the checks on counts and a level they take: the four whole-number tests, the two
+// comparisons of the events with their group sizes, and the level's.
+constexpr uint64_t CHECK_STEPS = 6 + Z_LEVEL_STEPS;
+
+// The procedure below on machine numbers, for small int counts and a float level that pass the
+// checks and an interval that excludes zero: the same operations in the same order, counted at
+// once. Nothing when an input or a check is not so, or the budget does not hold the steps.
+std::optional<PyResult> nnt_f64(const PyValue& events_t, const PyValue& n_t, const PyValue& events_c,
+                                const PyValue& n_c, const PyValue& level) {
+  if (!count_fast_paths()) return std::nullopt;
+  const std::optional<double> et = small_count(events_t, 0), ec = small_count(events_c, 0),
+                              nt = small_count(n_t, 1), nc = small_count(n_c, 1);
+  if (!et || !ec || !nt || !nc || !(*et <= *nt) || !(*ec <= *nc)) return std::nullopt;
+  const std::optional<std::array<double, 1>> lv = float_args(level);
+  if (!lv) return std::nullopt;
+  const std::optional<double> z = z_level_f64((*lv)[0]);
+  if (!z) return std::nullopt;
+  CountedF64 k;
+  k.steps = CHECK_STEPS;
+  const double pt = k.div(*et, *nt);
+  const double pc = k.div(*ec, *nc);
+  const double arr = k.sub(pc, pt);
+  const double var_t = k.div(k.mul(pt, k.sub(1.0, pt)), *nt);
+  const double var_c = k.div(k.mul(pc, k.sub(1.0, pc)), *nc);
+  const double se = k.sqrt(k.add(var_t, var_c));
+  const double lower = k.sub(arr, k.mul(*z, se));
+  const double upper = k.add(arr, k.mul(*z, se));
+  if (!k.lt(0.0, lower)) return std::nullopt;
+  const double nnt = k.div(1.0, arr);
+  const double nnt_lower = k.div(1.0, upper);
+  const double nnt_upper = k.div(1.0, lower);
+  if (!k.finish()) return std::nullopt;
+  return finished_floats({{"ARR", arr},
+                          {"ARR_lower", lower},
+                          {"ARR_upper", upper},
+                          {"NNT", nnt},
+                          {"NNT_lower", nnt_lower},
+                          {"NNT_upper", nnt_upper}});
+}
+
 }  // namespace
 
 PyResult bmed_nnt_ci(const PyValue& events_t, const PyValue& n_t, const PyValue& events_c, const PyValue& n_c,
                      const PyValue& level) {
   using namespace ov::py;
+  if (std::optional<PyResult> fast = nnt_f64(events_t, n_t, events_c, n_c, level)) return std::move(*fast);
   OV_TRY(_whole_at_least("events_t", events_t, 0));
   OV_TRY(_whole_at_least("events_c", events_c, 0));
   OV_TRY(_whole_at_least("n_t", n_t, 1));

@@ -2,8 +2,12 @@
 // division, and the Woolf standard error is 1/a + 1/b + 1/c + 1/d summed left to right.
 #include "bms/procedures/measures_of_association/odds_ratio.h"
 
+#include <array>
+#include <optional>
 #include <utility>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/measures_of_association/interval_f64.h"
 #include "bms/procedures/measures_of_association/log_limits.h"
 #include "bms/procedures/measures_of_association/table2x2_check.h"
 #include "ov/py/ops.h"
@@ -11,9 +15,42 @@
 
 namespace bms {
 
+namespace {
+
+// The procedure below on machine numbers, for small int cells and a float level that pass the
+// checks: the cross products are exact doubles below 2^48, and the same quotients and sums run in
+// the same order, counted at once. Nothing when an input or a check is not so, or the budget does
+// not hold the steps.
+std::optional<PyResult> odds_ratio_f64(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& d,
+                                       const PyValue& level) {
+  const std::optional<std::array<double, 4>> cells = table2x2_cells_f64(a, b, c, d);
+  if (!cells) return std::nullopt;
+  const std::optional<std::array<double, 1>> lv = float_args(level);
+  if (!lv) return std::nullopt;
+  const std::optional<double> z = z_level_f64((*lv)[0]);
+  if (!z) return std::nullopt;
+  const auto [A, B, C, D] = *cells;
+  CountedF64 k;
+  k.steps = TABLE2X2_CHECK_STEPS + Z_LEVEL_STEPS;
+  const double ad = k.mul(A, D);
+  const double bc = k.mul(B, C);
+  const double odds_ratio = k.div(ad, bc);
+  const double inv_a = k.div(1.0, A);
+  const double s1 = k.add(inv_a, k.div(1.0, B));
+  const double s2 = k.add(s1, k.div(1.0, C));
+  const double s3 = k.add(s2, k.div(1.0, D));
+  const double se = k.sqrt(s3);
+  const LogLimitsF64 limits = log_scale_limits_f64(odds_ratio, *z, se, k);
+  if (!k.finish()) return std::nullopt;
+  return finished_floats({{"OR", odds_ratio}, {"lower", limits.lower}, {"upper", limits.upper}});
+}
+
+}  // namespace
+
 PyResult bmed_odds_ratio_ci(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& d,
                             const PyValue& level) {
   using namespace ov::py;
+  if (std::optional<PyResult> fast = odds_ratio_f64(a, b, c, d, level)) return std::move(*fast);
   OV_TRY(_table2x2_check(a, b, c, d));
   PyValue z = OV_TRY(_z_level(level));
 

@@ -2,7 +2,11 @@
 // the odds ratio.
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include "bms/procedures/framework.h"
+#include "bms/procedures/measures_of_association/interval_f64.h"
 
 namespace bms {
 
@@ -10,5 +14,19 @@ namespace bms {
 // (the same for the unexposed) is a whole number of at least 1; otherwise the refusal of the
 // first that is not, tested in the order a, b, c, d.
 PyResult _table2x2_check(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& d);
+
+// The steps of _table2x2_check on cells it takes: one comparison a cell.
+inline constexpr uint64_t TABLE2X2_CHECK_STEPS = 4;
+
+// The cells as doubles when the fast paths may run on counts and each cell is a plain int from 1
+// to SMALL_COUNT_MAX, which _table2x2_check takes; nothing otherwise.
+inline std::optional<std::array<double, 4>> table2x2_cells_f64(const PyValue& a, const PyValue& b, const PyValue& c,
+                                                               const PyValue& d) {
+  if (!count_fast_paths()) return std::nullopt;
+  const std::optional<double> ca = small_count(a, 1), cb = small_count(b, 1), cc = small_count(c, 1),
+                              cd = small_count(d, 1);
+  if (!ca || !cb || !cc || !cd) return std::nullopt;
+  return std::array<double, 4>{*ca, *cb, *cc, *cd};
+}
 
 }  // namespace bms

@@ -1,0 +1,302 @@
+// The binary64 fast paths of the interval formulas on counts (the ratio measures of a 2x2 table
+// or two person-time groups, the number needed to treat, the Wilson intervals of a diagnostic
+// test) against their general paths, and the level's quantile on machine numbers against
+// _z_level. Counts are ints: the fast paths take small ones, and anything else (a bool, a float
+// such as 20.0, a big int, an int past the bound) goes the general way in both runs.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bms/procedures/diagnostic_tests/wilson.h"
+#include "bms/procedures/measures_of_association/incidence_rate_ratio.h"
+#include "bms/procedures/measures_of_association/interval_f64.h"
+#include "bms/procedures/measures_of_association/log_limits.h"
+#include "bms/procedures/measures_of_association/nnt.h"
+#include "bms/procedures/measures_of_association/odds_ratio.h"
+#include "bms/procedures/measures_of_association/relative_risk.h"
+#include "ov/py/context.h"
+#include "ov/py/iter.h"
+#include "ov/py/ops.h"
+#include "fast_path_check.h"
+#include "test_values.h"
+
+namespace bms {
+namespace {
+
+using namespace bms::testing;
+
+using Procedure = PyResult (*)(const PyValue&, const PyValue&, const PyValue&, const PyValue&, const PyValue&);
+
+struct Case {
+  std::string what;
+  std::array<PyValue, 5> args;
+};
+
+void expect_cases(Procedure f, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    const std::array<PyValue, 5>& a = c.args;
+    expect_same_paths([&] { return f(a[0], a[1], a[2], a[3], a[4]); }, c.what);
+  }
+}
+
+constexpr int64_t MAX = SMALL_COUNT_MAX;
+const double BELOW_HALF = std::nextafter(0.5, 0.0);
+const double LAST_BELOW_ONE = std::nextafter(1.0, 0.0);  // 0.5 + level / 2.0 rounds to 1.0
+const double NEXT_BELOW = std::nextafter(LAST_BELOW_ONE, 0.0);
+
+PyValue big_int() { return *ov::py::py_mul(I(INT64_MAX), I(4)); }
+
+// The level cases every procedure shares: the edges of 0.5 <= level < 1, the level whose
+// quantile's argument rounds to 1.0, the non-finite levels and an int.
+std::vector<Case> level_cases(const std::array<PyValue, 4>& counts) {
+  std::vector<Case> out;
+  const std::vector<std::pair<std::string, PyValue>> levels = {
+      {"0.95", F(0.95)},           {"0.5", F(0.5)},        {"below 0.5", F(BELOW_HALF)},
+      {"0.85 (centre edge)", F(0.85)}, {"0.99", F(0.99)},  {"1 - 2^-52", F(NEXT_BELOW)},
+      {"1 - 2^-53", F(LAST_BELOW_ONE)}, {"1.0", F(1.0)},   {"nan", F(NaN)},
+      {"inf", F(INF)},             {"-inf", F(-INF)},      {"int 1", I(1)},
+      {"True", B(true)}};
+  for (const auto& [name, level] : levels)
+    out.push_back({"level " + name, {counts[0], counts[1], counts[2], counts[3], level}});
+  return out;
+}
+
+// Cases of four counts that must each be a whole number of at least least[i], the rest fixed at
+// `base`: each count in turn at the edges, non-ints, big and past the fast paths' bound.
+std::vector<Case> cell_cases(const std::array<int64_t, 4>& base, const std::array<int64_t, 4>& least,
+                             const std::array<const char*, 4>& names) {
+  std::vector<Case> out;
+  for (size_t i = 0; i < 4; ++i) {
+    const std::vector<std::pair<std::string, PyValue>> values = {
+        {"least", I(least[i])},  {"below least", I(least[i] - 1)}, {"-1", I(-1)},
+        {"the bound", I(MAX)},   {"past the bound", I(MAX + 1)}, {"INT64_MAX", I(INT64_MAX)},
+        {"a big int", big_int()}, {"a float", F(static_cast<double>(base[i]))}, {"True", B(true)},
+        {"None", NONE()}};
+    for (const auto& [name, v] : values) {
+      std::array<PyValue, 5> args = {I(base[0]), I(base[1]), I(base[2]), I(base[3]), F(0.95)};
+      args[i] = v;
+      out.push_back({std::string(names[i]) + " " + name, args});
+    }
+  }
+  return out;
+}
+
+template <class... T>
+std::vector<Case> joined(std::vector<Case> a, const T&... rest) {
+  (a.insert(a.end(), rest.begin(), rest.end()), ...);
+  return a;
+}
+
+TEST(AssociationFastPaths, LevelQuantileMatchesZLevel) {
+  std::vector<double> levels;
+  for (int i = 0; i <= 5000; ++i) levels.push_back(0.5 + i / 10000.0);
+  for (int k = 1; k <= 54; ++k) levels.push_back(1.0 - std::ldexp(1.0, -k));
+  // The edge of the central approximation (p = 0.925) and of the far tail (1 - p = e^-25).
+  const double far_tail = 1.0 - 2.0 * std::exp(-25.0);
+  for (double x : {0.85, far_tail}) {
+    double up = x, down = x;
+    for (int i = 0; i < 8; ++i) {
+      levels.push_back(up = std::nextafter(up, 2.0));
+      levels.push_back(down = std::nextafter(down, 0.0));
+    }
+  }
+  for (double x : {0.5, BELOW_HALF, LAST_BELOW_ONE, 1.0, 1.5, -0.95, 0.0, NaN, INF, -INF}) levels.push_back(x);
+
+  for (double level : levels) {
+    ov::py::PyContext& c = ov::py::py_context();
+    const uint64_t before = c.work_count;
+    const PyResult general = _z_level(F(level));
+    const uint64_t steps = c.work_count - before;
+    const std::optional<double> fast = z_level_f64(level);
+    ASSERT_EQ(fast.has_value(), general.has_value()) << level << ": " << describe(general);
+    if (!fast) continue;
+    EXPECT_EQ(std::bit_cast<uint64_t>(*fast), std::bit_cast<uint64_t>(float_of(general))) << level;
+    EXPECT_EQ(steps, Z_LEVEL_STEPS) << level;
+  }
+}
+
+// The bits of a float value, or of each float in a tuple; the description of anything else.
+std::vector<std::string> bits_of(const PyResult& r) {
+  if (!r) return {describe(r)};
+  std::vector<PyValue> items = {*r};
+  if (r->is(ov::py::Tag::Tuple)) items = *ov::py::value_iter(*r);
+  std::vector<std::string> out;
+  for (const PyValue& v : items)
+    out.push_back(v.is(ov::py::Tag::Float) ? std::to_string(std::bit_cast<uint64_t>(v.as_float())) : describe(v));
+  return out;
+}
+
+// A helper on doubles against its general form on values, before the outputs are rounded: the
+// same bits and the same steps, or a failure in both.
+void expect_same_unrounded(const std::function<std::vector<double>(CountedF64&)>& fast,
+                           const std::function<PyResult()>& general, const std::string& what) {
+  ov::py::PyContext& ctx = ov::py::py_context();
+  const uint64_t before = ctx.work_count;
+  const PyResult g = general();
+  const uint64_t steps = ctx.work_count - before;
+  CountedF64 k;
+  const std::vector<double> f = fast(k);
+  ASSERT_EQ(k.ok, g.has_value()) << what << ": " << describe(g);
+  if (!k.ok) return;
+  std::vector<std::string> fb;
+  for (double x : f) fb.push_back(std::to_string(std::bit_cast<uint64_t>(x)));
+  EXPECT_EQ(fb, bits_of(g)) << what;
+  EXPECT_EQ(k.steps, steps) << what;
+}
+
+TEST(AssociationFastPaths, WilsonIntervalOnDoubles) {
+  for (double level : {0.5, 0.8, 0.95, 0.999, NEXT_BELOW}) {
+    const double z = float_of(_z_level(F(level)));
+    for (int64_t n : {int64_t{1}, int64_t{2}, int64_t{3}, int64_t{7}, int64_t{50}, int64_t{999}, MAX - 1, 2 * MAX}) {
+      for (int64_t x : {int64_t{0}, int64_t{1}, n / 3, n / 2, n - 1, n}) {
+        expect_same_unrounded(
+            [&](CountedF64& k) {
+              const auto [lo, hi] = wilson_f64(static_cast<double>(x), static_cast<double>(n), z, k);
+              return std::vector<double>{lo, hi};
+            },
+            [&] { return _wilson(I(x), I(n), F(z)); },
+            std::to_string(x) + " of " + std::to_string(n) + " at " + std::to_string(level));
+      }
+    }
+  }
+}
+
+TEST(AssociationFastPaths, LogLimitsOnDoubles) {
+  // Far out, exp(z se) overflows: the general form fails, and the doubles clear ok.
+  for (double estimate : {0.25, 2.25, 1e-300, 1e300, 5e-324, INF, 0.0}) {
+    for (double level : {0.5, 0.95, NEXT_BELOW}) {
+      const double z = float_of(_z_level(F(level)));
+      for (double se : {0.0, 0.01, 0.1, 0.7071067811865476, 1.4142135623730951, 2.0, 100.0, 1e3}) {
+        expect_same_unrounded(
+            [&](CountedF64& k) {
+              const LogLimitsF64 l = log_scale_limits_f64(estimate, z, se, k);
+              return std::vector<double>{l.lower, l.upper};
+            },
+            [&]() -> PyResult {
+              ov::py::Result<LogLimits> l = log_scale_limits(F(estimate), F(z), F(se));
+              if (!l) return std::unexpected(l.error());
+              return PyValue::new_tuple({l->lower, l->upper});
+            },
+            std::to_string(estimate) + " at z " + std::to_string(z) + ", se " + std::to_string(se));
+      }
+    }
+  }
+}
+
+// The whole outputs and work of each table of small counts, fast and general.
+void expect_same_over(Procedure f, const std::vector<int64_t>& counts, double level) {
+  for (int64_t a : counts)
+    for (int64_t b : counts)
+      for (int64_t c : counts)
+        for (int64_t d : counts) {
+          const auto call = [&] { return f(I(a), I(b), I(c), I(d), F(level)); };
+          const Counted general = run([&] {
+            FastPathsOff off;
+            return call();
+          });
+          EXPECT_EQ(run(call), general) << a << " " << b << " " << c << " " << d;
+        }
+}
+
+TEST(AssociationFastPaths, SweepsOfSmallCounts) {
+  const std::vector<int64_t> counts = {0, 1, 2, 3, 8, 40, 97, 1000};
+  for (Procedure f : {bmed_relative_risk_ci, bmed_odds_ratio_ci, bmed_nnt_ci, bmed_dx_sensitivity_specificity_ci})
+    for (double level : {0.9, 0.95}) expect_same_over(f, counts, level);
+  for (int64_t e1 : counts)
+    for (int64_t e2 : counts)
+      for (double t : {0.5, 1000.0, 3.0e7}) {
+        const auto call = [&] { return bmed_incidence_rate_ratio_ci(I(e1), F(t), I(e2), F(1200.0), F(0.99)); };
+        const Counted general = run([&] {
+          FastPathsOff off;
+          return call();
+        });
+        EXPECT_EQ(run(call), general) << e1 << " " << e2 << " " << t;
+      }
+}
+
+TEST(AssociationFastPaths, RelativeRiskAndOddsRatio) {
+  const std::array<int64_t, 4> example = {20, 80, 10, 90};
+  const std::vector<Case> cases = joined(
+      level_cases({I(20), I(80), I(10), I(90)}), cell_cases(example, {1, 1, 1, 1}, {"a", "b", "c", "d"}),
+      std::vector<Case>{
+          {"the worked example", {I(20), I(80), I(10), I(90), F(0.95)}},
+          {"every cell 1", {I(1), I(1), I(1), I(1), F(0.99)}},
+          {"every cell at the bound", {I(MAX), I(MAX), I(MAX), I(MAX), F(0.95)}},
+          {"lopsided at the bound", {I(1), I(MAX), I(MAX), I(1), F(0.95)}},
+          {"reversed", {I(MAX), I(1), I(1), I(MAX), F(0.999)}},
+          {"unequal rows", {I(3), I(7919), I(104729), I(2), F(0.9)}},
+      });
+  expect_cases(bmed_relative_risk_ci, cases);
+  expect_cases(bmed_odds_ratio_ci, cases);
+}
+
+TEST(AssociationFastPaths, IncidenceRateRatio) {
+  const PyValue e1 = I(30), t1 = F(1000.0), e2 = I(15), t2 = F(1200.0);
+  std::vector<Case> cases = level_cases({e1, t1, e2, t2});
+  const std::vector<std::pair<std::string, PyValue>> events = {
+      {"1", I(1)},          {"0", I(0)},           {"-1", I(-1)},       {"the bound", I(MAX)},
+      {"past the bound", I(MAX + 1)}, {"a big int", big_int()}, {"a float", F(30.0)}, {"True", B(true)}};
+  for (const auto& [name, v] : events) {
+    cases.push_back({"events1 " + name, {v, t1, e2, t2, F(0.95)}});
+    cases.push_back({"events2 " + name, {e1, t1, v, t2, F(0.95)}});
+  }
+  // The least subnormal person-time makes a rate infinite, the largest float one subnormal.
+  const std::vector<std::pair<std::string, PyValue>> times = {
+      {"0.0", F(0.0)},     {"-0.0", F(-0.0)},       {"-1.0", F(-1.0)},  {"nan", F(NaN)},
+      {"inf", F(INF)},     {"-inf", F(-INF)},       {"5e-324", F(5e-324)}, {"max", F(1.7976931348623157e308)},
+      {"1e-300", F(1e-300)}, {"an int", I(1000)}, {"a big int", big_int()}, {"True", B(true)}};
+  for (const auto& [name, v] : times) {
+    cases.push_back({"time1 " + name, {e1, v, e2, t2, F(0.95)}});
+    cases.push_back({"time2 " + name, {e1, t1, e2, v, F(0.95)}});
+  }
+  cases.push_back({"both extreme", {I(MAX), F(5e-324), I(1), F(1.7976931348623157e308), F(0.5)}});
+  expect_cases(bmed_incidence_rate_ratio_ci, cases);
+}
+
+TEST(AssociationFastPaths, NumberNeededToTreat) {
+  std::vector<Case> cases = joined(level_cases({I(15), I(100), I(30), I(100)}),
+                                   cell_cases({15, 100, 30, 100}, {0, 1, 0, 1}, {"events_t", "n_t", "events_c", "n_c"}));
+  const std::vector<Case> more = {
+      {"the worked example", {I(15), I(100), I(30), I(100)}},
+      {"events fill the control group", {I(0), I(10), I(10), I(10)}},
+      {"events exceed the treated group", {I(11), I(10), I(10), I(10)}},
+      {"events exceed the control group", {I(0), I(10), I(11), I(10)}},
+      {"no difference", {I(30), I(100), I(30), I(100)}},
+      {"harm", {I(30), I(100), I(15), I(100)}},
+      {"interval reaching zero", {I(20), I(100), I(30), I(100)}},
+      {"a narrow benefit at the bound", {I(MAX / 2), I(MAX), I(MAX / 2 + 4096), I(MAX)}},
+      {"n of 1", {I(0), I(1), I(1), I(1)}},
+  };
+  for (Case c : more) {
+    c.args[4] = F(0.95);
+    cases.push_back(c);
+  }
+  expect_cases(bmed_nnt_ci, cases);
+}
+
+TEST(AssociationFastPaths, SensitivitySpecificity) {
+  std::vector<Case> cases = joined(level_cases({I(45), I(5), I(90), I(10)}),
+                                   cell_cases({45, 5, 90, 10}, {0, 0, 0, 0}, {"TP", "FN", "TN", "FP"}));
+  const std::vector<Case> more = {
+      {"the worked example", {I(45), I(5), I(90), I(10), F(0.95)}},
+      {"no diseased subject", {I(0), I(0), I(90), I(10), F(0.95)}},
+      {"no healthy subject", {I(45), I(5), I(0), I(0), F(0.95)}},
+      {"perfect test", {I(1), I(0), I(0), I(1), F(0.95)}},
+      {"useless test", {I(0), I(7), I(0), I(3), F(0.99)}},
+      {"groups at twice the bound", {I(MAX), I(MAX), I(MAX), I(MAX), F(0.95)}},
+      {"one subject against the bound", {I(1), I(0), I(MAX), I(MAX - 1), F(0.5)}},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+  expect_cases(bmed_dx_sensitivity_specificity_ci, cases);
+}
+
+}  // namespace
+}  // namespace bms
