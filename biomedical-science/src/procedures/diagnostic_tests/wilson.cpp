@@ -10,6 +10,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/measures_of_association/interval_f64.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
@@ -47,12 +48,8 @@ std::optional<PyResult> sensitivity_specificity_f64(const PyValue& TP, const PyV
   const double sensitivity = k.div(*tp, k.add(*tp, *fn));
   const double specificity = k.div(*tn, k.add(*tn, *fp));
   if (!k.finish()) return std::nullopt;
-  return finished_floats({{"sensitivity", sensitivity},
-                          {"sens_lower", sens_lower},
-                          {"sens_upper", sens_upper},
-                          {"specificity", specificity},
-                          {"spec_lower", spec_lower},
-                          {"spec_upper", spec_upper}});
+  thread_local ReusedFloatOutputs<6> outputs({"sensitivity", "sens_lower", "sens_upper", "specificity", "spec_lower", "spec_upper"});
+  return outputs({sensitivity, sens_lower, sens_upper, specificity, spec_lower, spec_upper});
 }
 
 }  // namespace

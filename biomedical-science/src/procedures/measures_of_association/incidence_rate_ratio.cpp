@@ -10,6 +10,7 @@
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/measures_of_association/interval_f64.h"
 #include "bms/procedures/measures_of_association/log_limits.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
 
@@ -47,7 +48,8 @@ std::optional<PyResult> incidence_rate_ratio_f64(const PyValue& events1, const P
   const double se = k.sqrt(var);
   const LogLimitsF64 limits = log_scale_limits_f64(irr, *z, se, k);
   if (!k.finish()) return std::nullopt;
-  return finished_floats({{"IRR", irr}, {"lower", limits.lower}, {"upper", limits.upper}});
+  thread_local ReusedFloatOutputs<3> outputs({"IRR", "lower", "upper"});
+  return outputs({irr, limits.lower, limits.upper});
 }
 
 }  // namespace

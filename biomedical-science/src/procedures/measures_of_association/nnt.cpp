@@ -10,6 +10,7 @@
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/measures_of_association/interval_f64.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
@@ -63,12 +64,8 @@ std::optional<PyResult> nnt_f64(const PyValue& events_t, const PyValue& n_t, con
   const double nnt_lower = k.div(1.0, upper);
   const double nnt_upper = k.div(1.0, lower);
   if (!k.finish()) return std::nullopt;
-  return finished_floats({{"ARR", arr},
-                          {"ARR_lower", lower},
-                          {"ARR_upper", upper},
-                          {"NNT", nnt},
-                          {"NNT_lower", nnt_lower},
-                          {"NNT_upper", nnt_upper}});
+  thread_local ReusedFloatOutputs<6> outputs({"ARR", "ARR_lower", "ARR_upper", "NNT", "NNT_lower", "NNT_upper"});
+  return outputs({arr, lower, upper, nnt, nnt_lower, nnt_upper});
 }
 
 }  // namespace

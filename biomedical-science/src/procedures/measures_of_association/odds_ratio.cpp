@@ -10,6 +10,7 @@
 #include "bms/procedures/measures_of_association/interval_f64.h"
 #include "bms/procedures/measures_of_association/log_limits.h"
 #include "bms/procedures/measures_of_association/table2x2_check.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
 
@@ -42,7 +43,8 @@ std::optional<PyResult> odds_ratio_f64(const PyValue& a, const PyValue& b, const
   const double se = k.sqrt(s3);
   const LogLimitsF64 limits = log_scale_limits_f64(odds_ratio, *z, se, k);
   if (!k.finish()) return std::nullopt;
-  return finished_floats({{"OR", odds_ratio}, {"lower", limits.lower}, {"upper", limits.upper}});
+  thread_local ReusedFloatOutputs<3> outputs({"OR", "lower", "upper"});
+  return outputs({odds_ratio, limits.lower, limits.upper});
 }
 
 }  // namespace

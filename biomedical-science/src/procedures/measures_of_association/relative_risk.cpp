@@ -10,6 +10,7 @@
 #include "bms/procedures/measures_of_association/interval_f64.h"
 #include "bms/procedures/measures_of_association/log_limits.h"
 #include "bms/procedures/measures_of_association/table2x2_check.h"
+#include "bms/procedures/reused_outputs.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
 
@@ -43,7 +44,8 @@ std::optional<PyResult> relative_risk_f64(const PyValue& a, const PyValue& b, co
   const double se = k.sqrt(s3);
   const LogLimitsF64 limits = log_scale_limits_f64(rr, *z, se, k);
   if (!k.finish()) return std::nullopt;
-  return finished_floats({{"RR", rr}, {"lower", limits.lower}, {"upper", limits.upper}});
+  thread_local ReusedFloatOutputs<3> outputs({"RR", "lower", "upper"});
+  return outputs({rr, limits.lower, limits.upper});
 }
 
 }  // namespace
