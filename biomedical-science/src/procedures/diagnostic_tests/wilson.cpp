@@ -48,7 +48,8 @@ std::optional<PyResult> sensitivity_specificity_f64(const PyValue& TP, const PyV
   const double sensitivity = k.div(*tp, k.add(*tp, *fn));
   const double specificity = k.div(*tn, k.add(*tn, *fp));
   if (!k.finish()) return std::nullopt;
-  thread_local ReusedFloatOutputs<6> outputs({"sensitivity", "sens_lower", "sens_upper", "specificity", "spec_lower", "spec_upper"});
+  thread_local ReusedFloatOutputs<6> outputs(
+      {"sensitivity", "sens_lower", "sens_upper", "specificity", "spec_lower", "spec_upper"});
   return outputs({sensitivity, sens_lower, sens_upper, specificity, spec_lower, spec_upper});
 }
 
