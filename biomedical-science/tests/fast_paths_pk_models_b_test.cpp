@@ -150,6 +150,24 @@ TEST(FastPathsPkModels, MichaelisMentenTime) {
               });
 }
 
+TEST(FastPathsPkModels, MichaelisMentenSteadyState) {
+  // R0 at Vmax has no steady state; just below it the spare capacity is one ulp wide.
+  expect_rows("michaelis-menten steady state", compute_of<&bmed_pk_michaelis_menten_steady_state>,
+              {
+                  floats({2.3148148148148148e-06, 5.787037037037037e-06, 0.004}),
+                  floats({1.0, 1.0, 0.004}),
+                  floats({below(1.0), 1.0, 0.004}),
+                  floats({2.0, 1.0, 0.004}),
+                  floats({1e-300, 1e300, 1e300}),
+                  floats({1.0, 1e300, 1e-320}),
+                  floats({0.0, 1.0, 0.004}),
+                  floats({1.0, 2.0, -1.0}),
+                  floats({1.0, NaN, 0.004}),
+                  floats({1.0, INF, 0.004}),
+                  {F(1.0), I(2), F(0.004)},
+              });
+}
+
 TEST(FastPathsPkModels, ShortInfusion) {
   // t at the end of the infusion takes the rising branch; just past it, the decay.
   expect_rows("short infusion", compute_of<&bmed_pk_short_infusion>,

@@ -55,6 +55,18 @@ PyResult bmed_pk_michaelis_menten_time(const PyValue& C0, const PyValue& C, cons
 
 PyResult bmed_pk_michaelis_menten_steady_state(const PyValue& R0, const PyValue& Vmax, const PyValue& Km) {
   using namespace ov::py;
+  // Floats that pass the checks: four comparisons and three operations, seven steps.
+  if (const auto x = float_args(R0, Vmax, Km)) {
+    const auto [r0, vmax, km] = *x;
+    CountedF64 c;
+    bool ok = true;
+    for (const double p : {r0, vmax, km}) ok = ok && std::isfinite(p) && c.lt(0, p);
+    if (ok && c.lt(r0, vmax)) {
+      const double c_ss = c.div(c.mul(km, r0), c.sub(vmax, r0));
+      thread_local ReusedFloatOutputs<1> outputs({"C_ss"});
+      if (c.finish()) return outputs({c_ss});
+    }
+  }
   OV_TRY(_positive("R0, Vmax and Km", {R0, Vmax, Km}));
   PyValue below = OV_TRY(py_lt(R0, Vmax));
   OV_TRY(_require(below.as_bool(), MSG_NO_STEADY_STATE));
