@@ -173,21 +173,21 @@ class Scratch {
 
 }  // namespace
 
-std::optional<double> conc_time_area_f64(std::span<const double> t, std::span<const double> conc, CountedF64& c) {
-  const size_t n = t.size();
-  if (!at_least_two_pairs(n, conc.size(), c)) return std::nullopt;
+bool profile_in_order_f64(std::span<const double> t, std::span<const double> conc, CountedF64& c) {
   bool increasing = true;
-  for (size_t i = 0; i + 1 < n; ++i) {
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
     const bool r = c.lt(t[i], t[i + 1]);
     increasing = increasing && r;
   }
-  if (!increasing) return std::nullopt;
-  bool nonnegative = true;
-  for (double x : conc) {
-    const bool r = c.le(0.0, x);
-    nonnegative = nonnegative && r;
-  }
-  if (!nonnegative) return std::nullopt;
+  if (!increasing) return false;
+  for (double x : conc)
+    if (!c.le(0.0, x)) return false;
+  return true;
+}
+
+std::optional<double> conc_time_area_f64(std::span<const double> t, std::span<const double> conc, CountedF64& c) {
+  const size_t n = t.size();
+  if (!at_least_two_pairs(n, conc.size(), c) || !profile_in_order_f64(t, conc, c)) return std::nullopt;
   ov::py::ExactSum area;
   for (size_t i = 0; i + 1 < n; ++i) {
     const double dt = c.sub(t[i + 1], t[i]);

@@ -40,6 +40,11 @@ class FiniteFloats {
 // _conc_time_check on doubles: the same comparisons (each pair, each concentration, all of them
 // made), the trapezoids in the same order and their exact sum. Nothing when a check fails: the
 // general path words the refusal.
+// The sampled profile's own tests: every time below the next and every concentration at least 0,
+// each comparison a step, the times all compared before the answer is used. A profile that fails
+// takes the general path, which counts and words its own refusal.
+bool profile_in_order_f64(std::span<const double> t, std::span<const double> conc, CountedF64& c);
+
 std::optional<double> conc_time_area_f64(std::span<const double> t, std::span<const double> conc, CountedF64& c);
 
 // The line of _loglinear_fit.

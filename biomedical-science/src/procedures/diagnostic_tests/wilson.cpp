@@ -37,9 +37,7 @@ std::optional<PyResult> sensitivity_specificity_f64(const PyValue& TP, const PyV
   if (!tp || !fn || !tn || !fp) return std::nullopt;
   const double diseased = *tp + *fn, healthy = *tn + *fp;
   if (!(1.0 <= diseased) || !(1.0 <= healthy)) return std::nullopt;
-  const std::optional<std::array<double, 1>> lv = float_args(level);
-  if (!lv) return std::nullopt;
-  const std::optional<double> z = z_level_f64((*lv)[0]);
+  const std::optional<double> z = z_level_f64(level);
   if (!z) return std::nullopt;
   CountedF64 k;
   k.steps = CHECK_STEPS;

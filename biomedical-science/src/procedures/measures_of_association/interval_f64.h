@@ -2,6 +2,7 @@
 // paths of the interval formulas on counts.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,13 @@ inline std::optional<double> z_level_f64(double level) {
   const double p = 0.5 + level / 2.0;
   if (!(p < 1.0)) return std::nullopt;
   return ov::py::normal_quantile(p, 0.0, 1.0);
+}
+
+// z_level_f64 of a level argument that is a float, when the fast paths may run.
+inline std::optional<double> z_level_f64(const PyValue& level) {
+  const std::optional<std::array<double, 1>> lv = float_args(level);
+  if (!lv) return std::nullopt;
+  return z_level_f64((*lv)[0]);
 }
 
 }  // namespace bms

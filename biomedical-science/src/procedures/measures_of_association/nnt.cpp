@@ -45,9 +45,7 @@ std::optional<PyResult> nnt_f64(const PyValue& events_t, const PyValue& n_t, con
   const std::optional<double> et = small_count(events_t, 0), ec = small_count(events_c, 0),
                               nt = small_count(n_t, 1), nc = small_count(n_c, 1);
   if (!et || !ec || !nt || !nc || !(*et <= *nt) || !(*ec <= *nc)) return std::nullopt;
-  const std::optional<std::array<double, 1>> lv = float_args(level);
-  if (!lv) return std::nullopt;
-  const std::optional<double> z = z_level_f64((*lv)[0]);
+  const std::optional<double> z = z_level_f64(level);
   if (!z) return std::nullopt;
   CountedF64 k;
   k.steps = CHECK_STEPS;

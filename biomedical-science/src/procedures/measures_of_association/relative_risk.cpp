@@ -25,9 +25,7 @@ std::optional<PyResult> relative_risk_f64(const PyValue& a, const PyValue& b, co
                                           const PyValue& level) {
   const std::optional<std::array<double, 4>> cells = table2x2_cells_f64(a, b, c, d);
   if (!cells) return std::nullopt;
-  const std::optional<std::array<double, 1>> lv = float_args(level);
-  if (!lv) return std::nullopt;
-  const std::optional<double> z = z_level_f64((*lv)[0]);
+  const std::optional<double> z = z_level_f64(level);
   if (!z) return std::nullopt;
   const auto [A, B, C, D] = *cells;
   CountedF64 k;

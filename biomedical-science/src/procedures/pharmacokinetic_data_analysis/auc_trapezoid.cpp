@@ -41,14 +41,7 @@ std::optional<PyValue> auc_f64(const PyValue& t, const PyValue& C, const PyValue
   CountedF64 c;
   if (n != cs.size() || !c.le(2.0, static_cast<double>(n))) return std::nullopt;
   const std::span<const double> tv = ts.items(), cv = cs.items();
-  bool increasing = true;
-  for (size_t i = 0; i + 1 < n; ++i) {
-    const bool r = c.lt(tv[i], tv[i + 1]);
-    increasing = increasing && r;
-  }
-  if (!increasing) return std::nullopt;
-  for (double x : cv)
-    if (!c.le(0.0, x)) return std::nullopt;
+  if (!profile_in_order_f64(tv, cv, c)) return std::nullopt;
 
   ov::py::ExactSum segments;
   for (size_t i = 0; i + 1 < n; ++i) {

@@ -49,14 +49,7 @@ std::optional<PyValue> nca_f64(const PyValue& D, const PyValue& t, const PyValue
   if (n != cs.size() || !c.le(4.0, static_cast<double>(n))) return std::nullopt;
   const std::span<const double> tv = ts.items(), cv = cs.items();
   if (tv[0] != 0.0) return std::nullopt;
-  bool increasing = true;
-  for (size_t i = 0; i + 1 < n; ++i) {
-    const bool r = c.lt(tv[i], tv[i + 1]);
-    increasing = increasing && r;
-  }
-  if (!increasing) return std::nullopt;
-  for (double x : cv)
-    if (!c.le(0.0, x)) return std::nullopt;
+  if (!profile_in_order_f64(tv, cv, c)) return std::nullopt;
   // 3 <= n_terminal, n - 1 and n_terminal <= n - 1: three steps.
   const int64_t window = n_terminal.as_int();
   if (window < 3 || window > static_cast<int64_t>(n) - 1) return std::nullopt;
