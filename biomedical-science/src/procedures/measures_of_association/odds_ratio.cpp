@@ -24,13 +24,11 @@ namespace {
 // not hold the steps.
 std::optional<PyResult> odds_ratio_f64(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& d,
                                        const PyValue& level) {
-  const std::optional<std::array<double, 4>> cells = table2x2_cells_f64(a, b, c, d);
-  if (!cells) return std::nullopt;
-  const std::optional<double> z = z_level_f64(level);
-  if (!z) return std::nullopt;
-  const auto [A, B, C, D] = *cells;
+  const std::optional<Table2x2F64> table = table2x2_level_f64(a, b, c, d, level);
+  if (!table) return std::nullopt;
+  const auto [A, B, C, D] = table->cells;
   CountedF64 k;
-  k.steps = TABLE2X2_CHECK_STEPS + Z_LEVEL_STEPS;
+  k.steps = Table2x2F64::CHECK_STEPS;
   const double ad = k.mul(A, D);
   const double bc = k.mul(B, C);
   const double odds_ratio = k.div(ad, bc);
@@ -39,7 +37,7 @@ std::optional<PyResult> odds_ratio_f64(const PyValue& a, const PyValue& b, const
   const double s2 = k.add(s1, k.div(1.0, C));
   const double s3 = k.add(s2, k.div(1.0, D));
   const double se = k.sqrt(s3);
-  const LogLimitsF64 limits = log_scale_limits_f64(odds_ratio, *z, se, k);
+  const LogLimitsF64 limits = log_scale_limits_f64(odds_ratio, table->z, se, k);
   if (!k.finish()) return std::nullopt;
   thread_local ReusedFloatOutputs<3> outputs({"OR", "lower", "upper"});
   return outputs({odds_ratio, limits.lower, limits.upper});

@@ -23,13 +23,11 @@ namespace {
 // when an input or a check is not so, or the budget does not hold the steps.
 std::optional<PyResult> relative_risk_f64(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& d,
                                           const PyValue& level) {
-  const std::optional<std::array<double, 4>> cells = table2x2_cells_f64(a, b, c, d);
-  if (!cells) return std::nullopt;
-  const std::optional<double> z = z_level_f64(level);
-  if (!z) return std::nullopt;
-  const auto [A, B, C, D] = *cells;
+  const std::optional<Table2x2F64> table = table2x2_level_f64(a, b, c, d, level);
+  if (!table) return std::nullopt;
+  const auto [A, B, C, D] = table->cells;
   CountedF64 k;
-  k.steps = TABLE2X2_CHECK_STEPS + Z_LEVEL_STEPS;
+  k.steps = Table2x2F64::CHECK_STEPS;
   const double exposed = k.add(A, B);
   const double unexposed = k.add(C, D);
   const double exposed_risk = k.div(A, exposed);
@@ -40,7 +38,7 @@ std::optional<PyResult> relative_risk_f64(const PyValue& a, const PyValue& b, co
   const double s2 = k.add(k.sub(inv_a, inv_exposed), k.div(1.0, C));
   const double s3 = k.sub(s2, k.div(1.0, k.add(C, D)));
   const double se = k.sqrt(s3);
-  const LogLimitsF64 limits = log_scale_limits_f64(rr, *z, se, k);
+  const LogLimitsF64 limits = log_scale_limits_f64(rr, table->z, se, k);
   if (!k.finish()) return std::nullopt;
   thread_local ReusedFloatOutputs<3> outputs({"RR", "lower", "upper"});
   return outputs({rr, limits.lower, limits.upper});

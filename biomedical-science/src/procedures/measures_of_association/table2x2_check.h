@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "bms/procedures/framework.h"
@@ -27,6 +28,24 @@ inline std::optional<std::array<double, 4>> table2x2_cells_f64(const PyValue& a,
                               cd = small_count(d, 1);
   if (!ca || !cb || !cc || !cd) return std::nullopt;
   return std::array<double, 4>{*ca, *cb, *cc, *cd};
+}
+
+// A table and its confidence level on machine numbers: the cells, the level's normal quantile,
+// and the steps their checks count.
+struct Table2x2F64 {
+  std::array<double, 4> cells;
+  double z;
+  static constexpr uint64_t CHECK_STEPS = TABLE2X2_CHECK_STEPS + Z_LEVEL_STEPS;
+};
+
+// Both when each takes its fast path (table2x2_cells_f64, z_level_f64); nothing otherwise.
+inline std::optional<Table2x2F64> table2x2_level_f64(const PyValue& a, const PyValue& b, const PyValue& c,
+                                                     const PyValue& d, const PyValue& level) {
+  const std::optional<std::array<double, 4>> cells = table2x2_cells_f64(a, b, c, d);
+  if (!cells) return std::nullopt;
+  const std::optional<double> z = z_level_f64(level);
+  if (!z) return std::nullopt;
+  return Table2x2F64{*cells, *z};
 }
 
 }  // namespace bms
