@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bms/procedures/diagnostic_tests/cohens_kappa.h"
 #include "bms/procedures/diagnostic_tests/wilson.h"
 #include "bms/procedures/measures_of_association/incidence_rate_ratio.h"
 #include "bms/procedures/measures_of_association/interval_f64.h"
@@ -296,6 +297,48 @@ TEST(AssociationFastPaths, SensitivitySpecificity) {
   };
   cases.insert(cases.end(), more.begin(), more.end());
   expect_cases(bmed_dx_sensitivity_specificity_ci, cases);
+}
+
+}  // namespace
+}  // namespace bms
+
+namespace bms {
+namespace {
+
+using namespace bms::testing;
+
+TEST(AssociationFastPaths, CohensKappa) {
+  using Table = std::vector<std::vector<double>>;
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  Table eight(8, std::vector<double>(8, 3.0));
+  for (size_t i = 0; i < 8; ++i) eight[i][i] = 40.0 + static_cast<double>(i);
+  const std::vector<Table> tables = {
+      {{40, 10}, {5, 45}},
+      {{12, 3, 1}, {2, 9, 4}, {0, 5, 14}},
+      eight,
+      Table(9, std::vector<double>(9, 1.0)),  // too many categories
+      {{5, 0}, {0, 0}},                        // chance agreement 1
+      {{0, 0}, {0, 0}},                        // empty
+      {{1e300, 1e300}, {1e300, 1e300}},        // n * n beyond the range
+      {{4, 1, 0}, {2, 3}},                     // a short row
+      {{4, -1}, {2, 3}},
+      {{4, 1.5}, {2, 3}},
+      {{4, nan}, {2, 3}},
+      {{4, inf}, {2, 3}},
+      {{4, -0.0}, {2, 3}},
+      {{7}},
+  };
+  for (size_t t = 0; t < tables.size(); ++t) {
+    std::vector<PyValue> rows;
+    for (const std::vector<double>& r : tables[t]) rows.push_back(PyValue::new_float_list(r));
+    const PyValue counts = PyValue::new_list(std::move(rows));
+    expect_same_paths([&] { return bmed_cohens_kappa(counts); }, "table " + std::to_string(t));
+  }
+  // An int cell, and a row given as a tuple, go the general way in both.
+  const PyValue with_int = LIST({LIST({F(40.0), I(10)}), LIST({F(5.0), F(45.0)})});
+  expect_same_paths([&] { return bmed_cohens_kappa(with_int); }, "an int cell");
+  const PyValue with_tuple = LIST({TUPLE({F(40.0), F(10.0)}), LIST({F(5.0), F(45.0)})});
+  expect_same_paths([&] { return bmed_cohens_kappa(with_tuple); }, "a tuple row");
 }
 
 }  // namespace

@@ -3,8 +3,15 @@
 // of the categories.
 #include "bms/procedures/diagnostic_tests/cohens_kappa.h"
 
+#include <array>
+#include <cmath>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
+
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
 
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
@@ -38,10 +45,63 @@ ov::py::Result<bool> whole_count(const PyValue& x) {
   return value_eq(as_float, as_int);
 }
 
+constexpr size_t MAX_CATEGORIES = 8;
+
+// The procedure below for a list of 2 to 8 lists of k floats, each a whole number >= 0, that
+// pass every check: the same sums (sum() of floats is compensated, fsum exact), products and
+// quotients in the same order. The steps: the two size comparisons, one per cell, 0 < n, the
+// observed share, the k margin products and the six closing operations.
+std::optional<PyValue> kappa_f64(const PyValue& counts) {
+  using ov::py::Tag;
+  if (!t_fast_paths || !counts.is(Tag::List)) return std::nullopt;
+  const ov::py::ListBox& table = counts.list();
+  ov::py::ReadBorrow read_table(table.cell);
+  const size_t k = table.items.size();
+  if (k < 2 || k > MAX_CATEGORIES) return std::nullopt;
+  std::array<std::array<double, MAX_CATEGORIES>, MAX_CATEGORIES> x{};
+  for (size_t i = 0; i < k; ++i) {
+    const PyValue& row = table.items[i];
+    if (!row.is(Tag::List)) return std::nullopt;
+    const ov::py::ListBox& cells = row.list();
+    ov::py::ReadBorrow read_row(cells.cell);
+    if (cells.items.size() != k) return std::nullopt;
+    for (size_t j = 0; j < k; ++j) {
+      const PyValue& v = cells.items[j];
+      if (!v.is(Tag::Float)) return std::nullopt;
+      const double c = v.as_float();
+      if (!(std::isfinite(c) && 0 <= c && c == std::trunc(c))) return std::nullopt;
+      x[i][j] = c;
+    }
+  }
+  auto sum = [](auto&& item, size_t n) {
+    ov::py::CompensatedSum s;
+    for (size_t i = 0; i < n; ++i) s.add(item(i));
+    return s.result();
+  };
+  CountedF64 c;
+  c.steps = 2 + k * k;
+  std::array<double, MAX_CATEGORIES> row_sums{};
+  for (size_t i = 0; i < k; ++i) row_sums[i] = sum([&](size_t j) { return x[i][j]; }, k);
+  const double n = sum([&](size_t i) { return row_sums[i]; }, k);
+  if (!c.lt(0, n)) return std::nullopt;
+  const double agreed = sum([&](size_t i) { return x[i][i]; }, k);
+  const double p_observed = c.div(agreed, n);
+  std::array<double, MAX_CATEGORIES> products{};
+  for (size_t i = 0; i < k; ++i) products[i] = c.mul(row_sums[i], sum([&](size_t j) { return x[j][i]; }, k));
+  const double chance_sum = ov::py::math_fsum_f64(std::span<const double>(products.data(), k));
+  const double p_e = c.div(chance_sum, c.mul(n, n));
+  if (!c.lt(p_e, 1)) return std::nullopt;
+  const double kappa = c.div(c.sub(p_observed, p_e), c.sub(1, p_e));
+  thread_local ReusedFloatOutputs<2> outputs({"kappa", "p_observed"});
+  if (!c.finish()) return std::nullopt;
+  return outputs({kappa, p_observed});
+}
+
 }  // namespace
 
 PyResult bmed_cohens_kappa(const PyValue& counts) {
   using namespace ov::py;
+  if (std::optional<PyValue> fast = kappa_f64(counts)) return std::move(*fast);
   PyValue k_value = OV_TRY(py_len(counts));
   PyValue at_least_two = OV_TRY(py_le(PyValue::from_int(2), k_value));
   bool square = at_least_two.as_bool();
