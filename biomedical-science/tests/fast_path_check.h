@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,9 +15,21 @@
 
 #include "bms/procedures/float_fast.h"
 #include "ov/py/context.h"
+#include "ov/py/text.h"
 #include "test_values.h"
 
 namespace bms::testing {
+
+// A compute's arguments as a table row, and their text for a failure's message.
+template <size_t N>
+using Args = std::array<PyValue, N>;
+
+template <size_t N>
+std::string args_text(const Args<N>& a) {
+  std::string out = "(";
+  for (size_t i = 0; i < N; ++i) out += (i ? ", " : "") + ov::py::value_repr(a[i]);
+  return out + ")";
+}
 
 struct Counted {
   std::string text;  // the float's bits, the value's repr, or the error

@@ -28,16 +28,6 @@ namespace {
 
 using namespace bms::testing;
 
-template <size_t N>
-using Args = std::array<PyValue, N>;
-
-template <size_t N>
-std::string args_text(const Args<N>& a) {
-  std::string out = "(";
-  for (size_t i = 0; i < N; ++i) out += (i ? ", " : "") + ov::py::value_repr(a[i]);
-  return out + ")";
-}
-
 // `base` with one input at a time replaced by each of `values`.
 template <size_t N>
 std::vector<Args<N>> each_input_as(const Args<N>& base, std::initializer_list<PyValue> values) {

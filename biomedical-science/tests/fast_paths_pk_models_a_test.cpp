@@ -28,9 +28,6 @@ namespace {
 
 using namespace bms::testing;
 
-template <size_t N>
-using Args = std::array<PyValue, N>;
-
 // The worked example with input i replaced by each of the values.
 template <size_t N>
 std::vector<Args<N>> varied(const Args<N>& base, size_t i, const std::vector<PyValue>& values) {
@@ -45,13 +42,6 @@ std::vector<Args<N>> varied(const Args<N>& base, size_t i, const std::vector<PyV
 
 // The values a positivity or nonnegativity check refuses, and an int it reads as a number.
 std::vector<PyValue> refused_by_sign() { return {F(0.0), F(-0.0), F(-1.0), F(NaN), F(INF), F(-INF), NONE(), I(2)}; }
-
-template <size_t N>
-std::string args_text(const Args<N>& a) {
-  std::string out = "(";
-  for (size_t i = 0; i < N; ++i) out += (i ? ", " : "") + ov::py::value_repr(a[i]);
-  return out + ")";
-}
 
 // Every case of the table through both paths; `fn` takes the N values.
 template <size_t N, class Fn>
