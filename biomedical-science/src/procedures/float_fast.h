@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <expected>
@@ -104,20 +105,55 @@ struct CountedF64 {
     return *r;
   }
 
-  // x ** k for an int k, as py_pow_shift counts and computes it.
+  // x ** k for an int k, as py_pow_shift counts and float_pow computes it: NaN stays NaN, a zero
+  // to a negative power is the runtime's ZeroDivision and an infinite power of a finite x its
+  // Overflow (`ok` cleared for both).
   double pow(double x, int64_t k) {
     ++steps;
-    ov::py::PyResult r = ov::py::float_pow(x, static_cast<double>(k));
-    if (!r || !r->is(ov::py::Tag::Float)) {
+    if (k == 0) return 1.0;
+    if (std::isnan(x)) return x;
+    if (k < 0 && x == 0.0) {
       ok = false;
       return 0.0;
     }
-    return r->as_float();
+    const double r = ov::pymath::f64_pow(x, static_cast<double>(k));
+    if (std::isfinite(x) && std::isinf(r)) ok = false;
+    return r;
   }
 
   // Counts the tallied steps when nothing failed and the budget holds them all.
   bool finish() { return ok && take_work_steps(steps); }
 };
+
+// _positive of floats: each finite and 0 < x, one comparison each, stopping at the first that
+// fails (a fast path then gives way to its general path, which words the refusal).
+inline bool positive_f64(CountedF64& c, std::initializer_list<double> values) {
+  for (double x : values)
+    if (!std::isfinite(x) || !c.lt(0, x)) return false;
+  return true;
+}
+
+template <size_t N>
+bool positive_f64(CountedF64& c, const std::array<double, N>& values) {
+  for (double x : values)
+    if (!std::isfinite(x) || !c.lt(0, x)) return false;
+  return true;
+}
+
+// _nonnegative of floats: each finite and 0 <= x, one comparison each.
+inline bool nonnegative_f64(CountedF64& c, std::initializer_list<double> values) {
+  for (double x : values)
+    if (!std::isfinite(x) || !c.le(0, x)) return false;
+  return true;
+}
+
+// Whether every number is finite.
+template <size_t N>
+bool all_finite(const std::array<double, N>& x) {
+  for (double v : x)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
 
 // The halvings of _bisect on binary64 numbers: `f(x, c)` is the function's value at x, computed
 // with `c`. The same comparisons, midpoints and calls in the same order; nothing when the bracket

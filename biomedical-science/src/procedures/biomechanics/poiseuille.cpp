@@ -19,11 +19,11 @@ namespace {
 // same numbers, so the second of each is the first's bits and one more step.
 std::optional<PyValue> flow_f64(double dP, double r, double L, double mu, CountedF64& c) {
   constexpr double pi = 3.141592653589793;
-  const double r4 = pow_f64(c, r, 4);
+  const double r4 = c.pow(r, 4);
   const double eight_mu = c.mul(8.0, mu);
   const double q = c.div(c.mul(c.mul(pi, r4), dP), c.mul(eight_mu, L));
   const double v_mean = c.div(q, c.mul(c.mul(pi, r), r));
-  const double tau = c.div(c.mul(c.mul(4.0, mu), q), c.mul(pi, pow_f64(c, r, 3)));
+  const double tau = c.div(c.mul(c.mul(4.0, mu), q), c.mul(pi, c.pow(r, 3)));
   c.steps += 2;  // 8.0 * mu and r ** 4 again
   const double r_hyd = c.div(c.mul(eight_mu, L), c.mul(pi, r4));
   if (!c.finish()) return std::nullopt;

@@ -101,7 +101,7 @@ PyResult bmed_kelvin_voigt_creep(const PyValue& sigma, const PyValue& E, const P
     CountedF64 c;
     if (positive_f64(c, {sg, e, et}) && nonnegative_f64(c, {tv})) {
       const double final_strain = c.div(sg, e);
-      const double m = expm1_f64(c, c.div(c.mul(-e, tv), et));
+      const double m = c.fn(ov::pymath::MathFn::Expm1, c.div(c.mul(-e, tv), et));
       const double strain = c.mul(final_strain, -m);
       if (c.finish()) {
         thread_local ReusedFloatOutputs<1> outputs({"strain"});

@@ -83,7 +83,7 @@ PyResult bmed_windkessel_input_impedance(const PyValue& model, const PyValue& R,
     if (ok) {
       const double omega = c.mul(c.mul(2.0, PI), fv);
       const double xv = c.mul(c.mul(omega, rv), cv);
-      const double d = c.add(1.0, pow_f64(c, xv, 2));
+      const double d = c.add(1.0, c.pow(xv, 2));
       const double real = c.add(c.div(rv, d), z);
       const double imag = c.div(c.mul(c.mul(c.mul(-omega, rv), rv), cv), d);
       const double modulus = hypot_f64(real, imag);

@@ -9,7 +9,6 @@
 #include "bms/procedures/reused_outputs.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
-#include "ov/pymath/f64.h"
 #include "ov/pymath/math_module.h"
 
 namespace bms {
@@ -19,14 +18,6 @@ namespace {
 constexpr std::string_view MSG_TOO_FAST =
     "the decline is too fast for this generation interval (1 + r sd^2/mean must be positive)";
 
-// x ** 2 for a float x that is not NaN, with its step: float_pow(x, 2.0) comes down to
-// f64_pow(x, 2.0) there, and fails with Overflow where a finite x gives an infinity.
-double square_f64(CountedF64& c, double x) {
-  ++c.steps;
-  const double r = ov::pymath::f64_pow(x, 2.0);
-  if (std::isfinite(x) && std::isinf(r)) c.ok = false;
-  return r;
-}
 
 }  // namespace
 
@@ -39,8 +30,8 @@ PyResult bmed_epi_r_from_growth_rate(const PyValue& r, const PyValue& Tg_mean, c
     const auto [rv, mean, sd] = *x;
     CountedF64 c;
     if (std::isfinite(rv) && std::isfinite(mean) && c.lt(0, mean) && std::isfinite(sd) && c.lt(0, sd)) {
-      const double k = square_f64(c, c.div(mean, sd));
-      const double theta = c.div(square_f64(c, sd), mean);
+      const double k = c.pow(c.div(mean, sd), 2);
+      const double theta = c.div(c.pow(sd, 2), mean);
       if (c.lt(0, c.add(1.0, c.mul(rv, theta)))) {
         const double R = c.exp(c.mul(k, c.fn(ov::pymath::MathFn::Log1p, c.mul(rv, theta))));
         thread_local ReusedFloatOutputs<1> outputs({"R"});

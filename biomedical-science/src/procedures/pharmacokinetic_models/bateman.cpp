@@ -3,6 +3,7 @@
 #include "bms/procedures/pharmacokinetic_models/bateman.h"
 
 #include <array>
+#include <cmath>
 
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
@@ -27,6 +28,13 @@ PyResult _bateman_check(const PyValue& ka, const PyValue& k) {
   PyValue tol = OV_TRY(py_mul(PyValue::from_float(1e-06), larger));
   PyValue apart = OV_TRY(py_lt(tol, gap));
   return _require(apart.as_bool(), MSG_EQUAL_RATES);
+}
+
+bool bateman_f64(CountedF64& c, double ka, double k) {
+  if (!c.lt(0.0, ka) || !c.lt(0.0, k)) return false;
+  const double gap = std::fabs(c.sub(ka, k));
+  const double tol = c.mul(1e-06, c.max2(ka, k));
+  return c.lt(tol, gap);
 }
 
 PyValue oral_ss_curve(PyValue q, PyValue k, PyValue rk, PyValue ka, PyValue ra) {

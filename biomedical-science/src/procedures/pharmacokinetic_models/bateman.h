@@ -2,6 +2,7 @@
 // rate constants are positive and apart, and the steady-state curve under repeated oral doses.
 #pragma once
 
+#include "bms/procedures/float_fast.h"
 #include "bms/procedures/framework.h"
 
 namespace bms {
@@ -9,6 +10,10 @@ namespace bms {
 // None when ka and k are positive finite numbers with |ka - k| > 1e-06 max(ka, k); otherwise a
 // refusal. The messages always call the pair ka and k, whichever constants the caller passes.
 PyResult _bateman_check(const PyValue& ka, const PyValue& k);
+
+// _bateman_check on finite floats, tallied in `c`: the two positivity tests, ka - k, the larger
+// of the pair, the tolerance and its comparison with the gap, six steps; true when it passes.
+bool bateman_f64(CountedF64& c, double ka, double k);
 
 // The function value t -> q (exp(-k t)/rk - exp(-ka t)/ra), the concentration a time t after a
 // dose at the steady state of repeated oral doses, with rk = 1 - exp(-k tau) and

@@ -15,19 +15,6 @@
 
 namespace bms {
 
-namespace {
-
-// _bateman_check(ka, k) on finite floats: the two positivity tests, ka - k, the larger of the
-// pair, the tolerance and its comparison with the gap, six steps; true when it passes.
-bool bateman_f64(CountedF64& c, double ka, double k) {
-  if (!c.lt(0.0, ka) || !c.lt(0.0, k)) return false;
-  const double gap = std::fabs(c.sub(ka, k));
-  const double tol = c.mul(1e-06, c.max2(ka, k));
-  return c.lt(tol, gap);
-}
-
-}  // namespace
-
 PyResult bmed_pk_effect_site_concentration(const PyValue& D, const PyValue& V, const PyValue& k, const PyValue& ke0,
                                            const PyValue& t) {
   using namespace ov::py;

@@ -2,7 +2,6 @@
 // so that small exponents (short times, slow elimination) keep their digits.
 #include "bms/procedures/pharmacokinetic_models/iv_bolus.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -44,12 +43,6 @@ ov::py::Result<bool> dose_number_ok(const PyValue& n) {
 constexpr uint64_t BOLUS_FAST_STEPS = 7;
 
 using ov::pymath::MathFn;
-
-// Whether every number is finite.
-template <size_t N>
-bool all_finite(const std::array<double, N>& x) {
-  return std::ranges::all_of(x, [](double v) { return std::isfinite(v); });
-}
 
 // 1 - e^x as one_minus_exp forms it, no work step.
 double one_minus_exp_f64(CountedF64& c, double x) { return -c.fn(MathFn::Expm1, x); }

@@ -3,7 +3,6 @@
 // difference in the peak time then change sign together.
 #include "bms/procedures/pharmacokinetic_models/oral.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -27,20 +26,6 @@ using ov::pymath::MathFn;
 
 // 0 < F <= 1, as _fraction(F, true, false) tests it: two comparisons.
 bool fraction_f64(CountedF64& c, double f) { return c.lt(0.0, f) && c.le(f, 1.0); }
-
-// _bateman_check(ka, k): the two positivity tests, ka - k, the larger of the pair, the tolerance
-// and its comparison with the gap, six steps.
-bool bateman_f64(CountedF64& c, double ka, double k) {
-  if (!c.lt(0.0, ka) || !c.lt(0.0, k)) return false;
-  const double gap = std::fabs(c.sub(ka, k));
-  const double tol = c.mul(1e-06, c.max2(ka, k));
-  return c.lt(tol, gap);
-}
-
-template <size_t N>
-bool all_finite(const std::array<double, N>& x) {
-  return std::ranges::all_of(x, [](double v) { return std::isfinite(v); });
-}
 
 // The checks both single-dose procedures open with.
 PyResult single_dose_checks(const PyValue& F, const PyValue& D, const PyValue& V, const PyValue& ka,

@@ -16,9 +16,6 @@ namespace {
 
 using ov::pymath::MathFn;
 
-// x finite and 0 < x, as _positive tests it: one comparison.
-bool positive_f64(CountedF64& c, double x) { return std::isfinite(x) && c.lt(0, x); }
-
 }  // namespace
 
 PyResult bmed_pk_time_to_steady_state_fraction(const PyValue& CL, const PyValue& V, const PyValue& f) {
@@ -27,7 +24,7 @@ PyResult bmed_pk_time_to_steady_state_fraction(const PyValue& CL, const PyValue&
   if (const auto x = float_args(CL, V, f)) {
     const auto [cl, v, fv] = *x;
     CountedF64 c;
-    if (positive_f64(c, cl) && positive_f64(c, v) && std::isfinite(fv) && c.lt(0, fv) && c.lt(fv, 1)) {
+    if (positive_f64(c, {cl, v}) && std::isfinite(fv) && c.lt(0, fv) && c.lt(fv, 1)) {
       const double g = -c.fn(MathFn::Log1p, -fv);
       const double t = c.div(g, c.div(cl, v));
       thread_local ReusedFloatOutputs<1> outputs({"t"});
@@ -53,7 +50,7 @@ PyResult bmed_pk_steady_state_iv(const PyValue& D, const PyValue& V, const PyVal
   if (const auto a = float_args(D, V, k, tau)) {
     const auto [d, v, kv, tv] = *a;
     CountedF64 c;
-    if (positive_f64(c, d) && positive_f64(c, v) && positive_f64(c, kv) && positive_f64(c, tv)) {
+    if (positive_f64(c, {d, v, kv, tv})) {
       const double x = c.exp(c.mul(-kv, tv));
       const double lost = -c.fn(MathFn::Expm1, c.mul(-kv, tv));
       const double r_ac = c.div(1.0, lost);

@@ -20,14 +20,6 @@ namespace {
 constexpr std::string_view MSG_ALPHA_BETA = "alpha must exceed beta";
 constexpr std::string_view MSG_DEGENERATE = "the two exponents coincide (degenerate model)";
 
-// Whether every number is finite and positive, each positivity test a counted step.
-template <size_t N>
-bool all_positive(CountedF64& c, const std::array<double, N>& x) {
-  for (double v : x)
-    if (!std::isfinite(v) || !c.lt(0.0, v)) return false;
-  return true;
-}
-
 }  // namespace
 
 PyResult bmed_pk_two_compartment_micro_constants(const PyValue& D, const PyValue& A, const PyValue& alpha,
@@ -36,7 +28,7 @@ PyResult bmed_pk_two_compartment_micro_constants(const PyValue& D, const PyValue
   if (const auto x = float_args(D, A, alpha, B, beta)) {
     const auto [d, a, al, b, be] = *x;
     CountedF64 c;
-    if (all_positive(c, *x) && c.lt(c.mul(be, c.add(1.0, 1e-09)), al)) {
+    if (positive_f64(c, *x) && c.lt(c.mul(be, c.add(1.0, 1e-09)), al)) {
       const double V1 = c.div(d, c.add(a, b));
       const double weighted = c.add(c.mul(a, be), c.mul(b, al));
       const double k21 = c.div(weighted, c.add(a, b));
@@ -89,7 +81,7 @@ PyResult bmed_pk_two_compartment_bolus(const PyValue& D, const PyValue& V1, cons
   if (const auto x = float_args(D, V1, k10, k12, k21, t)) {
     const auto [d, v1, k10v, k12v, k21v, tv] = *x;
     CountedF64 c;
-    if (all_positive(c, std::array{d, v1, k10v, k12v, k21v}) && std::isfinite(tv) && c.le(0.0, tv)) {
+    if (positive_f64(c, std::array{d, v1, k10v, k12v, k21v}) && std::isfinite(tv) && c.le(0.0, tv)) {
       const double s = c.add(c.add(k10v, k12v), k21v);
       const double disc = c.sub(c.mul(s, s), c.mul(c.mul(4.0, k10v), k21v));
       const double root = c.sqrt(c.max2(0.0, disc));
