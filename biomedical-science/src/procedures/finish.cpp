@@ -169,17 +169,32 @@ PyValue output_dict(std::initializer_list<std::pair<std::string_view, PyValue>> 
   return PyValue::new_dict(std::move(out));
 }
 
-std::optional<std::vector<double>> finite_floats(const PyValue& v) {
-  if (!t_fast_paths || !v.is(ov::py::Tag::List)) return std::nullopt;
+bool FiniteFloats::read(const PyValue& v) {
+  size_ = 0;
+  data_ = nullptr;
+  if (!t_fast_paths || !v.is(ov::py::Tag::List)) return false;
   const ov::py::ListBox& box = v.list();
   ov::py::ReadBorrow r(box.cell);
-  std::vector<double> out;
-  out.reserve(box.items.size());
-  for (const PyValue& x : box.items) {
-    if (!x.is(ov::py::Tag::Float) || !std::isfinite(x.as_float())) return std::nullopt;
-    out.push_back(x.as_float());
+  const size_t n = box.items.size();
+  double* out = inline_.data();
+  if (n > INLINE) {
+    heap_.resize(n);
+    out = heap_.data();
   }
-  return out;
+  for (size_t i = 0; i < n; ++i) {
+    const PyValue& x = box.items[i];
+    if (!x.is(ov::py::Tag::Float) || !std::isfinite(x.as_float())) return false;
+    out[i] = x.as_float();
+  }
+  data_ = out;
+  size_ = n;
+  return true;
+}
+
+std::optional<std::vector<double>> finite_floats(const PyValue& v) {
+  FiniteFloats f;
+  if (!f.read(v)) return std::nullopt;
+  return std::vector<double>(f.items().begin(), f.items().end());
 }
 
 }  // namespace bms

@@ -11,6 +11,7 @@
 #include <expected>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -53,8 +54,30 @@ double round12_float(double x);
 // The value of _finish(output_dict(entries)) for float outputs.
 PyValue finished_floats(std::initializer_list<std::pair<std::string_view, double>> entries);
 
-// The finite floats of a list, or nothing when it is not a list or an item is anything else, or
-// when the fast paths may not run.
+// The items of a list of finite floats, read while the fast paths may run: up to 64 kept in place,
+// more on the heap.
+class FiniteFloats {
+ public:
+  FiniteFloats() = default;
+  FiniteFloats(const FiniteFloats&) = delete;
+  FiniteFloats& operator=(const FiniteFloats&) = delete;
+
+  // False, with nothing kept, when the fast paths are off, `v` is not a list or an item is not a
+  // finite float (an int, a bool, an infinity or a NaN among them).
+  bool read(const PyValue& v);
+
+  std::span<const double> items() const { return {data_, size_}; }
+  size_t size() const { return size_; }
+
+ private:
+  static constexpr size_t INLINE = 64;
+  std::array<double, INLINE> inline_;
+  std::vector<double> heap_;
+  const double* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// The same items as a vector, or nothing.
 std::optional<std::vector<double>> finite_floats(const PyValue& v);
 
 // Binary64 arithmetic standing for the runtime operations on floats: each operation tallies the

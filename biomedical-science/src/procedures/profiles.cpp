@@ -121,28 +121,6 @@ PyResult _loglinear_fit(const PyValue& t, const PyValue& y, std::string_view wha
   return PyValue::new_tuple({std::move(slope), std::move(intercept)});
 }
 
-bool FiniteFloats::read(const PyValue& v) {
-  size_ = 0;
-  data_ = nullptr;
-  if (!t_fast_paths || !v.is(ov::py::Tag::List)) return false;
-  const ov::py::ListBox& box = v.list();
-  ov::py::ReadBorrow r(box.cell);
-  const size_t n = box.items.size();
-  double* out = inline_.data();
-  if (n > INLINE) {
-    heap_.resize(n);
-    out = heap_.data();
-  }
-  for (size_t i = 0; i < n; ++i) {
-    const PyValue& x = box.items[i];
-    if (!x.is(ov::py::Tag::Float) || !std::isfinite(x.as_float())) return false;
-    out[i] = x.as_float();
-  }
-  data_ = out;
-  size_ = n;
-  return true;
-}
-
 namespace {
 
 // len(a) == len(b), then 2 <= len(a): the equality counts no step, the comparison one.

@@ -1,7 +1,6 @@
 // The binary64 forms of the series helpers, for the fast paths of the procedures on measured
-// series: a list of finite floats copied out without a heap allocation for short series, and the
-// checked trapezoid area and the log-linear line on doubles, with the general helpers' work steps
-// tallied in a CountedF64.
+// series: the checked trapezoid area and the log-linear line on doubles, with the general
+// helpers' work steps tallied in a CountedF64.
 #pragma once
 
 #include <array>
@@ -13,29 +12,6 @@
 #include "bms/procedures/float_fast.h"
 
 namespace bms {
-
-// The items of a list of finite floats, read while the fast paths may run: up to 64 kept in place,
-// more on the heap.
-class FiniteFloats {
- public:
-  FiniteFloats() = default;
-  FiniteFloats(const FiniteFloats&) = delete;
-  FiniteFloats& operator=(const FiniteFloats&) = delete;
-
-  // False, with nothing kept, when the fast paths are off, `v` is not a list or an item is not a
-  // finite float (an int, a bool, an infinity or a NaN among them).
-  bool read(const PyValue& v);
-
-  std::span<const double> items() const { return {data_, size_}; }
-  size_t size() const { return size_; }
-
- private:
-  static constexpr size_t INLINE = 64;
-  std::array<double, INLINE> inline_;
-  std::vector<double> heap_;
-  const double* data_ = nullptr;
-  size_t size_ = 0;
-};
 
 // _conc_time_check on doubles: the same comparisons (each pair, each concentration, all of them
 // made), the trapezoids in the same order and their exact sum. Nothing when a check fails: the
