@@ -11,7 +11,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -23,6 +22,7 @@
 #include "desktop/app/create_app.h"
 #include "desktop/app/fonts.h"
 #include "desktop/app/icon.h"
+#include "desktop/app/input_queue.h"
 #include "desktop/app/theme.h"
 #include "desktop/compute/figure_textures.h"
 #include "desktop/data/app_identity.h"
@@ -87,59 +87,56 @@ constexpr int FRAMES_AFTER_EVENT = 2;
 // While a computation runs, the page's spinner turns at this rate.
 constexpr double BUSY_FRAME_SECONDS = 1.0 / 30.0;
 
-// The toolkit reads each key's state once a frame, so a press and its release that arrive
-// between two frames (a quick tap, a key sent by an accessibility tool) would never be seen.
-// Key and character events wait in this queue and are handed over per frame: up to the first
-// release that follows a press (so a shortcut's modifier is still held when its key is seen),
-// or a character typed after a Ctrl shortcut (which may move the focus).
-struct InputEvent {
-  int key = 0, scancode = 0, action = 0, mods = 0;
-  unsigned int character = 0;  // a character event when not 0
-};
-std::deque<InputEvent> g_input;  // main thread only
+
+// Keys, characters, mouse buttons and pointer moves wait here and reach the toolkit in order,
+// a frame's share at a time (see InputQueue).
+InputQueue g_input;  // main thread only
 
 void queue_key(GLFWwindow*, int key, int scancode, int action, int mods) {
-  g_input.push_back(InputEvent{key, scancode, action, mods, 0});
+  g_input.push(InputEvent::key(key, action, mods, scancode));
 }
-void queue_character(GLFWwindow*, unsigned int c) { g_input.push_back(InputEvent{0, 0, 0, 0, c}); }
-
-// A mouse button seen on a frame is still down for the toolkit on that frame and up on the next,
-// so a press and its release that come in one poll need both frames: a button event during
-// the frames after an event starts their count again (else the loop could go to sleep with the
-// click only half seen, until the next event).
-bool g_button_seen = false;  // main thread only
-
-void note_mouse_button(GLFWwindow* window, int button, int action, int mods) {
-  g_button_seen = true;
-  ImGui_ImplGlfw_MouseButtonCallback(window, button, action, mods);
+void queue_character(GLFWwindow*, unsigned int c) { g_input.push(InputEvent::typed(c)); }
+void queue_button(GLFWwindow*, int button, int action, int mods) {
+  g_input.push(InputEvent::button(button, action, mods));
 }
+void queue_move(GLFWwindow*, double x, double y) { g_input.push(InputEvent::move(x, y)); }
 
-// A shortcut that moves the focus does so a frame after it is seen, and a text field that takes
-// the focus in a frame ignores that frame's characters: characters wait out the frame after a
-// Ctrl shortcut too.
-bool g_hold_characters = false;
+// The mouse as the events handed over so far leave it; the toolkit's own backend would read the
+// buttons and the pointer as they are now, ahead of the events still queued.
+struct FedMouse {
+  bool down[ImGuiMouseButton_COUNT] = {};
+  bool moved = false;
+  ImVec2 at;
+};
+FedMouse g_mouse;  // main thread only
 
 // Hands this frame's share of the queued input to the toolkit; true when some is left.
 bool feed_input(GLFWwindow* window) {
-  bool pressed = false;
-  bool after_shortcut = std::exchange(g_hold_characters, false);
-  while (!g_input.empty()) {
-    const InputEvent e = g_input.front();
-    if (e.character != 0) {
-      if (after_shortcut) break;
-      g_input.pop_front();
-      ImGui_ImplGlfw_CharCallback(window, e.character);
-      continue;
+  return g_input.feed([window](const InputEvent& e) {
+    switch (e.kind) {
+      case InputEvent::Kind::Key:
+        ImGui_ImplGlfw_KeyCallback(window, e.code, e.scancode, e.action, e.mods);
+        break;
+      case InputEvent::Kind::Character:
+        ImGui_ImplGlfw_CharCallback(window, e.character);
+        break;
+      case InputEvent::Kind::Button:
+        if (e.code >= 0 && e.code < ImGuiMouseButton_COUNT) g_mouse.down[e.code] = e.action == GLFW_PRESS;
+        break;
+      case InputEvent::Kind::Move:
+        g_mouse.moved = true;
+        g_mouse.at = ImVec2(static_cast<float>(e.x), static_cast<float>(e.y));
+        break;
     }
-    if (e.action == GLFW_RELEASE && pressed) break;
-    if (e.action == GLFW_PRESS) {
-      pressed = true;
-      if ((e.mods & GLFW_MOD_CONTROL) != 0) after_shortcut = g_hold_characters = true;
-    }
-    g_input.pop_front();
-    ImGui_ImplGlfw_KeyCallback(window, e.key, e.scancode, e.action, e.mods);
-  }
-  return !g_input.empty();
+  });
+}
+
+// After the backend's frame start: the buttons and the pointer of the events handed over. A
+// pointer outside the window stays outside.
+void apply_fed_mouse() {
+  ImGuiIO& io = ImGui::GetIO();
+  for (int i = 0; i < ImGuiMouseButton_COUNT; ++i) io.MouseDown[i] = g_mouse.down[i];
+  if (g_mouse.moved && ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = g_mouse.at;
 }
 
 }  // namespace
@@ -227,9 +224,12 @@ std::expected<WindowHandle, std::string> open_window(const LaunchOptions& option
   io.LogFilename = nullptr;
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   g_input.clear();
-  glfwSetKeyCallback(window, queue_key);  // in place of the toolkit's, which feed_input calls
+  g_mouse = FedMouse{};
+  // In place of the toolkit's callbacks, which feed_input calls in the events' order.
+  glfwSetKeyCallback(window, queue_key);
   glfwSetCharCallback(window, queue_character);
-  glfwSetMouseButtonCallback(window, note_mouse_button);
+  glfwSetMouseButtonCallback(window, queue_button);
+  glfwSetCursorPosCallback(window, queue_move);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
   WindowHandle session(new WindowSession{});
@@ -267,6 +267,7 @@ bool draw_frame(WindowSession& session) {
   session.input_pending = feed_input(session.window);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  apply_fed_mouse();
   ImGui::NewFrame();
   const bool dark = session.app ? session.app->dark : session.dark;
   if (session.app)
@@ -298,7 +299,6 @@ void wait_for_events(WindowSession& session) {
       glfwWaitEvents();  // no timeout: an idle window uses no processor time
     session.frames_to_draw = FRAMES_AFTER_EVENT;
   }
-  if (std::exchange(g_button_seen, false)) session.frames_to_draw = FRAMES_AFTER_EVENT;
 }
 
 void CloseWindow::operator()(WindowSession* session) const {
