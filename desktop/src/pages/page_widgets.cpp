@@ -2,6 +2,8 @@
 // through a draw-list splitter, labels at any size of a baked font, and wrapped mixed runs.
 #include "desktop/pages/page_widgets.h"
 
+#include "desktop/app/text_wrap.h"
+
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -16,19 +18,13 @@ namespace {
 
 PageObserver* g_observer = nullptr;
 
-constexpr float ITALIC_SLANT = 0.2f;  // horizontal shift per point above the baseline
+constexpr float HOVER_WRAP = 640.0f;
 
 float ascent_at(const ImFont* font, float size) { return font->Ascent * (size / font->FontSize); }
 
 float text_width(const ImFont* font, float size, std::string_view text) {
   if (text.empty()) return 0;
   return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
-}
-
-size_t utf8_step(std::string_view text, size_t pos) {
-  const unsigned char c = static_cast<unsigned char>(text[pos]);
-  const size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  return std::min(n, text.size() - pos);
 }
 
 // One placed piece of a paragraph.
@@ -113,31 +109,10 @@ Card::~Card() {
 void label(const ImFont* font, float size, ImU32 colour, std::string_view text, bool wrap, bool italic) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->SkipItems) return;
-  const ImVec2 pos = window->DC.CursorPos;
-  const float wrap_width = wrap ? ImGui::CalcWrapWidthForPos(pos, 0.0f) : 0.0f;
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  ImVec2 size_of = text.empty() ? ImVec2(0, size) : font->CalcTextSizeA(size, FLT_MAX, wrap_width, begin, end);
-  size_of.y = std::max(size_of.y, size);
-  const ImRect bb(pos, ImVec2(pos.x + size_of.x, pos.y + size_of.y));
-  ImGui::ItemSize(size_of, 0.0f);
-  if (!ImGui::ItemAdd(bb, 0) || text.empty()) return;
-  note_text(text);
-  ImDrawList* painter = window->DrawList;
-  const int first = painter->VtxBuffer.Size;
-  painter->AddText(font, size, pos, colour, begin, end, wrap_width);
-  if (italic) {
-    // Each glyph (four vertices) slants about the baseline of the line its middle is on; a
-    // descender may reach into the next line.
-    const float line_height = size;
-    for (int i = first; i + 3 < painter->VtxBuffer.Size; i += 4) {
-      ImDrawVert* quad = &painter->VtxBuffer[i];
-      const float middle = (quad[0].pos.y + quad[2].pos.y) / 2;
-      const float line = std::floor((middle - pos.y) / line_height);
-      const float baseline = pos.y + line * line_height + ascent_at(font, size);
-      for (int k = 0; k < 4; ++k) quad[k].pos.x += (baseline - quad[k].pos.y) * ITALIC_SLANT;
-    }
-  }
+  // Wrapped at the region's edge, and at least a point wide: no width wraps at line feeds only.
+  const float wrap_width = wrap ? std::max(ImGui::CalcWrapWidthForPos(window->DC.CursorPos, 0.0f), 1.0f) : 0.0f;
+  paragraph(font, size, colour, text, wrap_width, italic);
+  if (ImGui::IsItemVisible() && !text.empty()) note_text(text);
 }
 
 std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, std::string_view id) {
@@ -190,10 +165,7 @@ std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, st
       }
       if (w > wrap - x) {
         // Longer than what is left of an empty line: cut it where the font's wrapping would.
-        const float scale = r.size / r.font->FontSize;
-        const char* cut = r.font->CalcWordWrapPositionA(scale, token.data(), token.data() + token.size(), wrap - x);
-        size_t n = static_cast<size_t>(cut - token.data());
-        if (n == 0) n = utf8_step(token, 0);
+        const size_t n = fitting_prefix(token, wrap - x, font_advance(*r.font, r.size));
         token = token.substr(0, n);
         w = text_width(r.font, r.size, token);
         place(i, token, w);
@@ -256,9 +228,7 @@ std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, st
 void hover_text(std::string_view text) {
   if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
   ImGui::BeginTooltip();
-  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 44.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  paragraph(ImGui::GetFont(), ImGui::GetFontSize(), ImGui::GetColorU32(ImGuiCol_Text), text, HOVER_WRAP);
   ImGui::EndTooltip();
   note_text(text);
 }

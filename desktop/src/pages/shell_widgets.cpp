@@ -1,6 +1,8 @@
 // The panels' drawing helpers on Dear ImGui.
 #include "desktop/pages/shell_widgets.h"
 
+#include "desktop/app/text_wrap.h"
+
 #include <algorithm>
 #include <cfloat>
 
@@ -48,11 +50,9 @@ WidthScope::~WidthScope() {
 }
 
 void label(std::string_view text, const Rgb* colour) {
-  if (colour != nullptr) ImGui::PushStyleColor(ImGuiCol_Text, vec4(*colour));
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  if (colour != nullptr) ImGui::PopStyleColor();
+  const ImU32 shown = colour != nullptr ? u32(*colour) : ImGui::GetColorU32(ImGuiCol_Text);
+  const float wrap = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), 0.0f);
+  paragraph(ImGui::GetFont(), ImGui::GetFontSize(), shown, text, std::max(wrap, 1.0f));
 }
 
 void label(ImFont* font, float size, std::string_view text, const Rgb* colour) {
