@@ -109,6 +109,7 @@ void ask_from_box(AppState& app) {
   if (AskNotice* notice = std::get_if<AskNotice>(&result)) {
     app.ask_answer.reset();
     app.ask_notice = std::move(*notice);
+    app.scroll_to_top = true;  // the notice heads the column: a page scrolled down would hide it
     return;
   }
   AskAnswer& answer = std::get<AskAnswer>(result);
