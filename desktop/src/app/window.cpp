@@ -21,6 +21,7 @@
 #include "desktop/app/app_state.h"
 #include "desktop/app/create_app.h"
 #include "desktop/app/fonts.h"
+#include "desktop/app/frame_pacing.h"
 #include "desktop/app/icon.h"
 #include "desktop/app/input_queue.h"
 #include "desktop/app/theme.h"
@@ -86,6 +87,8 @@ std::string failure(std::string_view fallback) {
 constexpr int FRAMES_AFTER_EVENT = 2;
 // While a computation runs, the page's spinner turns at this rate.
 constexpr double BUSY_FRAME_SECONDS = 1.0 / 30.0;
+// A layout that keeps moving (it should not) stops being redrawn after this many frames.
+constexpr int MOST_SETTLING_FRAMES = 8;
 
 
 // Keys, characters, mouse buttons and pointer moves wait here and reach the toolkit in order,
@@ -150,6 +153,8 @@ struct WindowSession {
   bool dark = true;
   int frames_to_draw = FRAMES_AFTER_EVENT;
   bool input_pending = false;  // key events wait for the next frame
+  std::vector<float> layout;   // the last frame's layout fingerprint
+  int settling_frames = 0;     // drawn in a row because the layout still moved
 };
 
 namespace {
@@ -275,6 +280,10 @@ bool draw_frame(WindowSession& session) {
   else
     draw_bare_panels(dark);
   ImGui::Render();
+  std::vector<float> layout = layout_fingerprint();
+  const bool moved = layout != session.layout;
+  session.layout = std::move(layout);
+  session.settling_frames = moved && session.settling_frames < MOST_SETTLING_FRAMES ? session.settling_frames + 1 : 0;
 
   const Palette p = palette(dark);
   int width = 0, height = 0;
@@ -288,17 +297,18 @@ bool draw_frame(WindowSession& session) {
 }
 
 void wait_for_events(WindowSession& session) {
-  if (session.input_pending || session.frames_to_draw > 0) {
-    if (!session.input_pending) --session.frames_to_draw;
+  // Another frame at once while input waits, the layout still moves, or after an event.
+  if (session.input_pending || session.settling_frames > 0 || session.frames_to_draw > 0) {
+    if (!session.input_pending && session.settling_frames == 0) --session.frames_to_draw;
     glfwPollEvents();
-  } else {
-    const CapabilityPage* page = session.app ? open_page(*session.app) : nullptr;
-    if (page != nullptr && page->busy)
-      glfwWaitEventsTimeout(BUSY_FRAME_SECONDS);
-    else
-      glfwWaitEvents();  // no timeout: an idle window uses no processor time
-    session.frames_to_draw = FRAMES_AFTER_EVENT;
+    return;
   }
+  const CapabilityPage* page = session.app ? open_page(*session.app) : nullptr;
+  if (page != nullptr && page->busy)
+    glfwWaitEventsTimeout(BUSY_FRAME_SECONDS);
+  else
+    glfwWaitEvents();  // no timeout: an idle window uses no processor time
+  session.frames_to_draw = FRAMES_AFTER_EVENT;
 }
 
 void CloseWindow::operator()(WindowSession* session) const {
