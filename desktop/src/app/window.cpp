@@ -37,7 +37,12 @@ std::atomic<bool> g_stop_requested{false};
 std::mutex g_wake_mutex;
 bool g_window_system_up = false;
 
+// Set by whatever wakes the loop on purpose, so a wake by the blink's timeout alone draws one
+// frame and no more.
+std::atomic<bool> g_woken{false};
+
 void wake_frame_loop() {
+  g_woken = true;
   std::lock_guard lock(g_wake_mutex);
   if (g_window_system_up) glfwPostEmptyEvent();
 }
@@ -155,6 +160,7 @@ struct WindowSession {
   bool input_pending = false;  // key events wait for the next frame
   std::vector<float> layout;   // the last frame's layout fingerprint
   int settling_frames = 0;     // drawn in a row because the layout still moved
+  CursorBlink blink;
 };
 
 namespace {
@@ -274,12 +280,14 @@ bool draw_frame(WindowSession& session) {
   ImGui_ImplGlfw_NewFrame();
   apply_fed_mouse();
   ImGui::NewFrame();
+  session.blink.before_widgets(glfwGetTime());
   const bool dark = session.app ? session.app->dark : session.dark;
   if (session.app)
     session.app->update();
   else
     draw_bare_panels(dark);
   ImGui::Render();
+  session.blink.after_frame(glfwGetTime());
   std::vector<float> layout = layout_fingerprint();
   const bool moved = layout != session.layout;
   session.layout = std::move(layout);
@@ -303,12 +311,23 @@ void wait_for_events(WindowSession& session) {
     glfwPollEvents();
     return;
   }
+  // Else sleep until an event, the spinner's next turn or the cursor's next blink. Without
+  // either no timeout: an idle window uses no processor time.
   const CapabilityPage* page = session.app ? open_page(*session.app) : nullptr;
-  if (page != nullptr && page->busy)
-    glfwWaitEventsTimeout(BUSY_FRAME_SECONDS);
+  double timeout = page != nullptr && page->busy ? BUSY_FRAME_SECONDS : -1.0;
+  const double now = glfwGetTime();
+  if (session.blink.blinking()) {
+    const double blink = session.blink.until_switch(now) + 0.002;  // just past the switch
+    timeout = timeout < 0 ? blink : std::min(timeout, blink);
+  }
+  g_woken = false;
+  if (timeout < 0)
+    glfwWaitEvents();
   else
-    glfwWaitEvents();  // no timeout: an idle window uses no processor time
-  session.frames_to_draw = FRAMES_AFTER_EVENT;
+    glfwWaitEventsTimeout(timeout);
+  // A wake by the timeout alone draws only the frame it is for.
+  const bool timed_out = timeout >= 0 && g_input.empty() && !g_woken && glfwGetTime() - now >= timeout;
+  session.frames_to_draw = timed_out ? 0 : FRAMES_AFTER_EVENT;
 }
 
 void CloseWindow::operator()(WindowSession* session) const {
