@@ -115,6 +115,16 @@ void label(const ImFont* font, float size, ImU32 colour, std::string_view text, 
   if (ImGui::IsItemVisible() && !text.empty()) note_text(text);
 }
 
+std::string elided(std::string_view text, float width, const ImFont* font, float size) {
+  if (font == nullptr || text_width(font, size, text) <= width) return std::string(text);
+  constexpr std::string_view ELLIPSIS = "…";
+  const float room = width - text_width(font, size, ELLIPSIS);
+  std::string out(text.substr(0, room > 0 ? fitting_prefix(text, room, font_advance(*font, size)) : 0));
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  out += ELLIPSIS;
+  return out;
+}
+
 std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, std::string_view id) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->SkipItems) return std::nullopt;

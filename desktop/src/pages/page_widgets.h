@@ -86,6 +86,10 @@ class Card {
 void label(const ImFont* font, float size, ImU32 colour, std::string_view text, bool wrap = true,
            bool italic = false);
 
+// `text` as it fits on one line of `width` points in `font` at `size`: whole, or cut after
+// whole characters and ended with "…".
+std::string elided(std::string_view text, float width, const ImFont* font, float size);
+
 // One run of a wrapping line. A link run is clickable and never split; other runs wrap between
 // words (and inside a word longer than the line).
 struct TextRun {

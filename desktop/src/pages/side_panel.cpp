@@ -12,6 +12,7 @@
 #include "desktop/data/app_identity.h"
 #include "desktop/data/catalog_records.h"
 #include "desktop/pages/open_page.h"
+#include "desktop/pages/page_widgets.h"
 #include "desktop/pages/shell_widgets.h"
 #include "ov/num/number_text.h"
 
@@ -41,8 +42,11 @@ int clear_text(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
+// A name too long for the panel ends with "…" and shows whole on hover.
 void hit_row(const SearchHit& hit, Rgb text, Rgb muted) {
-  shell::label(hit.name, &text);
+  const std::string shown = elided(hit.name, ImGui::GetContentRegionAvail().x, ImGui::GetFont(), ImGui::GetFontSize());
+  shell::label(shown, &text);
+  if (shown != hit.name) hover_text(hit.name);
   shell::label(hit.model_display + " · " + hit.topic, &muted);
 }
 
@@ -89,7 +93,10 @@ void topic_capability_links(const IndexTopic& topic, const std::optional<Capabil
   for (const CatalogCap& cap : topic.caps) {
     const bool selected = shown && shown->model_id == MODEL_ID && shown->key == cap.key;
     ImGui::PushID(cap.key.c_str());
-    if (ImGui::Selectable(cap.name.c_str(), selected)) choice.open = CapabilityRef{MODEL_ID, cap.key};
+    // A name too long for the panel ends with "…" and shows whole on hover.
+    const std::string name = elided(cap.name, ImGui::GetContentRegionAvail().x, ImGui::GetFont(), ImGui::GetFontSize());
+    if (ImGui::Selectable((name + "##name").c_str(), selected)) choice.open = CapabilityRef{MODEL_ID, cap.key};
+    if (name != cap.name) hover_text(cap.name);
     if (selected && reveal) ImGui::SetScrollHereY(0.5f);
     ImGui::PopID();
   }
@@ -113,15 +120,22 @@ void catalog_tree(AppState& app, const Palette& p) {
         for (const CatalogCap& cap : topic.caps) holds = holds || cap.key == reveal->key;
       if (holds) ImGui::SetNextItemOpen(true);
       bool open = false;
+      float text_offset = 0;  // where the header's text starts, right of its arrow
       {
         shell::FontScope font(app.fonts.body, TREE_SIZE);
         ImGui::PushStyleColor(ImGuiCol_Text, shell::vec4(p.muted));
-        open = ImGui::TreeNodeEx(topic.name.c_str(), ImGuiTreeNodeFlags_SpanAvailWidth);
+        open = ImGui::TreeNodeEx(topic.name.c_str(),
+                                 ImGuiTreeNodeFlags_SpanAvailWidth | ImGuiTreeNodeFlags_NoTreePushOnOpen);
         ImGui::PopStyleColor();
+        text_offset = ImGui::GetTreeNodeToLabelSpacing();
       }
       if (open) {
+        // The capabilities line up under the topic's text.
+        ImGui::PushID(topic.name.c_str());
+        ImGui::Indent(text_offset);
         topic_capability_links(topic, shown, reveal, choice, app.fonts);
-        ImGui::TreePop();
+        ImGui::Unindent(text_offset);
+        ImGui::PopID();
       }
     }
     ImGui::PopID();
