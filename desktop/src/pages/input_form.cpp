@@ -58,12 +58,6 @@ std::string fill(std::string_view pattern, std::string_view value) {
   return out;
 }
 
-// Enter this frame, from either Enter key.
-bool enter_pressed() {
-  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
-         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
-}
-
 // A single-line text field on `text`; Enter leaving it asks for a compute.
 void text_field(const char* id, std::string_view hint, std::string& text, float width, bool& compute) {
   ImGui::SetNextItemWidth(width);

@@ -42,7 +42,27 @@ struct Line {
   float top = 0;
 };
 
+// What a taken key press leaves: held, but neither just pressed nor due to repeat.
+constexpr float TAKEN_KEY_DURATION = FLT_MIN;
+
+bool valid_key(int key) { return key >= 0 && key < IM_ARRAYSIZE(ImGuiIO::KeysDown); }
+
 }  // namespace
+
+FontScope::FontScope(ImFont* font, float size) {
+  if (font == nullptr || font->FontSize <= 0.0f) return;
+  ImGui::PushFont(font);
+  pushed_ = true;
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  saved_scale_ = window->FontWindowScale;
+  ImGui::SetWindowFontScale(size / font->FontSize);
+}
+
+FontScope::~FontScope() {
+  if (!pushed_) return;
+  ImGui::SetWindowFontScale(saved_scale_);
+  ImGui::PopFont();
+}
 
 void gap(float points) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -113,6 +133,38 @@ void label(const ImFont* font, float size, ImU32 colour, std::string_view text, 
   const float wrap_width = wrap ? std::max(ImGui::CalcWrapWidthForPos(window->DC.CursorPos, 0.0f), 1.0f) : 0.0f;
   paragraph(font, size, colour, text, wrap_width, italic);
   if (ImGui::IsItemVisible() && !text.empty()) note_text(text);
+}
+
+bool clickable_item(std::string_view id) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImRect bb(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  const ImGuiID item = window->GetID(id.data(), id.data() + id.size());
+  if (!ImGui::ItemAdd(bb, item)) return false;
+  bool hovered = false, held = false;
+  return ImGui::ButtonBehavior(bb, item, &hovered, &held);
+}
+
+bool link(const ImFont* font, float size, ImU32 colour, std::string_view text, std::string_view id) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->SkipItems || font == nullptr) return false;
+  const ImVec2 pos = window->DC.CursorPos;
+  const float wrap = std::max(ImGui::CalcWrapWidthForPos(pos, 0.0f), 1.0f);
+  paragraph(font, size, colour, text, wrap);
+  const ImRect bb(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  const ImGuiID link_id = window->GetID(id.data(), id.data() + id.size());
+  if (!ImGui::ItemAdd(bb, link_id)) return false;
+  bool hovered = false, held = false;
+  const bool clicked = ImGui::ButtonBehavior(bb, link_id, &hovered, &held);
+  if (hovered) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    const float under = ascent_at(font, size) + 1.5f;
+    float y = pos.y;
+    for (const WrappedLine& line : wrap_text(text, wrap, *font, size)) {
+      window->DrawList->AddLine(ImVec2(pos.x, y + under), ImVec2(pos.x + line.width, y + under), colour, 1.0f);
+      y += size;
+    }
+  }
+  return clicked;
 }
 
 std::string elided(std::string_view text, float width, const ImFont* font, float size) {
@@ -241,6 +293,21 @@ void hover_text(std::string_view text) {
   paragraph(ImGui::GetFont(), ImGui::GetFontSize(), ImGui::GetColorU32(ImGuiCol_Text), text, HOVER_WRAP);
   ImGui::EndTooltip();
   note_text(text);
+}
+
+bool key_pressed(int key, bool repeat) { return valid_key(key) && ImGui::IsKeyPressed(key, repeat); }
+
+bool enter_pressed(bool repeat) {
+  return key_pressed(ImGui::GetKeyIndex(ImGuiKey_Enter), repeat) ||
+         key_pressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), repeat);
+}
+
+bool take_key_press(int key, bool* fresh) {
+  if (!key_pressed(key, true)) return false;
+  ImGuiIO& io = ImGui::GetIO();
+  if (fresh != nullptr) *fresh = io.KeysDownDuration[key] == 0.0f;
+  io.KeysDownDuration[key] = TAKEN_KEY_DURATION;
+  return true;
 }
 
 void note_widget(std::string_view name) {
