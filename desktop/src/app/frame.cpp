@@ -71,8 +71,7 @@ void window_keys(AppState& app) {
     if ((main && fresh) || (pad && fresh_pad)) start_compute(app, open_page(app), app.repaint);
     if (main || pad) return;
   }
-  if (!focused && open_page(app) != nullptr && enter_pressed(false))
-    start_compute(app, open_page(app), app.repaint);
+  if (!focused && open_page(app) != nullptr && enter_pressed(false)) start_compute(app, open_page(app), app.repaint);
 }
 
 constexpr ImGuiWindowFlags PANEL_FLAGS = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
@@ -134,7 +133,8 @@ void AppState::update() {
   begin_panel("##side", p.panel, &p.border, ImVec2(12.0f, 12.0f), ImGuiWindowFlags_NoScrollbar);
   std::optional<CapabilityRef> shown;
   if (const CapabilityPage* page = open_page(*this)) shown = CapabilityRef{MODEL_ID, page->key};
-  SearchPanelState search{search_query, chosen_hit, std::exchange(focus_search, false), current_capability, shown, dark};
+  SearchPanelState search{search_query,       chosen_hit, std::exchange(focus_search, false),
+                          current_capability, shown,      dark};
   const SearchPanelRequests asked = search_box(search, p, fonts);
   const float side_width = ImGui::GetWindowWidth();
   ImGui::End();

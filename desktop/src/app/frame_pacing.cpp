@@ -36,9 +36,7 @@ std::vector<float> layout_fingerprint() {
 
 bool CursorBlink::shown(double now) const { return std::fmod(now - since_, 2 * HALF_PERIOD) < HALF_PERIOD; }
 
-double CursorBlink::until_switch(double now) const {
-  return HALF_PERIOD - std::fmod(now - since_, HALF_PERIOD);
-}
+double CursorBlink::until_switch(double now) const { return HALF_PERIOD - std::fmod(now - since_, HALF_PERIOD); }
 
 void CursorBlink::before_widgets(double now) {
   const ImGuiID field = focused_field();

@@ -29,8 +29,7 @@ bool InputQueue::feed(const std::function<void(const InputEvent&)>& take) {
   while (!events_.empty()) {
     const InputEvent e = events_.front();
     switch (e.kind) {
-      case InputEvent::Kind::Move:
-        break;
+      case InputEvent::Kind::Move: break;
       case InputEvent::Kind::Button:
         if (fed) return true;
         events_.pop_front();

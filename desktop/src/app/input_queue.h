@@ -23,7 +23,9 @@ struct InputEvent {
     return {Kind::Key, key, scancode, action, mods, 0, 0, 0};
   }
   static InputEvent typed(unsigned int c) { return {Kind::Character, 0, 0, 0, 0, c, 0, 0}; }
-  static InputEvent button(int button, int action, int mods = 0) { return {Kind::Button, button, 0, action, mods, 0, 0, 0}; }
+  static InputEvent button(int button, int action, int mods = 0) {
+    return {Kind::Button, button, 0, action, mods, 0, 0, 0};
+  }
   static InputEvent move(double x, double y) { return {Kind::Move, 0, 0, 0, 0, 0, x, y}; }
 };
 

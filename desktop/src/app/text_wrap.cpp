@@ -119,8 +119,8 @@ CharAdvance font_advance(const ImFont& font, float size) {
   const float scale = font.FontSize > 0 ? size / font.FontSize : 1.0f;
   return [&font, scale](unsigned int c) {
     if (c == '\r') return 0.0f;  // the toolkit skips it
-    const float a = static_cast<int>(c) < font.IndexAdvanceX.Size ? font.IndexAdvanceX[static_cast<int>(c)]
-                                                                    : font.FallbackAdvanceX;
+    const float a =
+        static_cast<int>(c) < font.IndexAdvanceX.Size ? font.IndexAdvanceX[static_cast<int>(c)] : font.FallbackAdvanceX;
     return a * scale;
   };
 }

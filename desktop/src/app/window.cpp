@@ -95,7 +95,6 @@ constexpr double BUSY_FRAME_SECONDS = 1.0 / 30.0;
 // A layout that keeps moving (it should not) stops being redrawn after this many frames.
 constexpr int MOST_SETTLING_FRAMES = 8;
 
-
 // Keys, characters, mouse buttons and pointer moves wait here and reach the toolkit in order,
 // a frame's share at a time (see InputQueue).
 InputQueue g_input;  // main thread only
@@ -122,12 +121,8 @@ FedMouse g_mouse;  // main thread only
 bool feed_input(GLFWwindow* window) {
   return g_input.feed([window](const InputEvent& e) {
     switch (e.kind) {
-      case InputEvent::Kind::Key:
-        ImGui_ImplGlfw_KeyCallback(window, e.code, e.scancode, e.action, e.mods);
-        break;
-      case InputEvent::Kind::Character:
-        ImGui_ImplGlfw_CharCallback(window, e.character);
-        break;
+      case InputEvent::Kind::Key: ImGui_ImplGlfw_KeyCallback(window, e.code, e.scancode, e.action, e.mods); break;
+      case InputEvent::Kind::Character: ImGui_ImplGlfw_CharCallback(window, e.character); break;
       case InputEvent::Kind::Button:
         if (e.code >= 0 && e.code < ImGuiMouseButton_COUNT) g_mouse.down[e.code] = e.action == GLFW_PRESS;
         break;

@@ -48,7 +48,8 @@ std::optional<MathNode> dotless_body(const MathNode& body) {
     nodes.push_back(std::move(*letter));
     return group_node(std::move(nodes));
   }
-  if (kind->size() != 1 || std::string_view("ikrnop").find(kind->front()) == std::string_view::npos) return std::nullopt;
+  if (kind->size() != 1 || std::string_view("ikrnop").find(kind->front()) == std::string_view::npos)
+    return std::nullopt;
   const std::string_view text = math_detail::text_arg(body, 1);
   const char* dotless = text == "i" ? "\u0131" : text == "j" ? "\u0237" : nullptr;
   if (dotless == nullptr) return std::nullopt;

@@ -62,8 +62,8 @@ void hit_row(const SearchHit& hit, Rgb text, Rgb muted, const FontSet& fonts) {
 }
 
 // The hits of a query; a click asks for one.
-void search_results(SearchPanelState& state, const Palette& p, const FontSet& fonts,
-                    const std::vector<SearchHit>& hits, bool keep_chosen_in_view, SearchPanelRequests& requests) {
+void search_results(SearchPanelState& state, const Palette& p, const FontSet& fonts, const std::vector<SearchHit>& hits,
+                    bool keep_chosen_in_view, SearchPanelRequests& requests) {
   if (hits.empty()) {
     label(fonts.body, BODY_SIZE, u32(p.muted), "Nothing matches. Try fewer or shorter words.");
     return;
@@ -181,8 +181,7 @@ SearchPanelRequests search_box(SearchPanelState& state, const Palette& p, const 
       moved = true;
     }
   }
-  if (confirmed && state.chosen_hit < hits.size())
-    requests.open = hit_ref(hits[state.chosen_hit]);
+  if (confirmed && state.chosen_hit < hits.size()) requests.open = hit_ref(hits[state.chosen_hit]);
 
   gap(6);
   ImGui::BeginChild("##results", ImVec2(0, 0), false);

@@ -15,20 +15,17 @@ namespace {
 // "'a'" a character, "b+" / "b-" the left button, "m" a move.
 std::string name_of(const InputEvent& e) {
   switch (e.kind) {
-    case InputEvent::Kind::Character:
-      return "'" + std::string(1, static_cast<char>(e.character)) + "'";
-    case InputEvent::Kind::Button:
-      return e.action == GLFW_PRESS ? "b+" : "b-";
-    case InputEvent::Kind::Move:
-      return "m";
-    case InputEvent::Kind::Key:
-      break;
+    case InputEvent::Kind::Character: return "'" + std::string(1, static_cast<char>(e.character)) + "'";
+    case InputEvent::Kind::Button: return e.action == GLFW_PRESS ? "b+" : "b-";
+    case InputEvent::Kind::Move: return "m";
+    case InputEvent::Kind::Key: break;
   }
   const bool letter = e.code >= GLFW_KEY_A && e.code <= GLFW_KEY_Z;
-  std::string key = e.code == GLFW_KEY_ENTER          ? "Enter"
-                    : e.code == GLFW_KEY_BACKSPACE    ? "Bksp"
-                    : e.code == GLFW_KEY_LEFT_CONTROL ? "Ctrl"
-                                                      : std::string(1, static_cast<char>(letter ? e.code + 'a' - 'A' : e.code));
+  std::string key = e.code == GLFW_KEY_ENTER       ? "Enter"
+                    : e.code == GLFW_KEY_BACKSPACE ? "Bksp"
+                    : e.code == GLFW_KEY_LEFT_CONTROL
+                        ? "Ctrl"
+                        : std::string(1, static_cast<char>(letter ? e.code + 'a' - 'A' : e.code));
   return key + (e.action == GLFW_RELEASE ? "-" : "+");
 }
 

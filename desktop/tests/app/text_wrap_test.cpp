@@ -42,7 +42,7 @@ TEST(WrapText, BreaksOnlyAtSpaces) {
       {"1,234,567.89 mg/kg", 12, {"1,234,567.89", "mg/kg"}},
       {"AUC(0-inf)=1.5e-3, t1/2=0.693/k", 18, {"AUC(0-inf)=1.5e-3,", "t1/2=0.693/k"}},
       {"a b c", 3, {"a b", "c"}},
-      {"ab cd", 5, {"ab cd"}},                // an exact fit stays on the line
+      {"ab cd", 5, {"ab cd"}},               // an exact fit stays on the line
       {"word   next", 6, {"word", "next"}},  // the spaces broken at belong to no line
       {"end   ", 10, {"end"}},
       {"  indent word", 20, {"  indent word"}},  // a paragraph's leading spaces stay
@@ -59,9 +59,9 @@ TEST(WrapText, AWordWiderThanTheLineIsCutAsTheLastResort) {
   const WrapCase cases[] = {
       {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
       {"x abcdefghij y", 4, {"x", "abcd", "efgh", "ij y"}},
-      {"abc", 0.5f, {"a", "b", "c"}},              // a line holds at least one character
-      {"αβγδ", 2, {"αβ", "γδ"}},                   // never inside a character
-      {"\xff\xfe", 1, {"\xff", "\xfe"}},           // invalid bytes are characters of their own
+      {"abc", 0.5f, {"a", "b", "c"}},     // a line holds at least one character
+      {"αβγδ", 2, {"αβ", "γδ"}},          // never inside a character
+      {"\xff\xfe", 1, {"\xff", "\xfe"}},  // invalid bytes are characters of their own
   };
   for (const WrapCase& c : cases) EXPECT_EQ(lines_of(c.text, c.width), c.lines) << c.text << " at " << c.width;
 
@@ -94,7 +94,8 @@ void expect_breaks_at_spaces(std::string_view text, const std::vector<WrappedLin
       EXPECT_EQ(between.find_first_not_of(' '), std::string_view::npos) << "broken at \"" << between << "\"";
       continue;
     }
-    const size_t start = text.rfind(' ', lines[i].end) == std::string_view::npos ? 0 : text.rfind(' ', lines[i].end) + 1;
+    const size_t start =
+        text.rfind(' ', lines[i].end) == std::string_view::npos ? 0 : text.rfind(' ', lines[i].end) + 1;
     const size_t end = std::min(text.find(' ', lines[i].end), text.size());
     const std::string_view word = text.substr(start, end - start);
     EXPECT_LT(fitting_prefix(word, width, advance), word.size())

@@ -53,7 +53,7 @@ TEST_F(Marks, AccentsSitOverTheDotlessIAndJ) {
       {R"j(["a", "vec", ["r", "i"]])j", "\u0131"},
       {R"j(["a", "dot", ["g", [["i", "i"]]]])j", "\u0131"},
       {R"j(["a", "dot", ["i", "x"]])j", "x"},
-      {R"j(["a", "dot", ["i", "ij"]])j", "ij"},               // a word keeps its dots
+      {R"j(["a", "dot", ["i", "ij"]])j", "ij"},  // a word keeps its dots
       {R"j(["a", "bar", ["g", [["i", "i"], ["i", "j"]]]])j", "i"},
   };
   for (const Case& c : cases) {
