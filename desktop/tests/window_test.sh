@@ -189,22 +189,16 @@ scroll_down() { xdotool mousemove --window "$WINDOW" "$1" "$2" click --repeat "$
 # Processor time of the process so far, in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$APP_PID/stat"; }
 
-# An idle window sleeps in the window system's wait: almost no processor time over 2 s.
+# An idle window sleeps in the window system's wait: almost no processor time over 2 s. A
+# focused text field wakes it only for its cursor's blink, four frames in 2 s, each drawn by the
+# software renderer of the virtual display: far from a busy loop all the same.
 check_idle() {
-  local before after
+  local before after most=10
+  [ "${2:-}" = focused ] && most=60
   before=$(cpu_ticks)
   sleep 2
   after=$(cpu_ticks)
-  [ $((after - before)) -le 10 ] || fail "the idle window used $((after - before)) clock ticks in 2 s ($1)"
-}
-
-# A focused text field wakes the window only for its cursor's blink: far from a busy loop.
-check_blink_idle() {
-  local before after
-  before=$(cpu_ticks)
-  sleep 2
-  after=$(cpu_ticks)
-  [ $((after - before)) -le 60 ] || fail "a focused field used $((after - before)) clock ticks in 2 s ($1)"
+  [ $((after - before)) -le "$most" ] || fail "the window used $((after - before)) clock ticks in 2 s ($1)"
 }
 
 # blinks <x> <y> <w> <h>: whether that part of the window changes by itself over 2 s, as the
@@ -307,7 +301,7 @@ key ctrl+k
 xdotool type --delay 30 "half-life"
 settle
 shot open-search
-check_blink_idle "in the search field"
+check_idle "in the search field" focused
 click 800 318  # on the page's text: the field gives the focus up
 settle
 check_idle "after a search"
@@ -342,7 +336,7 @@ shot keys-slow
 click "$GAMMA_X" "$GAMMA_Y"
 settle
 blinks 374 484 330 20 || fail "the text cursor does not blink"
-check_blink_idle "in gamma"
+check_idle "in gamma" focused
 stop_traced keys
 
 # The NCA worked example: its explanation at 1320x860 and at the smallest size, a long name in
