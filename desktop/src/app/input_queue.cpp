@@ -29,7 +29,8 @@ bool InputQueue::feed(const std::function<void(const InputEvent&)>& take) {
   while (!events_.empty()) {
     const InputEvent e = events_.front();
     switch (e.kind) {
-      case InputEvent::Kind::Move: break;
+      case InputEvent::Kind::Move:
+      case InputEvent::Kind::Scroll: break;
       case InputEvent::Kind::Button:
         if (fed) return true;
         events_.pop_front();
@@ -46,7 +47,7 @@ bool InputQueue::feed(const std::function<void(const InputEvent&)>& take) {
         }
         break;
     }
-    if (e.kind != InputEvent::Kind::Move) fed = true;
+    if (e.kind != InputEvent::Kind::Move && e.kind != InputEvent::Kind::Scroll) fed = true;
     events_.pop_front();
     take(e);
   }

@@ -10,14 +10,14 @@ namespace desktop {
 // One event as the window system reported it, in GLFW's numbering of keys, buttons, actions
 // (0 release, 1 press, 2 repeat) and modifier bits.
 struct InputEvent {
-  enum class Kind { Key, Character, Button, Move };
+  enum class Kind { Key, Character, Button, Move, Scroll };
   Kind kind = Kind::Key;
   int code = 0;  // the key or the mouse button
   int scancode = 0;
   int action = 0;
   int mods = 0;
   unsigned int character = 0;
-  double x = 0, y = 0;  // the pointer, for a move
+  double x = 0, y = 0;  // the pointer, for a move; the wheel's turn, for a scroll
 
   static InputEvent key(int key, int action, int mods = 0, int scancode = 0) {
     return {Kind::Key, key, scancode, action, mods, 0, 0, 0};
@@ -27,6 +27,7 @@ struct InputEvent {
     return {Kind::Button, button, 0, action, mods, 0, 0, 0};
   }
   static InputEvent move(double x, double y) { return {Kind::Move, 0, 0, 0, 0, 0, x, y}; }
+  static InputEvent scroll(double x, double y) { return {Kind::Scroll, 0, 0, 0, 0, 0, x, y}; }
 };
 
 // The toolkit samples the keys and the mouse buttons once a frame and gives the characters of a
@@ -39,7 +40,7 @@ struct InputEvent {
 //    click is alone in its frame and the focus it moves has moved before the next character;
 //  - before a character that follows a Ctrl shortcut (the shortcut may move the focus, which
 //    takes a frame), in this frame and the next.
-// Pointer moves are handed over as they come.
+// Pointer moves and wheel turns are handed over as they come.
 class InputQueue {
  public:
   void push(const InputEvent& event) { events_.push_back(event); }

@@ -107,6 +107,7 @@ void queue_button(GLFWwindow*, int button, int action, int mods) {
   g_input.push(InputEvent::button(button, action, mods));
 }
 void queue_move(GLFWwindow*, double x, double y) { g_input.push(InputEvent::move(x, y)); }
+void queue_scroll(GLFWwindow*, double x, double y) { g_input.push(InputEvent::scroll(x, y)); }
 
 // The mouse as the events handed over so far leave it; the toolkit's own backend would read the
 // buttons and the pointer as they are now, ahead of the events still queued.
@@ -130,6 +131,7 @@ bool feed_input(GLFWwindow* window) {
         g_mouse.moved = true;
         g_mouse.at = ImVec2(static_cast<float>(e.x), static_cast<float>(e.y));
         break;
+      case InputEvent::Kind::Scroll: ImGui_ImplGlfw_ScrollCallback(window, e.x, e.y); break;
     }
   });
 }
@@ -236,6 +238,7 @@ std::expected<WindowHandle, std::string> open_window(const LaunchOptions& option
   glfwSetCharCallback(window, queue_character);
   glfwSetMouseButtonCallback(window, queue_button);
   glfwSetCursorPosCallback(window, queue_move);
+  glfwSetScrollCallback(window, queue_scroll);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
   WindowHandle session(new WindowSession{});

@@ -12,12 +12,13 @@ namespace desktop {
 namespace {
 
 // A short name per event: "a+" / "a-" a key's press and release (Enter, Bksp, Ctrl by name),
-// "'a'" a character, "b+" / "b-" the left button, "m" a move.
+// "'a'" a character, "b+" / "b-" the left button, "m" a move, "w" a wheel turn.
 std::string name_of(const InputEvent& e) {
   switch (e.kind) {
     case InputEvent::Kind::Character: return "'" + std::string(1, static_cast<char>(e.character)) + "'";
     case InputEvent::Kind::Button: return e.action == GLFW_PRESS ? "b+" : "b-";
     case InputEvent::Kind::Move: return "m";
+    case InputEvent::Kind::Scroll: return "w";
     case InputEvent::Kind::Key: break;
   }
   const bool letter = e.code >= GLFW_KEY_A && e.code <= GLFW_KEY_Z;
@@ -66,11 +67,15 @@ TEST(InputQueue, CharactersTypedBeforeAClickReachTheToolkitBeforeIt) {
   for (char c : std::string("0.12")) typed(events, c);
   clicked(events);
   typed(events, 'x');
+  events.push_back(InputEvent::scroll(0, -1));
+  clicked(events);
   const std::vector<std::string> expected = {
       "0+ '0' 0- .+ '.' .- 1+ '1' 1- 2+ '2' 2- m",  // typing flows in one frame
       "b+",                                         // the click alone
       "b-",
-      "x+ 'x' x-",  // after the click has moved the focus
+      "x+ 'x' x- w m",  // after the click has moved the focus; the page scrolls before the next
+      "b+",
+      "b-",
   };
   EXPECT_EQ(frames_of(events), expected);
 }
