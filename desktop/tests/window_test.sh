@@ -349,11 +349,12 @@ shot nca-explanation
 click 116 341  # the topic "Pharmacokinetic models" opens
 settle
 shot tree-long-names
-before=$(region 200 360 700 60)
+# Right of the side panel, where only the hover text can change the picture.
+before=$(region 340 362 450 40)
 xdotool mousemove --window "$WINDOW" 180 361
 settle
 shot tree-hover
-[ "$(region 200 360 700 60)" != "$before" ] || fail "hovering a cut name in the tree showed nothing"
+[ "$(region 340 362 450 40)" != "$before" ] || fail "hovering a cut name in the tree showed no whole name"
 
 ERROR_DARK="255 138 122"
 has_colour 357 50 920 200 "$ERROR_DARK" && fail "the top of the scrolled page already shows the error colour"
