@@ -133,8 +133,12 @@ void AppState::update() {
   begin_panel("##side", p.panel, &p.border, ImVec2(12.0f, 12.0f), ImGuiWindowFlags_NoScrollbar);
   std::optional<CapabilityRef> shown;
   if (const CapabilityPage* page = open_page(*this)) shown = CapabilityRef{MODEL_ID, page->key};
-  SearchPanelState search{search_query,       chosen_hit, std::exchange(focus_search, false),
-                          current_capability, shown,      dark};
+  SearchPanelState search{.query = search_query,
+                          .chosen_hit = chosen_hit,
+                          .focus = std::exchange(focus_search, false),
+                          .reveal = current_capability,
+                          .shown = shown,
+                          .dark = dark};
   const SearchPanelRequests asked = search_box(search, p, fonts);
   const float side_width = ImGui::GetWindowWidth();
   ImGui::End();

@@ -95,8 +95,8 @@ constexpr double BUSY_FRAME_SECONDS = 1.0 / 30.0;
 // A layout that keeps moving (it should not) stops being redrawn after this many frames.
 constexpr int MOST_SETTLING_FRAMES = 8;
 
-// Keys, characters, mouse buttons and pointer moves wait here and reach the toolkit in order,
-// a frame's share at a time (see InputQueue).
+// Keys, characters, mouse buttons, wheel turns and pointer moves wait here and reach the toolkit
+// in order, a frame's share at a time (see InputQueue).
 InputQueue g_input;  // main thread only
 
 void queue_key(GLFWwindow*, int key, int scancode, int action, int mods) {

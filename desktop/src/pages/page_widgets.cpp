@@ -1,8 +1,6 @@
-// The pages' shared drawing pieces on the toolkit's internals: cards drawn under their content
-// through a draw-list splitter, labels at any size of a baked font, and wrapped mixed runs.
+// The window's widget kit on the toolkit's internals: cards drawn under their content through a
+// draw-list splitter, labels at any size of a baked font, links, wrapped mixed runs, the keys.
 #include "desktop/pages/page_widgets.h"
-
-#include "desktop/app/text_wrap.h"
 
 #include <imgui_internal.h>
 
@@ -12,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "desktop/app/text_wrap.h"
 
 namespace desktop {
 namespace {
@@ -226,7 +226,7 @@ std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, st
         continue;
       }
       if (w > wrap - x) {
-        // Longer than what is left of an empty line: cut it where the font's wrapping would.
+        // Longer than what is left of an empty line: cut it after its last character that fits.
         const size_t n = fitting_prefix(token, wrap - x, font_advance(*r.font, r.size));
         token = token.substr(0, n);
         w = text_width(r.font, r.size, token);
