@@ -190,11 +190,11 @@ scroll_down() { xdotool mousemove --window "$WINDOW" "$1" "$2" click --repeat "$
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$APP_PID/stat"; }
 
 # An idle window sleeps in the window system's wait: almost no processor time over 2 s. A
-# focused text field wakes it only for its cursor's blink, four frames in 2 s, each drawn by the
-# software renderer of the virtual display: far from a busy loop all the same.
+# focused text field wakes it only for its cursor's blink, four frames in 2 s that the software
+# renderer of the virtual display draws over the field alone.
 check_idle() {
   local before after most=10
-  [ "${2:-}" = focused ] && most=60
+  [ "${2:-}" = focused ] && most=20
   before=$(cpu_ticks)
   sleep 2
   after=$(cpu_ticks)

@@ -14,6 +14,10 @@ namespace {
 constexpr float CLOCK_SHOWN = 0.4f;
 constexpr float CLOCK_HIDDEN = 1.0f;
 
+// The rectangle of the field that held the focus when it was drawn, in the current frame.
+ImGuiID g_noted_field = 0;
+ImVec4 g_noted_rect;
+
 // The field whose cursor the toolkit draws this frame, or 0.
 ImGuiID focused_field() {
   const ImGuiContext& g = *GImGui;
@@ -21,6 +25,14 @@ ImGuiID focused_field() {
 }
 
 }  // namespace
+
+void note_text_field() {
+  if (!ImGui::IsItemActive()) return;
+  const ImVec2 lo = ImGui::GetItemRectMin();
+  const ImVec2 hi = ImGui::GetItemRectMax();
+  g_noted_field = ImGui::GetItemID();
+  g_noted_rect = ImVec4(lo.x, lo.y, hi.x, hi.y);
+}
 
 std::vector<float> layout_fingerprint() {
   const ImGuiContext& g = *GImGui;
@@ -51,6 +63,8 @@ void CursorBlink::before_widgets(double now) {
 
 void CursorBlink::after_frame(double now) {
   const ImGuiID field = focused_field();
+  rect_ = field != 0 && g_noted_field == field ? g_noted_rect : ImVec4();
+  g_noted_field = 0;
   if (field != field_) {
     field_ = field;
     since_ = now;

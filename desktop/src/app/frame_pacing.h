@@ -14,6 +14,10 @@ namespace desktop {
 // layout has settled.
 std::vector<float> layout_fingerprint();
 
+// Called right after each text field: notes the field's rectangle while it holds the focus, so
+// a frame that only blinks its cursor can be drawn there alone.
+void note_text_field();
+
 // The text cursor blinks 0.5 s on and 0.5 s off while a text field holds the keyboard focus,
 // starting on whenever the field takes the focus or its text or cursor changes. The toolkit
 // blinks on its own rhythm; this steers its cursor clock from outside, frame by frame.
@@ -32,9 +36,12 @@ class CursorBlink {
   double until_switch(double now) const;
   // Whether the cursor is shown at `now`.
   bool shown(double now) const;
+  // The focused field's rectangle in the last frame (empty when it was not noted).
+  ImVec4 field_rect() const { return rect_; }
 
  private:
   ImGuiID field_ = 0;
+  ImVec4 rect_;
   double since_ = 0;   // when the cursor last came on after a change
   float steered_ = 0;  // the clock value set for this frame
 };

@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -158,9 +159,34 @@ struct WindowSession {
   std::vector<float> layout;   // the last frame's layout fingerprint
   int settling_frames = 0;     // drawn in a row because the layout still moved
   CursorBlink blink;
+  bool blink_only = false;         // woken by the cursor's blink alone
+  bool keeps_back_buffer = false;  // the last frame's pixels are still there to draw over
 };
 
 namespace {
+
+// Narrows what the frame draws to the rectangle `r` (display coordinates).
+void clip_draw_data(ImDrawData& data, ImVec4 r) {
+  for (int n = 0; n < data.CmdListsCount; ++n) {
+    for (ImDrawCmd& cmd : data.CmdLists[n]->CmdBuffer) {
+      ImVec4& c = cmd.ClipRect;
+      c = ImVec4(std::max(c.x, r.x), std::max(c.y, r.y), std::min(c.z, r.z), std::min(c.w, r.w));
+      c.z = std::max(c.z, c.x);
+      c.w = std::max(c.w, c.y);
+    }
+  }
+}
+
+// A software rasteriser draws every pixel of every frame on the processor, and its back buffer
+// keeps the last frame (hardware drivers promise nothing of the kind): there, a frame that only
+// blinks the cursor is drawn over the focused field alone.
+bool software_renderer() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer == nullptr) return false;
+  const std::string_view name(renderer);
+  return name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos ||
+         name.find("swrast") != std::string_view::npos;
+}
 
 // What start-up computes on the side: the rasterised font atlas and the icon.
 struct Prepared {
@@ -245,6 +271,7 @@ std::expected<WindowHandle, std::string> open_window(const LaunchOptions& option
   session->window = window;
   session->atlas = std::move(side.atlas);
   session->repaint = RepaintHandle(&wake_frame_loop);
+  session->keeps_back_buffer = software_renderer();
   if (with_app) {
     session->app = create_app(options, WindowServices{side.fonts, session->repaint, &session->textures});
   } else {
@@ -290,13 +317,20 @@ bool draw_frame(WindowSession& session) {
   const bool moved = layout != session.layout;
   session.layout = std::move(layout);
   session.settling_frames = moved && session.settling_frames < MOST_SETTLING_FRAMES ? session.settling_frames + 1 : 0;
+  // Only the cursor changed: the rest of the last frame stays on screen.
+  const ImVec4 field = session.blink.field_rect();
+  const bool field_only = std::exchange(session.blink_only, false) && session.keeps_back_buffer && !moved &&
+                          !session.input_pending && field.z > field.x && field.w > field.y;
+  if (field_only) clip_draw_data(*ImGui::GetDrawData(), ImVec4(field.x - 2, field.y - 2, field.z + 2, field.w + 2));
 
   const Palette p = palette(dark);
   int width = 0, height = 0;
   glfwGetFramebufferSize(session.window, &width, &height);
   glViewport(0, 0, width, height);
-  glClearColor(p.background.r / 255.0f, p.background.g / 255.0f, p.background.b / 255.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  if (!field_only) {  // else the panels' fills cover what is drawn
+    glClearColor(p.background.r / 255.0f, p.background.g / 255.0f, p.background.b / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   glfwSwapBuffers(session.window);
   return true;
@@ -326,6 +360,7 @@ void wait_for_events(WindowSession& session) {
   // A wake by the timeout alone draws only the frame it is for.
   const bool timed_out = timeout >= 0 && g_input.empty() && !g_woken && glfwGetTime() - now >= timeout;
   session.frames_to_draw = timed_out ? 0 : FRAMES_AFTER_EVENT;
+  session.blink_only = timed_out && !(page != nullptr && page->busy);
 }
 
 void CloseWindow::operator()(WindowSession* session) const {

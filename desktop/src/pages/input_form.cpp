@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "desktop/app/frame_pacing.h"
 #include "desktop/pages/page_widgets.h"
 #include "ov/text/unicode.h"
 
@@ -63,6 +64,7 @@ void text_field(const char* id, std::string_view hint, std::string& text, float 
   ImGui::SetNextItemWidth(width);
   const std::string hint_text(hint);
   ImGui::InputTextWithHint(id, hint_text.c_str(), &text);
+  note_text_field();
   if (ImGui::IsItemDeactivated() && enter_pressed()) compute = true;
 }
 

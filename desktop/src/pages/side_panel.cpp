@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/app/frame_pacing.h"
 #include "desktop/data/app_identity.h"
 #include "desktop/data/catalog_records.h"
 #include "desktop/pages/open_page.h"
@@ -161,6 +162,7 @@ SearchPanelRequests search_box(SearchPanelState& state, const Palette& p, const 
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, FIELD_PADDING);
   const bool edited = ImGui::InputTextWithHint(SEARCH_ID, SEARCH_HINT, &state.query, ImGuiInputTextFlags_CallbackAlways,
                                                clear_text, &clear);
+  note_text_field();
   ImGui::PopStyleVar();
   note_widget("search");
   const bool active = ImGui::IsItemActive();

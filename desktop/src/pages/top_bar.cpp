@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "desktop/app/frame_pacing.h"
 #include "desktop/compute/compute_threads.h"
 #include "desktop/pages/open_page.h"
 #include "desktop/pages/page_widgets.h"
@@ -73,6 +74,7 @@ void top_bar_left(std::string& ask_text, bool dark, const FontSet& fonts, Rgb ac
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ASK_PADDING);
   centre_in_row(top, row, ImGui::GetFontSize() + 2 * ASK_PADDING.y);
   ImGui::InputTextWithHint("##ask", ASK_HINT, &ask_text);
+  note_text_field();
   ImGui::PopStyleVar();
   // A single-line field gives the focus up on Enter.
   const bool confirmed = ImGui::IsItemDeactivated() && enter_pressed();
