@@ -2,6 +2,9 @@
 # The application window under a virtual X server: title, size, class, a clean exit on SIGTERM,
 # and the failure message when there is no display at all; then the window driven by keys and
 # clicks from --ask and from --open, under strace, which must see no file opened for writing.
+# Then what a person trips over: keys typed fast and a click at once, numbers kept whole where
+# text wraps, long names cut with "…" and shown on hover, a notice above a page scrolled down,
+# the dotted i of an equation, the cursor's blink and the processor time it costs.
 # One screenshot per state is kept in the output folder for a person to look at.
 # usage: window_test.sh <path to orvane> [output folder]
 set -u
@@ -170,16 +173,45 @@ region() { xwd -id "$WINDOW" -silent | xwdtopnm 2>/dev/null | pnmcut "$@" | md5s
 
 key() { xdotool key --clearmodifiers "$@"; }
 
+# has_colour <x> <y> <w> <h> <"r g b">: whether that exact colour is in that part of the window.
+has_colour() {
+  xwd -id "$WINDOW" -silent | xwdtopnm 2>/dev/null | pnmcut "$1" "$2" "$3" "$4" | pnmnoraw |
+    awk -v want="$5" 'NR > 3 { for (i = 1; i <= NF; i++) v[n++] = $i }
+      END { for (i = 0; i + 2 < n; i += 3) if (v[i] " " v[i+1] " " v[i+2] == want) exit 0; exit 1 }'
+}
+
+# click <x> <y>: a left click at a point of the window.
+click() { xdotool mousemove --window "$WINDOW" "$1" "$2" click 1; }
+
+# scroll_down <x> <y> <n>: n turns of the mouse wheel over a point.
+scroll_down() { xdotool mousemove --window "$WINDOW" "$1" "$2" click --repeat "$3" --delay 20 5; }
+
 # Processor time of the process so far, in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$APP_PID/stat"; }
 
-# An idle window sleeps in the window system's wait: almost no processor time over 2 s.
+# An idle window sleeps in the window system's wait: almost no processor time over 2 s. A
+# focused text field wakes it only for its cursor's blink, four frames in 2 s that the software
+# renderer of the virtual display draws over the field alone.
 check_idle() {
-  local before after
+  local before after most=10
+  [ "${2:-}" = focused ] && most=20
   before=$(cpu_ticks)
   sleep 2
   after=$(cpu_ticks)
-  [ $((after - before)) -le 10 ] || fail "the idle window used $((after - before)) clock ticks in 2 s ($1)"
+  [ $((after - before)) -le "$most" ] || fail "the window used $((after - before)) clock ticks in 2 s ($1)"
+}
+
+# blinks <x> <y> <w> <h>: whether that part of the window changes by itself over 2 s, as the
+# cursor of a focused field blinking there does.
+blinks() {
+  local first now
+  first=$(region "$@")
+  for _ in $(seq 8); do
+    sleep 0.25
+    now=$(region "$@")
+    [ "$now" != "$first" ] && return 0
+  done
+  return 1
 }
 
 stop_traced() {
@@ -269,8 +301,79 @@ key ctrl+k
 xdotool type --delay 30 "half-life"
 settle
 shot open-search
+check_idle "in the search field" focused
+click 800 318  # on the page's text: the field gives the focus up
+settle
 check_idle "after a search"
 stop_traced open
+
+# Characters typed 1 ms apart and a click on another field at once: every character lands in
+# the first field, the clicked one keeps its text, just as when they are typed slowly.
+GAMMA_X=540; GAMMA_Y=494; I0_X=1038; I0_Y=552
+start_traced keys --open biomedical_science/bmed_epi_seir_peak
+settle 2
+shot seir-page
+xwd -id "$WINDOW" -silent | xwdtopnm 2>/dev/null | pnmcut 374 130 470 44 | pnmtopng >"$OUT/seir-equation.png" 2>/dev/null
+type_then_click() {
+  click "$GAMMA_X" "$GAMMA_Y"
+  settle 0.5
+  key ctrl+a
+  xdotool type --delay "$1" "0.0123456789"
+  click "$I0_X" "$I0_Y"
+  settle
+  click 1000 300  # on the page's text: no field keeps the focus, no cursor is drawn
+  settle
+}
+type_then_click 1
+shot keys-fast
+fast_gamma=$(region 380 484 320 20); fast_i0=$(region 830 542 420 20)
+type_then_click 40
+shot keys-slow
+[ "$(region 380 484 320 20)" = "$fast_gamma" ] || fail "typing fast and clicking left gamma other than typing slowly"
+[ "$(region 830 542 420 20)" = "$fast_i0" ] || fail "typing fast and clicking changed i0"
+
+# The cursor of a focused field blinks, and the window wakes for nothing else.
+click "$GAMMA_X" "$GAMMA_Y"
+settle
+blinks 374 484 330 20 || fail "the text cursor does not blink"
+check_idle "in gamma" focused
+stop_traced keys
+
+# The NCA worked example: its explanation at 1320x860 and at the smallest size, a long name in
+# the tree cut with "…" and shown whole on hover, and a notice above the page scrolled down.
+start_traced nca --open biomedical_science/bmed_pk_nca_iv_bolus
+settle 2
+scroll_down 800 500 10
+settle
+shot nca-explanation
+click 116 341  # the topic "Pharmacokinetic models" opens
+settle
+shot tree-long-names
+# Right of the side panel, where only the hover text can change the picture.
+before=$(region 340 362 450 40)
+xdotool mousemove --window "$WINDOW" 180 361
+settle
+shot tree-hover
+[ "$(region 340 362 450 40)" != "$before" ] || fail "hovering a cut name in the tree showed no whole name"
+
+ERROR_DARK="255 138 122"
+has_colour 357 50 920 200 "$ERROR_DARK" && fail "the top of the scrolled page already shows the error colour"
+click "$ASK_X" "$BAR_Y"
+xdotool type --delay 10 "zzqx wibble"
+key Return
+settle
+shot notice-scrolled-page
+has_colour 357 50 920 200 "$ERROR_DARK" || fail "the notice of a question not read is not in view"
+
+xdotool windowsize "$WINDOW" 760 520
+settle
+geometry=$(xwininfo -id "$WINDOW")
+[ "$(awk '/^ *Width:/ {print $2}' <<<"$geometry")x$(awk '/^ *Height:/ {print $2}' <<<"$geometry")" = 760x520 ] ||
+  fail "the window did not take the smallest size"
+scroll_down 600 300 22
+settle
+shot nca-explanation-smallest
+stop_traced nca
 
 echo "PASS (screenshots in $OUT)"
 exit 0

@@ -14,7 +14,7 @@
 #include "desktop/data/app_identity.h"
 #include "desktop/pages/about_window.h"
 #include "desktop/pages/overview.h"
-#include "desktop/pages/shell_widgets.h"
+#include "desktop/pages/page_widgets.h"
 #include "desktop/pages/side_panel.h"
 #include "desktop/pages/top_bar.h"
 
@@ -61,18 +61,17 @@ void take_reply(AppState& app, ReplyMessage message, uint64_t counter) {
 // Enter must not start a worker every repeat.
 void window_keys(AppState& app) {
   ImGuiIO& io = ImGui::GetIO();
-  if (io.KeyCtrl && shell::take_key_press(shell::KEY_K)) app.focus_search = true;
+  if (io.KeyCtrl && take_key_press(KEY_K)) app.focus_search = true;
 
   const bool focused = ImGui::GetActiveID() != 0;  // as the last frame left it
   if (io.KeyCtrl) {
     bool fresh = false, fresh_pad = false;
-    const bool main = shell::take_key_press(ImGui::GetKeyIndex(ImGuiKey_Enter), &fresh);
-    const bool pad = shell::take_key_press(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), &fresh_pad);
+    const bool main = take_key_press(ImGui::GetKeyIndex(ImGuiKey_Enter), &fresh);
+    const bool pad = take_key_press(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), &fresh_pad);
     if ((main && fresh) || (pad && fresh_pad)) start_compute(app, open_page(app), app.repaint);
     if (main || pad) return;
   }
-  if (!focused && open_page(app) != nullptr && shell::enter_pressed(false))
-    start_compute(app, open_page(app), app.repaint);
+  if (!focused && open_page(app) != nullptr && enter_pressed(false)) start_compute(app, open_page(app), app.repaint);
 }
 
 constexpr ImGuiWindowFlags PANEL_FLAGS = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
@@ -84,8 +83,8 @@ void begin_panel(const char* id, Rgb fill, const Rgb* outline, ImVec2 margin, Im
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, outline != nullptr ? 1.0f : 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, margin);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, shell::u32(fill));
-  ImGui::PushStyleColor(ImGuiCol_Border, shell::u32(outline != nullptr ? *outline : fill));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, u32(fill));
+  ImGui::PushStyleColor(ImGuiCol_Border, u32(outline != nullptr ? *outline : fill));
   ImGui::Begin(id, nullptr, PANEL_FLAGS | extra);
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar(3);
@@ -121,8 +120,9 @@ void AppState::update() {
   ImGui::SetNextWindowSize(ImVec2(vp->WorkSize.x, top_height));
   begin_panel("##top", p.panel, &p.border, ImVec2(14.0f, 9.0f),
               ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-  top_bar(*this, p.accent);
+  const TopBarRequests bar = top_bar(ask_text, dark, fonts, p.accent);
   ImGui::End();
+  apply_top_bar(*this, bar);
 
   // The side panel keeps the width the user dragged its edge to, within its range.
   const float below = std::max(0.0f, vp->WorkSize.y - top_height);
@@ -131,9 +131,18 @@ void AppState::update() {
   ImGui::SetNextWindowSize(ImVec2(SIDE_DEFAULT, below), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSizeConstraints(ImVec2(SIDE_MIN, below), ImVec2(widest, below));
   begin_panel("##side", p.panel, &p.border, ImVec2(12.0f, 12.0f), ImGuiWindowFlags_NoScrollbar);
-  search_box(*this, p);
+  std::optional<CapabilityRef> shown;
+  if (const CapabilityPage* page = open_page(*this)) shown = CapabilityRef{MODEL_ID, page->key};
+  SearchPanelState search{.query = search_query,
+                          .chosen_hit = chosen_hit,
+                          .focus = std::exchange(focus_search, false),
+                          .reveal = current_capability,
+                          .shown = shown,
+                          .dark = dark};
+  const SearchPanelRequests asked = search_box(search, p, fonts);
   const float side_width = ImGui::GetWindowWidth();
   ImGui::End();
+  apply_search_panel(*this, asked);
 
   ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + side_width, vp->WorkPos.y + top_height));
   ImGui::SetNextWindowSize(ImVec2(std::max(0.0f, vp->WorkSize.x - side_width), below));

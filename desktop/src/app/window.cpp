@@ -11,10 +11,10 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -22,7 +22,9 @@
 #include "desktop/app/app_state.h"
 #include "desktop/app/create_app.h"
 #include "desktop/app/fonts.h"
+#include "desktop/app/frame_pacing.h"
 #include "desktop/app/icon.h"
+#include "desktop/app/input_queue.h"
 #include "desktop/app/theme.h"
 #include "desktop/compute/figure_textures.h"
 #include "desktop/data/app_identity.h"
@@ -36,7 +38,12 @@ std::atomic<bool> g_stop_requested{false};
 std::mutex g_wake_mutex;
 bool g_window_system_up = false;
 
+// Set by whatever wakes the loop on purpose, so a wake by the blink's timeout alone draws one
+// frame and no more.
+std::atomic<bool> g_woken{false};
+
 void wake_frame_loop() {
+  g_woken = true;
   std::lock_guard lock(g_wake_mutex);
   if (g_window_system_up) glfwPostEmptyEvent();
 }
@@ -86,60 +93,56 @@ std::string failure(std::string_view fallback) {
 constexpr int FRAMES_AFTER_EVENT = 2;
 // While a computation runs, the page's spinner turns at this rate.
 constexpr double BUSY_FRAME_SECONDS = 1.0 / 30.0;
+// A layout that keeps moving (it should not) stops being redrawn after this many frames.
+constexpr int MOST_SETTLING_FRAMES = 8;
 
-// The toolkit reads each key's state once a frame, so a press and its release that arrive
-// between two frames (a quick tap, a key sent by an accessibility tool) would never be seen.
-// Key and character events wait in this queue and are handed over per frame: up to the first
-// release that follows a press (so a shortcut's modifier is still held when its key is seen),
-// or a character typed after a Ctrl shortcut (which may move the focus).
-struct InputEvent {
-  int key = 0, scancode = 0, action = 0, mods = 0;
-  unsigned int character = 0;  // a character event when not 0
-};
-std::deque<InputEvent> g_input;  // main thread only
+// Keys, characters, mouse buttons, wheel turns and pointer moves wait here and reach the toolkit
+// in order, a frame's share at a time (see InputQueue).
+InputQueue g_input;  // main thread only
 
 void queue_key(GLFWwindow*, int key, int scancode, int action, int mods) {
-  g_input.push_back(InputEvent{key, scancode, action, mods, 0});
+  g_input.push(InputEvent::key(key, action, mods, scancode));
 }
-void queue_character(GLFWwindow*, unsigned int c) { g_input.push_back(InputEvent{0, 0, 0, 0, c}); }
-
-// A mouse button seen on a frame is still down for the toolkit on that frame and up on the next,
-// so a press and its release that come in one poll need both frames: a button event during
-// the frames after an event starts their count again (else the loop could go to sleep with the
-// click only half seen, until the next event).
-bool g_button_seen = false;  // main thread only
-
-void note_mouse_button(GLFWwindow* window, int button, int action, int mods) {
-  g_button_seen = true;
-  ImGui_ImplGlfw_MouseButtonCallback(window, button, action, mods);
+void queue_character(GLFWwindow*, unsigned int c) { g_input.push(InputEvent::typed(c)); }
+void queue_button(GLFWwindow*, int button, int action, int mods) {
+  g_input.push(InputEvent::button(button, action, mods));
 }
+void queue_move(GLFWwindow*, double x, double y) { g_input.push(InputEvent::move(x, y)); }
+void queue_scroll(GLFWwindow*, double x, double y) { g_input.push(InputEvent::scroll(x, y)); }
 
-// A shortcut that moves the focus does so a frame after it is seen, and a text field that takes
-// the focus in a frame ignores that frame's characters: characters wait out the frame after a
-// Ctrl shortcut too.
-bool g_hold_characters = false;
+// The mouse as the events handed over so far leave it; the toolkit's own backend would read the
+// buttons and the pointer as they are now, ahead of the events still queued.
+struct FedMouse {
+  bool down[ImGuiMouseButton_COUNT] = {};
+  bool moved = false;
+  ImVec2 at;
+};
+FedMouse g_mouse;  // main thread only
 
 // Hands this frame's share of the queued input to the toolkit; true when some is left.
 bool feed_input(GLFWwindow* window) {
-  bool pressed = false;
-  bool after_shortcut = std::exchange(g_hold_characters, false);
-  while (!g_input.empty()) {
-    const InputEvent e = g_input.front();
-    if (e.character != 0) {
-      if (after_shortcut) break;
-      g_input.pop_front();
-      ImGui_ImplGlfw_CharCallback(window, e.character);
-      continue;
+  return g_input.feed([window](const InputEvent& e) {
+    switch (e.kind) {
+      case InputEvent::Kind::Key: ImGui_ImplGlfw_KeyCallback(window, e.code, e.scancode, e.action, e.mods); break;
+      case InputEvent::Kind::Character: ImGui_ImplGlfw_CharCallback(window, e.character); break;
+      case InputEvent::Kind::Button:
+        if (e.code >= 0 && e.code < ImGuiMouseButton_COUNT) g_mouse.down[e.code] = e.action == GLFW_PRESS;
+        break;
+      case InputEvent::Kind::Move:
+        g_mouse.moved = true;
+        g_mouse.at = ImVec2(static_cast<float>(e.x), static_cast<float>(e.y));
+        break;
+      case InputEvent::Kind::Scroll: ImGui_ImplGlfw_ScrollCallback(window, e.x, e.y); break;
     }
-    if (e.action == GLFW_RELEASE && pressed) break;
-    if (e.action == GLFW_PRESS) {
-      pressed = true;
-      if ((e.mods & GLFW_MOD_CONTROL) != 0) after_shortcut = g_hold_characters = true;
-    }
-    g_input.pop_front();
-    ImGui_ImplGlfw_KeyCallback(window, e.key, e.scancode, e.action, e.mods);
-  }
-  return !g_input.empty();
+  });
+}
+
+// After the backend's frame start: the buttons and the pointer of the events handed over. A
+// pointer outside the window stays outside.
+void apply_fed_mouse() {
+  ImGuiIO& io = ImGui::GetIO();
+  for (int i = 0; i < ImGuiMouseButton_COUNT; ++i) io.MouseDown[i] = g_mouse.down[i];
+  if (g_mouse.moved && ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = g_mouse.at;
 }
 
 }  // namespace
@@ -153,9 +156,37 @@ struct WindowSession {
   bool dark = true;
   int frames_to_draw = FRAMES_AFTER_EVENT;
   bool input_pending = false;  // key events wait for the next frame
+  std::vector<float> layout;   // the last frame's layout fingerprint
+  int settling_frames = 0;     // drawn in a row because the layout still moved
+  CursorBlink blink;
+  bool blink_only = false;         // woken by the cursor's blink alone
+  bool keeps_back_buffer = false;  // the last frame's pixels are still there to draw over
 };
 
 namespace {
+
+// Narrows what the frame draws to the rectangle `r` (display coordinates).
+void clip_draw_data(ImDrawData& data, ImVec4 r) {
+  for (int n = 0; n < data.CmdListsCount; ++n) {
+    for (ImDrawCmd& cmd : data.CmdLists[n]->CmdBuffer) {
+      ImVec4& c = cmd.ClipRect;
+      c = ImVec4(std::max(c.x, r.x), std::max(c.y, r.y), std::min(c.z, r.z), std::min(c.w, r.w));
+      c.z = std::max(c.z, c.x);
+      c.w = std::max(c.w, c.y);
+    }
+  }
+}
+
+// A software rasteriser draws every pixel of every frame on the processor, and its back buffer
+// keeps the last frame (hardware drivers promise nothing of the kind): there, a frame that only
+// blinks the cursor is drawn over the focused field alone.
+bool software_renderer() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer == nullptr) return false;
+  const std::string_view name(renderer);
+  return name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos ||
+         name.find("swrast") != std::string_view::npos;
+}
 
 // What start-up computes on the side: the rasterised font atlas and the icon.
 struct Prepared {
@@ -227,15 +258,20 @@ std::expected<WindowHandle, std::string> open_window(const LaunchOptions& option
   io.LogFilename = nullptr;
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   g_input.clear();
-  glfwSetKeyCallback(window, queue_key);  // in place of the toolkit's, which feed_input calls
+  g_mouse = FedMouse{};
+  // In place of the toolkit's callbacks, which feed_input calls in the events' order.
+  glfwSetKeyCallback(window, queue_key);
   glfwSetCharCallback(window, queue_character);
-  glfwSetMouseButtonCallback(window, note_mouse_button);
+  glfwSetMouseButtonCallback(window, queue_button);
+  glfwSetCursorPosCallback(window, queue_move);
+  glfwSetScrollCallback(window, queue_scroll);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
   WindowHandle session(new WindowSession{});
   session->window = window;
   session->atlas = std::move(side.atlas);
   session->repaint = RepaintHandle(&wake_frame_loop);
+  session->keeps_back_buffer = software_renderer();
   if (with_app) {
     session->app = create_app(options, WindowServices{side.fonts, session->repaint, &session->textures});
   } else {
@@ -267,38 +303,64 @@ bool draw_frame(WindowSession& session) {
   session.input_pending = feed_input(session.window);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  apply_fed_mouse();
   ImGui::NewFrame();
+  session.blink.before_widgets(glfwGetTime());
   const bool dark = session.app ? session.app->dark : session.dark;
   if (session.app)
     session.app->update();
   else
     draw_bare_panels(dark);
   ImGui::Render();
+  session.blink.after_frame(glfwGetTime());
+  std::vector<float> layout = layout_fingerprint();
+  const bool moved = layout != session.layout;
+  session.layout = std::move(layout);
+  session.settling_frames = moved && session.settling_frames < MOST_SETTLING_FRAMES ? session.settling_frames + 1 : 0;
+  // Only the cursor changed: the rest of the last frame stays on screen.
+  const ImVec4 field = session.blink.field_rect();
+  const bool field_only = std::exchange(session.blink_only, false) && session.keeps_back_buffer && !moved &&
+                          !session.input_pending && field.z > field.x && field.w > field.y;
+  if (field_only) clip_draw_data(*ImGui::GetDrawData(), ImVec4(field.x - 2, field.y - 2, field.z + 2, field.w + 2));
 
   const Palette p = palette(dark);
   int width = 0, height = 0;
   glfwGetFramebufferSize(session.window, &width, &height);
   glViewport(0, 0, width, height);
-  glClearColor(p.background.r / 255.0f, p.background.g / 255.0f, p.background.b / 255.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  if (!field_only) {  // else the panels' fills cover what is drawn
+    glClearColor(p.background.r / 255.0f, p.background.g / 255.0f, p.background.b / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   glfwSwapBuffers(session.window);
   return true;
 }
 
 void wait_for_events(WindowSession& session) {
-  if (session.input_pending || session.frames_to_draw > 0) {
-    if (!session.input_pending) --session.frames_to_draw;
+  // Another frame at once while input waits, the layout still moves, or after an event.
+  if (session.input_pending || session.settling_frames > 0 || session.frames_to_draw > 0) {
+    if (!session.input_pending && session.settling_frames == 0) --session.frames_to_draw;
     glfwPollEvents();
-  } else {
-    const CapabilityPage* page = session.app ? open_page(*session.app) : nullptr;
-    if (page != nullptr && page->busy)
-      glfwWaitEventsTimeout(BUSY_FRAME_SECONDS);
-    else
-      glfwWaitEvents();  // no timeout: an idle window uses no processor time
-    session.frames_to_draw = FRAMES_AFTER_EVENT;
+    return;
   }
-  if (std::exchange(g_button_seen, false)) session.frames_to_draw = FRAMES_AFTER_EVENT;
+  // Else sleep until an event, the spinner's next turn or the cursor's next blink. Without
+  // either no timeout: an idle window uses no processor time.
+  const CapabilityPage* page = session.app ? open_page(*session.app) : nullptr;
+  double timeout = page != nullptr && page->busy ? BUSY_FRAME_SECONDS : -1.0;
+  const double now = glfwGetTime();
+  if (session.blink.blinking()) {
+    const double blink = session.blink.until_switch(now) + 0.002;  // just past the switch
+    timeout = timeout < 0 ? blink : std::min(timeout, blink);
+  }
+  g_woken = false;
+  if (timeout < 0)
+    glfwWaitEvents();
+  else
+    glfwWaitEventsTimeout(timeout);
+  // A wake by the timeout alone draws only the frame it is for.
+  const bool timed_out = timeout >= 0 && g_input.empty() && !g_woken && glfwGetTime() - now >= timeout;
+  session.frames_to_draw = timed_out ? 0 : FRAMES_AFTER_EVENT;
+  session.blink_only = timed_out && !(page != nullptr && page->busy);
 }
 
 void CloseWindow::operator()(WindowSession* session) const {

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "desktop/app/text_wrap.h"
 #include "desktop/math/node_access.h"
 
 namespace desktop {
@@ -57,12 +58,6 @@ struct FallbackPiece {
   float x = 0;
 };
 
-size_t utf8_length_at(std::string_view text, size_t pos) {
-  const unsigned char c = static_cast<unsigned char>(text[pos]);
-  const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  return std::min(n, text.size() - pos);
-}
-
 // The plain runs as one wrapped label: normal text at 20 points centred on its line,
 // superscripts at 13.2 against the line's top, subscripts against its bottom.
 void fallback_text(const FontSet& fonts, std::span<const EqPiece> eq, ImU32 colour) {
@@ -98,11 +93,7 @@ void fallback_text(const FontSet& fonts, std::span<const EqPiece> eq, ImU32 colo
       }
       std::string_view piece = rest.substr(0, token_end);
       if (word_width > wrap) {  // wider than the whole line: cut it anywhere
-        const char* cut = font->CalcWordWrapPositionA(size / font->FontSize, word.data(),
-                                                      word.data() + word.size(), wrap);
-        size_t n = static_cast<size_t>(cut - word.data());
-        if (n == 0) n = utf8_length_at(word, 0);  // a line holds at least one character
-        piece = word.substr(0, n);
+        piece = word.substr(0, fitting_prefix(word, wrap, font_advance(*font, size)));
       }
       lines.back().push_back({piece, size, style, x});
       x += measure(piece, size);
@@ -257,9 +248,8 @@ void condition_row(const FontSet& fonts, Rgb bullet, Rgb formula, const MathNode
     }
   }
   const std::string text = condition.is_string() ? condition.as_string() : math_detail::compact_json(condition);
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  paragraph(ImGui::GetFont(), ImGui::GetFontSize(), ImGui::GetColorU32(ImGuiCol_Text), text,
+            std::fmax(ImGui::GetContentRegionAvail().x, 1.0f));
 }
 
 }  // namespace desktop

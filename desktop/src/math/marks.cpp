@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "desktop/math/node_access.h"
 
 namespace desktop {
 namespace {
@@ -29,12 +34,38 @@ float brace_position(float tau) {
   return 0.45f;
 }
 
+// An accent replaces the dot of an i or a j: the body is set with the dotless letter (U+0131,
+// U+0237) when it is that one letter, as a text node or as a row of just that node.
+std::optional<MathNode> dotless_body(const MathNode& body) {
+  const std::optional<std::string_view> kind = math_detail::kind_of(body);
+  if (!kind) return std::nullopt;
+  if (*kind == "g") {
+    const MathNode* row = math_detail::arg(body, 1);
+    if (row == nullptr || !row->is_array() || row->as_array().size() != 1) return std::nullopt;
+    std::optional<MathNode> letter = dotless_body(row->as_array().front());
+    if (!letter) return std::nullopt;
+    std::vector<MathNode> nodes;
+    nodes.push_back(std::move(*letter));
+    return group_node(std::move(nodes));
+  }
+  if (kind->size() != 1 || std::string_view("ikrnop").find(kind->front()) == std::string_view::npos)
+    return std::nullopt;
+  const std::string_view text = math_detail::text_arg(body, 1);
+  const char* dotless = text == "i" ? "\u0131" : text == "j" ? "\u0237" : nullptr;
+  if (dotless == nullptr) return std::nullopt;
+  MathNode::Array node;
+  node.push_back(MathNode::from_string(std::string(*kind)));
+  node.push_back(MathNode::from_string(dotless));
+  return MathNode::from_array(std::move(node));
+}
+
 }  // namespace
 
 MathBox layout_accent(const MathContext& ctx, std::string_view name, const MathNode& body,
                       MathStyle style) {
   const float s = style.size;
-  MathBox b = layout_node(ctx, body, style);
+  const std::optional<MathNode> undotted = dotless_body(body);
+  MathBox b = layout_node(ctx, undotted ? *undotted : body, style);
   const float w = std::fmin(std::fmax(0.45f * b.width, 0.18f * s), 2 * s);
   const float f = b.ascent + 0.1f * s;
   const float t = std::fmax(0.05f * s, 1.0f);

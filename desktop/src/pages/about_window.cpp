@@ -1,18 +1,19 @@
 // The About window's content.
 #include "desktop/pages/about_window.h"
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <string>
 
 #include "desktop/data/app_identity.h"
 #include "desktop/data/catalog_records.h"
-#include "desktop/pages/shell_widgets.h"
+#include "desktop/pages/page_widgets.h"
 
 namespace desktop {
 namespace {
 
 constexpr float TITLE_SIZE = 24.0f;
-constexpr float SMALL_SIZE = 12.0f;
 
 // The maker's lines; the texts are the maker's own.
 constexpr const char* MAKER_OFFER = "The maker offers this application with every model of the family on its web site.";
@@ -33,17 +34,18 @@ std::string model_line() {
 }  // namespace
 
 void about_window(const FontSet& fonts, Rgb muted, Rgb accent) {
-  shell::label(fonts.heading, TITLE_SIZE, window_title(), &accent);
-  shell::label("Version " + std::string(APP_VERSION));
-  shell::label(model_line());
-  shell::gap(6);
-  shell::label("Everything is computed on this computer. The app makes no network connection.");
-  shell::gap(6);
-  shell::label(fonts.small, SMALL_SIZE,
-               "Keyboard: Ctrl+K search · Enter compute · ↑ ↓ choose a search result · Esc clear the search");
-  shell::gap(6);
-  shell::label(fonts.small, SMALL_SIZE, CONTACT_LINE);
-  shell::label(fonts.small, SMALL_SIZE, NOTICE, &muted);
+  const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
+  label(fonts.heading, TITLE_SIZE, u32(accent), window_title());
+  label(fonts.body, BODY_SIZE, text, "Version " + std::string(APP_VERSION));
+  label(fonts.body, BODY_SIZE, text, model_line());
+  gap(6);
+  label(fonts.body, BODY_SIZE, text, "Everything is computed on this computer. The app makes no network connection.");
+  gap(6);
+  label(fonts.small, SMALL_SIZE, text,
+        "Keyboard: Ctrl+K search · Enter compute · ↑ ↓ choose a search result · Esc clear the search");
+  gap(6);
+  label(fonts.small, SMALL_SIZE, text, CONTACT_LINE);
+  label(fonts.small, SMALL_SIZE, u32(muted), NOTICE);
 }
 
 }  // namespace desktop

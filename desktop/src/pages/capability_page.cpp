@@ -143,14 +143,11 @@ void capability_page(AppState& app, const Palette& palette, float column_width) 
 
   if (app.ask_notice) notice_card(app, palette, width);
 
-  if (std::holds_alternative<HomeView>(app.view)) {
-    model_overview(app, palette, HOME_MODEL);
-    gap(24);
-    return;
-  }
-  if (const auto* overview = std::get_if<ModelOverviewView>(&app.view)) {
-    const std::string_view model_id = overview->model_id;
-    model_overview(app, palette, model_id);
+  const auto* overview = std::get_if<ModelOverviewView>(&app.view);
+  if (overview != nullptr || std::holds_alternative<HomeView>(app.view)) {
+    const std::optional<CapabilityRef> chosen =
+        model_overview(app.fonts, palette, overview != nullptr ? overview->model_id : HOME_MODEL);
+    if (chosen) open_capability(app, chosen->model_id, chosen->key, true);
     gap(24);
     return;
   }

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "desktop/app/frame_pacing.h"
 #include "desktop/pages/page_widgets.h"
 #include "ov/text/unicode.h"
 
@@ -58,17 +59,12 @@ std::string fill(std::string_view pattern, std::string_view value) {
   return out;
 }
 
-// Enter this frame, from either Enter key.
-bool enter_pressed() {
-  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
-         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
-}
-
 // A single-line text field on `text`; Enter leaving it asks for a compute.
 void text_field(const char* id, std::string_view hint, std::string& text, float width, bool& compute) {
   ImGui::SetNextItemWidth(width);
   const std::string hint_text(hint);
   ImGui::InputTextWithHint(id, hint_text.c_str(), &text);
+  note_text_field();
   if (ImGui::IsItemDeactivated() && enter_pressed()) compute = true;
 }
 

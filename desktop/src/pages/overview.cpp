@@ -1,6 +1,8 @@
 // The central panel, the home page and the model overview.
 #include "desktop/pages/overview.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -9,8 +11,7 @@
 
 #include "desktop/data/catalog_records.h"
 #include "desktop/pages/capability_page.h"
-#include "desktop/pages/open_page.h"
-#include "desktop/pages/shell_widgets.h"
+#include "desktop/pages/page_widgets.h"
 #include "ov/num/number_text.h"
 #include "ov/text/unicode.h"
 
@@ -27,25 +28,22 @@ size_t capability_count(const IndexModel& model) {
 }
 
 void overview_header(const FontSet& fonts, const Palette& p, const IndexModel& model) {
-  shell::label(fonts.heading, 11.5f, ov::text::to_upper(model.field), &p.muted);
-  shell::label(fonts.heading, 26.0f, model.display);
-  shell::label(model.summary, &p.muted);
-  shell::label(std::to_string(capability_count(model)) + " capabilities in " + std::to_string(model.topics.size()) +
-                   " topics · version " + model.version,
-               &p.accent);
+  label(fonts.heading, LABEL_HEADING_SIZE, u32(p.muted), ov::text::to_upper(model.field));
+  label(fonts.heading, 26.0f, ImGui::GetColorU32(ImGuiCol_Text), model.display);
+  label(fonts.body, BODY_SIZE, u32(p.muted), model.summary);
+  label(fonts.body, BODY_SIZE, u32(p.accent),
+        std::to_string(capability_count(model)) + " capabilities in " + std::to_string(model.topics.size()) +
+            " topics · version " + model.version);
 }
 
 // One topic card's content; a clicked capability becomes `chosen`.
 void overview_topic(const FontSet& fonts, const Palette& p, const IndexTopic& topic,
                     std::optional<std::string>& chosen) {
-  shell::label(fonts.heading, 15.0f, topic.name);
-  shell::gap(2);
+  label(fonts.heading, 15.0f, ImGui::GetColorU32(ImGuiCol_Text), topic.name);
+  gap(2);
   for (const CatalogCap& cap : topic.caps) {
-    ImGui::PushID(cap.key.c_str());
-    ImGui::PushTextWrapPos(0.0f);
-    if (shell::link(cap.name, p.accent)) chosen = cap.key;
-    ImGui::PopTextWrapPos();
-    ImGui::PopID();
+    if (link(fonts.body, BODY_SIZE, u32(p.accent), cap.name, cap.key)) chosen = cap.key;
+    note_widget("overview:", cap.key);
   }
 }
 
@@ -60,7 +58,7 @@ void overview_topics(const FontSet& fonts, const Palette& p, std::span<const Ind
   for (size_t i = 0; i < group.size(); ++i) {
     ImGui::SetCursorScreenPos(ImVec2(start.x + static_cast<float>(i) * (column + spacing), start.y));
     {
-      shell::Card card(p, column);
+      Card card(p, column);
       overview_topic(fonts, p, group[i], chosen);
     }
     bottom = std::max(bottom, ImGui::GetCursorScreenPos().y);
@@ -76,10 +74,7 @@ void central_column(AppState& app, const Palette& p) {
   const float w = std::min(available - 14.0f, MAX_COLUMN);
   const float margin = std::round(std::max((available - w) / 2.0f, 0.0f) * 32.0f) / 32.0f;
   if (margin > 0.0f) ImGui::Indent(margin);
-  {
-    shell::WidthScope width(ImGui::GetCursorScreenPos().x + std::max(w, 0.0f));
-    page_by_view(app, p, std::max(w, 0.0f));
-  }
+  page_by_view(app, p, std::max(w, 0.0f));
   if (margin > 0.0f) ImGui::Unindent(margin);
 }
 
@@ -101,23 +96,23 @@ void central_panel_body(AppState& app, const Palette& p) {
   ImGui::EndChild();
 }
 
-void model_overview(AppState& app, const Palette& p, std::string_view model_id) {
+std::optional<CapabilityRef> model_overview(const FontSet& fonts, const Palette& p, std::string_view model_id) {
   const IndexModel* model = catalog_model(model_id);
-  if (model == nullptr) return;
-  const std::string id = model->id;  // the model stays; a page opened below replaces only the view
+  if (model == nullptr) return std::nullopt;
   {
-    shell::Card card(p, ImGui::GetContentRegionAvail().x);
-    overview_header(app.fonts, p, *model);
+    Card card(p, ImGui::GetContentRegionAvail().x);
+    overview_header(fonts, p, *model);
   }
   const int n = overview_columns(ImGui::GetContentRegionAvail().x);
   std::optional<std::string> chosen;
   std::span<const IndexTopic> topics(model->topics);
   for (size_t i = 0; i < topics.size(); i += static_cast<size_t>(n)) {
-    overview_topics(app.fonts, p, topics.subspan(i, std::min<size_t>(static_cast<size_t>(n), topics.size() - i)), n,
+    overview_topics(fonts, p, topics.subspan(i, std::min<size_t>(static_cast<size_t>(n), topics.size() - i)), n,
                     chosen);
-    shell::gap(6);
+    gap(6);
   }
-  if (chosen) open_capability(app, id, *chosen, true);
+  if (!chosen) return std::nullopt;
+  return CapabilityRef{model->id, *chosen};  // the catalog lives as long as the program
 }
 
 }  // namespace desktop

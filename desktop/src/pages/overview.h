@@ -2,6 +2,7 @@
 // of topics and capabilities.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "desktop/app/app_state.h"
@@ -14,8 +15,9 @@ namespace desktop {
 void central_panel_body(AppState& app, const Palette& palette);
 
 // The overview of the catalog entry with this model id: its header card and topic cards, each
-// capability a link that opens its page. Nothing for a model the catalog lacks.
-void model_overview(AppState& app, const Palette& palette, std::string_view model_id);
+// capability a link; the capability clicked, to be opened once the column is drawn. Nothing for
+// a model the catalog lacks.
+std::optional<CapabilityRef> model_overview(const FontSet& fonts, const Palette& palette, std::string_view model_id);
 
 // The number of topic columns for an available width: one per 360 points, 1 to 3.
 int overview_columns(float available);

@@ -1,5 +1,5 @@
-// The pages' shared drawing pieces on the toolkit's internals: cards drawn under their content
-// through a draw-list splitter, labels at any size of a baked font, and wrapped mixed runs.
+// The window's widget kit on the toolkit's internals: cards drawn under their content through a
+// draw-list splitter, labels at any size of a baked font, links, wrapped mixed runs, the keys.
 #include "desktop/pages/page_widgets.h"
 
 #include <imgui_internal.h>
@@ -11,24 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "desktop/app/text_wrap.h"
+
 namespace desktop {
 namespace {
 
 PageObserver* g_observer = nullptr;
 
-constexpr float ITALIC_SLANT = 0.2f;  // horizontal shift per point above the baseline
+constexpr float HOVER_WRAP = 640.0f;
 
 float ascent_at(const ImFont* font, float size) { return font->Ascent * (size / font->FontSize); }
 
 float text_width(const ImFont* font, float size, std::string_view text) {
   if (text.empty()) return 0;
   return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
-}
-
-size_t utf8_step(std::string_view text, size_t pos) {
-  const unsigned char c = static_cast<unsigned char>(text[pos]);
-  const size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  return std::min(n, text.size() - pos);
 }
 
 // One placed piece of a paragraph.
@@ -46,7 +42,27 @@ struct Line {
   float top = 0;
 };
 
+// What a taken key press leaves: held, but neither just pressed nor due to repeat.
+constexpr float TAKEN_KEY_DURATION = FLT_MIN;
+
+bool valid_key(int key) { return key >= 0 && key < IM_ARRAYSIZE(ImGuiIO::KeysDown); }
+
 }  // namespace
+
+FontScope::FontScope(ImFont* font, float size) {
+  if (font == nullptr || font->FontSize <= 0.0f) return;
+  ImGui::PushFont(font);
+  pushed_ = true;
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  saved_scale_ = window->FontWindowScale;
+  ImGui::SetWindowFontScale(size / font->FontSize);
+}
+
+FontScope::~FontScope() {
+  if (!pushed_) return;
+  ImGui::SetWindowFontScale(saved_scale_);
+  ImGui::PopFont();
+}
 
 void gap(float points) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -113,31 +129,52 @@ Card::~Card() {
 void label(const ImFont* font, float size, ImU32 colour, std::string_view text, bool wrap, bool italic) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->SkipItems) return;
+  // Wrapped at the region's edge, and at least a point wide: no width wraps at line feeds only.
+  const float wrap_width = wrap ? std::max(ImGui::CalcWrapWidthForPos(window->DC.CursorPos, 0.0f), 1.0f) : 0.0f;
+  paragraph(font, size, colour, text, wrap_width, italic);
+  if (ImGui::IsItemVisible() && !text.empty()) note_text(text);
+}
+
+bool clickable_item(std::string_view id) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImRect bb(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  const ImGuiID item = window->GetID(id.data(), id.data() + id.size());
+  if (!ImGui::ItemAdd(bb, item)) return false;
+  bool hovered = false, held = false;
+  return ImGui::ButtonBehavior(bb, item, &hovered, &held);
+}
+
+bool link(const ImFont* font, float size, ImU32 colour, std::string_view text, std::string_view id) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->SkipItems || font == nullptr) return false;
   const ImVec2 pos = window->DC.CursorPos;
-  const float wrap_width = wrap ? ImGui::CalcWrapWidthForPos(pos, 0.0f) : 0.0f;
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  ImVec2 size_of = text.empty() ? ImVec2(0, size) : font->CalcTextSizeA(size, FLT_MAX, wrap_width, begin, end);
-  size_of.y = std::max(size_of.y, size);
-  const ImRect bb(pos, ImVec2(pos.x + size_of.x, pos.y + size_of.y));
-  ImGui::ItemSize(size_of, 0.0f);
-  if (!ImGui::ItemAdd(bb, 0) || text.empty()) return;
-  note_text(text);
-  ImDrawList* painter = window->DrawList;
-  const int first = painter->VtxBuffer.Size;
-  painter->AddText(font, size, pos, colour, begin, end, wrap_width);
-  if (italic) {
-    // Each glyph (four vertices) slants about the baseline of the line its middle is on; a
-    // descender may reach into the next line.
-    const float line_height = size;
-    for (int i = first; i + 3 < painter->VtxBuffer.Size; i += 4) {
-      ImDrawVert* quad = &painter->VtxBuffer[i];
-      const float middle = (quad[0].pos.y + quad[2].pos.y) / 2;
-      const float line = std::floor((middle - pos.y) / line_height);
-      const float baseline = pos.y + line * line_height + ascent_at(font, size);
-      for (int k = 0; k < 4; ++k) quad[k].pos.x += (baseline - quad[k].pos.y) * ITALIC_SLANT;
+  const float wrap = std::max(ImGui::CalcWrapWidthForPos(pos, 0.0f), 1.0f);
+  paragraph(font, size, colour, text, wrap);
+  const ImRect bb(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  const ImGuiID link_id = window->GetID(id.data(), id.data() + id.size());
+  if (!ImGui::ItemAdd(bb, link_id)) return false;
+  bool hovered = false, held = false;
+  const bool clicked = ImGui::ButtonBehavior(bb, link_id, &hovered, &held);
+  if (hovered) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    const float under = ascent_at(font, size) + 1.5f;
+    float y = pos.y;
+    for (const WrappedLine& line : wrap_text(text, wrap, *font, size)) {
+      window->DrawList->AddLine(ImVec2(pos.x, y + under), ImVec2(pos.x + line.width, y + under), colour, 1.0f);
+      y += size;
     }
   }
+  return clicked;
+}
+
+std::string elided(std::string_view text, float width, const ImFont* font, float size) {
+  if (font == nullptr || text_width(font, size, text) <= width) return std::string(text);
+  constexpr std::string_view ELLIPSIS = "…";
+  const float room = width - text_width(font, size, ELLIPSIS);
+  std::string out(text.substr(0, room > 0 ? fitting_prefix(text, room, font_advance(*font, size)) : 0));
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  out += ELLIPSIS;
+  return out;
 }
 
 std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, std::string_view id) {
@@ -189,11 +226,8 @@ std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, st
         continue;
       }
       if (w > wrap - x) {
-        // Longer than what is left of an empty line: cut it where the font's wrapping would.
-        const float scale = r.size / r.font->FontSize;
-        const char* cut = r.font->CalcWordWrapPositionA(scale, token.data(), token.data() + token.size(), wrap - x);
-        size_t n = static_cast<size_t>(cut - token.data());
-        if (n == 0) n = utf8_step(token, 0);
+        // Longer than what is left of an empty line: cut it after its last character that fits.
+        const size_t n = fitting_prefix(token, wrap - x, font_advance(*r.font, r.size));
         token = token.substr(0, n);
         w = text_width(r.font, r.size, token);
         place(i, token, w);
@@ -256,11 +290,24 @@ std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, st
 void hover_text(std::string_view text) {
   if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
   ImGui::BeginTooltip();
-  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 44.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  paragraph(ImGui::GetFont(), ImGui::GetFontSize(), ImGui::GetColorU32(ImGuiCol_Text), text, HOVER_WRAP);
   ImGui::EndTooltip();
   note_text(text);
+}
+
+bool key_pressed(int key, bool repeat) { return valid_key(key) && ImGui::IsKeyPressed(key, repeat); }
+
+bool enter_pressed(bool repeat) {
+  return key_pressed(ImGui::GetKeyIndex(ImGuiKey_Enter), repeat) ||
+         key_pressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), repeat);
+}
+
+bool take_key_press(int key, bool* fresh) {
+  if (!key_pressed(key, true)) return false;
+  ImGuiIO& io = ImGui::GetIO();
+  if (fresh != nullptr) *fresh = io.KeysDownDuration[key] == 0.0f;
+  io.KeysDownDuration[key] = TAKEN_KEY_DURATION;
+  return true;
 }
 
 void note_widget(std::string_view name) {

@@ -1,6 +1,7 @@
-// The drawing pieces the pages share: framed cards, labels in a chosen font and size, wrapping
-// lines of mixed runs with links, narrowed regions and gaps, and the hook through which a test
-// driver learns where the pages put their interactive widgets.
+// The one widget kit of the window's panels and pages: framed cards, labels in a chosen font and
+// size, links, wrapping lines of mixed runs with links, narrowed regions and gaps, the keys of a
+// frame, and the hook through which a test driver learns where the pages put their interactive
+// widgets.
 #pragma once
 
 #include <imgui.h>
@@ -23,6 +24,20 @@ inline constexpr float LABEL_HEADING_SIZE = 11.5f;  // section labels and topic 
 inline constexpr float CARD_TITLE_SIZE = 17.0f;
 
 inline ImU32 u32(Rgb c) { return IM_COL32(c.r, c.g, c.b, 255); }
+
+// While alive, the toolkit's own widgets (buttons, fields, tree nodes) draw their text in `font`
+// scaled to `size` points.
+class FontScope {
+ public:
+  FontScope(ImFont* font, float size);
+  ~FontScope();
+  FontScope(const FontScope&) = delete;
+  FontScope& operator=(const FontScope&) = delete;
+
+ private:
+  bool pushed_ = false;
+  float saved_scale_ = 1.0f;
+};
 
 // `points` of vertical space on top of the item spacing the next item gets anyway.
 void gap(float points);
@@ -86,6 +101,17 @@ class Card {
 void label(const ImFont* font, float size, ImU32 colour, std::string_view text, bool wrap = true,
            bool italic = false);
 
+// Makes the last item's whole rectangle clickable under `id`; true on the frame it is clicked.
+bool clickable_item(std::string_view id);
+
+// A clickable text, wrapped like a label, underlined with a pointing hand while hovered; true
+// on the frame it is clicked. `id` tells links with the same text apart.
+bool link(const ImFont* font, float size, ImU32 colour, std::string_view text, std::string_view id);
+
+// `text` as it fits on one line of `width` points in `font` at `size`: whole, or cut after
+// whole characters and ended with "…".
+std::string elided(std::string_view text, float width, const ImFont* font, float size);
+
 // One run of a wrapping line. A link run is clickable and never split; other runs wrap between
 // words (and inside a word longer than the line).
 struct TextRun {
@@ -103,6 +129,18 @@ std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, st
 
 // A tooltip for the last item while it is hovered, wrapped at 640 points.
 void hover_text(std::string_view text);
+
+// Keys of the frame's input, by the window layer's numbering (a letter by its upper-case ASCII
+// code).
+inline constexpr int KEY_K = 'K';
+// Whether the frame's input holds a press of `key`, key repeats counted when `repeat`.
+bool key_pressed(int key, bool repeat = true);
+// Enter or the keypad's Enter.
+bool enter_pressed(bool repeat = true);
+// Takes a press of `key` (repeats included) out of the frame's input, so no widget drawn later
+// in the frame sees it; the key stays held. Returns whether there was one, and in `fresh`
+// whether it was the first press rather than a repeat.
+bool take_key_press(int key, bool* fresh = nullptr);
 
 // What a driver of the pages learns each frame: where each clickable or editable widget was
 // laid out, under a name such as "Compute", "value:h" or "closest/0", with its toolkit id and

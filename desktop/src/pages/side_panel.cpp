@@ -2,17 +2,20 @@
 #include "desktop/pages/side_panel.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "desktop/app/frame_pacing.h"
 #include "desktop/data/app_identity.h"
 #include "desktop/data/catalog_records.h"
 #include "desktop/pages/open_page.h"
-#include "desktop/pages/shell_widgets.h"
+#include "desktop/pages/page_widgets.h"
 #include "ov/num/number_text.h"
 
 namespace desktop {
@@ -41,149 +44,166 @@ int clear_text(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
-void hit_row(const SearchHit& hit, Rgb text, Rgb muted) {
-  shell::label(hit.name, &text);
-  shell::label(hit.model_display + " · " + hit.topic, &muted);
+// A hit as a capability to open. Only this application's model opens; the reference names its
+// model by the static id, so it outlives the hit list.
+CapabilityRef hit_ref(const SearchHit& hit) {
+  return CapabilityRef{hit.model_id == MODEL_ID ? MODEL_ID : std::string_view(), hit.key};
 }
 
-// The hits of a query; a click opens one.
-void search_results(AppState& app, const Palette& p, const std::vector<SearchHit>& hits, bool keep_chosen_in_view) {
+// One line of a name: too long for the panel, it ends with "…" and shows whole on hover.
+void name_line(const ImFont* font, float size, ImU32 colour, std::string_view name) {
+  const std::string shown = elided(name, ImGui::GetContentRegionAvail().x, font, size);
+  label(font, size, colour, shown, false);
+  if (shown != name) hover_text(name);
+}
+
+void hit_row(const SearchHit& hit, Rgb text, Rgb muted, const FontSet& fonts) {
+  name_line(fonts.body, BODY_SIZE, u32(text), hit.name);
+  label(fonts.body, BODY_SIZE, u32(muted), hit.model_display + " · " + hit.topic);
+}
+
+// The hits of a query; a click asks for one.
+void search_results(SearchPanelState& state, const Palette& p, const FontSet& fonts, const std::vector<SearchHit>& hits,
+                    bool keep_chosen_in_view, SearchPanelRequests& requests) {
   if (hits.empty()) {
-    shell::label("Nothing matches. Try fewer or shorter words.", &p.muted);
+    label(fonts.body, BODY_SIZE, u32(p.muted), "Nothing matches. Try fewer or shorter words.");
     return;
   }
-  const ImU32 highlight = highlight_colour(p.accent, app.dark ? 0.22f : 0.10f);
+  const ImU32 highlight = highlight_colour(p.accent, state.dark ? 0.22f : 0.10f);
   std::optional<size_t> clicked;
   for (size_t i = 0; i < hits.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
-    shell::FrameStyle style;
-    style.margin = HIT_MARGIN;
-    style.rounding = HIT_ROUNDING;
-    if (i == app.chosen_hit) style.fill_u32 = highlight;
-    const shell::FrameStart frame = shell::begin_frame(style, ImGui::GetContentRegionAvail().x);
     {
-      shell::WidthScope width(frame.start.x + frame.width - HIT_MARGIN.x);
-      hit_row(hits[i], p.text, p.muted);
+      Framed row(FrameStyle{i == state.chosen_hit ? highlight : 0, 0, 0, HIT_ROUNDING, HIT_MARGIN},
+                 ImGui::GetContentRegionAvail().x);
+      hit_row(hits[i], p.text, p.muted, fonts);
     }
-    const ImRect rect = shell::end_frame(frame);
-    if (ImGui::InvisibleButton("##hit", rect.GetSize())) clicked = i;
-    if (i == app.chosen_hit && hits.size() > 1 && keep_chosen_in_view)
+    const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    if (clickable_item("##hit")) clicked = i;
+    note_widget("hit:", hits[i].key);
+    if (i == state.chosen_hit && hits.size() > 1 && keep_chosen_in_view)
       ImGui::ScrollToRect(ImGui::GetCurrentWindow(), rect, ImGuiScrollFlags_KeepVisibleEdgeY);
     ImGui::PopID();
   }
   if (clicked) {
-    const SearchHit hit = hits[*clicked];
-    app.chosen_hit = *clicked;
-    open_capability(app, hit.model_id, hit.key, true);
+    state.chosen_hit = *clicked;
+    requests.open = hit_ref(hits[*clicked]);
   }
 }
 
-struct TreeChoice {
-  std::optional<CapabilityRef> open;
-  bool overview = false;
-};
-
 void topic_capability_links(const IndexTopic& topic, const std::optional<CapabilityRef>& shown,
-                            const std::optional<CapabilityRef>& reveal, TreeChoice& choice, const FontSet& fonts) {
-  shell::FontScope font(fonts.body, TREE_SIZE);
+                            const std::optional<CapabilityRef>& reveal, SearchPanelRequests& requests,
+                            const FontSet& fonts) {
+  FontScope font(fonts.body, TREE_SIZE);
   for (const CatalogCap& cap : topic.caps) {
     const bool selected = shown && shown->model_id == MODEL_ID && shown->key == cap.key;
     ImGui::PushID(cap.key.c_str());
-    if (ImGui::Selectable(cap.name.c_str(), selected)) choice.open = CapabilityRef{MODEL_ID, cap.key};
+    // A name too long for the panel ends with "…" and shows whole on hover.
+    const std::string name = elided(cap.name, ImGui::GetContentRegionAvail().x, ImGui::GetFont(), ImGui::GetFontSize());
+    if (ImGui::Selectable((name + "##name").c_str(), selected)) {
+      requests.open = CapabilityRef{MODEL_ID, cap.key};
+      requests.from_tree = true;
+    }
+    if (name != cap.name) hover_text(cap.name);
+    note_widget("tree:", cap.key);
     if (selected && reveal) ImGui::SetScrollHereY(0.5f);
     ImGui::PopID();
   }
 }
 
-void catalog_tree(AppState& app, const Palette& p) {
-  const std::optional<CapabilityRef> reveal = std::exchange(app.current_capability, std::nullopt);
-  std::optional<CapabilityRef> shown;
-  if (const CapabilityPage* page = open_page(app)) shown = CapabilityRef{MODEL_ID, page->key};
+void catalog_tree(SearchPanelState& state, const Palette& p, const FontSet& fonts, SearchPanelRequests& requests) {
+  const std::optional<CapabilityRef> reveal = std::exchange(state.reveal, std::nullopt);
+  const IndexModel* model = catalog_model(MODEL_ID);
+  if (model == nullptr) return;
+  size_t count = 0;
+  for (const IndexTopic& t : model->topics) count += t.caps.size();
+  if (link(fonts.body, BODY_SIZE, u32(p.accent), "Overview · " + std::to_string(count) + " capabilities", "overview"))
+    requests.overview = true;
 
-  TreeChoice choice;
-  if (const IndexModel* model = catalog_model(MODEL_ID)) {
-    size_t count = 0;
-    for (const IndexTopic& t : model->topics) count += t.caps.size();
-    if (shell::link("Overview · " + std::to_string(count) + " capabilities", p.accent)) choice.overview = true;
-
-    ImGui::PushID(model->id.c_str());
-    for (const IndexTopic& topic : model->topics) {
-      bool holds = false;
-      if (reveal && reveal->model_id == model->id)
-        for (const CatalogCap& cap : topic.caps) holds = holds || cap.key == reveal->key;
-      if (holds) ImGui::SetNextItemOpen(true);
-      bool open = false;
-      {
-        shell::FontScope font(app.fonts.body, TREE_SIZE);
-        ImGui::PushStyleColor(ImGuiCol_Text, shell::vec4(p.muted));
-        open = ImGui::TreeNodeEx(topic.name.c_str(), ImGuiTreeNodeFlags_SpanAvailWidth);
-        ImGui::PopStyleColor();
-      }
-      if (open) {
-        topic_capability_links(topic, shown, reveal, choice, app.fonts);
-        ImGui::TreePop();
-      }
+  ImGui::PushID(model->id.c_str());
+  for (const IndexTopic& topic : model->topics) {
+    bool holds = false;
+    if (reveal && reveal->model_id == model->id)
+      for (const CatalogCap& cap : topic.caps) holds = holds || cap.key == reveal->key;
+    if (holds) ImGui::SetNextItemOpen(true);
+    bool open = false;
+    float text_offset = 0;  // where the header's text starts, right of its arrow
+    {
+      FontScope font(fonts.body, TREE_SIZE);
+      ImGui::PushStyleColor(ImGuiCol_Text, u32(p.muted));
+      open = ImGui::TreeNodeEx(topic.name.c_str(),
+                               ImGuiTreeNodeFlags_SpanAvailWidth | ImGuiTreeNodeFlags_NoTreePushOnOpen);
+      ImGui::PopStyleColor();
+      note_widget("topic:", topic.name);
+      text_offset = ImGui::GetTreeNodeToLabelSpacing();
     }
+    if (!open) continue;
+    // The capabilities line up under the topic's text.
+    ImGui::PushID(topic.name.c_str());
+    ImGui::Indent(text_offset);
+    topic_capability_links(topic, state.shown, reveal, requests, fonts);
+    ImGui::Unindent(text_offset);
     ImGui::PopID();
   }
-
-  if (choice.open) {
-    open_capability(app, choice.open->model_id, choice.open->key, true);
-    app.current_capability.reset();  // shown selected already; nothing to reveal next frame
-  }
-  if (choice.overview) {
-    app.view = ModelOverviewView{MODEL_ID};
-    app.scroll_to_top = true;
-  }
+  ImGui::PopID();
 }
 
 }  // namespace
 
-void search_box(AppState& app, const Palette& p) {
+SearchPanelRequests search_box(SearchPanelState& state, const Palette& p, const FontSet& fonts) {
   const ImGuiID field = ImGui::GetID(SEARCH_ID);
   const bool had_focus = ImGui::GetActiveID() == field;
   // Esc empties the field and leaves it the focus; the field itself would give the focus up and
   // bring the old text back.
-  bool clear = had_focus && shell::take_key_press(ImGui::GetKeyIndex(ImGuiKey_Escape));
+  bool clear = had_focus && take_key_press(ImGui::GetKeyIndex(ImGuiKey_Escape));
 
-  if (app.focus_search) {
-    ImGui::SetKeyboardFocusHere();
-    app.focus_search = false;
-  }
+  if (state.focus) ImGui::SetKeyboardFocusHere();
   ImGui::SetNextItemWidth(-FLT_MIN);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, FIELD_PADDING);
-  const bool edited =
-      ImGui::InputTextWithHint(SEARCH_ID, SEARCH_HINT, &app.search_query, ImGuiInputTextFlags_CallbackAlways, clear_text, &clear);
+  const bool edited = ImGui::InputTextWithHint(SEARCH_ID, SEARCH_HINT, &state.query, ImGuiInputTextFlags_CallbackAlways,
+                                               clear_text, &clear);
+  note_text_field();
   ImGui::PopStyleVar();
+  note_widget("search");
   const bool active = ImGui::IsItemActive();
-  const bool confirmed = ImGui::IsItemDeactivated() && shell::enter_pressed();
-  if (clear && !app.search_query.empty()) app.search_query.clear();  // the field was not drawn active
-  if (edited && !clear) app.chosen_hit = 0;
+  const bool confirmed = ImGui::IsItemDeactivated() && enter_pressed();
+  if (clear && !state.query.empty()) state.query.clear();  // the field was not drawn active
+  if (edited && !clear) state.chosen_hit = 0;
 
-  const std::vector<SearchHit> hits = search_hits(app.search_query, SEARCH_LIMIT);
+  SearchPanelRequests requests;
+  const std::vector<SearchHit> hits = search_hits(state.query, SEARCH_LIMIT);
   bool moved = false;
   if (active) {
-    if (shell::key_pressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow)) && app.chosen_hit + 1 < hits.size()) {
-      ++app.chosen_hit;
+    if (key_pressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow)) && state.chosen_hit + 1 < hits.size()) {
+      ++state.chosen_hit;
       moved = true;
     }
-    if (shell::key_pressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow)) && app.chosen_hit > 0) {
-      --app.chosen_hit;
+    if (key_pressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow)) && state.chosen_hit > 0) {
+      --state.chosen_hit;
       moved = true;
     }
   }
-  if (confirmed && app.chosen_hit < hits.size()) {
-    const SearchHit hit = hits[app.chosen_hit];
-    open_capability(app, hit.model_id, hit.key, true);
-  }
+  if (confirmed && state.chosen_hit < hits.size()) requests.open = hit_ref(hits[state.chosen_hit]);
 
-  shell::gap(6);
+  gap(6);
   ImGui::BeginChild("##results", ImVec2(0, 0), false);
-  if (!ov::num::trim_white_space(app.search_query).empty())
-    search_results(app, p, hits, moved);
+  if (!ov::num::trim_white_space(state.query).empty())
+    search_results(state, p, fonts, hits, moved, requests);
   else
-    catalog_tree(app, p);
+    catalog_tree(state, p, fonts, requests);
   ImGui::EndChild();
+  return requests;
+}
+
+void apply_search_panel(AppState& app, const SearchPanelRequests& requests) {
+  if (requests.open) {
+    open_capability(app, requests.open->model_id, requests.open->key, true);
+    if (requests.from_tree) app.current_capability.reset();
+  }
+  if (requests.overview) {
+    app.view = ModelOverviewView{MODEL_ID};
+    app.scroll_to_top = true;
+  }
 }
 
 std::optional<SearchHit> other_hits_next(OtherHits& hits) {

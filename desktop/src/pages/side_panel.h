@@ -4,17 +4,41 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "desktop/app/app_state.h"
+#include "desktop/app/fonts.h"
 #include "desktop/app/theme.h"
 #include "desktop/search/search_hits.h"
 
 namespace desktop {
 
-// The whole panel: the search field (Up, Down, Enter and Esc while it has the focus; the focus
-// on `focus_search`), then the hits of its query or, for an empty query, the catalog tree.
-void search_box(AppState& app, const Palette& palette);
+// What the side panel reads and edits of the application's state.
+struct SearchPanelState {
+  std::string& query;
+  size_t& chosen_hit;
+  bool focus;  // the field takes the keyboard focus this frame
+  // The capability to reveal in the tree, taken (and cleared) whenever the tree is drawn.
+  std::optional<CapabilityRef>& reveal;
+  std::optional<CapabilityRef> shown;  // the capability of the page shown
+  bool dark;
+};
+
+// What the user asked of the panel in one frame; the frame carries it out once the panel is
+// drawn (apply_search_panel).
+struct SearchPanelRequests {
+  std::optional<CapabilityRef> open;  // a hit or a capability of the tree
+  bool from_tree = false;             // shown selected already: nothing to reveal
+  bool overview = false;
+};
+
+// The whole panel: the search field (Up, Down, Enter and Esc while it has the focus), then the
+// hits of its query or, for an empty query, the catalog tree.
+SearchPanelRequests search_box(SearchPanelState& state, const Palette& palette, const FontSet& fonts);
+
+// Opens the capability asked for and computes it, or shows the model overview from its top.
+void apply_search_panel(AppState& app, const SearchPanelRequests& requests);
 
 // Walks an optional first hit, then a list of hits, skipping every hit of one capability.
 struct OtherHits {

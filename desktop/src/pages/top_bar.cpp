@@ -9,9 +9,10 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "desktop/app/frame_pacing.h"
 #include "desktop/compute/compute_threads.h"
 #include "desktop/pages/open_page.h"
-#include "desktop/pages/shell_widgets.h"
+#include "desktop/pages/page_widgets.h"
 #include "ov/num/number_text.h"
 
 namespace desktop {
@@ -32,13 +33,8 @@ float button_width(const char* text) {
   return ImGui::CalcTextSize(text, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
 }
 
-void home(AppState& app) {
-  app.view = HomeView{};  // drops a page shown
-  app.ask_answer.reset();
-}
-
-void top_bar_right(AppState& app, float top, float row) {
-  const char* theme_text = app.dark ? "\xE2\x98\x80 Light" : "\xE2\x98\xBE Dark";
+void top_bar_right(bool dark, float top, float row, TopBarRequests& requests) {
+  const char* theme_text = dark ? "\xE2\x98\x80 Light" : "\xE2\x98\xBE Dark";
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const float about_w = button_width("About");
   const float theme_w = button_width(theme_text);
@@ -47,51 +43,50 @@ void top_bar_right(AppState& app, float top, float row) {
 
   ImGui::SameLine(std::max(ImGui::GetCursorPosX(), right - about_w - spacing - theme_w));
   centre_in_row(top, row, h);
-  if (ImGui::Button(theme_text)) switch_theme(app);
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Switch theme");
+  if (ImGui::Button(theme_text)) requests.switch_theme = true;
+  hover_text("Switch theme");
 
   ImGui::SameLine();
   centre_in_row(top, row, h);
-  if (ImGui::Button("About")) app.about_open = true;
+  if (ImGui::Button("About")) requests.about = true;
 }
 
-void top_bar_left(AppState& app, Rgb accent, float top, float row) {
-  bool home_clicked = false, home_hovered = false;
+void top_bar_left(std::string& ask_text, bool dark, const FontSet& fonts, Rgb accent, float top, float row,
+                  TopBarRequests& requests) {
   {
-    shell::FontScope font(app.fonts.heading, PRODUCT_SIZE);
+    FontScope font(fonts.heading, PRODUCT_SIZE);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_Text, shell::vec4(accent));
+    ImGui::PushStyleColor(ImGuiCol_Text, u32(accent));
     centre_in_row(top, row, ImGui::GetFontSize());
-    home_clicked = ImGui::Button("ORVANE##home");
-    home_hovered = ImGui::IsItemHovered();
+    if (ImGui::Button("ORVANE##home")) requests.home = true;
     ImGui::PopStyleColor(4);
     ImGui::PopStyleVar(2);
   }
-  if (home_hovered) ImGui::SetTooltip("Home");
-  if (home_clicked) home(app);
+  hover_text("Home");
 
   ImGui::SameLine(0.0f, 10.0f);
   const float available = ImGui::GetContentRegionAvail().x;
   ImGui::SetNextItemWidth(std::max(available - 190.0f, 160.0f) - 70.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ASK_PADDING);
   centre_in_row(top, row, ImGui::GetFontSize() + 2 * ASK_PADDING.y);
-  ImGui::InputTextWithHint("##ask", ASK_HINT, &app.ask_text);
+  ImGui::InputTextWithHint("##ask", ASK_HINT, &ask_text);
+  note_text_field();
   ImGui::PopStyleVar();
   // A single-line field gives the focus up on Enter.
-  const bool confirmed = ImGui::IsItemDeactivated() && shell::enter_pressed();
+  const bool confirmed = ImGui::IsItemDeactivated() && enter_pressed();
 
   ImGui::SameLine();
   centre_in_row(top, row, ImGui::GetFrameHeight());
-  ImGui::BeginDisabled(blank(app.ask_text));
+  ImGui::BeginDisabled(blank(ask_text));
   const bool ask_clicked = ImGui::Button("Ask");
   ImGui::EndDisabled();
-  if (ask_clicked || confirmed) ask_from_box(app);
+  if (ask_clicked || confirmed) requests.ask = true;
 
-  top_bar_right(app, top, row);
+  top_bar_right(dark, top, row, requests);
 }
 
 }  // namespace
@@ -100,7 +95,21 @@ float top_bar_height() {
   return std::max({MIN_ROW_HEIGHT, ImGui::GetFrameHeight(), ImGui::GetFontSize() + 2 * ASK_PADDING.y, PRODUCT_SIZE});
 }
 
-void top_bar(AppState& app, Rgb accent) { top_bar_left(app, accent, ImGui::GetCursorPosY(), top_bar_height()); }
+TopBarRequests top_bar(std::string& ask_text, bool dark, const FontSet& fonts, Rgb accent) {
+  TopBarRequests requests;
+  top_bar_left(ask_text, dark, fonts, accent, ImGui::GetCursorPosY(), top_bar_height(), requests);
+  return requests;
+}
+
+void apply_top_bar(AppState& app, const TopBarRequests& requests) {
+  if (requests.home) {
+    app.view = HomeView{};  // drops a page shown
+    app.ask_answer.reset();
+  }
+  if (requests.ask) ask_from_box(app);
+  if (requests.switch_theme) switch_theme(app);
+  if (requests.about) app.about_open = true;
+}
 
 void ask_from_box(AppState& app) {
   const std::string question(ov::num::trim_white_space(app.ask_text));
@@ -109,6 +118,7 @@ void ask_from_box(AppState& app) {
   if (AskNotice* notice = std::get_if<AskNotice>(&result)) {
     app.ask_answer.reset();
     app.ask_notice = std::move(*notice);
+    app.scroll_to_top = true;  // the notice heads the column: a page scrolled down would hide it
     return;
   }
   AskAnswer& answer = std::get<AskAnswer>(result);

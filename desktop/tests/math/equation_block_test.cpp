@@ -201,13 +201,11 @@ TEST_F(Widgets, ConditionRowShowsTheFormulaOrTheConditionsText) {
   };
   const Case cases[] = {
       {&tree, ov::json::Value::from_string("x > 0"), ImVec2(box.width, box.ascent + box.descent + 2)},
-      // Labels are a whole number of points wide.
-      {nullptr, ov::json::Value::from_string("x > 0"), ImVec2(std::ceil(text_width(14.5f, "x > 0")), 14.5f)},
-      {nullptr, node(R"j({"a": [1, null]})j"),
-       ImVec2(std::ceil(text_width(14.5f, R"j({"a":[1,null]})j")), 14.5f)},
+      {nullptr, ov::json::Value::from_string("x > 0"), ImVec2(text_width(14.5f, "x > 0"), 14.5f)},
+      {nullptr, node(R"j({"a": [1, null]})j"), ImVec2(text_width(14.5f, R"j({"a":[1,null]})j"), 14.5f)},
       // A checked tree that sets to nothing to show gives the text too.
-      {&empty, ov::json::Value::from_string("x > 0"), ImVec2(std::ceil(text_width(14.5f, "x > 0")), 14.5f)},
-      {&endless, ov::json::Value::from_string("x > 0"), ImVec2(std::ceil(text_width(14.5f, "x > 0")), 14.5f)},
+      {&empty, ov::json::Value::from_string("x > 0"), ImVec2(text_width(14.5f, "x > 0"), 14.5f)},
+      {&endless, ov::json::Value::from_string("x > 0"), ImVec2(text_width(14.5f, "x > 0"), 14.5f)},
   };
   for (const Case& c : cases) {
     ImVec2 size;

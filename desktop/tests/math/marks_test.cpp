@@ -42,6 +42,34 @@ TEST_F(Marks, AccentLeansOverAnItalicLetterOnly) {
   EXPECT_FALSE(letter.single_letter);
 }
 
+TEST_F(Marks, AccentsSitOverTheDotlessIAndJ) {
+  struct Case {
+    const char* tree;
+    const char* letter;  // the run the accent sits over
+  };
+  const Case cases[] = {
+      {R"j(["a", "dot", ["i", "i"]])j", "\u0131"},
+      {R"j(["a", "hat", ["i", "j"]])j", "\u0237"},
+      {R"j(["a", "vec", ["r", "i"]])j", "\u0131"},
+      {R"j(["a", "dot", ["g", [["i", "i"]]]])j", "\u0131"},
+      {R"j(["a", "dot", ["i", "x"]])j", "x"},
+      {R"j(["a", "dot", ["i", "ij"]])j", "ij"},  // a word keeps its dots
+      {R"j(["a", "bar", ["g", [["i", "i"], ["i", "j"]]]])j", "i"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<PlacedRun> runs = runs_of(lay(c.tree));
+    ASSERT_FALSE(runs.empty()) << c.tree;
+    EXPECT_EQ(runs.front().text, c.letter) << c.tree;
+  }
+  // The dotless letters are the faces' own glyphs, not the fallback's, and the dotted i of
+  // the SEIR equation keeps the italic lean of a single letter.
+  for (const ImWchar c : {ImWchar(0x131), ImWchar(0x237)}) EXPECT_NE(fonts().math_it->FindGlyphNoFallback(c), nullptr);
+  const float i_width = run_width("\u0131", "math-it", S);
+  const auto dots = shapes_of<MathItem::Dot>(lay(R"j(["a", "dot", ["i", "i"]])j"));
+  ASSERT_EQ(dots.size(), 1u);
+  EXPECT_NEAR(dots[0].centre.x, 0.5f * i_width + 0.08f * S, EPS);
+}
+
 TEST_F(Marks, AccentHalfWidthIsClamped) {
   struct Case {
     const char* kind;

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <imgui_internal.h>
+
 #include <chrono>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "desktop/pages/capability_page.h"
 #include "page_driver.h"
 
 namespace desktop::page_test {
@@ -86,6 +91,40 @@ TEST_F(BadInputTest, AnyTextInTheStateIsDrawn) {
     column_width = width;
     frames(2);
   }
+}
+
+TEST_F(BadInputTest, TextsOfAnyLengthCostAScreenOfDrawing) {
+  CapabilityPage& p = open("bmed_bmi");
+  std::string long_text;
+  while (long_text.size() < 100'000) long_text += "The terminal half-life is 5.76825 h. ";
+  long_text.insert(50'000, std::string(10'000, 'w') + " ");  // wider than any line
+  ComputeResult r;
+  r.outcome = "SOLVED";
+  r.solved = true;
+  r.rows = {{"BMI", "", "22.8571", "22.857142857142858", "kg/m^2"}};
+  r.explanation = long_text;
+  p.result = r;
+  std::vector<RenderedFigure> figures(1);
+  figures[0].slug = "f";
+  figures[0].title = "A figure";
+  figures[0].caption = long_text;
+  p.figures = upload_figure_textures(textures, std::move(figures));
+
+  // The page in a view 800 points tall, scrolled to the middle of the explanation.
+  float scroll = 0;
+  const auto in_view = [&] {
+    ImGui::SetNextWindowScroll(ImVec2(0, scroll));
+    ImGui::BeginChild("view", ImVec2(0, 800));
+    capability_page(app, palette(app.dark), column_width);
+    scroll = ImGui::GetScrollMaxY() / 3;
+    ImGui::EndChild();
+  };
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) frame(in_view);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_GT(scroll, 5'000.0f);  // the texts are laid out in full, and tall
+  // Drawn whole, the two texts would be 800,000 vertices (four a character).
+  EXPECT_LT(ImGui::GetDrawData()->TotalVtxCount, 100'000);
 }
 
 }  // namespace

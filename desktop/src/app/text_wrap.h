@@ -1,0 +1,52 @@
+// Wrapped text: lines that break only at spaces, and a paragraph drawn from them. The toolkit's
+// own word wrap also breaks after punctuation, which splits a number such as 5.76825 after its
+// point.
+#pragma once
+
+#include <imgui.h>
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace desktop {
+
+// One line of a wrapped text: its bytes [begin, end), without the spaces it broke at, and its
+// width.
+struct WrappedLine {
+  size_t begin = 0;
+  size_t end = 0;
+  float width = 0;
+  friend bool operator==(const WrappedLine&, const WrappedLine&) = default;
+};
+
+// The width of one character (a code point; invalid UTF-8 reads as U+FFFD).
+using CharAdvance = std::function<float(unsigned int)>;
+
+// Breaks `text` into lines no wider than `width`: at a line feed, and else only at spaces
+// (U+0020), a line taking as many words as fit. A word wider than a whole line is cut, as the
+// last resort, after the last character that fits (each line holds at least one). The spaces a
+// line breaks at belong to no line; a paragraph's leading spaces stay on its first line. An
+// empty text, and every empty paragraph, is one empty line. A width that is not a positive
+// number breaks at line feeds only.
+std::vector<WrappedLine> wrap_text(std::string_view text, float width, const CharAdvance& advance);
+
+// The same with the advances of `font` at `size` points, as the toolkit measures text.
+std::vector<WrappedLine> wrap_text(std::string_view text, float width, const ImFont& font, float size);
+
+// How many bytes of `text` fit in `width`: whole characters, at least one of a text that is not
+// empty.
+size_t fitting_prefix(std::string_view text, float width, const CharAdvance& advance);
+
+// The advance function of `font` at `size` points.
+CharAdvance font_advance(const ImFont& font, float size);
+
+// One paragraph at the cursor as one item: `text` in `font` at `size` points, wrapped at
+// `wrap_width` (a width that is not positive wraps only at line feeds), slanted when `italic`.
+// Only the lines inside the clip rectangle are drawn, so a text of any length costs its
+// wrapping and a screenful of drawing.
+void paragraph(const ImFont* font, float size, ImU32 colour, std::string_view text, float wrap_width,
+               bool italic = false);
+
+}  // namespace desktop
