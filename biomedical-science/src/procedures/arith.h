@@ -532,6 +532,35 @@ typename A::template Result<bool> increasing(A& a, const Items& ts) {
   return up;
 }
 
+// The times of a sampled profile increasing strictly (every pair compared first) and its
+// concentrations zero or more (up to the first that is not).
+template <class A, class Items>
+typename A::template Result<void> profile_in_order(A& a, const Items& ts, const Items& cs) {
+  const bool up = OV_TRY(increasing(a, ts));
+  OV_TRY(a.require(up, "the times must increase strictly"));
+  const auto zero = a.i(0);
+  bool nonnegative = true;
+  for (size_t i = 0; nonnegative && i < cs.size(); ++i) nonnegative = OV_TRY(a.le(zero, cs[i]));
+  OV_TRY(a.require(nonnegative, "concentrations cannot be negative"));
+  return {};
+}
+
+// The exact sum of the linear trapezoids (t[i+1] - t[i]) * (c[i] + c[i+1]) / 2.0, in order.
+template <class A, class Items>
+typename A::template Result<typename A::Num> linear_trapezoids(A& a, const Items& ts, const Items& cs) {
+  typename A::Sum area;
+  area.reserve(ts.size());
+  const auto two = a.f(2.0);
+  for (size_t i = 0; i + 1 < ts.size(); ++i) {
+    auto dt = OV_TRY(a.sub(ts[i + 1], ts[i]));
+    auto sc = OV_TRY(a.add(cs[i], cs[i + 1]));
+    auto prod = OV_TRY(a.mul(dt, sc));
+    auto term = OV_TRY(a.div(prod, two));
+    area.add(term);
+  }
+  return a.fsum(area);
+}
+
 // The linear-trapezoid area under a sampled profile, after checking it; refusals start with
 // `label` and ": ".
 template <class A>

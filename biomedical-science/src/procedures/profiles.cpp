@@ -58,17 +58,7 @@ typename A::template Result<typename A::Num> conc_time_check(A& a, const typenam
   const bool nonnegative = OV_TRY(all_of(a, cs, [&](const auto& c) { return a.le(zero, c); }));
   OV_TRY(a.require(nonnegative, [&] { return labelled(label, "concentrations cannot be negative"); }));
 
-  typename A::Sum area;
-  area.reserve(ts.size());
-  const auto two = a.f(2.0);
-  for (size_t i = 0; i + 1 < ts.size(); ++i) {
-    auto dt = OV_TRY(a.sub(ts[i + 1], ts[i]));
-    auto sc = OV_TRY(a.add(cs[i], cs[i + 1]));
-    auto prod = OV_TRY(a.mul(dt, sc));
-    auto term = OV_TRY(a.div(prod, two));
-    area.add(term);
-  }
-  return a.fsum(area);
+  return linear_trapezoids(a, ts, cs);
 }
 
 template <class A>

@@ -12,8 +12,6 @@ namespace bms {
 namespace {
 
 constexpr std::string_view MSG_LENGTHS = "give at least two times and as many concentrations";
-constexpr std::string_view MSG_TIMES = "the times must increase strictly";
-constexpr std::string_view MSG_NEGATIVE = "concentrations cannot be negative";
 constexpr std::string_view MSG_METHOD = "method is linear or linear_up_log_down";
 constexpr std::string_view LOG_DOWN = "linear_up_log_down";
 
@@ -34,14 +32,9 @@ struct AucTrapezoid {
 
     auto ts = OV_TRY(a.items(t));
     auto cs = OV_TRY(a.items(C));
-    const bool up = OV_TRY(increasing(a, ts));
-    OV_TRY(a.require(up, MSG_TIMES));
+    OV_TRY(profile_in_order(a, ts, cs));
 
     const auto zero = a.i(0);
-    bool nonnegative = true;
-    for (size_t i = 0; nonnegative && i < cs.size(); ++i) nonnegative = OV_TRY(a.le(zero, cs[i]));
-    OV_TRY(a.require(nonnegative, MSG_NEGATIVE));
-
     const int64_t method = OV_TRY(a.one_of(method_arg, METHODS));
     OV_TRY(a.require(method >= 0, MSG_METHOD));
     const bool use_log_down = method == 1;

@@ -15,8 +15,6 @@ namespace {
 constexpr std::string_view MSG_LENGTHS = "give at least four times and as many concentrations";
 constexpr std::string_view MSG_FIRST_TIME =
     "the first sample must be at t = 0 (for a bolus, the measured or back-extrapolated C0)";
-constexpr std::string_view MSG_TIMES = "the times must increase strictly";
-constexpr std::string_view MSG_NEGATIVE = "concentrations cannot be negative";
 constexpr std::string_view MSG_N_TERMINAL = "n_terminal (points used for lambda_z) is 3 to n - 1";
 constexpr std::string_view MSG_NO_DECLINE = "the terminal concentrations do not decline";
 
@@ -39,17 +37,12 @@ struct NcaIvBolus {
     OV_TRY(a.require(sized, MSG_LENGTHS));
 
     auto t0 = OV_TRY(a.at(t, 0));
-    OV_TRY(a.require(a.eq(t0, a.i(0)), MSG_FIRST_TIME));
+    const auto zero = a.i(0);
+    OV_TRY(a.require(a.eq(t0, zero), MSG_FIRST_TIME));
 
     auto ts = OV_TRY(a.items(t));
     auto cs = OV_TRY(a.items(C));
-    const bool up = OV_TRY(increasing(a, ts));
-    OV_TRY(a.require(up, MSG_TIMES));
-
-    const auto zero = a.i(0);
-    bool nonnegative = true;
-    for (size_t i = 0; nonnegative && i < cs.size(); ++i) nonnegative = OV_TRY(a.le(zero, cs[i]));
-    OV_TRY(a.require(nonnegative, MSG_NEGATIVE));
+    OV_TRY(profile_in_order(a, ts, cs));
 
     // An int (a bool is one too, and fails the range) with 3 <= n_terminal <= n - 1.
     auto window = OV_TRY(a.whole(n_terminal_arg));
@@ -71,17 +64,7 @@ struct NcaIvBolus {
     OV_TRY(a.require(declines, MSG_NO_DECLINE));
     auto lambda_z = OV_TRY(a.neg(line.first));
 
-    const auto two = a.f(2.0);
-    typename A::Sum segments;
-    segments.reserve(ts.size());
-    for (size_t i = 0; i + 1 < ts.size(); ++i) {
-      auto dt = OV_TRY(a.sub(ts[i + 1], ts[i]));
-      auto sum = OV_TRY(a.add(cs[i], cs[i + 1]));
-      auto num = OV_TRY(a.mul(dt, sum));
-      auto segment = OV_TRY(a.div(num, two));
-      segments.add(segment);
-    }
-    auto auc_last = OV_TRY(a.fsum(segments));
+    auto auc_last = OV_TRY(linear_trapezoids(a, ts, cs));
 
     auto c_last = OV_TRY(a.at(C, -1));
     auto tail = OV_TRY(a.div(c_last, lambda_z));
