@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,19 +52,6 @@ std::vector<double> floats(const PyResult& r) {
   for (const PyValue& v : r->list().items) {
     EXPECT_TRUE(v.is(Tag::Float));
     out.push_back(v.as_float());
-  }
-  return out;
-}
-
-std::vector<int64_t> ints(const PyResult& r) {
-  std::vector<int64_t> out;
-  if (!r) {
-    ADD_FAILURE() << "failed: " << r.error().message;
-    return out;
-  }
-  for (const PyValue& v : r->list().items) {
-    EXPECT_TRUE(v.is(Tag::Int));
-    out.push_back(v.as_int());
   }
   return out;
 }
@@ -167,44 +153,11 @@ TEST(BiomechanicsRespiratoryMechanics, SolverLeavesItsInputsUnchanged) {
   EXPECT_EQ(b.list().items[0].as_int(), 2);
 }
 
-TEST(BiomechanicsRespiratoryMechanics, FunctionValuesCalledWithoutArguments) {
+TEST(BiomechanicsRespiratoryMechanics, FloatFunctionCalledWithoutArguments) {
   PyResult f = ov::py::py_call(float_fn(), {});
   ASSERT_FALSE(f);
   EXPECT_EQ(f.error().kind, PyErrKind::Type);
   EXPECT_EQ(f.error().message, "float() takes one argument");
-
-  // No argument stands for a None row index, which a list subscript rejects.
-  PyResult k = ov::py::py_call(pivot_key_fn(int_matrix({{1}}), PyValue::from_int(0)), {});
-  ASSERT_FALSE(k);
-  EXPECT_EQ(k.error().kind, PyErrKind::Type);
-}
-
-TEST(BiomechanicsRespiratoryMechanics, RangeLists) {
-  constexpr int64_t MIN = std::numeric_limits<int64_t>::min();
-  constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
-  struct Case {
-    int64_t start, stop, step;
-    std::vector<int64_t> items;
-  };
-  const Case cases[] = {
-      {0, 3, 1, {0, 1, 2}},
-      {2, 3, 1, {2}},
-      {0, 10, 3, {0, 3, 6, 9}},
-      {3, 0, -1, {3, 2, 1}},
-      {0, 0, 1, {}},
-      {5, 0, 1, {}},
-      {0, 5, -1, {}},
-      {0, 5, 0, {}},
-      {MIN, MIN + 2, 1, {MIN, MIN + 1}},
-      {MAX, MAX - 3, -2, {MAX, MAX - 2}},
-      {MIN, MAX, MAX, {MIN, -1, MAX - 1}},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(ints(range_list(c.start, c.stop, c.step)), c.items) << c.start << " " << c.stop << " " << c.step;
-
-  PyResult huge = range_list(0, MAX, 1);
-  ASSERT_FALSE(huge);
-  EXPECT_EQ(huge.error().kind, PyErrKind::Unsupported);
 }
 
 }  // namespace

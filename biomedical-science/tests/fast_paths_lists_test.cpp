@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bms/procedures/arith.h"
 #include "bms/procedures/measures_of_association/mantel_haenszel.h"
 #include "bms/procedures/medical_imaging/mri_fits.h"
 #include "bms/procedures/medical_imaging/xray.h"
@@ -104,174 +107,50 @@ TEST(ListFastPaths, MriDecayFits) {
   expect_same_paths([] { return bmed_mri_adc_fit(F(1.0), FLOATS({905.0})); }, "a float for the times");
 }
 
-TEST(ListFastPaths, TerminalHalfLife) {
-  for (const LineCase& c : line_cases()) expect_same_on_lists(c.t, c.y, c.what, bmed_pk_terminal_half_life_fit);
-  expect_same_on_lists({1.0, 2.0, 4.0, 6.0, 8.0, 12.0}, {8.2, 6.9, 4.8, 3.4, 2.4, 1.2}, "worked example",
-                       bmed_pk_terminal_half_life_fit);
+// The worked example of each procedure on measured series answered on doubles, against the same
+// body on runtime values; the operations themselves are held against the runtime's in
+// arith_ops_test.
+TEST(ListFastPaths, SeriesWorkedExamplesAnswerOnDoubles) {
+  const Doubles nca_t = {0.0, 0.25, 0.5, 1.0, 2.0, 4.0, 6.0, 8.0, 12.0, 24.0};
+  const Doubles nca_C = {5.0, 4.0, 3.3, 2.44, 1.72, 1.25, 0.974, 0.766, 0.474, 0.112};
+  const Doubles t = {0.0, 1.0, 2.0, 4.0, 8.0, 12.0};
+  const Doubles auc_t = {0.0, 0.5, 1.0, 2.0, 4.0, 6.0, 8.0, 12.0};
+  const Doubles auc_C = {0.0, 4.2, 6.8, 7.9, 6.1, 4.3, 3.0, 1.5};
+  const std::vector<std::pair<std::string, std::function<PyResult()>>> examples = {
+      {"terminal half-life",
+       [] {
+         return bmed_pk_terminal_half_life_fit(floats({1.0, 2.0, 4.0, 6.0, 8.0, 12.0}),
+                                               floats({8.2, 6.9, 4.8, 3.4, 2.4, 1.2}));
+       }},
+      {"NCA IV bolus",
+       [&] { return bmed_pk_nca_iv_bolus(F(9.999999999999999e-05), floats(nca_t), floats(nca_C), I(4)); }},
+      {"AUC, linear", [&] { return bmed_pk_auc_trapezoid(floats(auc_t), floats(auc_C), S("linear")); }},
+      {"AUC, linear up log down",
+       [&] { return bmed_pk_auc_trapezoid(floats(auc_t), floats(auc_C), S("linear_up_log_down")); }},
+      {"bioavailability",
+       [&] {
+         return bmed_pk_bioavailability_from_profiles(
+             F(9.999999999999999e-05), floats(t), floats({10.0, 8.2, 6.7, 4.5, 2.0, 0.9}), F(0.00019999999999999998),
+             floats(t), floats({0.0, 6.1, 8.0, 7.2, 3.9, 1.8}));
+       }},
+  };
+  for (const auto& [what, f] : examples) {
+    const uint64_t before = t_double_answers;
+    const PyResult r = f();
+    EXPECT_TRUE(r.has_value()) << what << ": " << describe(r);
+    EXPECT_EQ(t_double_answers, before + 1) << what << " did not answer on doubles";
+    expect_same_paths(f, what);
+  }
   // As many times as a set holds, and one more (set() refuses it): too long to try every budget.
   for (size_t n : {ov::py::SET_MAX_ITEMS, ov::py::SET_MAX_ITEMS + 1}) {
     const Series s = geometric(n, 0.0, 0.001, 50.0, 0.9999);
-    const PyValue t = floats(s.t), C = floats(s.y);
-    expect_same_at([&] { return bmed_pk_terminal_half_life_fit(t, C); },
+    const PyValue times = floats(s.t), C = floats(s.y);
+    expect_same_at([&] { return bmed_pk_terminal_half_life_fit(times, C); },
                    [&] {
                      FastPathsOff off;
-                     return bmed_pk_terminal_half_life_fit(t, C);
+                     return bmed_pk_terminal_half_life_fit(times, C);
                    },
                    std::to_string(n) + " points");
-  }
-}
-
-TEST(ListFastPaths, NcaIvBolus) {
-  const Doubles t = {0.0, 0.25, 0.5, 1.0, 2.0, 4.0, 6.0, 8.0, 12.0, 24.0};
-  const Doubles C = {5.0, 4.0, 3.3, 2.44, 1.72, 1.25, 0.974, 0.766, 0.474, 0.112};
-  const double D = 9.999999999999999e-05;
-  const Series long_decay = geometric(90, 0.0, 0.5, 40.0, 0.96);
-  struct Case {
-    const char* what;
-    PyValue D;
-    Doubles t, C;
-    PyValue n_terminal;
-  };
-  const PyValue huge = *ov::py::py_mul(I(std::numeric_limits<int64_t>::max()), I(8));
-  const Case cases[] = {
-      {"worked example", F(D), t, C, I(4)},
-      {"the whole window", F(D), t, C, I(9)},
-      {"the smallest window", F(D), t, C, I(3)},
-      {"a window of two", F(D), t, C, I(2)},
-      {"a window of every point", F(D), t, C, I(10)},
-      {"a negative window", F(D), t, C, I(-4)},
-      {"a huge window", F(D), t, C, huge},
-      {"a bool window", F(D), t, C, B(true)},
-      {"a float window", F(D), t, C, F(4.0)},
-      {"an int dose", I(1), t, C, I(4)},
-      {"a zero dose", F(0.0), t, C, I(4)},
-      {"a negative dose", F(-1.0), t, C, I(4)},
-      {"a NaN dose", F(NaN), t, C, I(4)},
-      {"an infinite dose", F(INF), t, C, I(4)},
-      {"a huge dose", F(1e308), t, C, I(4)},
-      {"four points", F(D), {0.0, 1.0, 2.0, 4.0}, {5.0, 4.0, 3.0, 2.0}, I(3)},
-      {"three points", F(D), {0.0, 1.0, 2.0}, {5.0, 4.0, 3.0}, I(3)},
-      {"one concentration short", F(D), {0.0, 1.0, 2.0, 4.0, 6.0}, {5.0, 4.0, 3.0, 2.0}, I(3)},
-      {"a late first sample", F(D), {0.5, 1.0, 2.0, 4.0, 6.0}, {5.0, 4.0, 3.0, 2.0, 1.0}, I(3)},
-      {"a first sample at negative zero", F(D), {-0.0, 1.0, 2.0, 4.0, 6.0}, {5.0, 4.0, 3.0, 2.0, 1.0}, I(3)},
-      {"repeated times", F(D), {0.0, 1.0, 1.0, 4.0, 6.0}, {5.0, 4.0, 3.0, 2.0, 1.0}, I(3)},
-      {"an infinite time", F(D), {0.0, 1.0, 2.0, 4.0, INF}, {5.0, 4.0, 3.0, 2.0, 1.0}, I(3)},
-      {"a negative concentration", F(D), {0.0, 1.0, 2.0, 4.0, 6.0}, {5.0, -4.0, 3.0, 2.0, 1.0}, I(3)},
-      {"a NaN concentration", F(D), {0.0, 1.0, 2.0, 4.0, 6.0}, {5.0, 4.0, NaN, 2.0, 1.0}, I(3)},
-      {"a zero in the window", F(D), {0.0, 1.0, 2.0, 4.0, 6.0}, {5.0, 4.0, 3.0, 0.0, 1.0}, I(3)},
-      {"a zero before the window", F(D), {0.0, 1.0, 2.0, 4.0, 6.0}, {0.0, 4.0, 3.0, 2.0, 1.0}, I(3)},
-      {"a rising window", F(D), {0.0, 1.0, 2.0, 4.0, 6.0}, {5.0, 1.0, 2.0, 3.0, 4.0}, I(3)},
-      {"a flat window", F(D), {0.0, 1.0, 2.0, 4.0, 6.0}, {5.0, 2.0, 2.0, 2.0, 2.0}, I(4)},
-      {"no area to infinity", F(D), {0.0, 1.0, 2.0, 3.0, 4.0}, {0.0, 0.0, TINY, TINY, TINY}, I(3)},
-      {"a steep fall", F(D), {0.0, 1.0, 2.0, 3.0, 4.0}, {1e300, 1e200, 1e100, 1.0, 1e-100}, I(3)},
-      {"ninety points", F(D), long_decay.t, long_decay.y, I(30)},
-  };
-  for (const Case& c : cases) {
-    expect_same_paths([&] { return bmed_pk_nca_iv_bolus(c.D, floats(c.t), floats(c.C), c.n_terminal); }, c.what);
-    if (c.t.size() > 1) {
-      expect_same_paths([&] { return bmed_pk_nca_iv_bolus(c.D, one_int(c.t, 1), floats(c.C), c.n_terminal); },
-                        std::string(c.what) + ", an int time");
-      expect_same_paths([&] { return bmed_pk_nca_iv_bolus(c.D, floats(c.t), one_int(c.C, 0), c.n_terminal); },
-                        std::string(c.what) + ", an int concentration");
-    }
-  }
-}
-
-TEST(ListFastPaths, AucTrapezoid) {
-  const Series long_decay = geometric(80, 0.0, 0.5, 40.0, 0.95);
-  const LineCase cases[] = {
-      {"worked example", {0.0, 0.5, 1.0, 2.0, 4.0, 6.0, 8.0, 12.0}, {0.0, 4.2, 6.8, 7.9, 6.1, 4.3, 3.0, 1.5}},
-      {"two points", {0.0, 1.0}, {2.0, 1.0}},
-      {"one point", {0.0}, {2.0}},
-      {"empty", {}, {}},
-      {"one concentration short", {0.0, 1.0, 2.0}, {2.0, 1.0}},
-      {"repeated times", {0.0, 1.0, 1.0}, {2.0, 1.0, 0.5}},
-      {"falling times", {2.0, 1.0, 0.0}, {2.0, 1.0, 0.5}},
-      {"an infinite time", {0.0, 1.0, INF}, {2.0, 1.0, 0.5}},
-      {"a NaN time", {0.0, NaN, 2.0}, {2.0, 1.0, 0.5}},
-      {"a negative concentration", {0.0, 1.0, 2.0}, {2.0, -1.0, 0.5}},
-      {"a NaN concentration", {0.0, 1.0, 2.0}, {2.0, NaN, 0.5}},
-      {"an infinite concentration", {0.0, 1.0, 2.0}, {2.0, INF, 0.5}},
-      {"falls to zero and a plateau", {0.0, 1.0, 2.0, 3.0, 4.0}, {3.0, 3.0, 0.0, 0.0, 1.0}},
-      {"a fall by the least step", {0.0, 1.0, 2.0}, {1.0000000000000002, 1.0, 0.5}},
-      {"a ratio beyond the range", {0.0, 1.0, 2.0}, {1e300, 1e-300, 1e-301}},
-      {"areas beyond the range", {-1e308, 1e308}, {1e308, 1e308}},
-      {"a trapezoid's product beyond the range", {0.0, 1e308}, {1.5, 1.5}},
-      {"eighty points", long_decay.t, long_decay.y},
-  };
-  for (const char* method : {"linear", "linear_up_log_down"}) {
-    for (const LineCase& c : cases)
-      expect_same_on_lists(c.t, c.y, std::string(method) + ", " + c.what, [method](const PyValue& t, const PyValue& C) {
-        return bmed_pk_auc_trapezoid(t, C, S(method));
-      });
-  }
-  // Lists that hold something other than finite floats, and a tuple.
-  const PyValue huge = *ov::py::py_mul(I(std::numeric_limits<int64_t>::max()), I(8));
-  const PyValue times = FLOATS({0.0, 1.0, 2.0});
-  for (const PyValue& conc :
-       {LIST({F(2.0), huge, F(0.5)}), LIST({F(2.0), B(true), F(0.5)}), LIST({F(2.0), NONE(), F(0.5)}),
-        LIST({F(2.0), S("1"), F(0.5)}), TUPLE({F(2.0), F(1.0), F(0.5)}), F(2.0)}) {
-    for (const char* method : {"linear", "linear_up_log_down"}) {
-      expect_same_paths([&] { return bmed_pk_auc_trapezoid(times, conc, S(method)); },
-                        std::string(method) + ", concentrations " + describe(conc));
-      expect_same_paths([&] { return bmed_pk_auc_trapezoid(conc, times, S(method)); },
-                        std::string(method) + ", times " + describe(conc));
-    }
-  }
-  for (const PyValue& method : {S("LINEAR"), S(""), I(1), NONE()}) {
-    expect_same_paths(
-        [&] {
-          return bmed_pk_auc_trapezoid(FLOATS({0.0, 1.0}), FLOATS({2.0, 1.0}), method);
-        },
-        "method " + describe(method));
-  }
-}
-
-TEST(ListFastPaths, Bioavailability) {
-  const Doubles t = {0.0, 1.0, 2.0, 4.0, 8.0, 12.0};
-  const Doubles C_iv = {10.0, 8.2, 6.7, 4.5, 2.0, 0.9};
-  const Doubles C_oral = {0.0, 6.1, 8.0, 7.2, 3.9, 1.8};
-  const double D_iv = 9.999999999999999e-05, D_oral = 0.00019999999999999998;
-  struct Case {
-    const char* what;
-    PyValue D_iv;
-    Doubles t_iv, C_iv;
-    PyValue D_oral;
-    Doubles t_oral, C_oral;
-  };
-  const Case cases[] = {
-      {"worked example", F(D_iv), t, C_iv, F(D_oral), t, C_oral},
-      {"two points each", F(1.0), {0.0, 1.0}, {2.0, 1.0}, F(2.0), {0.0, 2.0}, {0.0, 1.0}},
-      {"an int IV dose", I(1), t, C_iv, F(D_oral), t, C_oral},
-      {"a zero IV dose", F(0.0), t, C_iv, F(D_oral), t, C_oral},
-      {"a negative oral dose", F(D_iv), t, C_iv, F(-1.0), t, C_oral},
-      {"a NaN oral dose", F(D_iv), t, C_iv, F(NaN), t, C_oral},
-      {"an infinite IV dose", F(INF), t, C_iv, F(D_oral), t, C_oral},
-      {"an empty IV profile", F(D_iv), {}, {}, F(D_oral), t, C_oral},
-      {"a short oral profile", F(D_iv), t, C_iv, F(D_oral), {0.0}, {1.0}},
-      {"an oral concentration short", F(D_iv), t, C_iv, F(D_oral), {0.0, 1.0, 2.0}, {1.0, 2.0}},
-      {"repeated IV times", F(D_iv), {0.0, 1.0, 1.0}, {3.0, 2.0, 1.0}, F(D_oral), t, C_oral},
-      {"a negative oral concentration", F(D_iv), t, C_iv, F(D_oral), {0.0, 1.0}, {-1.0, 2.0}},
-      {"no IV area", F(D_iv), {0.0, 1.0}, {0.0, 0.0}, F(D_oral), t, C_oral},
-      {"no oral area", F(D_iv), t, C_iv, F(D_oral), {0.0, 1.0}, {0.0, 0.0}},
-      {"an oral trapezoid's product beyond the range", F(D_iv), t, C_iv, F(D_oral), {0.0, 1e308}, {1.5, 1.5}},
-      {"an IV area per dose of zero", F(1e300), {0.0, TINY}, {0.0, 1.0}, F(1.0), {0.0, 1.0}, {1.0, 1.0}},
-  };
-  for (const Case& c : cases) {
-    expect_same_paths(
-        [&] {
-          return bmed_pk_bioavailability_from_profiles(c.D_iv, floats(c.t_iv), floats(c.C_iv), c.D_oral,
-                                                       floats(c.t_oral), floats(c.C_oral));
-        },
-        c.what);
-    if (!c.C_oral.empty()) {
-      expect_same_paths(
-          [&] {
-            return bmed_pk_bioavailability_from_profiles(c.D_iv, floats(c.t_iv), floats(c.C_iv), c.D_oral,
-                                                         floats(c.t_oral), one_int(c.C_oral, 0));
-          },
-          std::string(c.what) + ", an int oral concentration");
-    }
   }
 }
 

@@ -96,20 +96,19 @@ class HandOff {
 
 }  // namespace ov::py
 
-// Propagates the failure of a Result expression, else yields its value:
+// Propagates the failure of a Result expression (a std::expected of any error type, which the
+// enclosing function's result takes as it is), else yields its value:
 //   PyValue x = OV_TRY(py_add(a, b));
-#define OV_TRY(expr)                                                            \
-  __extension__({                                                              \
-    auto&& ov_try_result_ = (expr);                                             \
-    if (!ov_try_result_.has_value())                                            \
-      return std::unexpected<::ov::py::PyErr>(std::move(ov_try_result_).error()); \
-    std::move(ov_try_result_).value();                                          \
+#define OV_TRY(expr)                                                                            \
+  __extension__({                                                                               \
+    auto&& ov_try_result_ = (expr);                                                             \
+    if (!ov_try_result_.has_value()) return std::unexpected(std::move(ov_try_result_).error()); \
+    std::move(ov_try_result_).value();                                                          \
   })
 
 // For Result<void> expressions.
-#define OV_TRY_VOID(expr)                                                       \
-  do {                                                                          \
-    auto&& ov_try_result_ = (expr);                                             \
-    if (!ov_try_result_.has_value())                                            \
-      return std::unexpected<::ov::py::PyErr>(std::move(ov_try_result_).error()); \
+#define OV_TRY_VOID(expr)                                                                       \
+  do {                                                                                          \
+    auto&& ov_try_result_ = (expr);                                                             \
+    if (!ov_try_result_.has_value()) return std::unexpected(std::move(ov_try_result_).error()); \
   } while (0)

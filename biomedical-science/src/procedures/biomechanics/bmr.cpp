@@ -2,16 +2,10 @@
 // adults of 10 to 400 kg and 0.5 to 2.8 m.
 #include "bms/procedures/biomechanics/bmr.h"
 
-#include <cmath>
-#include <optional>
+#include <array>
 #include <string_view>
 
-#include "bms/procedures/biomechanics/float_checks.h"
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/reused_outputs.h"
-#include "ov/py/builtins.h"
-#include "ov/py/compare.h"
-#include "ov/py/ops.h"
+#include "bms/procedures/arith.h"
 
 namespace bms {
 
@@ -22,65 +16,69 @@ constexpr std::string_view MSG_AGE = "the equations are stated for adults: age 1
 constexpr std::string_view MSG_SEX = "sex must be male or female (the equations' two forms)";
 constexpr std::string_view MSG_EQUATION = "equation must be mifflin_st_jeor or harris_benedict_revised";
 
-ov::py::Result<bool> within(const PyValue& lo, const PyValue& x, const PyValue& hi) {
-  PyValue low = OV_TRY(ov::py::py_le(lo, x));
-  if (!low.as_bool()) return false;
-  PyValue high = OV_TRY(ov::py::py_le(x, hi));
-  return high.as_bool();
-}
-
-// c * x, the product of a coefficient and an input.
-PyResult times(double c, const PyValue& x) { return ov::py::py_mul(float_value(c), x); }
+constexpr double KCAL_DAY_TO_W = 0.04842592592592593;
+constexpr std::array SEXES = {std::string_view("male"), std::string_view("female")};
+constexpr std::array EQUATIONS = {std::string_view("mifflin_st_jeor"), std::string_view("harris_benedict_revised")};
 
 // ((c0 + cm * m) + ch * h_cm) - ca * age, the revised Harris-Benedict form.
-PyResult harris_benedict(double c0, double cm, double ch, double ca, const PyValue& m, const PyValue& h_cm,
-                         const PyValue& age) {
-  PyValue tm = OV_TRY(times(cm, m));
-  PyValue s1 = OV_TRY(ov::py::py_add(float_value(c0), tm));
-  PyValue th = OV_TRY(times(ch, h_cm));
-  PyValue s2 = OV_TRY(ov::py::py_add(s1, th));
-  PyValue ta = OV_TRY(times(ca, age));
-  return ov::py::py_sub(s2, ta);
+template <class A>
+typename A::template Result<typename A::Num> harris_benedict(A& a, double c0, double cm, double ch, double ca,
+                                                             const typename A::Num& m, const typename A::Num& h_cm,
+                                                             const typename A::Num& age) {
+  auto tm = OV_TRY(a.mul(a.f(cm), m));
+  auto s1 = OV_TRY(a.add(a.f(c0), tm));
+  auto th = OV_TRY(a.mul(a.f(ch), h_cm));
+  auto s2 = OV_TRY(a.add(s1, th));
+  auto ta = OV_TRY(a.mul(a.f(ca), age));
+  return a.sub(s2, ta);
 }
 
-constexpr double KCAL_DAY_TO_W = 0.04842592592592593;
+struct Bmr {
+  static constexpr std::array KEYS = {std::string_view("BMR_kcal_day"), std::string_view("BMR_W"),
+                                      std::string_view("BMR_MJ_day")};
 
-// ((c0 + cm * m) + ch * h_cm) - ca * age on binary64 numbers.
-double harris_benedict_f64(double c0, double cm, double ch, double ca, double m, double h_cm, double age,
-                           CountedF64& c) {
-  return c.sub(c.add(c.add(c0, c.mul(cm, m)), c.mul(ch, h_cm)), c.mul(ca, age));
-}
+  template <class A>
+  static Outputs<A, 3> body(A& a, const PyValue& m_arg, const PyValue& h_arg, const PyValue& age_arg,
+                            const PyValue& sex_arg, const PyValue& equation_arg) {
+    auto m = OV_TRY(a.num(m_arg));
+    auto h = OV_TRY(a.num(h_arg));
+    auto age = OV_TRY(a.num(age_arg));
+    OV_TRY(a.positive("the mass and the height", {m, h}));
+    bool in_range = OV_TRY(within(a, a.f(0.5), h, a.f(2.8)));
+    if (in_range) in_range = OV_TRY(within(a, a.i(10), m, a.i(400)));
+    OV_TRY(a.require(in_range, MSG_RANGE));
 
-// Float mass, height and age and known sex and equation texts that pass the checks (eight
-// steps), then h * 100.0, the six operations of the equation and the two conversions: seventeen.
-std::optional<PyValue> bmr_f64(const PyValue& m, const PyValue& h, const PyValue& age, const PyValue& sex,
-                               const PyValue& equation) {
-  const auto x = float_args(m, h, age);
-  if (!x || !sex.is(ov::py::Tag::Str) || !equation.is(ov::py::Tag::Str) || !ov::py::detail::compare_guard_open())
-    return std::nullopt;
-  const auto [mv, hv, av] = *x;
-  const std::string_view s = sex.str(), e = equation.str();
-  const bool male = s == "male", mifflin = e == "mifflin_st_jeor";
-  if (!(male || s == "female") || !(mifflin || e == "harris_benedict_revised")) return std::nullopt;
-  CountedF64 c;
-  if (!positive_f64(c, {mv, hv}) || !c.le(0.5, hv) || !c.le(hv, 2.8) || !c.le(10, mv) || !c.le(mv, 400) ||
-      !std::isfinite(av) || !c.le(18, av) || !c.le(av, 120))
-    return std::nullopt;
-  const double h_cm = c.mul(hv, 100.0);
-  double bmr;
-  if (mifflin) {
-    bmr = c.add(c.sub(c.add(c.mul(10.0, mv), c.mul(6.25, h_cm)), c.mul(5.0, av)), male ? 5.0 : -161.0);
-  } else if (male) {
-    bmr = harris_benedict_f64(88.362, 13.397, 4.799, 5.677, mv, h_cm, av, c);
-  } else {
-    bmr = harris_benedict_f64(447.593, 9.247, 3.098, 4.33, mv, h_cm, av, c);
+    bool adult = OV_TRY(a.real_number(age));
+    if (adult) adult = OV_TRY(within(a, a.i(18), age, a.i(120)));
+    OV_TRY(a.require(adult, MSG_AGE));
+
+    const int64_t sex = OV_TRY(a.one_of(sex_arg, SEXES));
+    OV_TRY(a.require(sex >= 0, MSG_SEX));
+    const int64_t equation = OV_TRY(a.one_of(equation_arg, EQUATIONS));
+    OV_TRY(a.require(equation >= 0, MSG_EQUATION));
+
+    auto h_cm = OV_TRY(a.mul(h, a.f(100.0)));
+    const bool is_male = sex == 0;
+    typename A::Num bmr{};
+    if (equation == 0) {
+      auto tm = OV_TRY(a.mul(a.f(10.0), m));
+      auto th = OV_TRY(a.mul(a.f(6.25), h_cm));
+      auto s1 = OV_TRY(a.add(tm, th));
+      auto ta = OV_TRY(a.mul(a.f(5.0), age));
+      auto s2 = OV_TRY(a.sub(s1, ta));
+      auto s = is_male ? a.f(5.0) : OV_TRY(a.neg(a.f(161.0)));
+      bmr = OV_TRY(a.add(s2, s));
+    } else if (is_male) {
+      bmr = OV_TRY(harris_benedict(a, 88.362, 13.397, 4.799, 5.677, m, h_cm, age));
+    } else {
+      bmr = OV_TRY(harris_benedict(a, 447.593, 9.247, 3.098, 4.33, m, h_cm, age));
+    }
+    auto to_w = OV_TRY(a.template constant<&kcal_day_to_w_get>(KCAL_DAY_TO_W));
+    auto watts = OV_TRY(a.mul(bmr, to_w));
+    auto mj = OV_TRY(a.mul(bmr, a.f(0.004184)));
+    return std::array{bmr, watts, mj};
   }
-  const double watts = c.mul(bmr, KCAL_DAY_TO_W);
-  const double mj = c.mul(bmr, 0.004184);
-  if (!c.finish()) return std::nullopt;
-  thread_local ReusedFloatOutputs<3> outputs({"BMR_kcal_day", "BMR_W", "BMR_MJ_day"});
-  return outputs({bmr, watts, mj});
-}
+};
 
 }  // namespace
 
@@ -94,44 +92,7 @@ PyResult bmr_equations_get() { return module_constant<&bmr_equations_init>(); }
 
 PyResult bmed_bmr(const PyValue& m, const PyValue& h, const PyValue& age, const PyValue& sex,
                   const PyValue& equation) {
-  if (std::optional<PyValue> fast = bmr_f64(m, h, age, sex, equation)) return std::move(*fast);
-  OV_TRY(_positive("the mass and the height", {m, h}));
-  bool in_range = OV_TRY(within(float_value(0.5), h, float_value(2.8)));
-  if (in_range) in_range = OV_TRY(within(PyValue::from_int(10), m, PyValue::from_int(400)));
-  OV_TRY(_require(in_range, MSG_RANGE));
-
-  bool adult = OV_TRY(_real_number(age));
-  if (adult) adult = OV_TRY(within(PyValue::from_int(18), age, PyValue::from_int(120)));
-  OV_TRY(_require(adult, MSG_AGE));
-
-  const PyValue male = PyValue::new_str("male");
-  const PyValue sexes = PyValue::new_tuple({male, PyValue::new_str("female")});
-  PyValue known_sex = OV_TRY(ov::py::py_contains(sexes, sex));
-  OV_TRY(_require(known_sex, PyValue::new_str(MSG_SEX)));
-  PyValue equations = OV_TRY(bmr_equations_get());
-  PyValue known_equation = OV_TRY(ov::py::py_contains(equations, equation));
-  OV_TRY(_require(known_equation, PyValue::new_str(MSG_EQUATION)));
-
-  PyValue h_cm = OV_TRY(ov::py::py_mul(h, float_value(100.0)));
-  const bool is_male = ov::py::value_eq(sex, male);
-  PyValue bmr;
-  if (ov::py::value_eq(equation, PyValue::new_str("mifflin_st_jeor"))) {
-    PyValue tm = OV_TRY(times(10.0, m));
-    PyValue th = OV_TRY(times(6.25, h_cm));
-    PyValue s1 = OV_TRY(ov::py::py_add(tm, th));
-    PyValue ta = OV_TRY(times(5.0, age));
-    PyValue s2 = OV_TRY(ov::py::py_sub(s1, ta));
-    PyValue s = is_male ? float_value(5.0) : OV_TRY(ov::py::py_neg(float_value(161.0)));
-    bmr = OV_TRY(ov::py::py_add(s2, s));
-  } else if (is_male) {
-    bmr = OV_TRY(harris_benedict(88.362, 13.397, 4.799, 5.677, m, h_cm, age));
-  } else {
-    bmr = OV_TRY(harris_benedict(447.593, 9.247, 3.098, 4.33, m, h_cm, age));
-  }
-  PyValue to_w = OV_TRY(kcal_day_to_w_get());
-  PyValue watts = OV_TRY(ov::py::py_mul(bmr, to_w));
-  PyValue mj = OV_TRY(ov::py::py_mul(bmr, float_value(0.004184)));
-  return _finish(output_dict({{"BMR_kcal_day", std::move(bmr)}, {"BMR_W", std::move(watts)}, {"BMR_MJ_day", std::move(mj)}}));
+  return compute<Bmr>(m, h, age, sex, equation);
 }
 
 }  // namespace bms

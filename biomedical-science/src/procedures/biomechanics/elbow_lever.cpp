@@ -2,15 +2,10 @@
 // the joint reaction's components and magnitude.
 #include "bms/procedures/biomechanics/elbow_lever.h"
 
-#include <cmath>
+#include <array>
+#include <string_view>
 
-#include "bms/procedures/biomechanics/float_checks.h"
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/reused_outputs.h"
-#include "ov/py/builtins.h"
-#include "ov/py/compare.h"
-#include "ov/py/ops.h"
-#include "ov/pymath/math_module.h"
+#include "bms/procedures/arith.h"
 
 namespace bms {
 
@@ -20,67 +15,54 @@ constexpr std::string_view MSG_NO_LOAD = "there is no load";
 constexpr std::string_view MSG_ANGLE = "the muscle angle must lie between 0 and 180 degrees";
 constexpr double PI = 3.141592653589793;
 
-using ov::pymath::MathFn;
+struct MuscleForce {
+  static constexpr std::array KEYS = {std::string_view("F_muscle"), std::string_view("R_x"), std::string_view("R_y"),
+                                      std::string_view("R")};
+
+  template <class A>
+  static Outputs<A, 4> body(A& a, const PyValue& W_arg, const PyValue& d_load_arg, const PyValue& W_arm_arg,
+                            const PyValue& d_arm_arg, const PyValue& d_muscle_arg, const PyValue& theta_arg) {
+    auto W = OV_TRY(a.num(W_arg));
+    auto d_load = OV_TRY(a.num(d_load_arg));
+    auto W_arm = OV_TRY(a.num(W_arm_arg));
+    auto d_arm = OV_TRY(a.num(d_arm_arg));
+    auto d_muscle = OV_TRY(a.num(d_muscle_arg));
+    auto theta = OV_TRY(a.num(theta_arg));
+    OV_TRY(a.nonnegative("the weights W and W_arm", {W, W_arm}));
+    OV_TRY(a.positive("the distances d_load, d_arm and d_muscle", {d_load, d_arm, d_muscle}));
+    auto load = OV_TRY(a.add(W, W_arm));
+    const bool loaded = OV_TRY(a.lt(a.i(0), load));
+    OV_TRY(a.require(loaded, MSG_NO_LOAD));
+    bool in_range = OV_TRY(a.lt(a.i(0), theta));
+    if (in_range) in_range = OV_TRY(a.lt(theta, a.f(PI)));
+    OV_TRY(a.require(in_range, MSG_ANGLE));
+
+    auto sin_t = OV_TRY(a.fn(MathFn::Sin, theta));
+    auto cos_t = OV_TRY(a.fn(MathFn::Cos, theta));
+    auto moment_load = OV_TRY(a.mul(W, d_load));
+    auto moment_arm = OV_TRY(a.mul(W_arm, d_arm));
+    auto moment = OV_TRY(a.add(moment_load, moment_arm));
+    auto lever = OV_TRY(a.mul(d_muscle, sin_t));
+    auto force = OV_TRY(a.div(moment, lever));
+    auto r_x = OV_TRY(a.mul(force, cos_t));
+    auto weights = OV_TRY(a.add(W, W_arm));
+    auto pull = OV_TRY(a.mul(force, sin_t));
+    auto r_y = OV_TRY(a.sub(weights, pull));
+    // cos(pi/2) is 6e-17, not 0: a reaction component that small against the force is noise.
+    auto abs_x = OV_TRY(a.abs(r_x));
+    auto floor = OV_TRY(a.mul(a.f(1e-12), force));
+    const bool negligible = OV_TRY(a.le(abs_x, floor));
+    if (negligible) r_x = a.f(0.0);
+    auto r = OV_TRY(a.hypot(r_x, r_y));
+    return std::array{force, r_x, r_y, r};
+  }
+};
 
 }  // namespace
 
 PyResult bmed_elbow_lever_muscle_force(const PyValue& W, const PyValue& d_load, const PyValue& W_arm,
                                        const PyValue& d_arm, const PyValue& d_muscle, const PyValue& theta) {
-  using namespace ov::py;
-  // Floats that pass the checks (nine steps: five signs, the load and its sign, two of theta),
-  // then eleven more; a zero lever arm is the general path's ZeroDivision.
-  if (const auto x = float_args(W, d_load, W_arm, d_arm, d_muscle, theta)) {
-    const auto [w, dl, wa, da, dm, th] = *x;
-    CountedF64 c;
-    if (nonnegative_f64(c, {w, wa}) && positive_f64(c, {dl, da, dm}) && c.lt(0, c.add(w, wa)) && c.lt(0, th) &&
-        c.lt(th, PI)) {
-      const double sin_t = c.fn(MathFn::Sin, th);
-      const double cos_t = c.fn(MathFn::Cos, th);
-      const double moment = c.add(c.mul(w, dl), c.mul(wa, da));
-      const double force = c.div(moment, c.mul(dm, sin_t));
-      double r_x = c.mul(force, cos_t);
-      const double r_y = c.sub(c.add(w, wa), c.mul(force, sin_t));
-      if (c.le(std::fabs(r_x), c.mul(1e-12, force))) r_x = 0.0;
-      const double r = hypot_f64(r_x, r_y);
-      if (c.finish()) {
-        thread_local ReusedFloatOutputs<4> outputs({"F_muscle", "R_x", "R_y", "R"});
-        return outputs({force, r_x, r_y, r});
-      }
-    }
-  }
-  OV_TRY(_nonnegative("the weights W and W_arm", {W, W_arm}));
-  OV_TRY(_positive("the distances d_load, d_arm and d_muscle", {d_load, d_arm, d_muscle}));
-  const PyValue zero = PyValue::from_int(0);
-  PyValue load = OV_TRY(py_add(W, W_arm));
-  PyValue loaded = OV_TRY(py_lt(zero, load));
-  OV_TRY(_require(loaded.as_bool(), MSG_NO_LOAD));
-  PyValue above = OV_TRY(py_lt(zero, theta));
-  bool in_range = above.as_bool();
-  if (in_range) {
-    PyValue below = OV_TRY(py_lt(theta, PyValue::from_float(PI)));
-    in_range = below.as_bool();
-  }
-  OV_TRY(_require(in_range, MSG_ANGLE));
-
-  PyValue sin_t = OV_TRY(ov::pymath::math_sin(theta));
-  PyValue cos_t = OV_TRY(ov::pymath::math_cos(theta));
-  PyValue moment_load = OV_TRY(py_mul(W, d_load));
-  PyValue moment_arm = OV_TRY(py_mul(W_arm, d_arm));
-  PyValue moment = OV_TRY(py_add(moment_load, moment_arm));
-  PyValue lever = OV_TRY(py_mul(d_muscle, sin_t));
-  PyValue force = OV_TRY(py_truediv(moment, lever));
-  PyValue r_x = OV_TRY(py_mul(force, cos_t));
-  PyValue weights = OV_TRY(py_add(W, W_arm));
-  PyValue pull = OV_TRY(py_mul(force, sin_t));
-  PyValue r_y = OV_TRY(py_sub(weights, pull));
-  // cos(pi/2) is 6e-17, not 0: a reaction component that small against the force is noise.
-  PyValue abs_x = OV_TRY(py_abs(r_x));
-  PyValue floor = OV_TRY(py_mul(PyValue::from_float(1e-12), force));
-  PyValue negligible = OV_TRY(py_le(abs_x, floor));
-  if (negligible.as_bool()) r_x = PyValue::from_float(0.0);
-  PyValue r = OV_TRY(ov::pymath::math_hypot(r_x, r_y));
-  return _finish(output_dict({{"F_muscle", std::move(force)}, {"R_x", std::move(r_x)}, {"R_y", std::move(r_y)},
-                              {"R", std::move(r)}}));
+  return compute<MuscleForce>(W, d_load, W_arm, d_arm, d_muscle, theta);
 }
 
 }  // namespace bms

@@ -1,0 +1,57 @@
+// The out-of-line parts of the two arithmetics and of running a body: the list reader of the
+// doubles, the choice among texts, the finished outputs and the comparison of the shadow run.
+#include "bms/procedures/arith.h"
+
+#include <bit>
+
+#include "ov/py/compare.h"
+
+namespace bms {
+
+using ov::py::Tag;
+
+ValueArith::Result<int64_t> ValueArith::one_of(const PyValue& v, std::span<const std::string_view> names) {
+  std::vector<PyValue> texts;
+  texts.reserve(names.size());
+  for (std::string_view name : names) texts.push_back(PyValue::new_str(name));
+  const PyValue tuple = PyValue::new_tuple(texts);
+  PyValue known = OV_TRY(ov::py::py_contains(tuple, v));
+  if (!ov::py::value_is_true(known)) return -1;
+  for (size_t k = 0; k < texts.size(); ++k)
+    if (ov::py::value_eq(v, texts[k])) return static_cast<int64_t>(k);
+  return -1;
+}
+
+DoubleArith::Result<std::span<const double>> DoubleArith::list(const PyValue& v) {
+  OV_ASSERT(lists_used_ < LISTS);
+  FiniteFloats& kept = lists_[lists_used_];
+  if (!kept.read(v)) return decline();
+  ++lists_used_;
+  return kept.items();
+}
+
+PyResult finish_outputs(std::span<const std::string_view> keys, std::span<PyValue> values) {
+  OV_ASSERT(keys.size() == values.size());
+  std::vector<ov::py::DictEntry> entries;
+  entries.reserve(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) entries.push_back({PyValue::new_str(keys[i]), std::move(values[i])});
+  return _finish(PyValue::new_dict(std::move(entries)));
+}
+
+bool same_outputs(const PyValue& fast, const PyValue& again) {
+  if (!fast.is(Tag::Dict) || !again.is(Tag::Dict)) return false;
+  const std::vector<ov::py::DictEntry>& a = fast.dict().entries;
+  const std::vector<ov::py::DictEntry>& b = again.dict().entries;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!ov::py::value_eq(a[i].key, b[i].key)) return false;
+    const PyValue &x = a[i].value, &y = b[i].value;
+    if (x.tag() != y.tag()) return false;
+    if (x.is(Tag::Float) ? std::bit_cast<uint64_t>(x.as_float()) != std::bit_cast<uint64_t>(y.as_float())
+                         : !ov::py::value_eq(x, y))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace bms

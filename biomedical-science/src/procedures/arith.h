@@ -1,0 +1,588 @@
+// The arithmetic a procedure's body is written over, and the one function that runs a body.
+// ValueArith is the runtime itself: every operation is the runtime's own on runtime values, so a
+// refusal carries its words and a short work budget stops at its very step. DoubleArith computes
+// the same operations on binary64 numbers, tallies the work steps the runtime operation counts
+// and declines wherever the runtime would fail, refuse, meet another kind of number or run out of
+// budget; the body then runs again on runtime values from its start.
+//
+// A body is a template over the arithmetic, one statement per operation (the order of operations,
+// and so of work steps, is the code's), answering its outputs in the order of its KEYS:
+//   struct Bmi {
+//     static constexpr std::array KEYS = {std::string_view("BMI"), ...};
+//     template <class A>
+//     static Outputs<A, 2> body(A& a, const PyValue& m_arg, const PyValue& h_arg);
+//   };
+//   PyResult bmed_bmi(const PyValue& m, const PyValue& h) { return compute<Bmi>(m, h); }
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/framework.h"
+#include "bms/procedures/reused_outputs.h"
+#include "ov/py/builtins.h"
+#include "ov/py/compare.h"
+#include "ov/py/context.h"
+#include "ov/py/fsum.h"
+#include "ov/py/iter.h"
+#include "ov/py/ops.h"
+#include "ov/py/subscript.h"
+#include "ov/pymath/f64.h"
+#include "ov/pymath/math_module.h"
+
+namespace bms {
+
+using ov::pymath::MathFn;
+
+// The double arithmetic's answer where the runtime would do anything but the plain double
+// operation: run the body again on runtime values.
+struct Decline {
+  friend bool operator==(Decline, Decline) = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// On runtime values
+
+class ValueArith {
+ public:
+  using Num = PyValue;  // a number of any kind; ints stay ints
+  using List = PyValue;
+  using Items = std::vector<PyValue>;
+  template <class T>
+  using Result = ov::py::Result<T>;
+
+  // The runtime's sum() of floats as math.fsum takes it: the terms, summed at the end.
+  struct Sum {
+    std::vector<PyValue> terms;
+    void reserve(size_t n) { terms.reserve(n); }
+    void add(PyValue x) { terms.push_back(std::move(x)); }
+  };
+  // Numbers computed on the way.
+  using Vec = std::vector<PyValue>;
+
+  static PyValue f(double x) { return PyValue::from_float(x); }
+  static PyValue i(int64_t x) { return PyValue::from_int(x); }
+
+  // An argument as a number, a whole number or a list: the value itself; the checks that follow
+  // word what it is not.
+  static Result<PyValue> num(const PyValue& v) { return v; }
+  static Result<PyValue> whole(const PyValue& v) { return v; }
+  static Result<PyValue> list(const PyValue& v) { return v; }
+  // A module constant: the value its getter holds (`x` is its value on doubles).
+  template <PyResult (*Get)()>
+  static PyResult constant(double /*x*/) {
+    return Get();
+  }
+  // A whole number that passed its range check, as a machine integer.
+  static int64_t machine_int(const PyValue& v) { return v.as_int(); }
+
+  static PyResult add(const PyValue& x, const PyValue& y) { return ov::py::py_add(x, y); }
+  static PyResult sub(const PyValue& x, const PyValue& y) { return ov::py::py_sub(x, y); }
+  static PyResult mul(const PyValue& x, const PyValue& y) { return ov::py::py_mul(x, y); }
+  static PyResult div(const PyValue& x, const PyValue& y) { return ov::py::py_truediv(x, y); }
+  static PyResult neg(const PyValue& x) { return ov::py::py_neg(x); }
+  static PyResult abs(const PyValue& x) { return ov::py::py_abs(x); }
+  // x ** k as the procedures write it: one step, then the runtime's power.
+  static PyResult pow(const PyValue& x, int64_t k) { return py_pow_shift(x, PyValue::from_int(k)); }
+  static Result<bool> lt(const PyValue& x, const PyValue& y) {
+    PyValue r = OV_TRY(ov::py::py_lt(x, y));
+    return r.as_bool();
+  }
+  static Result<bool> le(const PyValue& x, const PyValue& y) {
+    PyValue r = OV_TRY(ov::py::py_le(x, y));
+    return r.as_bool();
+  }
+  static bool eq(const PyValue& x, const PyValue& y) { return ov::py::value_eq(x, y); }
+  static PyResult fn(MathFn f, const PyValue& x) { return ov::pymath::math_fn(f, x); }
+  static PyResult atan2(const PyValue& y, const PyValue& x) { return ov::pymath::math_atan2(y, x); }
+  static PyResult hypot(const PyValue& x, const PyValue& y) { return ov::pymath::math_hypot(x, y); }
+
+  static PyResult len(const PyValue& v) { return ov::py::py_len(v); }
+  static Result<std::vector<PyValue>> items(const PyValue& v) { return ov::py::value_iter(v); }
+  static PyResult at(const PyValue& v, int64_t i) { return ov::py::py_getitem(v, PyValue::from_int(i)); }
+  static PyResult slice_from(const PyValue& v, int64_t start) { return ov::py::py_slice_from(v, start); }
+  static PyResult fsum(const Sum& s) { return ov::py::math_fsum_values(s.terms); }
+  // sum() of the numbers.
+  static PyResult sum(const std::vector<PyValue>& xs) { return ov::py::py_sum(PyValue::new_list(xs)); }
+  // x + y of two lists, and [x] * n.
+  static PyResult join(const PyValue& x, const PyValue& y) { return ov::py::py_add(x, y); }
+  static PyResult repeat(const PyValue& x, const PyValue& n) { return ov::py::py_mul(PyValue::new_list({x}), n); }
+  // The work step of a list operation that cannot otherwise fail here (a join of a short row).
+  static ov::py::Result<void> count_step() { return ov::py::work_step(); }
+  static PyResult fsum(const PyValue& v) { return ov::py::math_fsum(v); }
+  // 2 <= len(set(v)).
+  static Result<bool> two_distinct(const PyValue& v) {
+    PyValue set = OV_TRY(ov::py::py_set(v));
+    PyValue n = OV_TRY(ov::py::py_len(set));
+    return le(PyValue::from_int(2), n);
+  }
+  // The index of the text `v` among `names` (v in names, as a tuple of them tests it); -1 when
+  // it is none of them.
+  static Result<int64_t> one_of(const PyValue& v, std::span<const std::string_view> names);
+
+  static PyResult require(bool cond, std::string_view message) { return _require(cond, message); }
+  // The same with the message made only for a refusal.
+  template <std::invocable F>
+  static PyResult require(bool cond, F&& message) {
+    if (cond) return PyValue::none();
+    return ov::py::value_error(std::string(message()));
+  }
+  static PyResult positive(std::string_view what, std::initializer_list<PyValue> v) { return _positive(what, v); }
+  static PyResult nonnegative(std::string_view what, std::initializer_list<PyValue> v) { return _nonnegative(what, v); }
+  static PyResult finite(std::string_view what, std::initializer_list<PyValue> v) { return _finite(what, v); }
+  static Result<bool> real_number(const PyValue& x) { return _real_number(x); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// On binary64 numbers
+
+// Doubles computed on the way: up to 64 kept in place, more on the heap.
+class SmallDoubles {
+ public:
+  SmallDoubles() = default;
+  SmallDoubles(const SmallDoubles&) = delete;
+  SmallDoubles& operator=(const SmallDoubles&) = delete;
+  void reserve(size_t n) {
+    if (n > INLINE && heap_.empty()) {
+      heap_.assign(data_, data_ + size_);
+      heap_.reserve(n);
+      data_ = heap_.data();
+    }
+  }
+  void push_back(double x) {
+    if (data_ == inline_.data() && size_ == INLINE) reserve(2 * INLINE);
+    if (data_ != inline_.data()) {
+      heap_.resize(size_);
+      heap_.push_back(x);
+      data_ = heap_.data();
+    } else {
+      inline_[size_] = x;
+    }
+    ++size_;
+  }
+  // n copies of x in place of the items.
+  void assign(size_t n, double x) {
+    size_ = 0;
+    reserve(n);
+    for (size_t i = 0; i < n; ++i) push_back(x);
+  }
+  double operator[](size_t i) const { return data_[i]; }
+  double& operator[](size_t i) { return data_[i]; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  static constexpr size_t INLINE = 64;
+  std::array<double, INLINE> inline_;
+  std::vector<double> heap_;
+  double* data_ = inline_.data();
+  size_t size_ = 0;
+};
+
+// The numbers of the double arithmetic: a float argument, or a whole number (an int argument, a
+// list's length, a count).
+template <class T>
+concept Binary64Number = std::same_as<T, double> || std::same_as<T, int64_t>;
+
+class DoubleArith {
+ public:
+  using Num = double;
+  using List = std::span<const double>;
+  using Items = std::span<const double>;
+  template <class T>
+  using Result = std::expected<T, Decline>;
+  struct Sum : ov::py::ExactSum {
+    void reserve(size_t) {}
+  };
+  using Vec = SmallDoubles;
+
+  // Two ints give an int, anything with a float a float, as the runtime's operators do.
+  template <Binary64Number X, Binary64Number Y>
+  using Mixed = std::conditional_t<std::same_as<X, int64_t> && std::same_as<Y, int64_t>, int64_t, double>;
+
+  DoubleArith() = default;
+  DoubleArith(const DoubleArith&) = delete;
+  DoubleArith& operator=(const DoubleArith&) = delete;
+
+  // The work steps tallied so far.
+  uint64_t steps() const { return steps_; }
+
+  static double f(double x) { return x; }
+  static int64_t i(int64_t x) { return x; }
+
+  static Result<double> num(const PyValue& v) {
+    if (!v.is(ov::py::Tag::Float)) return decline();
+    return v.as_float();
+  }
+  static Result<int64_t> whole(const PyValue& v) {
+    if (!v.is(ov::py::Tag::Int)) return decline();
+    return v.as_int();
+  }
+  // A list of finite floats, kept by this arithmetic for the body's run.
+  Result<std::span<const double>> list(const PyValue& v);
+  template <PyResult (*Get)()>
+  static Result<double> constant(double x) {
+    return x;
+  }
+  static int64_t machine_int(int64_t v) { return v; }
+
+  template <Binary64Number X, Binary64Number Y>
+  Result<Mixed<X, Y>> add(X x, Y y) {
+    ++steps_;
+    if constexpr (std::same_as<Mixed<X, Y>, int64_t>) {
+      int64_t r;
+      if (__builtin_add_overflow(x, y, &r)) return decline();
+      return r;
+    } else {
+      return static_cast<double>(x) + static_cast<double>(y);
+    }
+  }
+  template <Binary64Number X, Binary64Number Y>
+  Result<Mixed<X, Y>> sub(X x, Y y) {
+    ++steps_;
+    if constexpr (std::same_as<Mixed<X, Y>, int64_t>) {
+      int64_t r;
+      if (__builtin_sub_overflow(x, y, &r)) return decline();
+      return r;
+    } else {
+      return static_cast<double>(x) - static_cast<double>(y);
+    }
+  }
+  template <Binary64Number X, Binary64Number Y>
+  Result<Mixed<X, Y>> mul(X x, Y y) {
+    ++steps_;
+    if constexpr (std::same_as<Mixed<X, Y>, int64_t>) {
+      int64_t r;
+      if (__builtin_mul_overflow(x, y, &r)) return decline();
+      return r;
+    } else {
+      return static_cast<double>(x) * static_cast<double>(y);
+    }
+  }
+  // No integer rule: x / y divides the two binary64 numbers; a zero divisor is ZeroDivision.
+  template <Binary64Number X, Binary64Number Y>
+  Result<double> div(X x, Y y) {
+    ++steps_;
+    const double d = static_cast<double>(y);
+    if (d == 0.0) return decline();
+    return static_cast<double>(x) / d;
+  }
+  static Result<double> neg(double x) { return -x; }
+  static Result<int64_t> neg(int64_t x) {
+    if (x == INT64_MIN) return decline();
+    return -x;
+  }
+  static Result<double> abs(double x) { return std::fabs(x); }
+  // x ** k as float_pow computes it: NaN stays NaN, a zero to a negative power is ZeroDivision
+  // and an infinite power of a finite x Overflow.
+  Result<double> pow(double x, int64_t k) {
+    ++steps_;
+    if (k == 0) return 1.0;
+    if (std::isnan(x)) return x;
+    if (k < 0 && x == 0.0) return decline();
+    const double r = ov::pymath::f64_pow(x, static_cast<double>(k));
+    if (std::isfinite(x) && std::isinf(r)) return decline();
+    return r;
+  }
+  // Two ints compare exactly, anything with a float as binary64 (NaN is never less nor equal).
+  template <Binary64Number X, Binary64Number Y>
+  Result<bool> lt(X x, Y y) {
+    ++steps_;
+    if constexpr (std::same_as<Mixed<X, Y>, int64_t>)
+      return x < y;
+    else
+      return static_cast<double>(x) < static_cast<double>(y);
+  }
+  template <Binary64Number X, Binary64Number Y>
+  Result<bool> le(X x, Y y) {
+    ++steps_;
+    if constexpr (std::same_as<Mixed<X, Y>, int64_t>)
+      return x <= y;
+    else
+      return static_cast<double>(x) <= static_cast<double>(y);
+  }
+  template <Binary64Number X, Binary64Number Y>
+  static bool eq(X x, Y y) {
+    if constexpr (std::same_as<Mixed<X, Y>, int64_t>)
+      return x == y;
+    else
+      return static_cast<double>(x) == static_cast<double>(y);
+  }
+  static Result<double> fn(MathFn f, double x) {
+    const std::expected<double, ov::pymath::MathFailure> r = ov::pymath::math_fn_f64(f, x);
+    if (!r) return decline();
+    return *r;
+  }
+  static Result<double> atan2(double y, double x) { return std::atan2(y, x); }
+  // The accurate norm of the two magnitudes, as math.hypot takes it.
+  static Result<double> hypot(double x, double y) {
+    std::array<double, 2> values{std::fabs(x), std::fabs(y)};
+    double max = 0.0;
+    bool found_nan = false;
+    for (double v : values) {
+      found_nan |= std::isnan(v);
+      if (v > max) max = v;
+    }
+    return ov::pymath::math_vector_norm(values, found_nan, max);
+  }
+
+  static Result<int64_t> len(std::span<const double> v) { return static_cast<int64_t>(v.size()); }
+  static Result<std::span<const double>> items(std::span<const double> v) { return v; }
+  static Result<double> at(std::span<const double> v, int64_t i) {
+    const int64_t n = static_cast<int64_t>(v.size());
+    if (i < 0) i += n;
+    if (i < 0 || i >= n) return decline();
+    return v[static_cast<size_t>(i)];
+  }
+  static Result<std::span<const double>> slice_from(std::span<const double> v, int64_t start) {
+    const int64_t n = static_cast<int64_t>(v.size());
+    if (start < 0) start = start < -n ? 0 : start + n;
+    if (start > n) start = n;
+    return v.subspan(static_cast<size_t>(start));
+  }
+  static Result<double> fsum(const ov::py::ExactSum& s) { return s.rounded(); }
+  // sum() of floats after its start, the int 0: a compensated running sum. Of no numbers it is
+  // 0.0 here where the runtime's is the int 0, which every operation takes as 0.0.
+  static Result<double> sum(const SmallDoubles& xs) {
+    ov::py::CompensatedSum s;
+    for (size_t i = 0; i < xs.size(); ++i) s.add(xs[i]);
+    return s.result();
+  }
+  Result<std::vector<double>> join(std::span<const double> x, std::span<const double> y) {
+    ++steps_;
+    if (x.size() + y.size() > ov::py::LIST_RESULT_MAX_ITEMS) return decline();
+    std::vector<double> out(x.begin(), x.end());
+    out.insert(out.end(), y.begin(), y.end());
+    return out;
+  }
+  Result<std::vector<double>> repeat(double x, int64_t n) {
+    ++steps_;
+    if (n > static_cast<int64_t>(ov::py::LIST_RESULT_MAX_ITEMS)) return decline();
+    return std::vector<double>(n < 0 ? 0 : static_cast<size_t>(n), x);
+  }
+  Result<void> count_step() {
+    ++steps_;
+    return {};
+  }
+  static Result<double> fsum(std::span<const double> v) { return ov::py::math_fsum_f64(v); }
+  // 2 <= len(set(v)) for finite floats: two distinct values (0.0 and -0.0 are one); a set of
+  // too many items is the runtime's refusal.
+  Result<bool> two_distinct(std::span<const double> v) {
+    if (v.size() > ov::py::SET_MAX_ITEMS) return decline();
+    ++steps_;
+    for (double x : v)
+      if (x != v[0]) return true;
+    return false;
+  }
+  static Result<int64_t> one_of(const PyValue& v, std::span<const std::string_view> names) {
+    if (v.is(ov::py::Tag::Str)) {
+      const std::string_view s = v.str();
+      for (size_t k = 0; k < names.size(); ++k)
+        if (s == names[k]) return static_cast<int64_t>(k);
+    }
+    return decline();
+  }
+
+  static Result<void> require(bool cond, std::string_view /*message*/) { return check(cond); }
+  template <std::invocable F>
+  static Result<void> require(bool cond, F&& /*message*/) {
+    return check(cond);
+  }
+  // _positive and _nonnegative: each finite, then one comparison each, stopping at the first
+  // that fails.
+  Result<void> positive(std::string_view /*what*/, std::initializer_list<double> v) {
+    for (double x : v) {
+      if (!std::isfinite(x)) return decline();
+      ++steps_;
+      if (!(0 < x)) return decline();
+    }
+    return {};
+  }
+  Result<void> nonnegative(std::string_view /*what*/, std::initializer_list<double> v) {
+    for (double x : v) {
+      if (!std::isfinite(x)) return decline();
+      ++steps_;
+      if (!(0 <= x)) return decline();
+    }
+    return {};
+  }
+  static Result<void> finite(std::string_view /*what*/, std::initializer_list<double> v) {
+    for (double x : v)
+      if (!std::isfinite(x)) return decline();
+    return {};
+  }
+  static Result<bool> real_number(double x) { return std::isfinite(x); }
+
+ private:
+  static std::unexpected<Decline> decline() { return std::unexpected(Decline{}); }
+  static Result<void> check(bool cond) {
+    if (!cond) return decline();
+    return {};
+  }
+
+  static constexpr size_t LISTS = 4;
+  uint64_t steps_ = 0;
+  std::array<FiniteFloats, LISTS> lists_;
+  size_t lists_used_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Running a body
+
+// What a body answers: its outputs in the order of its keys, or the arithmetic's error.
+template <class A, size_t N>
+using Outputs = typename A::template Result<std::array<typename A::Num, N>>;
+
+// _finish(output_dict(...)) of the keys and values, in their order.
+PyResult finish_outputs(std::span<const std::string_view> keys, std::span<PyValue> values);
+
+// Whether the double answer `fast` and the runtime values' answer `again` hold the same keys and
+// the same values, floats bit for bit.
+bool same_outputs(const PyValue& fast, const PyValue& again);
+
+// How many answers the doubles gave on this thread, for the tests that hold a worked example's
+// double answer against its values answer.
+inline thread_local uint64_t t_double_answers = 0;
+
+// The body on runtime values, its outputs finished.
+template <class P, class... V>
+PyResult compute_on_values(const V&... args) {
+  ValueArith a;
+  auto out = OV_TRY(P::body(a, args...));
+  return finish_outputs(P::KEYS, out);
+}
+
+// Runs procedure P's body on the arguments: on doubles first where the fast paths may run (and
+// no comparison guard is closed), counting its steps at once and answering into the thread's
+// kept dict; on runtime values where the doubles decline or the budget does not hold their steps.
+// In the build with asserts on, every double answer is computed again on runtime values and must
+// agree in every bit and every step; the thread's work count stays as the double run left it.
+template <class P, class... V>
+PyResult compute(const V&... args) {
+  constexpr size_t N = std::tuple_size_v<std::remove_cvref_t<decltype(P::KEYS)>>;
+  if (t_fast_paths && ov::py::detail::compare_guard_open()) {
+    DoubleArith d;
+    const Outputs<DoubleArith, N> out = P::body(d, args...);
+    if (out && ov::py::take_work_steps(d.steps())) {
+      thread_local ReusedFloatOutputs<N> outputs(P::KEYS);
+      PyValue answer = outputs(*out);
+      ++t_double_answers;
+#if defined(OV_ASSERTS) && OV_ASSERTS
+      ov::py::PyContext& c = ov::py::py_context();
+      const ov::py::PyContext kept = c;
+      c.work_count -= d.steps();
+      const PyResult again = compute_on_values<P>(args...);
+      const uint64_t steps = c.work_count - (kept.work_count - d.steps());
+      c = kept;
+      OV_ASSERT(again.has_value() && steps == d.steps() && same_outputs(answer, *again));
+#endif
+      return answer;
+    }
+  }
+  return compute_on_values<P>(args...);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers that bodies share
+
+// (lo <= x <= hi), the second comparison made only when the first holds.
+template <class A, class L, class X, class H>
+typename A::template Result<bool> within(A& a, const L& lo, const X& x, const H& hi) {
+  const bool low = OV_TRY(a.le(lo, x));
+  if (!low) return false;
+  return a.le(x, hi);
+}
+
+// exp((-rate) * t), the negation first.
+template <class A, class R, class T>
+typename A::template Result<typename A::Num> decay(A& a, const R& rate, const T& t) {
+  auto n = OV_TRY(a.neg(rate));
+  auto x = OV_TRY(a.mul(n, t));
+  return a.fn(MathFn::Exp, x);
+}
+
+// 1 - exp(x) as -expm1(x): full relative precision near zero.
+template <class A, class X>
+typename A::template Result<typename A::Num> one_minus_exp(A& a, const X& x) {
+  auto m = OV_TRY(a.fn(MathFn::Expm1, x));
+  return a.neg(m);
+}
+
+// ts[i] < ts[i + 1] for every consecutive pair, each pair compared before the answer is used
+// (as all() over a list built first).
+template <class A, class Items>
+typename A::template Result<bool> increasing(A& a, const Items& ts) {
+  bool up = true;
+  for (size_t i = 0; i + 1 < ts.size(); ++i) {
+    const bool r = OV_TRY(a.lt(ts[i], ts[i + 1]));
+    up = up && r;
+  }
+  return up;
+}
+
+// The times of a sampled profile increasing strictly (every pair compared first) and its
+// concentrations zero or more (up to the first that is not).
+template <class A, class Items>
+typename A::template Result<void> profile_in_order(A& a, const Items& ts, const Items& cs) {
+  const bool up = OV_TRY(increasing(a, ts));
+  OV_TRY(a.require(up, "the times must increase strictly"));
+  const auto zero = a.i(0);
+  bool nonnegative = true;
+  for (size_t i = 0; nonnegative && i < cs.size(); ++i) nonnegative = OV_TRY(a.le(zero, cs[i]));
+  OV_TRY(a.require(nonnegative, "concentrations cannot be negative"));
+  return {};
+}
+
+// The exact sum of the linear trapezoids (t[i+1] - t[i]) * (c[i] + c[i+1]) / 2.0, in order.
+template <class A, class Items>
+typename A::template Result<typename A::Num> linear_trapezoids(A& a, const Items& ts, const Items& cs) {
+  typename A::Sum area;
+  area.reserve(ts.size());
+  const auto two = a.f(2.0);
+  for (size_t i = 0; i + 1 < ts.size(); ++i) {
+    auto dt = OV_TRY(a.sub(ts[i + 1], ts[i]));
+    auto sc = OV_TRY(a.add(cs[i], cs[i + 1]));
+    auto prod = OV_TRY(a.mul(dt, sc));
+    auto term = OV_TRY(a.div(prod, two));
+    area.add(term);
+  }
+  return a.fsum(area);
+}
+
+// The linear-trapezoid area under a sampled profile, after checking it; refusals start with
+// `label` and ": ".
+template <class A>
+typename A::template Result<typename A::Num> conc_time_check(A& a, const typename A::List& t,
+                                                             const typename A::List& conc, std::string_view label);
+
+// The least-squares line ln y = intercept + slope * t as (slope, intercept); `what` names the
+// values in the positivity refusal.
+template <class A>
+typename A::template Result<std::pair<typename A::Num, typename A::Num>> loglinear_fit(A& a, const typename A::List& t,
+                                                                                       const typename A::List& y,
+                                                                                       std::string_view what);
+
+extern template ValueArith::Result<PyValue> conc_time_check(ValueArith&, const PyValue&, const PyValue&,
+                                                            std::string_view);
+extern template DoubleArith::Result<double> conc_time_check(DoubleArith&, const std::span<const double>&,
+                                                            const std::span<const double>&, std::string_view);
+extern template ValueArith::Result<std::pair<PyValue, PyValue>> loglinear_fit(ValueArith&, const PyValue&,
+                                                                              const PyValue&, std::string_view);
+extern template DoubleArith::Result<std::pair<double, double>> loglinear_fit(DoubleArith&,
+                                                                             const std::span<const double>&,
+                                                                             const std::span<const double>&,
+                                                                             std::string_view);
+
+}  // namespace bms

@@ -1,0 +1,334 @@
+// Every operation of the double arithmetic against the same operation on runtime values, over an
+// edge set of numbers each with each: wherever the doubles answer, the runtime gives the same kind
+// and bits and counts the same steps; where they decline, the runtime does something else than
+// answer a plain machine number (a failure, a refusal, a big int).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bms/procedures/arith.h"
+#include "ov/py/context.h"
+#include "ov/py/text.h"
+#include "test_values.h"
+
+namespace bms {
+namespace {
+
+using namespace bms::testing;
+using ov::py::Tag;
+
+constexpr double MAX = std::numeric_limits<double>::max();
+constexpr double TINY = std::numeric_limits<double>::denorm_min();
+constexpr double MIN_NORMAL = std::numeric_limits<double>::min();
+
+// Signed zeros, subnormals, the normal and finite ends, infinities, NaN, and numbers next to
+// rounding edges (of binary64 and of the twelve-digit output rounding).
+std::vector<double> edge_doubles() {
+  std::vector<double> out;
+  for (double x : {0.0,
+                   TINY,
+                   3 * TINY,
+                   MIN_NORMAL,
+                   1e-300,
+                   0.1,
+                   0.30000000000000004,
+                   0.5,
+                   1.0,
+                   std::nextafter(1.0, 2.0),
+                   std::nextafter(1.0, 0.0),
+                   2.0,
+                   3.0,
+                   1.0 / 3.0,
+                   10.0,
+                   1e15,
+                   9007199254740993.0,
+                   1e22,
+                   1.3407807929942596e154,
+                   1e300,
+                   MAX,
+                   INF,
+                   3.141592653589793})
+    out.insert(out.end(), {x, -x});
+  out.push_back(NaN);
+  return out;
+}
+
+std::vector<int64_t> edge_ints() {
+  return {0, 1, -1, 2, 3, -7, 1000, 9007199254740993, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+}
+
+// The steps `f` counts on this thread's budget.
+template <class F>
+auto counted(uint64_t& steps, F f) {
+  const uint64_t before = ov::py::py_context().work_count;
+  auto r = f();
+  steps = ov::py::py_context().work_count - before;
+  return r;
+}
+
+std::string bits(double x) { return std::to_string(std::bit_cast<uint64_t>(x)); }
+
+// A double answer as the runtime value it stands for.
+PyValue as_value(double x) { return F(x); }
+PyValue as_value(int64_t x) { return I(x); }
+PyValue as_value(bool x) { return B(x); }
+
+std::string text(const PyValue& v) { return v.is(Tag::Float) ? "float " + bits(v.as_float()) : ov::py::value_repr(v); }
+
+// A machine number the doubles could have answered: a float, an int, a bool or None.
+bool plain(const PyValue& v) { return v.is(Tag::Float) || v.is(Tag::Int) || v.is(Tag::Bool) || v.is_none(); }
+
+// One operation on both arithmetics: `on_doubles(d)` and `on_values()` compute it, each with its
+// own count of steps.
+template <class D, class V>
+void expect_same_op(const std::string& what, D on_doubles, V on_values) {
+  DoubleArith d;
+  const auto fast = on_doubles(d);
+  uint64_t steps = 0;
+  const auto general = counted(steps, on_values);
+  if (fast) {
+    ASSERT_TRUE(general.has_value()) << what << ": the doubles answer, the runtime fails with "
+                                     << ov::py::fmt_err_kind(general.error());
+    if constexpr (std::is_void_v<typename std::remove_cvref_t<decltype(fast)>::value_type>) {
+      EXPECT_TRUE(general->is_none()) << what;
+    } else {
+      EXPECT_EQ(text(as_value(*fast)), text(PyValue(*general))) << what;
+    }
+    EXPECT_EQ(d.steps(), steps) << what;
+  } else {
+    EXPECT_TRUE(!general || !plain(PyValue(*general)))
+        << what << ": the doubles decline a plain " << text(PyValue(*general));
+  }
+}
+
+// The bool of a runtime comparison as a value, for expect_same_op.
+ov::py::PyResult boolean(const ov::py::Result<bool>& r) {
+  if (!r) return std::unexpected(r.error());
+  return B(*r);
+}
+
+ov::py::PyResult index(const ov::py::Result<int64_t>& r) {
+  if (!r) return std::unexpected(r.error());
+  if (*r < 0) return ov::py::value_error("none of them");
+  return I(*r);
+}
+
+template <class X, class Y>
+void binary_ops(const std::string& what, X x, Y y) {
+  const PyValue vx = as_value(x), vy = as_value(y);
+  const std::string w = what + "(" + text(vx) + ", " + text(vy) + ")";
+  expect_same_op(
+      "add" + w, [&](DoubleArith& d) { return d.add(x, y); }, [&] { return ValueArith::add(vx, vy); });
+  expect_same_op(
+      "sub" + w, [&](DoubleArith& d) { return d.sub(x, y); }, [&] { return ValueArith::sub(vx, vy); });
+  expect_same_op(
+      "mul" + w, [&](DoubleArith& d) { return d.mul(x, y); }, [&] { return ValueArith::mul(vx, vy); });
+  expect_same_op(
+      "div" + w, [&](DoubleArith& d) { return d.div(x, y); }, [&] { return ValueArith::div(vx, vy); });
+  expect_same_op(
+      "lt" + w, [&](DoubleArith& d) { return d.lt(x, y); }, [&] { return boolean(ValueArith::lt(vx, vy)); });
+  expect_same_op(
+      "le" + w, [&](DoubleArith& d) { return d.le(x, y); }, [&] { return boolean(ValueArith::le(vx, vy)); });
+  EXPECT_EQ(DoubleArith::eq(x, y), ValueArith::eq(vx, vy)) << "eq" << w;
+}
+
+TEST(ArithOps, ArithmeticAndComparisonOfEachPair) {
+  const std::vector<double> ds = edge_doubles();
+  const std::vector<int64_t> is = edge_ints();
+  for (double x : ds) {
+    for (double y : ds) binary_ops("", x, y);
+    for (int64_t k : is) {
+      binary_ops("", x, k);
+      binary_ops("", k, x);
+    }
+  }
+  for (int64_t j : is)
+    for (int64_t k : is) binary_ops("", j, k);
+}
+
+TEST(ArithOps, SignsPowersAndMathFunctions) {
+  using F1 = MathFn;
+  const F1 fns[] = {F1::Exp,   F1::Expm1,  F1::Log,   F1::Log2,    F1::Log10,  F1::Log1p, F1::Sqrt,
+                    F1::Sin,   F1::Cos,    F1::Tan,   F1::Asin,    F1::Acos,   F1::Atan,  F1::Sinh,
+                    F1::Cosh,  F1::Tanh,   F1::Asinh, F1::Acosh,   F1::Atanh,  F1::Erf,   F1::Erfc,
+                    F1::Gamma, F1::Lgamma, F1::Fabs,  F1::Radians, F1::Degrees};
+  const std::vector<double> ds = edge_doubles();
+  for (double x : ds) {
+    const PyValue v = F(x);
+    const std::string w = "(" + text(v) + ")";
+    expect_same_op(
+        "neg" + w, [&](DoubleArith& d) { return d.neg(x); }, [&] { return ValueArith::neg(v); });
+    expect_same_op(
+        "abs" + w, [&](DoubleArith& d) { return d.abs(x); }, [&] { return ValueArith::abs(v); });
+    for (int64_t k : {0, 1, 2, 3, 4, -1, -2, -3, 7, 1024, -1075})
+      expect_same_op(
+          "pow" + w + " ** " + std::to_string(k), [&](DoubleArith& d) { return d.pow(x, k); },
+          [&] { return ValueArith::pow(v, k); });
+    for (F1 f : fns)
+      expect_same_op(
+          "fn " + std::to_string(static_cast<int>(f)) + w, [&](DoubleArith& d) { return d.fn(f, x); },
+          [&] { return ValueArith::fn(f, v); });
+    for (double y : ds) {
+      const PyValue u = F(y);
+      const std::string w2 = "(" + text(v) + ", " + text(u) + ")";
+      expect_same_op(
+          "atan2" + w2, [&](DoubleArith& d) { return d.atan2(x, y); }, [&] { return ValueArith::atan2(v, u); });
+      expect_same_op(
+          "hypot" + w2, [&](DoubleArith& d) { return d.hypot(x, y); }, [&] { return ValueArith::hypot(v, u); });
+    }
+  }
+  for (int64_t k : edge_ints())
+    expect_same_op(
+        "neg " + std::to_string(k), [&](DoubleArith& d) { return d.neg(k); }, [&] { return ValueArith::neg(I(k)); });
+}
+
+TEST(ArithOps, ValidatorsOfEachNumber) {
+  const std::vector<double> ds = edge_doubles();
+  for (double x : ds) {
+    const PyValue v = F(x);
+    const std::string w = "(" + text(v) + ")";
+    expect_same_op(
+        "positive" + w,
+        [&](DoubleArith& d) {
+          return d.positive("x", {x, 1.0});
+        },
+        [&] {
+          return ValueArith::positive("x", {v, F(1.0)});
+        });
+    expect_same_op(
+        "nonnegative" + w,
+        [&](DoubleArith& d) {
+          return d.nonnegative("x", {1.0, x});
+        },
+        [&] {
+          return ValueArith::nonnegative("x", {F(1.0), v});
+        });
+    expect_same_op(
+        "finite" + w, [&](DoubleArith& d) { return d.finite("x", {x}); }, [&] { return ValueArith::finite("x", {v}); });
+    expect_same_op(
+        "real_number" + w, [&](DoubleArith& d) { return d.real_number(x); },
+        [&] { return boolean(ValueArith::real_number(v)); });
+  }
+  for (bool cond : {true, false})
+    expect_same_op(
+        "require", [&](DoubleArith& d) { return d.require(cond, "no"); },
+        [&] { return ValueArith::require(cond, "no"); });
+}
+
+TEST(ArithOps, ArgumentsOfEachKind) {
+  const std::vector<PyValue> args = {F(1.5),  F(-0.0),  F(NaN), I(2),          I(INT64_MIN),
+                                     B(true), S("1.5"), NONE(), FLOATS({1.0}), PyValue::from_complex(1.0, 2.0)};
+  for (const PyValue& v : args) {
+    const std::string w = "(" + ov::py::value_repr(v) + ")";
+    // An argument answered on doubles is the runtime's own number.
+    if (const auto x = DoubleArith::num(v)) {
+      EXPECT_EQ(text(F(*x)), text(v)) << "num" << w;
+    }
+    if (const auto k = DoubleArith::whole(v)) {
+      EXPECT_EQ(text(I(*k)), text(v)) << "whole" << w;
+    }
+    const std::string_view names[] = {"linear", "1.5"};
+    expect_same_op(
+        "one_of" + w, [&](DoubleArith& d) { return d.one_of(v, names); },
+        [&] { return index(ValueArith::one_of(v, names)); });
+  }
+  EXPECT_FALSE(DoubleArith::num(I(2))) << "an int is another kind of number";
+  EXPECT_FALSE(DoubleArith::whole(B(true))) << "a bool is not read as a count";
+}
+
+// The list operations on lists of finite floats; anything else is declined by the list reader.
+TEST(ArithOps, ListsAndSums) {
+  const std::vector<std::vector<double>> lists = {{},
+                                                  {1.0},
+                                                  {0.0, -0.0},
+                                                  {1e308, 1e308, -1e308},
+                                                  {0.1, 0.2, 0.3},
+                                                  {1e16, 1.0, -1e16},
+                                                  {3.0, 3.0, 3.0},
+                                                  {-5e-324, 2.5}};
+  for (const std::vector<double>& xs : lists) {
+    const PyValue v = PyValue::new_float_list(xs);
+    const std::string w = "(" + ov::py::value_repr(v) + ")";
+    DoubleArith reader;
+    const auto span = reader.list(v);
+    ASSERT_TRUE(span.has_value()) << w;
+    expect_same_op(
+        "len" + w, [&](DoubleArith& d) { return d.len(*span); }, [&] { return ValueArith::len(v); });
+    expect_same_op(
+        "fsum" + w, [&](DoubleArith& d) { return d.fsum(*span); }, [&] { return ValueArith::fsum(v); });
+    expect_same_op(
+        "two_distinct" + w, [&](DoubleArith& d) { return d.two_distinct(*span); },
+        [&] { return boolean(ValueArith::two_distinct(v)); });
+    for (int64_t i : {0, 1, 2, -1, -3, 5, -6}) {
+      expect_same_op(
+          "at" + w + std::to_string(i), [&](DoubleArith& d) { return d.at(*span, i); },
+          [&] { return ValueArith::at(v, i); });
+      DoubleArith d;
+      const auto tail = d.slice_from(*span, i);
+      const PyResult general = ValueArith::slice_from(v, i);
+      ASSERT_TRUE(tail && general) << "slice" << w << i;
+      EXPECT_EQ(ov::py::value_repr(PyValue::new_float_list(std::vector<double>(tail->begin(), tail->end()))),
+                ov::py::value_repr(*general))
+          << "slice" << w << i;
+    }
+  }
+  for (const PyValue& v : {LIST({F(1.0), I(2)}), FLOATS({1.0, INF}), FLOATS({NaN}), TUPLE({F(1.0)}), F(1.0)}) {
+    DoubleArith d;
+    EXPECT_FALSE(d.list(v)) << ov::py::value_repr(v);
+  }
+}
+
+// The shared series helpers, a body each over the arithmetic, on profiles that pass and fail
+// each check.
+TEST(ArithOps, SeriesHelpers) {
+  const std::vector<std::pair<std::vector<double>, std::vector<double>>> profiles = {
+      {{0, 1, 2, 4}, {10, 6, 3.5, 1.2}},
+      {{0, 1}, {1, 1}},
+      {{0}, {1}},
+      {{0, 1, 1}, {3, 2, 1}},
+      {{0, 1, 2}, {3, -1e-300, 1}},
+      {{0, 1, 2}, {3, 0, 1}},
+      {{2, 2, 2}, {3, 2, 1}},
+      {{-1e308, 1e308}, {1, 1}},
+      {{0, 1e308}, {1e300, 1e300}},
+      {{0, 1, 2}, {1, 2}},
+  };
+  for (const auto& [t, c] : profiles) {
+    const PyValue vt = PyValue::new_float_list(t), vc = PyValue::new_float_list(c);
+    const std::string w = "(" + ov::py::value_repr(vt) + ", " + ov::py::value_repr(vc) + ")";
+    expect_same_op(
+        "conc_time_check" + w,
+        [&](DoubleArith& d) -> DoubleArith::Result<double> {
+          const auto ts = OV_TRY(d.list(vt));
+          const auto cs = OV_TRY(d.list(vc));
+          return conc_time_check(d, ts, cs, "profile");
+        },
+        [&] {
+          ValueArith a;
+          return conc_time_check(a, vt, vc, "profile");
+        });
+    for (const bool slope : {true, false}) {
+      expect_same_op(
+          std::string(slope ? "slope" : "intercept") + " of loglinear_fit" + w,
+          [&](DoubleArith& d) -> DoubleArith::Result<double> {
+            const auto ts = OV_TRY(d.list(vt));
+            const auto cs = OV_TRY(d.list(vc));
+            const auto line = OV_TRY(loglinear_fit(d, ts, cs, "y"));
+            return slope ? line.first : line.second;
+          },
+          [&]() -> PyResult {
+            ValueArith a;
+            const auto line = OV_TRY(loglinear_fit(a, vt, vc, "y"));
+            return slope ? line.first : line.second;
+          });
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bms
