@@ -3,6 +3,7 @@
 #include "bms/procedures/arith.h"
 
 #include <bit>
+#include <new>
 
 #include "ov/py/compare.h"
 
@@ -24,10 +25,10 @@ ValueArith::Result<int64_t> ValueArith::one_of(const PyValue& v, std::span<const
 
 DoubleArith::Result<std::span<const double>> DoubleArith::list(const PyValue& v) {
   OV_ASSERT(lists_used_ < LISTS);
-  FiniteFloats& kept = lists_[lists_used_];
-  if (!kept.read(v)) return decline();
+  FiniteFloats* kept = new (lists_[lists_used_].bytes) FiniteFloats();
   ++lists_used_;
-  return kept.items();
+  if (!kept->read(v)) return decline();
+  return kept->items();
 }
 
 PyResult finish_outputs(std::span<const std::string_view> keys, std::span<PyValue> values) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -213,6 +214,10 @@ class DoubleArith {
   using Mixed = std::conditional_t<std::same_as<X, int64_t> && std::same_as<Y, int64_t>, int64_t, double>;
 
   DoubleArith() = default;
+  // The lists read so far are the only ones made: a body without lists makes and ends none.
+  ~DoubleArith() {
+    for (size_t i = 0; i < lists_used_; ++i) kept_list(i).~FiniteFloats();
+  }
   DoubleArith(const DoubleArith&) = delete;
   DoubleArith& operator=(const DoubleArith&) = delete;
 
@@ -434,7 +439,11 @@ class DoubleArith {
 
   static constexpr size_t LISTS = 4;
   uint64_t steps_ = 0;
-  std::array<FiniteFloats, LISTS> lists_;
+  FiniteFloats& kept_list(size_t i) { return *std::launder(reinterpret_cast<FiniteFloats*>(lists_[i].bytes)); }
+  struct ListPlace {
+    alignas(FiniteFloats) std::byte bytes[sizeof(FiniteFloats)];
+  };
+  std::array<ListPlace, LISTS> lists_;  // the first lists_used_ hold a FiniteFloats
   size_t lists_used_ = 0;
 };
 

@@ -156,36 +156,17 @@ GammaResult lgamma_remembered(double x) {
   return slot;
 }
 
-// A function that answers a float, on a binary64 argument: the value, or the failure that the
-// module reports instead.
-std::expected<double, MathFailure> real_fn(Fn fn, double v) {
-  // exp, expm1, sinh and cosh: a NaN or an infinity from a finite argument is the failure.
-  auto checked = [v](double r) -> std::expected<double, MathFailure> {
-    if (std::isfinite(v)) {
-      if (std::isnan(r)) return std::unexpected(MathFailure::Domain);
-      if (std::isinf(r)) return std::unexpected(MathFailure::Overflow);
-    }
-    return r;
-  };
+}  // namespace
+
+std::expected<double, MathFailure> math_fn_f64_rest(MathFn fn, double v) {
   const auto domain = std::unexpected(MathFailure::Domain);
   switch (fn) {
-    case Fn::Exp: return checked(f64_exp(v));
-    case Fn::Expm1: return checked(f64_expm1(v));
-    case Fn::Log:
-      if (v <= 0) return domain;
-      return f64_log(v);
     case Fn::Log2:
       if (v <= 0) return domain;
       return f64_log2(v);
-    case Fn::Log10:
-      if (v <= 0) return domain;
-      return f64_log10(v);
     case Fn::Log1p:
       if (v <= -1) return domain;
       return f64_log1p(v);
-    case Fn::Sqrt:
-      if (v < 0) return domain;
-      return std::sqrt(v);
     case Fn::Sin:
     case Fn::Cos:
     case Fn::Tan:
@@ -196,8 +177,8 @@ std::expected<double, MathFailure> real_fn(Fn fn, double v) {
       if (!(std::fabs(v) <= 1)) return domain;  // NaN included
       return fn == Fn::Asin ? std::asin(v) : std::acos(v);
     case Fn::Atan: return std::atan(v);
-    case Fn::Sinh: return checked(f64_sinh(v));
-    case Fn::Cosh: return checked(f64_cosh(v));
+    case Fn::Sinh: return finite_or_failure(v, f64_sinh(v));
+    case Fn::Cosh: return finite_or_failure(v, f64_cosh(v));
     case Fn::Tanh: return f64_tanh(v);
     case Fn::Asinh: return std::asinh(v);
     case Fn::Acosh:
@@ -222,6 +203,8 @@ std::expected<double, MathFailure> real_fn(Fn fn, double v) {
   py::internal_failure("a math function that does not answer a float");
 }
 
+namespace {
+
 PyResult apply(Fn fn, const PyValue& x, double v) {
   switch (fn) {
     case Fn::Floor:
@@ -236,7 +219,7 @@ PyResult apply(Fn fn, const PyValue& x, double v) {
     case Fn::Isfinite: return PyValue::from_bool(std::isfinite(v));
     default: break;
   }
-  std::expected<double, MathFailure> r = real_fn(fn, v);
+  std::expected<double, MathFailure> r = math_fn_f64(fn, v);
   if (r) return PyValue::from_float(*r);
   if (r.error() == MathFailure::Domain) return domain_error();
   return py::overflow_error();
@@ -244,7 +227,6 @@ PyResult apply(Fn fn, const PyValue& x, double v) {
 
 }  // namespace
 
-std::expected<double, MathFailure> math_fn_f64(MathFn fn, double v) { return real_fn(fn, v); }
 
 PyResult math_fn(MathFn fn, const PyValue& x) {
   if (x.is(Tag::Float)) return apply(fn, x, x.as_float());

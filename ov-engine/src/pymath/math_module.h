@@ -2,11 +2,13 @@
 // and the Lanczos Gamma function and its logarithm that the multi-precision code also calls.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <string_view>
 
 #include "ov/py/value.h"
+#include "ov/pymath/f64.h"
 
 namespace ov::pymath {
 
@@ -37,9 +39,38 @@ py::PyResult math_fn(MathFn fn, const py::PyValue& x);
 // How a math function fails: "math domain error" (Value) or Overflow.
 enum class MathFailure : uint8_t { Domain, Overflow };
 
+// r = f(v) for exp, expm1, sinh and cosh: a NaN or an infinity from a finite v is the failure.
+inline std::expected<double, MathFailure> finite_or_failure(double v, double r) {
+  if (std::isfinite(v)) [[likely]] {
+    if (std::isnan(r)) return std::unexpected(MathFailure::Domain);
+    if (std::isinf(r)) return std::unexpected(MathFailure::Overflow);
+  }
+  return r;
+}
+
+// math_fn_f64 for the functions it does not answer inline.
+std::expected<double, MathFailure> math_fn_f64_rest(MathFn fn, double v);
+
 // math_fn of a float for the functions that answer a float (not floor, ceil, trunc and the
-// tests): the same value, or the failure math_fn reports instead. For binary64 fast paths.
-std::expected<double, MathFailure> math_fn_f64(MathFn fn, double v);
+// tests): the same value, or the failure math_fn reports instead. math_fn answers through it,
+// and so do the procedures on doubles; the functions they call most are inline, so that a call
+// with a constant `fn` is the kernel's call alone.
+inline std::expected<double, MathFailure> math_fn_f64(MathFn fn, double v) {
+  switch (fn) {
+    case MathFn::Exp: return finite_or_failure(v, f64_exp(v));
+    case MathFn::Expm1: return finite_or_failure(v, f64_expm1(v));
+    case MathFn::Log:
+      if (v <= 0) return std::unexpected(MathFailure::Domain);
+      return f64_log(v);
+    case MathFn::Log10:
+      if (v <= 0) return std::unexpected(MathFailure::Domain);
+      return f64_log10(v);
+    case MathFn::Sqrt:
+      if (v < 0) return std::unexpected(MathFailure::Domain);
+      return std::sqrt(v);
+    default: return math_fn_f64_rest(fn, v);
+  }
+}
 inline py::PyResult math_exp(const py::PyValue& x) { return math_fn(MathFn::Exp, x); }
 inline py::PyResult math_expm1(const py::PyValue& x) { return math_fn(MathFn::Expm1, x); }
 inline py::PyResult math_log(const py::PyValue& x) { return math_fn(MathFn::Log, x); }
