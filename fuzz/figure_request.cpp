@@ -8,106 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "figures/every_kind_pack.h"
 #include "ov/figures/planner.h"
 #include "ov/json/json.h"
 
-namespace {
-
-constexpr std::string_view DEFINITION = R"json({
-  "kinds": {
-    "mass": {"dim": ["1", "0", "0", "0", "0", "0", "0", "0"], "unit": "kg"},
-    "length": {"dim": ["0", "1", "0", "0", "0", "0", "0", "0"], "unit": "m"}
-  },
-  "relations": [],
-  "procedures": [
-    {"key": "bmed_bmi", "name": "Body mass index", "method": "BMI = m/h^2", "primary": "BMI", "native": true,
-     "inputs": [{"symbol": "m", "kind": "mass", "meaning": "body mass", "min": 1, "max": 700},
-                {"symbol": "h", "kind": "length", "meaning": "height"},
-                {"symbol": "n", "type": "integer", "required": false},
-                {"symbol": "xs", "type": "vector", "required": false},
-                {"symbol": "note", "type": "text", "required": false},
-                {"symbol": "sex", "type": "choice", "choices": ["female", "male"], "required": false},
-                {"symbol": "g", "type": "edges", "required": false},
-                {"symbol": "note2", "type": "text", "required": false},
-                {"symbol": "X", "type": "matrix", "required": false},
-                {"symbol": "w", "type": "vector", "required": false}],
-     "outputs": [{"symbol": "BMI", "kind": "number", "meaning": "body mass index"},
-                 {"symbol": "class", "kind": "number", "meaning": "class"},
-                 {"symbol": "list", "kind": "number", "meaning": "list"},
-                 {"symbol": "map", "kind": "number", "meaning": "named values"},
-                 {"symbol": "z", "kind": "number", "meaning": "root"},
-                 {"symbol": "M", "kind": "number", "meaning": "matrix"},
-                 {"symbol": "coded", "kind": "number", "meaning": "coded note"},
-                 {"symbol": "holds", "kind": "number", "meaning": "truth"},
-                 {"symbol": "edges", "kind": "number", "meaning": "edges of the graph"}],
-     "structured_example": "solve('bmed_bmi', m='70 kg', h='1.75 m')"}
-  ]
-})json";
-
-double number_or(const ov::engine::ArgMap& args, const char* name, double fallback) {
-  auto it = args.find(name);
-  if (it == args.end()) return fallback;
-  if (const auto* n = std::get_if<ov::engine::InputArg::Number>(&it->second.value)) return n->value;
-  if (const auto* i = std::get_if<ov::engine::InputArg::Integer>(&it->second.value)) return static_cast<double>(i->value);
-  return fallback;
-}
-
-std::string text_or(const ov::engine::ArgMap& args, const char* name) {
-  auto it = args.find(name);
-  if (it == args.end()) return std::string();
-  const auto* t = std::get_if<ov::engine::InputArg::Text>(&it->second.value);
-  return t ? t->value : std::string();
-}
-
-const ov::engine::Pack& test_pack() {
-  static const ov::engine::Pack pack = [] {
-    auto loaded = ov::engine::load_pack_text(DEFINITION);
-    if (!loaded) std::abort();
-    ov::engine::Pack p = std::move(*loaded);
-    p.dispatcher = [](std::string_view, const ov::engine::ArgMap& args) {
-      using V = ov::json::Value;
-      const double m = number_or(args, "m", 1), h = number_or(args, "h", 1), n = number_or(args, "n", 1);
-      const double bmi = m / (h * h);
-      V::Array list{V::from_f64(bmi), V::from_f64(bmi * n), V::from_f64(n)};
-      V::Object map;
-      map.emplace_back("a", V::from_f64(m));
-      map.emplace_back("b", V::from_f64(h));
-      V::Object z;
-      z.emplace_back("re", V::from_f64(h));
-      z.emplace_back("im", V::from_f64(n - h));
-      // The other answers follow the text, matrix and edge inputs, so every figure kind can apply.
-      std::string note = text_or(args, "note") + text_or(args, "note2");
-      for (char& c : note)
-        if (c >= 'a' && c <= 'y') ++c;
-      V::Array rows, edges;
-      if (auto it = args.find("X"); it != args.end())
-        for (const auto& row : std::get<ov::engine::InputArg::Matrix>(it->second.value).rows) {
-          if (rows.size() == 50) break;
-          V::Array r;
-          for (size_t j = 0; j < row.size() && j < 50; ++j) r.push_back(V::from_f64(row[j] * bmi));
-          rows.push_back(V::from_array(std::move(r)));
-        }
-      if (auto it = args.find("g"); it != args.end())
-        for (const auto& e : std::get<ov::engine::InputArg::Edges>(it->second.value).edges)
-          if (edges.size() < 80) edges.push_back(V::from_array({V::from_string(e.to), V::from_string(e.from)}));
-      return ov::engine::ProcedureOutcome::done(
-          {{"BMI", V::from_f64(bmi)}, {"class", V::from_string(bmi > 25 ? "high" : "low")},
-           {"list", V::from_array(std::move(list))}, {"map", V::from_object(std::move(map))},
-           {"z", V::from_object(std::move(z))}, {"M", V::from_array(std::move(rows))},
-           {"coded", V::from_string(note)}, {"holds", V::from_bool(note.size() % 2 == 0)},
-           {"edges", V::from_array(std::move(edges))}},
-          0.0);
-    };
-    return p;
-  }();
-  return pack;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view request(reinterpret_cast<const char*>(data), size);
-  const std::string answer = ov::figures::compute_figures_json(test_pack(), request);
+  const std::string answer = ov::figures::compute_figures_json(ov::figures::testing::every_kind_pack(), request);
   auto read = ov::json::read(answer);
   if (!read || !read->is_array() || read->as_array().size() > 4) std::abort();
   for (const ov::json::Value& f : read->as_array())
@@ -115,5 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const ov::json::Value* v = f.find(member);
       if (v == nullptr || !v->is_string()) std::abort();
     }
+  // No figure writes a position that is not finite.
+  for (const ov::json::Value& f : read->as_array())
+    if (!ov::figures::testing::non_finite_attribute(f.find("svg")->as_string()).empty()) std::abort();
   return 0;
 }

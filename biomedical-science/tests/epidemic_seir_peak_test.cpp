@@ -82,5 +82,27 @@ TEST(EpidemicSeirPeak, RefusalsInOrder) {
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(run(cases[i]), cases[i].expected) << i;
 }
 
+// Where the integrator's steps stall or run out before the peak, the refusal says so and names
+// the rates; it does not claim that the infection never rises.
+TEST(EpidemicSeirPeak, TooStiffToFollowIsNotNeverRises) {
+  const double D = 86400.0;
+  const std::string cannot_follow =
+      "refused: the integration could not follow this epidemic to its peak (the rates beta, sigma and gamma differ "
+      "by too many orders of magnitude)";
+  const std::vector<Case> cases = {
+      // beta 500 per day: s falls to a subnormal, the tail bound makes the step zero.
+      {{F(500.0 / D), F(0.2 / D), F(0.1 / D), F(0.99), F(0.008), F(0.002)}, cannot_follow},
+      // sigma 5 per second against gamma near 1e-6 per second: 200000 steps cover a few minutes.
+      {{F(BETA), F(5.0), F(GAMMA), F(0.99), F(0.008), F(0.002)}, cannot_follow},
+      // A subnormal start fraction makes the very first step zero; 1e-300 still starts.
+      {{F(BETA), F(SIGMA), F(GAMMA), F(0.99), F(5e-324), F(0.002)},
+       "refused: the integration could not follow this epidemic to its peak (e0 and i0 must each be 0 or at least "
+       "1e-300)"},
+      {{F(BETA), F(SIGMA), F(GAMMA), F(0.99), F(0.008), F(1e-300)},
+       "{'t_peak': 3375681.28354, 'i_max': 0.30501851927, 's_at_peak': 0.1224156078, 'e_at_peak': 0.152509259635}"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(run(cases[i]), cases[i].expected) << i;
+}
+
 }  // namespace
 }  // namespace bms

@@ -185,6 +185,13 @@ TEST(Explanations, TheBodyMassIndexReadsItsNumbers) {
 // machine.
 constexpr std::string_view FIXED_BUDGET = R"(,"budget":120,"ms":1)";
 
+// The first spelling of a number that is not finite in an SVG document, or an empty text.
+std::string non_finite_text(std::string_view svg) {
+  for (std::string_view bad : {"=\"nan", "=\"-nan", ",nan", "Mnan", "Lnan", ">nan<", "=\"inf", "=\"-inf", ",inf", ",-inf"})
+    if (svg.find(bad) != std::string_view::npos) return std::string(bad);
+  return std::string();
+}
+
 std::vector<Value> figures_of(std::string_view key, const Value& cap) {
   const std::string request = request_of(key, example_of(key, cap), FIXED_BUDGET);
   ov::engine::compute_json(bundled_model(), request);
@@ -212,8 +219,7 @@ TEST(WorkedExampleFigures, EveryCapabilityGetsItsFigures) {
       const std::string& svg = f.find("svg")->as_string();
       EXPECT_TRUE(svg.starts_with("<svg class=\"ovp\" viewBox=\"0 0 520 340\"")) << svg.substr(0, 80);
       EXPECT_TRUE(svg.ends_with("</svg>"));
-      for (std::string_view bad : {"=\"nan", "=\"-nan", ",nan", "Mnan", "Lnan", ">nan<", "=\"inf", "=\"-inf", ",inf", ",-inf"})
-        EXPECT_EQ(svg.find(bad), std::string::npos) << bad << " in " << f.find("title")->as_string();
+      EXPECT_EQ(non_finite_text(svg), "") << f.find("title")->as_string();
       EXPECT_TRUE(f.find("caption")->as_string().ends_with(".")) << f.find("caption")->as_string();
     }
   }
@@ -249,6 +255,25 @@ TEST(WorkedExampleFigures, TheFirstBodyMassIndexFigure) {
   EXPECT_TRUE(caption.starts_with("Body mass index in kg/m^2 as h runs from ")) << caption;
   EXPECT_NE(caption.find(" Marked: your h = 1.75 m gives BMI = 22.86."), std::string::npos) << caption;
   EXPECT_TRUE(caption.ends_with(" Your inputs: m = 70 kg, h = 1.75 m.")) << caption;
+}
+
+// A fixed point whose trace and determinant lie near the largest double: its answers are drawn on
+// a scale that holds them, never with positions that are not numbers.
+TEST(WorkedExampleFigures, AnswersNearTheLargestDoubleAreDrawnOnAFiniteScale) {
+  for (const char* eps : {"1.7e308", "1e308"})
+    for (std::string_view limits : {std::string_view(FIXED_BUDGET), std::string_view(R"(,"budget":0,"ms":1)")}) {
+      const std::string request = std::string(R"({"key":"bmed_fitzhugh_nagumo_fixed_point","inputs":{"a":"5e-324",)") +
+                                  R"("b":"0.8","eps":")" + eps + R"(","I":"0"})" + std::string(limits) + "}";
+      SCOPED_TRACE(request);
+      const Value solved = parse(ov::engine::compute_json(bundled_model(), request));
+      ASSERT_EQ(solved.find("outcome")->as_string(), "SOLVED");
+      const Value figures = parse(ov::figures::compute_figures_json(bundled_model(), request, [] {
+        return ov::figures::TimePoint{};
+      }));
+      ASSERT_GE(figures.as_array().size(), 1u);
+      for (const Value& f : figures.as_array())
+        EXPECT_EQ(non_finite_text(f.find("svg")->as_string()), "") << f.find("title")->as_string();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Small constructors of runtime values, a bit-exact double comparison and file reading shared by
-// the engine's tests.
+// Small constructors of runtime values, a bit-exact double comparison, the test data folder and
+// file reading shared by the engine's tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +66,23 @@ inline ::testing::AssertionResult same_double(double expected, double actual) {
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "expected " << expected << " (sign " << std::signbit(expected)
                                        << "), got " << actual << " (sign " << std::signbit(actual) << ")";
+}
+
+// The path of a file of the test data folder: OV_TEST_DATA (ctest sets it), else tests/data below
+// the working directory. Without such a folder the program stops with a message that says how to
+// run it, rather than testing against missing data.
+inline std::string test_data_path(const std::string& relative) {
+  const char* env = std::getenv("OV_TEST_DATA");
+  const std::string root = env && *env ? env : "tests/data";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) {
+    std::fprintf(stderr,
+                 "ov-engine-tests: no test data folder at '%s': run the tests with ctest, or set OV_TEST_DATA to "
+                 "the folder ov-engine/tests/data\n",
+                 root.c_str());
+    std::exit(2);
+  }
+  return root + "/" + relative;
 }
 
 // The whole content of a file; empty when it cannot be read.

@@ -75,6 +75,7 @@
 #include "ov/engine/coerce.h"
 #include "ov/engine/border.h"
 #include "ov/pymath/math_module.h"
+#include "ov/text/fill.h"
 
 namespace bms {
 
@@ -347,7 +348,7 @@ ov::engine::ProcedureOutcome dispatch_entry(const ProcedureEntry& entry_ref, con
     // The math module's own words tell the user nothing to change: name the answer instead.
     if (const ov::engine::Procedure* p = ov::engine::find_procedure(bundled_model().procedures, entry->key))
       return ov::engine::ProcedureOutcome::refused(
-          ov::engine::fill(MSG_NO_REAL_VALUE, {p->primary}));
+          ov::text::fill(MSG_NO_REAL_VALUE, p->primary));
   }
   return check_run(std::move(first), args, *entry);
 }

@@ -6,6 +6,7 @@
 #include "ov/engine/compute.h"
 #include "ov/engine/solve.h"
 #include "ov/py/error.h"
+#include "ov/text/fill.h"
 
 namespace ov::ask {
 
@@ -84,14 +85,13 @@ Value build_answer(const engine::Pack& pack, const CandidateReading& r, std::str
   if (!r.complete()) {
     std::vector<std::string> parts;
     if (!r.needs.empty()) parts.push_back("it needs: " + joined(r.needs, ", "));
-    if (r.unread != 0) parts.push_back(engine::fill("{} stated value(s) could not be placed", {std::to_string(r.unread)}));
+    if (r.unread != 0) parts.push_back(text::fill("{} stated value(s) could not be placed", std::to_string(r.unread)));
     parts.insert(parts.end(), r.doubts.begin(), r.doubts.end());
     result.push_member("outcome", Value::from_string(std::string(engine::outcome_code_name(engine::NEEDS_INPUT))));
     result.push_member("needs", text_array(r.needs));
     result.push_member("message",
-                       Value::from_string(engine::fill("This looks like {}, but the question could not be read "
-                                                       "completely ({}). Check the inputs and solve it from the form.",
-                                                       {name, joined(parts, "; ")})));
+                       Value::from_string(text::fill("This looks like {}, but the question could not be read "
+                                                       "completely ({}). Check the inputs and solve it from the form.", name, joined(parts, "; "))));
     return result;
   }
   engine::Outcome outcome =

@@ -15,6 +15,7 @@
 #include "ov/ask/reader_words.h"
 #include "ov/ask/words.h"
 #include "ov/engine/coerce.h"
+#include "ov/text/fill.h"
 #include "ov/text/unicode.h"
 
 namespace ov::ask {
@@ -171,7 +172,7 @@ struct Binder {
                    (next.token_kind == TokenKind::Word && next.lower_text == "and");
         }
         if (!single) {
-          doubt(engine::fill(DOUBT_EXPRESSION, {in->symbol}));
+          doubt(text::fill(DOUBT_EXPRESSION, in->symbol));
           continue;
         }
         value = InputValue::str(v.raw_text);
@@ -180,14 +181,14 @@ struct Binder {
         std::optional<UnitReading> unit = read_unit_after(tokens, i + 2);
         if (const engine::Kind* kind = physical_kind(pack, *in)) {
           if (!unit || unit->unit.dims != kind->dim) {
-            doubt(engine::fill(DOUBT_NEEDS_UNIT, {in->symbol}));
+            doubt(text::fill(DOUBT_NEEDS_UNIT, in->symbol));
             continue;
           }
           value = InputValue::str(v.raw_text + " " + unit->unit_text);
           for (size_t k = 1; k <= unit->unit_tokens; ++k) used[i + 2 + k] = true;
         } else {
           if (unit && !all_zero(unit->unit.dims)) {
-            doubt(engine::fill(DOUBT_PURE_NUMBER, {in->symbol}));
+            doubt(text::fill(DOUBT_PURE_NUMBER, in->symbol));
             continue;
           }
           double x = v.number_value;
@@ -205,7 +206,7 @@ struct Binder {
       } else {
         continue;
       }
-      if (bound.contains(in->symbol)) doubt(engine::fill(DOUBT_TWICE, {in->symbol}));
+      if (bound.contains(in->symbol)) doubt(text::fill(DOUBT_TWICE, in->symbol));
       place(in->symbol, std::move(*value));
       used[i] = used[i + 1] = used[i + 2] = true;
     }
@@ -365,7 +366,7 @@ struct Binder {
       const float own = context_score(n.context, input_sets[column], index.word_weights);
       for (const WordSet& set : result_sets)
         if (context_score(n.context, set, index.word_weights) > own) {
-          doubt(engine::fill(DOUBT_RESULT_WORDS, {tokens[n.position].raw_text, inputs[column]->symbol}));
+          doubt(text::fill(DOUBT_RESULT_WORDS, tokens[n.position].raw_text, inputs[column]->symbol));
           break;
         }
     }
@@ -418,7 +419,7 @@ struct Binder {
           found.push_back(&choice);
       }
       if (found.size() == 1) place(in.symbol, InputValue::str(*found[0]));
-      else if (found.size() >= 2) doubt(engine::fill(DOUBT_SEVERAL_CHOICES, {in.symbol}));
+      else if (found.size() >= 2) doubt(text::fill(DOUBT_SEVERAL_CHOICES, in.symbol));
     }
   }
 
@@ -433,7 +434,7 @@ struct Binder {
         for (const std::string& w : content_words(in.meaning)) {
           if (in_list(LIST_NOUNS, w)) continue;
           if (question_set.contains(w) && weight_of(w) >= threshold) {
-            doubt(engine::fill(DOUBT_OPTIONAL, {w, in.symbol}));
+            doubt(text::fill(DOUBT_OPTIONAL, w, in.symbol));
             break;
           }
         }
@@ -462,7 +463,7 @@ struct Binder {
       for (const std::string& piece : split_pieces(head[h], '-'))
         if (char_length(piece) >= 3 && !is_stop_word(piece) && !in_list(LIST_NOUNS, piece) &&
             !question_set.contains(piece)) {
-          doubt(engine::fill(DOUBT_UNSAID_QUALIFIER, {piece}));
+          doubt(text::fill(DOUBT_UNSAID_QUALIFIER, piece));
           return;
         }
   }
@@ -486,7 +487,7 @@ struct Binder {
       if (!is_capital_word(t, true)) continue;
       std::string w = normalize_word(t.lower_text);
       if (index.word_weights.contains(w) && !has_word(position, w)) {
-        doubt(engine::fill(DOUBT_NOT_MENTIONED, {w}));
+        doubt(text::fill(DOUBT_NOT_MENTIONED, w));
         return;
       }
     }
@@ -502,13 +503,13 @@ struct Binder {
                              ? !has_word(position, piece)
                              : weight_of(piece) >= threshold && !has_word(position, piece);
           if (flagged) {
-            doubt(engine::fill(DOUBT_NOT_MENTIONED, {piece}));
+            doubt(text::fill(DOUBT_NOT_MENTIONED, piece));
             return;
           }
         }
       } else if (t.token_kind == TokenKind::Symbol &&
                  (t.raw_text == "/" || t.raw_text == "+" || t.raw_text == "*" || t.raw_text == "|")) {
-        doubt(engine::fill(DOUBT_NOT_MENTIONED, {t.raw_text}));
+        doubt(text::fill(DOUBT_NOT_MENTIONED, t.raw_text));
         return;
       }
     }
@@ -545,7 +546,7 @@ struct Binder {
       std::sort(missing.begin(), missing.end());
       bool said = std::any_of(missing.begin(), missing.end(), [&](const std::string& w) { return question_set.contains(w); });
       if (!said) {
-        doubt(engine::fill(DOUBT_SIBLING, {missing.front(), other->name}));
+        doubt(text::fill(DOUBT_SIBLING, missing.front(), other->name));
         return;
       }
     }
@@ -583,7 +584,7 @@ struct Binder {
       reading.bonus = static_cast<float>(n) + (*reading.target == procedure.primary ? 1.5f : 0.0f);
       for (const InputSpec& in : procedure.inputs)
         if (shared(asked_set, input_words(in)) > n) {
-          doubt(engine::fill(DOUBT_ASKED_INPUT, {in.symbol}));
+          doubt(text::fill(DOUBT_ASKED_INPUT, in.symbol));
           break;
         }
     }
@@ -604,7 +605,7 @@ struct Binder {
       std::string w = normalize_word(h);
       if (is_stop_word(w) || in_list(LIST_NOUNS, w)) continue;
       if (char_length(w) < 3) {
-        doubt(engine::fill(DOUBT_ASKED_SYMBOL, {w}));
+        doubt(text::fill(DOUBT_ASKED_SYMBOL, w));
         break;
       }
       bool passes;
@@ -620,7 +621,7 @@ struct Binder {
         passes = !against || capability_set.contains(w);
       }
       if (!passes) {
-        doubt(engine::fill(DOUBT_ASKED_UNKNOWN, {w}));
+        doubt(text::fill(DOUBT_ASKED_UNKNOWN, w));
         break;
       }
     }
@@ -640,7 +641,7 @@ struct Binder {
       for (const std::string& piece : split_pieces(q, '-')) {
         if (is_stop_word(piece) || in_list(LIST_NOUNS, piece)) continue;
         if (!result_set.contains(piece)) {
-          doubt(engine::fill(DOUBT_QUALIFIER, {piece}));
+          doubt(text::fill(DOUBT_QUALIFIER, piece));
           return;
         }
       }

@@ -17,6 +17,7 @@
 #include "ov/engine/coerce.h"
 #include "ov/num/number_text.h"
 #include "ov/py/error.h"
+#include "ov/text/fill.h"
 
 namespace ov::ask {
 
@@ -176,7 +177,7 @@ struct Reader {
     auto note_each = [&](const std::vector<Phrase>& phrases, bool prefix) {
       for (const Phrase& p : phrases)
         if (prefix ? found_or_begun(p, question) : phrase_found(p.words, question))
-          notes.push_back(engine::fill(NOTE_NOT_READ, {p.text}));
+          notes.push_back(text::fill(NOTE_NOT_READ, p.text));
     };
     note_each(terms.unsupported, false);
     note_each(terms.sign, true);
@@ -294,7 +295,7 @@ struct Reader {
       if (!situation_tags.contains(tag)) {
         std::string words = tag;
         std::replace(words.begin(), words.end(), '_', ' ');
-        reading.doubts.push_back(engine::fill(DOUBT_SITUATION, {words}));
+        reading.doubts.push_back(text::fill(DOUBT_SITUATION, words));
       }
     if (std::any_of(r.excludes.begin(), r.excludes.end(), [&](const std::string& t) { return situation_tags.contains(t); }))
       return std::nullopt;
@@ -359,7 +360,7 @@ struct Reader {
       for (const std::string& piece : split_pieces(part, '_')) target_words.insert(normalize_word(piece));
     for (const std::string& w : leftover_words) {
       if (target_words.contains(w) || in_list(DATASET_WORDS, w)) continue;
-      reading.doubts.push_back(engine::fill(DOUBT_NOT_PART, {w, asked.desc}));
+      reading.doubts.push_back(text::fill(DOUBT_NOT_PART, w, asked.desc));
       break;
     }
 

@@ -19,6 +19,7 @@
 #include "ov/engine/coerce.h"
 #include "ov/engine/outcome.h"
 #include "ov/py/error.h"
+#include "ov/text/fill.h"
 
 namespace ov::ask {
 
@@ -257,7 +258,7 @@ Value decide_readings(const engine::Pack& pack, const QuestionIndex& index, cons
   if (readings.size() >= 2) sort_readings(readings);
   for (const std::string& w : question_words(tokens)) {
     if (!in_list(NEGATION_WORDS, w)) continue;
-    for (CandidateReading& r : readings) r.doubts.push_back(engine::fill(DOUBT_NEGATION, {w}));
+    for (CandidateReading& r : readings) r.doubts.push_back(text::fill(DOUBT_NEGATION, w));
     break;
   }
   // A complete reading of an equation beats the procedures: they compute something around it.
@@ -275,7 +276,7 @@ Value decide_readings(const engine::Pack& pack, const QuestionIndex& index, cons
 
   if (readings.empty()) {
     const std::string why = notes.empty() ? std::string() : " (" + joined(notes, "; ") + ")";
-    Value result = no_reading_result(engine::OUT_OF_SCOPE, engine::fill(MSG_OUT_OF_SCOPE, {why}));
+    Value result = no_reading_result(engine::OUT_OF_SCOPE, text::fill(MSG_OUT_OF_SCOPE, why));
     std::vector<std::string> keys;
     for (size_t i = 0; i < matches.size() && i < CLOSEST_CAPABILITIES; ++i) {
       if (matches[i].capability_index >= index.capabilities.size())
@@ -305,21 +306,21 @@ Value decide_readings(const engine::Pack& pack, const QuestionIndex& index, cons
       rival_keys.push_back(r->key);
     }
     Value result = build_answer(pack, best, "reader", alternatives_list(pack, rival_keys));
-    set_ambiguous(result, engine::fill(MSG_SEVERAL, {joined(keys, ", ")}));
+    set_ambiguous(result, text::fill(MSG_SEVERAL, joined(keys, ", ")));
     return result;
   }
   if (first.key == best.key || best.score * 1.5f > first.score)
     return build_answer(pack, best, "reader", Value::from_array({}));
   Value result = build_answer(pack, first, "reader", alternatives_list(pack, {best.key}));
-  set_ambiguous(result, engine::fill(MSG_THIS_OR_THAT, {find_capability(pack, first.key).first,
-                                                        find_capability(pack, best.key).first}));
+  set_ambiguous(result, text::fill(MSG_THIS_OR_THAT, find_capability(pack, first.key).first,
+                                                        find_capability(pack, best.key).first));
   return result;
 }
 
 Value read_question(const engine::Pack& pack, std::string_view text) {
   if (char_length(text) > MAX_QUESTION_CHARS)
     return no_reading_result(engine::INVALID_INPUT,
-                             engine::fill(MSG_TOO_MANY_CHARS, {std::to_string(MAX_QUESTION_CHARS)}));
+                             text::fill(MSG_TOO_MANY_CHARS, std::to_string(MAX_QUESTION_CHARS)));
   const TokenList tokens = tokenize_question(text);
   if (tokens.size() >= MAX_QUESTION_TOKENS)
     return no_reading_result(engine::INVALID_INPUT, std::string(MSG_TOO_MANY_TOKENS));

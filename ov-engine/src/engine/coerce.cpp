@@ -14,6 +14,7 @@
 #include "ov/num/number_text.h"
 #include "ov/py/text.h"
 #include "ov/pyre/regex.h"
+#include "ov/text/fill.h"
 #include "ov/text/unicode.h"
 
 namespace ov::engine {
@@ -23,7 +24,7 @@ namespace {
 // U+2212 MINUS SIGN, which people paste from typeset text.
 constexpr std::string_view MINUS_SIGN = "\u2212";
 
-// Messages, worded once here; "{}" marks are filled in order by fill().
+// Messages, worded once here; "{}" marks are filled in order by text::fill.
 constexpr std::string_view MSG_UNKNOWN_TYPE = "{}: unknown input type {}";
 constexpr std::string_view MSG_EXPECTED_TEXT = "{}: expected text, got {}";
 constexpr std::string_view MSG_AT_LEAST_ENTRIES = "{}: needs at least {} entries, got {}";
@@ -196,17 +197,17 @@ size_t list_item_count(const InputValue& value) {
 // The model's own count limits, then the hard bound; `count` is what the user supplied.
 std::optional<std::string> count_failure(const InputSpec& spec, uint64_t count, uint64_t hard_limit) {
   if (spec.min_length && count < *spec.min_length)
-    return fill(MSG_AT_LEAST_ENTRIES, {spec.symbol, num::decimal_text(*spec.min_length), num::decimal_text(count)});
+    return text::fill(MSG_AT_LEAST_ENTRIES, spec.symbol, num::decimal_text(*spec.min_length), num::decimal_text(count));
   if (spec.max_length && count > *spec.max_length)
-    return fill(MSG_AT_MOST_ENTRIES, {spec.symbol, num::decimal_text(*spec.max_length), num::decimal_text(count)});
-  if (count > hard_limit) return fill(MSG_AT_MOST_ENTRIES, {spec.symbol, num::decimal_text(hard_limit), num::decimal_text(count)});
+    return text::fill(MSG_AT_MOST_ENTRIES, spec.symbol, num::decimal_text(*spec.max_length), num::decimal_text(count));
+  if (count > hard_limit) return text::fill(MSG_AT_MOST_ENTRIES, spec.symbol, num::decimal_text(hard_limit), num::decimal_text(count));
   return std::nullopt;
 }
 
 std::optional<std::string> text_size_failure(const InputSpec& spec, std::string_view text,
                                              size_t limit = MAX_VALUE_TEXT_BYTES) {
   if (text.size() <= limit) return std::nullopt;
-  return fill(MSG_TOO_LONG, {spec.symbol, num::decimal_text(text.size()), num::decimal_text(limit)});
+  return text::fill(MSG_TOO_LONG, spec.symbol, num::decimal_text(text.size()), num::decimal_text(limit));
 }
 
 bool is_split_char(char32_t cp) { return cp == U' ' || cp == U',' || cp == U';' || text::is_white_space(cp); }
@@ -215,7 +216,7 @@ bool is_split_char(char32_t cp) { return cp == U' ' || cp == U',' || cp == U';' 
 
 CoerceResult coerce_text(const InputSpec& spec, const InputValue& value) {
   const auto* s = std::get_if<InputValue::Str>(&value.value);
-  if (!s) return fail(fill(MSG_EXPECTED_TEXT, {spec.symbol, value_plain_text(value)}));
+  if (!s) return fail(text::fill(MSG_EXPECTED_TEXT, spec.symbol, value_plain_text(value)));
   const uint64_t count = text::char_count(s->text);
   if (auto m = count_failure(spec, count, MAX_TEXT_CHARS)) return fail(std::move(*m));
   return InputArg{InputArg::Text{s->text}};
@@ -230,7 +231,7 @@ CoerceResult coerce_choice(const InputSpec& spec, const InputValue& value) {
     if (i) listed += ", ";
     listed += spec.choices[i];
   }
-  return fail(fill(MSG_ONE_OF, {spec.symbol, listed, value_repr_text(value)}));
+  return fail(text::fill(MSG_ONE_OF, spec.symbol, listed, value_repr_text(value)));
 }
 
 CoerceResult coerce_boolean(const InputSpec& spec, const InputValue& value) {
@@ -238,12 +239,12 @@ CoerceResult coerce_boolean(const InputSpec& spec, const InputValue& value) {
   const std::string t = text::to_lower(trim(value_plain_text(value)));
   if (t == "1" || t == "yes" || t == "true") return InputArg{InputArg::Boolean{true}};
   if (t == "0" || t == "no" || t == "false") return InputArg{InputArg::Boolean{false}};
-  return fail(fill(MSG_TRUE_OR_FALSE, {spec.symbol, value_repr_text(value)}));
+  return fail(text::fill(MSG_TRUE_OR_FALSE, spec.symbol, value_repr_text(value)));
 }
 
 CoerceResult coerce_integer(const InputSpec& spec, const InputValue& value) {
   if (const json::Value* j = json_of(value); j && j->is_bool())
-    return fail(fill(MSG_WHOLE_NUMBER, {spec.symbol, bool_text(j->as_bool())}));
+    return fail(text::fill(MSG_WHOLE_NUMBER, spec.symbol, bool_text(j->as_bool())));
 
   int64_t n = 0;
   const auto* s = std::get_if<InputValue::Str>(&value.value);
@@ -253,22 +254,22 @@ CoerceResult coerce_integer(const InputSpec& spec, const InputValue& value) {
     const char* end = begin + digits.size();
     if (begin != end && *begin == '+') ++begin;
     auto r = std::from_chars(begin, end, n);
-    if (r.ec != std::errc() || r.ptr != end) return fail(fill(MSG_WHOLE_EXACTLY, {spec.symbol, value_repr_text(value)}));
+    if (r.ec != std::errc() || r.ptr != end) return fail(text::fill(MSG_WHOLE_EXACTLY, spec.symbol, value_repr_text(value)));
   } else if (const auto* i = std::get_if<InputValue::Int>(&value.value)) {
     n = i->value;
   } else {
     auto x = entry_number(value, spec.symbol);
     if (!x) return fail(std::move(x).error());
     if (*x != std::trunc(*x) || std::fabs(*x) > EXACT_INTEGER_LIMIT)
-      return fail(fill(MSG_WHOLE_EXACTLY, {spec.symbol, value_repr_text(value)}));
+      return fail(text::fill(MSG_WHOLE_EXACTLY, spec.symbol, value_repr_text(value)));
     n = static_cast<int64_t>(*x);
   }
 
   const double as_double = static_cast<double>(n);
   if (spec.min && as_double < spec.min->value)
-    return fail(fill(MSG_AT_LEAST, {spec.symbol, spec.min->text, num::format_number(as_double, 6)}));
+    return fail(text::fill(MSG_AT_LEAST, spec.symbol, spec.min->text, num::format_number(as_double, 6)));
   if (spec.max && as_double > spec.max->value)
-    return fail(fill(MSG_AT_MOST, {spec.symbol, spec.max->text, num::format_number(as_double, 6)}));
+    return fail(text::fill(MSG_AT_MOST, spec.symbol, spec.max->text, num::format_number(as_double, 6)));
   return InputArg{InputArg::Integer{n}};
 }
 
@@ -279,7 +280,7 @@ CoerceResult coerce_vector(const InputSpec& spec, const InputValue& value) {
     for (std::string& piece : split_vector_text(s->text)) items.push_back(InputValue::str(std::move(piece)));
   } else {
     if (size_t count = list_item_count(value); count > MAX_LIST_ENTRIES)
-      return fail(fill(MSG_AT_MOST_ENTRIES, {spec.symbol, num::decimal_text(MAX_LIST_ENTRIES), num::decimal_text(count)}));
+      return fail(text::fill(MSG_AT_MOST_ENTRIES, spec.symbol, num::decimal_text(MAX_LIST_ENTRIES), num::decimal_text(count)));
     auto listed = input_list_items(value);
     if (!listed) return fail_shape();
     items = std::move(*listed);
@@ -301,7 +302,7 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& value) {
     if (auto m = text_size_failure(spec, s->text)) return fail(std::move(*m));
     std::vector<std::string> row_texts = split_matrix_rows(s->text);
     if (row_texts.size() > MAX_MATRIX_ROWS)
-      return fail(fill(MSG_AT_MOST_ROWS, {spec.symbol, num::decimal_text(MAX_MATRIX_ROWS), num::decimal_text(row_texts.size())}));
+      return fail(text::fill(MSG_AT_MOST_ROWS, spec.symbol, num::decimal_text(MAX_MATRIX_ROWS), num::decimal_text(row_texts.size())));
     for (const std::string& row_text : row_texts) {
       std::vector<InputValue> row;
       for (std::string& piece : split_vector_text(row_text)) row.push_back(InputValue::str(std::move(piece)));
@@ -309,7 +310,7 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& value) {
     }
   } else {
     if (size_t count = list_item_count(value); count > MAX_MATRIX_ROWS)
-      return fail(fill(MSG_AT_MOST_ROWS, {spec.symbol, num::decimal_text(MAX_MATRIX_ROWS), num::decimal_text(count)}));
+      return fail(text::fill(MSG_AT_MOST_ROWS, spec.symbol, num::decimal_text(MAX_MATRIX_ROWS), num::decimal_text(count)));
     auto listed = list_rows(value);
     if (!listed) return std::unexpected(std::move(listed).error());
     rows = std::move(*listed);
@@ -318,7 +319,7 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& value) {
   uint64_t cells = 0;
   for (const auto& row : rows) cells += row.size();
   if (cells > MAX_MATRIX_ENTRIES)
-    return fail(fill(MSG_AT_MOST_ENTRIES, {spec.symbol, num::decimal_text(MAX_MATRIX_ENTRIES), num::decimal_text(cells)}));
+    return fail(text::fill(MSG_AT_MOST_ENTRIES, spec.symbol, num::decimal_text(MAX_MATRIX_ENTRIES), num::decimal_text(cells)));
 
   std::vector<std::vector<double>> matrix;
   matrix.reserve(rows.size());
@@ -332,9 +333,9 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& value) {
     }
     matrix.push_back(std::move(numbers));
   }
-  if (matrix.empty() || matrix.front().empty()) return fail(fill(MSG_NOT_RECTANGULAR, {spec.symbol}));
+  if (matrix.empty() || matrix.front().empty()) return fail(text::fill(MSG_NOT_RECTANGULAR, spec.symbol));
   for (const auto& row : matrix)
-    if (row.size() != matrix.front().size()) return fail(fill(MSG_NOT_RECTANGULAR, {spec.symbol}));
+    if (row.size() != matrix.front().size()) return fail(text::fill(MSG_NOT_RECTANGULAR, spec.symbol));
   return InputArg{InputArg::Matrix{std::move(matrix)}};
 }
 
@@ -355,7 +356,7 @@ std::expected<EdgeRows, CoerceError> edge_rows_from_text(const InputSpec& spec, 
   for (const py::PyValue& piece : parts)
     if (!trim(piece.str()).empty()) ++count;
   if (count > MAX_EDGES)
-    return fail(fill(MSG_AT_MOST_ENTRIES, {spec.symbol, num::decimal_text(MAX_EDGES), num::decimal_text(count)}));
+    return fail(text::fill(MSG_AT_MOST_ENTRIES, spec.symbol, num::decimal_text(MAX_EDGES), num::decimal_text(count)));
 
   EdgeRows rows;
   rows.reserve(count);
@@ -368,7 +369,7 @@ std::expected<EdgeRows, CoerceError> edge_rows_from_text(const InputSpec& spec, 
       m = pyre::re_match(pyre::as_pattern(*space_form), "fullmatch", piece, 0);
       if (!m) return fail_shape();
     }
-    if (m->is_none()) return fail(fill(MSG_CANNOT_READ_EDGE, {spec.symbol, py::str_repr(trimmed)}));
+    if (m->is_none()) return fail(text::fill(MSG_CANNOT_READ_EDGE, spec.symbol, py::str_repr(trimmed)));
     const pyre::ReMatch& match = pyre::as_match(*m);
     const std::string_view subject = match.subject_text();
     std::vector<InputValue> row;
@@ -390,7 +391,7 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& value) {
     rows = std::move(*read);
   } else {
     if (size_t count = list_item_count(value); count > MAX_EDGES)
-      return fail(fill(MSG_AT_MOST_ENTRIES, {spec.symbol, num::decimal_text(MAX_EDGES), num::decimal_text(count)}));
+      return fail(text::fill(MSG_AT_MOST_ENTRIES, spec.symbol, num::decimal_text(MAX_EDGES), num::decimal_text(count)));
     auto listed = list_rows(value);
     if (!listed) return std::unexpected(std::move(listed).error());
     rows = std::move(*listed);
@@ -400,9 +401,9 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& value) {
   edges.reserve(rows.size());
   size_t weighted = 0;
   for (const auto& row : rows) {
-    if (row.size() != 2 && row.size() != 3) return fail(fill(MSG_EDGE_SHAPE, {spec.symbol, value_list_text(row)}));
+    if (row.size() != 2 && row.size() != 3) return fail(text::fill(MSG_EDGE_SHAPE, spec.symbol, value_list_text(row)));
     Edge edge{std::string(trim(value_plain_text(row[0]))), std::string(trim(value_plain_text(row[1]))), std::nullopt};
-    if (edge.from.empty() || edge.to.empty()) return fail(fill(MSG_EDGE_NAMES, {spec.symbol, value_list_text(row)}));
+    if (edge.from.empty() || edge.to.empty()) return fail(text::fill(MSG_EDGE_NAMES, spec.symbol, value_list_text(row)));
     if (row.size() == 3) {
       auto w = entry_number(row[2], spec.symbol);
       if (!w) return fail(std::move(w).error());
@@ -411,7 +412,7 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& value) {
     }
     edges.push_back(std::move(edge));
   }
-  if (weighted != 0 && weighted != edges.size()) return fail(fill(MSG_EDGE_WEIGHTS, {spec.symbol}));
+  if (weighted != 0 && weighted != edges.size()) return fail(text::fill(MSG_EDGE_WEIGHTS, spec.symbol));
   if (auto m = count_failure(spec, edges.size(), MAX_EDGES)) return fail(std::move(*m));
   return InputArg{InputArg::Edges{std::move(edges)}};
 }
@@ -462,22 +463,7 @@ std::optional<ValueUnit> split_input_value(const InputValue& value, std::string_
 }
 
 std::string wrong_unit_message(std::string_view name, const Kind& kind, std::string_view unit_text) {
-  return fill(MSG_WRONG_UNIT, {name, kind_words(kind.name), kind.unit, unit_text});
-}
-
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> parts) {
-  std::string out;
-  out.reserve(pattern.size() + 32);
-  auto part = parts.begin();
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' && part != parts.end()) {
-      out.append(*part++);
-      ++i;
-    } else {
-      out.push_back(pattern[i]);
-    }
-  }
-  return out;
+  return text::fill(MSG_WRONG_UNIT, name, kind_words(kind.name), kind.unit, unit_text);
 }
 
 // ---- Values and their texts ------------------------------------------------------------------
@@ -556,14 +542,14 @@ std::expected<double, std::string> entry_number(const InputValue& item, std::str
     x = f->value;
   } else if (const auto* s = std::get_if<InputValue::Str>(&item.value)) {
     auto read = num::parse_float_text(remove_chars(replace_all(s->text, MINUS_SIGN, "-"), ","));
-    if (!read) return std::unexpected(fill(MSG_NOT_A_NUMBER, {name, value_repr_text(item)}));
+    if (!read) return std::unexpected(text::fill(MSG_NOT_A_NUMBER, name, value_repr_text(item)));
     x = *read;
   } else {
     const json::Value& j = *json_of(item);
-    if (j.is_bool()) return std::unexpected(fill(MSG_EXPECTED_NUMBER, {name, bool_text(j.as_bool())}));
-    return std::unexpected(fill(MSG_NOT_A_NUMBER, {name, json_value_text(j)}));
+    if (j.is_bool()) return std::unexpected(text::fill(MSG_EXPECTED_NUMBER, name, bool_text(j.as_bool())));
+    return std::unexpected(text::fill(MSG_NOT_A_NUMBER, name, json_value_text(j)));
   }
-  if (!std::isfinite(x)) return std::unexpected(fill(MSG_NOT_FINITE, {name, value_repr_text(item)}));
+  if (!std::isfinite(x)) return std::unexpected(text::fill(MSG_NOT_FINITE, name, value_repr_text(item)));
   return x;
 }
 
@@ -649,7 +635,7 @@ CoerceResult coerce_input(const InputSpec& spec, const InputValue& value) {
     case InputType::Edges: return coerce_edges(spec, value);
     case InputType::Number: break;  // numbers go to SI through number_input_si, not here
   }
-  return fail(fill(MSG_UNKNOWN_TYPE, {spec.symbol, py::str_repr(input_type_name(spec.type))}));
+  return fail(text::fill(MSG_UNKNOWN_TYPE, spec.symbol, py::str_repr(input_type_name(spec.type))));
 }
 
 std::optional<double> plain_number(const InputValue& value) {
@@ -683,7 +669,7 @@ std::optional<double> plain_number(const InputValue& value) {
 }
 
 std::string cannot_read_message(std::string_view name, const InputValue& value, const Kind& kind) {
-  return fill(MSG_CANNOT_READ_QUANTITY, {name, value_repr_text(value), kind_words(kind.name), kind.unit});
+  return text::fill(MSG_CANNOT_READ_QUANTITY, name, value_repr_text(value), kind_words(kind.name), kind.unit);
 }
 
 std::expected<double, std::string> number_input_si(const InputSpec& spec,
@@ -696,7 +682,7 @@ std::expected<double, std::string> number_input_si(const InputSpec& spec,
   }
   if (!kind) {
     auto x = plain_number(value);
-    if (!x) return std::unexpected(fill(MSG_PLAIN_NOT_A_NUMBER, {spec.symbol, value_repr_text(value)}));
+    if (!x) return std::unexpected(text::fill(MSG_PLAIN_NOT_A_NUMBER, spec.symbol, value_repr_text(value)));
     return *x;
   }
   auto split = split_input_value(value, kind->unit);

@@ -20,10 +20,6 @@
 
 namespace ov::engine {
 
-// A message from its pattern: each "{}" in turn takes the next part; parts past the
-// placeholders are dropped, so a part that itself holds "{}" is never expanded again.
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> parts);
-
 // A value as supplied. A JSON number or string is never held as Json: input_value_from_json
 // makes it an Int, Float or Str, so Json only holds null, booleans, arrays and objects.
 struct InputValue {

@@ -12,6 +12,7 @@
 #include "ov/py/error.h"
 #include "ov/py/text.h"
 #include "ov/pymath/f64.h"
+#include "ov/text/fill.h"
 #include "ov/text/unicode.h"
 
 namespace ov::engine {
@@ -420,25 +421,25 @@ std::string describe_issue(const std::vector<RelationSymbol>& symbols, const Pac
     case Kind_::InputSign: {
       auto t = texts.find(s->name);
       std::string given = t != texts.end() ? t->second : value_with_unit(unit, issue.value);
-      return fill(ISSUE_INPUT_SIGN, {desc, s->name, requirement, given});
+      return text::fill(ISSUE_INPUT_SIGN, desc, s->name, requirement, given);
     }
     case Kind_::ResultSign:
       if (issue.values.empty()) return {};
-      return fill(ISSUE_RESULT_SIGN, {desc, s->name, value_with_unit(unit, issue.values.front()), requirement, ISSUE_EXTRA});
-    case Kind_::NoRealValue: return fill(ISSUE_NO_REAL_VALUE, {desc, s->name, ISSUE_EXTRA});
+      return text::fill(ISSUE_RESULT_SIGN, desc, s->name, value_with_unit(unit, issue.values.front()), requirement, ISSUE_EXTRA);
+    case Kind_::NoRealValue: return text::fill(ISSUE_NO_REAL_VALUE, desc, s->name, ISSUE_EXTRA);
     case Kind_::Ambiguous: {
       if (issue.values.empty()) return {};
       std::vector<std::string> shown;
       for (double v : issue.values) shown.push_back(value_with_unit(unit, v));
-      return fill(ISSUE_AMBIGUOUS, {std::to_string(issue.values.size()), desc, s->name, join(shown, ", ")});
+      return text::fill(ISSUE_AMBIGUOUS, std::to_string(issue.values.size()), desc, s->name, join(shown, ", "));
     }
     case Kind_::OutOfRange:
-      return fill(issue.exponent >= 0 ? ISSUE_TOO_LARGE : ISSUE_TOO_SMALL,
-                  {desc, s->name, floor_text(issue.exponent), suffix});
-    case Kind_::Cancellation: return fill(ISSUE_CANCELLATION, {desc, s->name});
+      if (issue.exponent >= 0) return text::fill(ISSUE_TOO_LARGE, desc, s->name, floor_text(issue.exponent), suffix);
+      return text::fill(ISSUE_TOO_SMALL, desc, s->name, floor_text(issue.exponent), suffix);
+    case Kind_::Cancellation: return text::fill(ISSUE_CANCELLATION, desc, s->name);
     case Kind_::ImpossibleMagnitude:
-      return fill(ISSUE_IMPOSSIBLE_MAGNITUDE, {desc, s->name, issue.sign < 0 ? "-" : "", floor_text(issue.exponent),
-                                               suffix, requirement, ISSUE_EXTRA});
+      return text::fill(ISSUE_IMPOSSIBLE_MAGNITUDE, desc, s->name, issue.sign < 0 ? "-" : "", floor_text(issue.exponent),
+                                               suffix, requirement, ISSUE_EXTRA);
   }
   return {};
 }
@@ -493,7 +494,7 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
   std::unordered_map<std::string, std::string> texts;
   for (const auto& [name, value] : inputs) {
     std::optional<std::string> s = resolve_quantity(relation.symbols, pack, name);
-    if (!s) return new_outcome(INVALID_INPUT, fill(MSG_NOT_AN_INPUT, {name, key, descriptions}));
+    if (!s) return new_outcome(INVALID_INPUT, text::fill(MSG_NOT_AN_INPUT, name, key, descriptions));
     const RelationSymbol& symbol = *find_symbol(relation.symbols, *s);
     auto kind_it = pack.kinds.find(symbol.kind);
     if (kind_it == pack.kinds.end()) py::internal_failure("relation symbol " + symbol.name + " has no kind");
@@ -513,8 +514,8 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
   std::optional<std::string> target;
   if (target_text) {
     std::optional<std::string> t = resolve_quantity(relation.symbols, pack, *target_text);
-    if (!t) return new_outcome(INVALID_INPUT, fill(MSG_BAD_TARGET, {*target_text, key, descriptions}));
-    if (si_values.contains(*t)) return new_outcome(INVALID_INPUT, fill(MSG_TARGET_GIVEN, {*t}));
+    if (!t) return new_outcome(INVALID_INPUT, text::fill(MSG_BAD_TARGET, *target_text, key, descriptions));
+    if (si_values.contains(*t)) return new_outcome(INVALID_INPUT, text::fill(MSG_TARGET_GIVEN, *t));
     target = *t;
   }
 
@@ -527,8 +528,8 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
     si_values.insert_or_assign(s.name, s.default_value->value * unit->scale + unit->offset);
     si_order.push_back(s.name);
     const std::optional<std::string>& assumption = s.default_value->assumption;
-    texts.insert_or_assign(s.name, fill(MSG_DEFAULT_TEXT, {assumption ? *assumption : std::string()}));
-    assumptions.push_back(assumption ? *assumption : fill(MSG_DEFAULT_ASSUMPTION, {s.name}));
+    texts.insert_or_assign(s.name, text::fill(MSG_DEFAULT_TEXT, assumption ? *assumption : std::string()));
+    assumptions.push_back(assumption ? *assumption : text::fill(MSG_DEFAULT_ASSUMPTION, s.name));
   }
 
   std::vector<std::string> missing;
@@ -542,7 +543,7 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
         if (m == relation.lhs) target = m;
     }
   }
-  if (missing.empty()) return new_outcome(INVALID_INPUT, fill(MSG_ALL_GIVEN, {key}));
+  if (missing.empty()) return new_outcome(INVALID_INPUT, text::fill(MSG_ALL_GIVEN, key));
   std::vector<std::string> others;
   for (const std::string& m : missing)
     if (!target || m != *target) others.push_back(m);
@@ -557,13 +558,13 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
     for (const RelationSymbol& s : relation.symbols)
       if (s.name != left_out) example.push_back(s.name + "='... " + unit_of_kind(pack, s.kind) + "'");
     return new_outcome(NEEDS_INPUT,
-                       fill(MSG_NEEDS, {key, join(needed, ", "), py::str_repr(key), join(example, ", ")}));
+                       text::fill(MSG_NEEDS, key, join(needed, ", "), py::str_repr(key), join(example, ", ")));
   }
 
   SiList si;
   for (const std::string& name : si_order) si.emplace_back(name, si_values.at(name));
   auto named_outcome = [&](OutcomeCode code, const std::string& message) {
-    Outcome o = new_outcome(code, fill(MSG_NAMED, {relation.name, message}));
+    Outcome o = new_outcome(code, text::fill(MSG_NAMED, relation.name, message));
     o.si = si;
     o.solved_for = *target;
     return o;
@@ -591,12 +592,12 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
     const std::string desc = desc_or_kind(target_symbol);
     std::string message;
     if (d <= 1) {
-      message = fill(MSG_NO_DIGIT, {relation.name, desc, *target});
+      message = text::fill(MSG_NO_DIGIT, relation.name, desc, *target);
     } else {
       const std::string digits = std::to_string(static_cast<int>(d));
       const std::string suffix = unit.empty() || unit == "1" ? std::string() : " " + unit;
-      message = fill(MSG_FEW_DIGITS, {relation.name, digits, desc, *target, desc,
-                                      num::format_number(x, static_cast<int>(d)), suffix});
+      message = text::fill(MSG_FEW_DIGITS, relation.name, digits, desc, *target, desc,
+                                      num::format_number(x, static_cast<int>(d)), suffix);
     }
     Outcome o = new_outcome(OUT_OF_SCOPE, std::move(message));
     o.si = si;
@@ -608,7 +609,7 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
   if (!relation.requires_list.empty()) {
     std::vector<std::string> words;
     for (const std::string& w : relation.requires_list) words.push_back(spaced(w));
-    assumptions.push_back(fill(MSG_SITUATION, {join(words, ", ")}));
+    assumptions.push_back(text::fill(MSG_SITUATION, join(words, ", ")));
   }
   Outcome o = new_outcome(verified ? SOLVED : INTERNAL_ERROR, {});
   if (verified) o.value = x;

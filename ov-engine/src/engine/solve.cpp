@@ -6,6 +6,7 @@
 #include "ov/engine/relation.h"
 #include "ov/num/number_text.h"
 #include "ov/py/error.h"
+#include "ov/text/fill.h"
 
 #include <bit>
 #include <cmath>
@@ -49,14 +50,14 @@ const InputSpec* find_input(const Procedure& procedure, std::string_view name) {
 }
 
 Outcome unknown_capability(std::string_view key) {
-  return new_outcome(INVALID_INPUT, fill(MSG_UNKNOWN_CAPABILITY, {key}));
+  return new_outcome(INVALID_INPUT, text::fill(MSG_UNKNOWN_CAPABILITY, key));
 }
 
 Outcome not_an_input(const Procedure& procedure, std::string_view name) {
   std::vector<std::string> listed;
   listed.reserve(procedure.inputs.size());
   for (const InputSpec& spec : procedure.inputs) listed.push_back(spec.symbol + " (" + spec.meaning + ")");
-  return new_outcome(INVALID_INPUT, fill(MSG_NOT_AN_INPUT, {name, procedure.key, join(listed, ", ")}));
+  return new_outcome(INVALID_INPUT, text::fill(MSG_NOT_AN_INPUT, name, procedure.key, join(listed, ", ")));
 }
 
 // A complex value with a negligible imaginary part counts as real.
@@ -87,12 +88,12 @@ Outcome run_expressions(const Pack& pack, const Procedure& procedure, const SiLi
     if (!output.expr) return internal_error_outcome();
     EvalResult<CValue> r = eval_expr_node(*output.expr, si_values);
     if (!r || !std::isfinite(r->re) || !std::isfinite(r->im)) return internal_error_outcome();
-    if (!negligible_imaginary(*r)) return invalid_input_outcome(procedure, si, fill(MSG_NOT_REAL, {output.symbol}));
+    if (!negligible_imaginary(*r)) return invalid_input_outcome(procedure, si, text::fill(MSG_NOT_REAL, output.symbol));
     if (std::fpclassify(r->re) == FP_ZERO || std::fpclassify(r->re) == FP_SUBNORMAL) {
       std::optional<double> e = log10_magnitude(*output.expr, si_values);
       if (e && std::isfinite(*e) && *e < -307.0) {
         const std::string exponent = num::decimal_text(static_cast<long long>(std::floor(*e)));
-        return invalid_input_outcome(procedure, si, fill(MSG_UNDERFLOW, {output.symbol, exponent}));
+        return invalid_input_outcome(procedure, si, text::fill(MSG_UNDERFLOW, output.symbol, exponent));
       }
     }
     rows.push_back(OutputValue{output.symbol, json::Value::from_f64(r->re + 0.0), kind_unit(pack, output.kind)});
@@ -164,11 +165,11 @@ std::optional<Outcome> read_input(const Pack& pack, const Procedure& procedure, 
     return std::nullopt;
   }
   if (type != InputType::Choice && !procedure.native)
-    return new_outcome(INVALID_INPUT, fill(MSG_TYPE_NOT_SUPPORTED, {name, input_type_name(type)}));
+    return new_outcome(INVALID_INPUT, text::fill(MSG_TYPE_NOT_SUPPORTED, name, input_type_name(type)));
   CoerceResult arg = coerce_input(*spec, value);
   if (!arg) {
-    if (arg.error().message) return new_outcome(INVALID_INPUT, fill(MSG_COERCE_REFUSED, {*arg.error().message}));
-    return new_outcome(INVALID_INPUT, fill(MSG_WRONG_SHAPE, {name, input_type_name(type), value_repr_text(value)}));
+    if (arg.error().message) return new_outcome(INVALID_INPUT, text::fill(MSG_COERCE_REFUSED, *arg.error().message));
+    return new_outcome(INVALID_INPUT, text::fill(MSG_WRONG_SHAPE, name, input_type_name(type), value_repr_text(value)));
   }
   if (const auto* text = std::get_if<InputArg::Text>(&arg->value)) read.texts.insert_or_assign(name, text->value);
   read.args.insert_or_assign(name, std::move(*arg));
@@ -188,8 +189,8 @@ Outcome run_read(const Pack& pack, const Procedure& procedure, std::string_view 
     }
   }
   if (!missing_symbols.empty())
-    return new_outcome(NEEDS_INPUT, fill(MSG_NEEDS, {procedure.key, join(missing_symbols, ", "),
-                                                     join(missing_meanings, "; "), procedure.structured_example}));
+    return new_outcome(NEEDS_INPUT, text::fill(MSG_NEEDS, procedure.key, join(missing_symbols, ", "),
+                                                     join(missing_meanings, "; "), procedure.structured_example));
 
   SiList si;
   si.reserve(si_order.size());
@@ -201,12 +202,12 @@ Outcome run_read(const Pack& pack, const Procedure& procedure, std::string_view 
     if (it == si_values.end()) continue;
     double v = it->second;
     if (std::isnan(v) || v != std::trunc(v))
-      return invalid_input_outcome(procedure, si, fill(MSG_NOT_WHOLE, {spec.symbol}));
+      return invalid_input_outcome(procedure, si, text::fill(MSG_NOT_WHOLE, spec.symbol));
   }
 
   for (const Condition& condition : procedure.conditions)
     if (!condition_holds(condition, si_values))
-      return invalid_input_outcome(procedure, si, fill(MSG_CONDITION, {condition.text}));
+      return invalid_input_outcome(procedure, si, text::fill(MSG_CONDITION, condition.text));
   if (!procedure.native) return run_expressions(pack, procedure, si, si_order, si_values, texts);
 
   if (!pack.dispatcher) return internal_error_outcome();

@@ -262,13 +262,15 @@ std::vector<Figure> render_figures(const engine::Pack& pack, std::string_view ke
   const std::vector<PlanInput> ranked = rank_inputs(sampler, ctx);
   const std::string suffix = caption_suffix(inputs);
   const std::string slug = slug_base(key);
-  auto hand_over = [&](std::optional<FigureSketch> sketch) { wrap_svg(suffix, slug, figures, std::move(sketch)); };
+  // A kind's sketch counts as drawn only once it is appended (it may write a position that is not
+  // finite, which wrap_svg drops).
+  auto hand_over = [&](std::optional<FigureSketch> sketch) {
+    return wrap_svg(suffix, slug, figures, std::move(sketch));
+  };
 
   size_t swept = 0;
   if (sampler.admits() && !ranked.empty()) {
-    std::optional<FigureSketch> s = sweep_figure(sampler, ctx, ranked[0], sweep_points_for(samples_left(sampler), true));
-    swept = s ? 1 : 0;
-    hand_over(std::move(s));
+    swept = hand_over(sweep_figure(sampler, ctx, ranked[0], sweep_points_for(samples_left(sampler), true))) ? 1 : 0;
   }
   if (!ctx.series.empty()) hand_over(choice_figure(sampler, ctx));
   hand_over(truth_table_figure(sampler, ctx));
@@ -279,9 +281,7 @@ std::vector<Figure> render_figures(const engine::Pack& pack, std::string_view ke
     for (std::optional<FigureSketch> s :
          {network_figure(ctx), plane_figure(ctx), complex_roots_figure(sampler, ctx, ranked), series_figure(ctx),
           matrix_cells_figure(ctx), named_values_figure(ctx, 2), letter_shift_figure(ctx)}) {
-      if (!s || kept == 2) continue;
-      hand_over(std::move(s));
-      ++kept;
+      if (kept < 2 && hand_over(std::move(s))) ++kept;
     }
   }
   if (ranked.size() >= 2 && ranked[0].response_text && ranked[0].form == PlanForm::Whole && !ranked[0].text_form &&
@@ -292,9 +292,7 @@ std::vector<Figure> render_figures(const engine::Pack& pack, std::string_view ke
     if (figures.size() >= 3) return figures;
     size_t points = sweep_points_for(samples_left(sampler), false);
     if (points > 4) {
-      std::optional<FigureSketch> s = sweep_figure(sampler, ctx, ranked[swept], std::min(points, LATER_SWEEP_POINTS));
-      const bool drew = s.has_value();
-      hand_over(std::move(s));
+      const bool drew = hand_over(sweep_figure(sampler, ctx, ranked[swept], std::min(points, LATER_SWEEP_POINTS)));
       if (!drew && ranked.size() > swept + 1) {
         if (figures.size() > 2) return figures;
         points = sweep_points_for(samples_left(sampler), false);

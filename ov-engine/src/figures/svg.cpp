@@ -49,7 +49,11 @@ int32_t saturating_i32(double x) {
 }  // namespace
 
 double Axis::map(double v) const {
-  const double t = log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) : (v - lo) / (hi - lo);
+  if (log) return p0 + (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) * (p1 - p0);
+  double t = (v - lo) / (hi - lo);
+  // A range wider than the largest double (from near -1.8e308 to near 1.8e308) still maps its
+  // values: halved, every difference of two of them is finite.
+  if (std::isinf(hi - lo) && std::isfinite(hi) && std::isfinite(lo)) t = (v * 0.5 - lo * 0.5) / (hi * 0.5 - lo * 0.5);
   return p0 + t * (p1 - p0);
 }
 
@@ -288,9 +292,20 @@ std::string shorten_tail(std::string_view text, size_t n) {
   return ".." + std::string(text.substr(text::byte_offset(text, count - keep)));
 }
 
-void wrap_svg(std::string_view caption_suffix, std::string_view slug_base, std::vector<Figure>& figures,
+bool writes_non_finite(std::string_view body) {
+  // Every coordinate is an attribute's whole value, written by fixed1 (path data leaves out the
+  // points it cannot place), and std::to_chars spells the numbers that are not finite nan and inf.
+  for (size_t at = body.find("=\""); at != std::string_view::npos; at = body.find("=\"", at + 2)) {
+    std::string_view value = body.substr(at + 2);
+    if (!value.empty() && value.front() == '-') value.remove_prefix(1);
+    if (value.starts_with("nan") || value.starts_with("inf")) return true;
+  }
+  return false;
+}
+
+bool wrap_svg(std::string_view caption_suffix, std::string_view slug_base, std::vector<Figure>& figures,
               std::optional<FigureSketch> sketch) {
-  if (!sketch || figures.size() >= MAX_FIGURES) return;
+  if (!sketch || figures.size() >= MAX_FIGURES || writes_non_finite(sketch->body)) return false;
   std::string caption = std::move(sketch->caption);
   caption += caption_suffix;
   std::string n;
@@ -332,6 +347,7 @@ void wrap_svg(std::string_view caption_suffix, std::string_view slug_base, std::
   svg += rest;
   svg += "</svg>";
   figures.push_back({std::move(slug), std::move(sketch->title), std::move(svg), std::move(caption)});
+  return true;
 }
 
 }  // namespace ov::figures

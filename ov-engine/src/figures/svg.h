@@ -61,9 +61,15 @@ void draw_legend(std::string& out, std::span<const LegendEntry> entries);
 void draw_heading(std::string& out, std::string_view text);
 std::string shorten_tail(std::string_view text, size_t n);
 
+// Whether an attribute of the body holds a number that is not finite ("nan", "inf", with or
+// without a sign): a position that the sketch's scale could not place.
+bool writes_non_finite(std::string_view body);
+
 // Turns a sketch into figure n of this call (slug "{slug_base}-live-{n}") and appends it while
-// fewer than 4 figures exist; without a sketch nothing happens.
-void wrap_svg(std::string_view caption_suffix, std::string_view slug_base, std::vector<Figure>& figures,
+// fewer than 4 figures exist; true when it was appended. Without a sketch, or with one that
+// writes a number that is not finite (a figure that would draw nothing where it claims
+// values), nothing happens.
+bool wrap_svg(std::string_view caption_suffix, std::string_view slug_base, std::vector<Figure>& figures,
               std::optional<FigureSketch> sketch);
 
 }  // namespace ov::figures

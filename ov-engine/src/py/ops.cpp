@@ -21,17 +21,6 @@ namespace {
 static_assert(sizeof(long) == sizeof(int64_t), "GMP's si functions carry the 64-bit int");
 
 
-enum class Op : uint8_t { Add, Sub, Mul };
-
-constexpr std::string_view op_text(Op op) {
-  switch (op) {
-    case Op::Add: return "+";
-    case Op::Sub: return "-";
-    case Op::Mul: return "*";
-  }
-  return "?";
-}
-
 constexpr bool is_small_int(Tag t) { return t == Tag::Bool || t == Tag::Int; }
 constexpr bool is_int_like(Tag t) { return is_small_int(t) || t == Tag::BigInt; }
 constexpr bool is_exact(Tag t) { return is_int_like(t) || t == Tag::Fraction; }
@@ -62,37 +51,39 @@ std::unexpected<PyErr> refuse(std::string_view message) { return unsupported(std
 // The operands go to the multi-precision operators first, then to the symbolic ones (their
 // type slots). Each answers *not mine* unless an operand has its kind, so the calls are skipped
 // without one.
-HandOff<PyValue> delegate(const PyValue& a, const PyValue& b, std::string_view op) {
+HandOff<PyValue> delegate(const PyValue& a, const PyValue& b, BinOp op) {
   if (has_slot_kind(a.tag()) || has_slot_kind(b.tag())) return slot_binop(a, b, op);
   return NOT_MINE;
 }
 
-PyValue small_int_arith(Op op, int64_t x, int64_t y) {
+PyValue small_int_arith(BinOp op, int64_t x, int64_t y) {
   int64_t r = 0;
   bool overflow = false;
   switch (op) {
-    case Op::Add: overflow = __builtin_add_overflow(x, y, &r); break;
-    case Op::Sub: overflow = __builtin_sub_overflow(x, y, &r); break;
-    case Op::Mul: overflow = __builtin_mul_overflow(x, y, &r); break;
+    case BinOp::Add: overflow = __builtin_add_overflow(x, y, &r); break;
+    case BinOp::Sub: overflow = __builtin_sub_overflow(x, y, &r); break;
+    case BinOp::Mul: overflow = __builtin_mul_overflow(x, y, &r); break;
+    default: break;
   }
   if (!overflow) return PyValue::from_int(r);
   mpz_class zx = static_cast<long>(x), zy = static_cast<long>(y);
   switch (op) {
-    case Op::Add: return value_from_big_int(zx + zy);
-    case Op::Sub: return value_from_big_int(zx - zy);
-    case Op::Mul: return value_from_big_int(zx * zy);
+    case BinOp::Add: return value_from_big_int(zx + zy);
+    case BinOp::Sub: return value_from_big_int(zx - zy);
+    case BinOp::Mul: return value_from_big_int(zx * zy);
+    default: break;
   }
   return PyValue::from_int(r);
 }
 
-PyResult big_int_arith(Op op, const PyValue& a, const PyValue& b) {
+PyResult big_int_arith(BinOp op, const PyValue& a, const PyValue& b) {
   mpz_class ta, tb;
   const mpz_class& x = int_of(a, ta);
   const mpz_class& y = int_of(b, tb);
   switch (op) {
-    case Op::Add: return value_from_big_int(x + y);
-    case Op::Sub: return value_from_big_int(x - y);
-    case Op::Mul: {
+    case BinOp::Add: return value_from_big_int(x + y);
+    case BinOp::Sub: return value_from_big_int(x - y);
+    case BinOp::Mul: {
       if (sgn(x) == 0 || sgn(y) == 0) return PyValue::from_int(0);
       // The product has bits(x) + bits(y) or one bit fewer: refuse the sure cases before
       // multiplying, and measure the one case that can go either way.
@@ -102,50 +93,55 @@ PyResult big_int_arith(Op op, const PyValue& a, const PyValue& b) {
       if (mpz_sizeinbase(p.get_mpz_t(), 2) > BIG_INT_MAX_BITS) return refuse(MSG_BEYOND_64_BITS);
       return value_from_big_int(std::move(p));
     }
+    default: break;
   }
-  return unsupported_operand(op_text(op));
+  return unsupported_operand(binop_text(op));
 }
 
-PyValue float_arith(Op op, double x, double y) {
+PyValue float_arith(BinOp op, double x, double y) {
   switch (op) {
-    case Op::Add: return PyValue::from_float(x + y);
-    case Op::Sub: return PyValue::from_float(x - y);
-    case Op::Mul: return PyValue::from_float(x * y);
+    case BinOp::Add: return PyValue::from_float(x + y);
+    case BinOp::Sub: return PyValue::from_float(x - y);
+    case BinOp::Mul: return PyValue::from_float(x * y);
+    default: break;
   }
   return PyValue::from_float(NAN);
 }
 
-PyValue complex_arith(Op op, std::pair<double, double> a, std::pair<double, double> b) {
+PyValue complex_arith(BinOp op, std::pair<double, double> a, std::pair<double, double> b) {
   auto [ar, ai] = a;
   auto [br, bi] = b;
   switch (op) {
-    case Op::Add: return PyValue::from_complex(ar + br, ai + bi);
-    case Op::Sub: return PyValue::from_complex(ar - br, ai - bi);
-    case Op::Mul: {
+    case BinOp::Add: return PyValue::from_complex(ar + br, ai + bi);
+    case BinOp::Sub: return PyValue::from_complex(ar - br, ai - bi);
+    case BinOp::Mul: {
       // Four rounded products and two rounded sums; the build never fuses them.
       double rr = ar * br, ii = ai * bi, ri = ar * bi, ir = ai * br;
       return PyValue::from_complex(rr - ii, ri + ir);
     }
+    default: break;
   }
   return PyValue::from_complex(NAN, NAN);
 }
 
-PyValue rational_arith(Op op, const mpq_class& x, const mpq_class& y) {
+PyValue rational_arith(BinOp op, const mpq_class& x, const mpq_class& y) {
   switch (op) {
-    case Op::Add: return PyValue::new_fraction(x + y);
-    case Op::Sub: return PyValue::new_fraction(x - y);
-    case Op::Mul: return PyValue::new_fraction(x * y);
+    case BinOp::Add: return PyValue::new_fraction(x + y);
+    case BinOp::Sub: return PyValue::new_fraction(x - y);
+    case BinOp::Mul: return PyValue::new_fraction(x * y);
+    default: break;
   }
   return PyValue::new_fraction(mpq_class(0));
 }
 
-PyResult apply_public(Op op, const PyValue& a, const PyValue& b) {
+PyResult apply_public(BinOp op, const PyValue& a, const PyValue& b) {
   switch (op) {
-    case Op::Add: return py_add(a, b);
-    case Op::Sub: return py_sub(a, b);
-    case Op::Mul: return py_mul(a, b);
+    case BinOp::Add: return py_add(a, b);
+    case BinOp::Sub: return py_sub(a, b);
+    case BinOp::Mul: return py_mul(a, b);
+    default: break;
   }
-  return unsupported_operand(op_text(op));
+  return unsupported_operand(binop_text(op));
 }
 
 PyResult concat_str(std::string_view x, std::string_view y) {
@@ -206,14 +202,14 @@ PyResult repeat_list(const PyValue& list, int64_t count) {
 }
 
 // The sequence rules: concatenation for +, repetition by an int (never a bool) for *.
-std::optional<PyResult> sequence_arith(Op op, const PyValue& a, const PyValue& b) {
+std::optional<PyResult> sequence_arith(BinOp op, const PyValue& a, const PyValue& b) {
   Tag ta = a.tag(), tb = b.tag();
-  if (op == Op::Add && ta == tb) {
+  if (op == BinOp::Add && ta == tb) {
     if (ta == Tag::Str) return concat_str(a.str(), b.str());
     if (ta == Tag::List) return concat_list(a, b);
     if (ta == Tag::Tuple) return concat_tuple(a, b);
   }
-  if (op == Op::Mul) {
+  if (op == BinOp::Mul) {
     if (ta == Tag::Str && tb == Tag::Int) return repeat_str(a.str(), b.as_int());
     if (ta == Tag::Int && tb == Tag::Str) return repeat_str(b.str(), a.as_int());
     if (ta == Tag::List && tb == Tag::Int) return repeat_list(a, b.as_int());
@@ -223,10 +219,10 @@ std::optional<PyResult> sequence_arith(Op op, const PyValue& a, const PyValue& b
 }
 
 // Everything of +, - and * after the work step: the hand-over, then the rules in their order.
-[[gnu::noinline]] PyResult arith_general(Op op, const PyValue& a, const PyValue& b) {
-  if (HandOff<PyValue> h = delegate(a, b, op_text(op)); h.is_mine()) return std::move(h).take();
-  if (op == Op::Sub) {
-    if (HandOff<PyValue> h = container_binop(a, b, '-'); h.is_mine()) return std::move(h).take();
+[[gnu::noinline]] PyResult arith_general(BinOp op, const PyValue& a, const PyValue& b) {
+  if (HandOff<PyValue> h = delegate(a, b, op); h.is_mine()) return std::move(h).take();
+  if (op == BinOp::Sub) {
+    if (HandOff<PyValue> h = container_binop(a, b, BinOp::Sub); h.is_mine()) return std::move(h).take();
   }
   const Tag ta = a.tag(), tb = b.tag();
   if (is_small_int(ta) && is_small_int(tb)) return small_int_arith(op, small_int(a), small_int(b));
@@ -253,7 +249,7 @@ std::optional<PyResult> sequence_arith(Op op, const PyValue& a, const PyValue& b
     double y = OV_TRY(value_to_float(b));
     return float_arith(op, x, y);
   }
-  return unsupported_operand(op_text(op));
+  return unsupported_operand(binop_text(op));
 }
 
 // The binary64 nearest to q, ties to even, rounded once also in the subnormal range (MPFR's
@@ -286,7 +282,7 @@ PyResult complex_div(std::pair<double, double> a, std::pair<double, double> b) {
 }
 
 [[gnu::noinline]] PyResult truediv_general(const PyValue& a, const PyValue& b) {
-  if (HandOff<PyValue> h = delegate(a, b, "/"); h.is_mine()) return std::move(h).take();
+  if (HandOff<PyValue> h = delegate(a, b, BinOp::Div); h.is_mine()) return std::move(h).take();
   const Tag ta = a.tag(), tb = b.tag();
   if (ta == Tag::Complex || tb == Tag::Complex) {
     auto ca = value_to_complex(a);
@@ -320,7 +316,7 @@ PyResult complex_div(std::pair<double, double> a, std::pair<double, double> b) {
     double x = OV_TRY(value_to_float(a));
     return PyValue::from_float(x / y);
   }
-  return unsupported_operand("/");
+  return unsupported_operand(binop_text(BinOp::Div));
 }
 
 // The items of a list or set, shared, read under a borrow of its cell.
@@ -367,9 +363,9 @@ PyValue value_from_big_int(mpz_class z) {
 // The general cases, after the work step that the inline operators of ops.h count. Their fast
 // paths test the common tags before anything else: no Mpf, Sym or Poly operand is among them,
 // so skipping the hand-over there changes nothing.
-PyResult py_add_general(const PyValue& a, const PyValue& b) { return arith_general(Op::Add, a, b); }
-PyResult py_sub_general(const PyValue& a, const PyValue& b) { return arith_general(Op::Sub, a, b); }
-PyResult py_mul_general(const PyValue& a, const PyValue& b) { return arith_general(Op::Mul, a, b); }
+PyResult py_add_general(const PyValue& a, const PyValue& b) { return arith_general(BinOp::Add, a, b); }
+PyResult py_sub_general(const PyValue& a, const PyValue& b) { return arith_general(BinOp::Sub, a, b); }
+PyResult py_mul_general(const PyValue& a, const PyValue& b) { return arith_general(BinOp::Mul, a, b); }
 PyResult py_truediv_general(const PyValue& a, const PyValue& b) { return truediv_general(a, b); }
 
 PyResult py_neg(const PyValue& x) {
@@ -405,7 +401,7 @@ PyResult py_iadd(const PyValue& a, const PyValue& b) {
 }
 
 PyResult py_or(const PyValue& a, const PyValue& b) {
-  if (HandOff<PyValue> h = container_binop(a, b, '|'); h.is_mine()) return std::move(h).take();
+  if (HandOff<PyValue> h = container_binop(a, b, BinOp::Or); h.is_mine()) return std::move(h).take();
   const Tag ta = a.tag(), tb = b.tag();
   if (ta == Tag::Bool && tb == Tag::Bool) return PyValue::from_bool(a.as_bool() || b.as_bool());
   if ((ta == Tag::BigInt || tb == Tag::BigInt) && is_int_like(ta) && is_int_like(tb)) {
@@ -416,25 +412,25 @@ PyResult py_or(const PyValue& a, const PyValue& b) {
     return value_from_big_int(std::move(r));
   }
   if (is_small_int(ta) && is_small_int(tb)) return PyValue::from_int(small_int(a) | small_int(b));
-  return unsupported_operand("|");
+  return unsupported_operand(binop_text(BinOp::Or));
 }
 
-HandOff<PyValue> container_binop(const PyValue& a, const PyValue& b, char op) {
+HandOff<PyValue> container_binop(const PyValue& a, const PyValue& b, BinOp op) {
   const Tag ta = a.tag(), tb = b.tag();
   if (ta == Tag::Dict && tb == Tag::Dict) {
-    if (op != '|') return NOT_MINE;
+    if (op != BinOp::Or) return NOT_MINE;
     PyValue merged = PyValue::new_dict({});
     if (Result<void> r = dict_update(merged, a); !r) return std::unexpected(std::move(r).error());
     if (Result<void> r = dict_update(merged, b); !r) return std::unexpected(std::move(r).error());
     return merged;
   }
-  if (!is_list_or_set(ta) || !is_list_or_set(tb) || (op != '|' && op != '-')) return NOT_MINE;
+  if (!is_list_or_set(ta) || !is_list_or_set(tb) || (op != BinOp::Or && op != BinOp::Sub)) return NOT_MINE;
   std::vector<PyValue> xs = items_of(a);
   std::vector<PyValue> ys = items_of(b);
   // Membership is a linear scan, so the work grows with the product of the sizes.
   if (xs.size() > SET_MAX_ITEMS || ys.size() > SET_MAX_ITEMS) return refuse(MSG_SET_TOO_LARGE);
   std::vector<PyValue> out;
-  if (op == '|') {
+  if (op == BinOp::Or) {
     out = xs;
     for (PyValue& y : ys) {
       if (!contains_equal(xs, y)) out.push_back(std::move(y));

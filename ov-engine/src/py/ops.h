@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ov/py/binop.h"
 #include "ov/py/context.h"
 #include "ov/py/value.h"
 
@@ -94,7 +95,7 @@ PyResult py_or(const PyValue& a, const PyValue& b);
 // nothing for a zero divisor.
 std::optional<std::pair<double, double>> complex_quotient(std::pair<double, double> a,
                                                           std::pair<double, double> b);
-HandOff<PyValue> container_binop(const PyValue& a, const PyValue& b, char op);
+HandOff<PyValue> container_binop(const PyValue& a, const PyValue& b, BinOp op);
 
 // set() of an iterable: later duplicates dropped, first occurrences kept in order.
 PyResult py_set(const PyValue& iterable);

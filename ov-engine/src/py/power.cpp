@@ -20,7 +20,7 @@ static_assert(sizeof(long) == sizeof(int64_t), "GMP's si and ui functions carry 
 
 using Complex = std::pair<double, double>;
 
-constexpr std::string_view OP = "**";
+constexpr std::string_view OP = binop_text(BinOp::Pow);
 
 // Machine-integer exponents from here on would give results far beyond the size guard.
 constexpr int64_t SMALL_INT_EXPONENT_LIMIT = int64_t{1} << 32;
@@ -38,7 +38,7 @@ PyValue parity_of_minus_one(bool odd) { return PyValue::from_int(odd ? -1 : 1); 
 // Multi-precision operands first, then symbolic ones; each handler declines unless an operand
 // has its kind, so the calls are skipped without one.
 HandOff<PyValue> delegate(const PyValue& a, const PyValue& b) {
-  if (has_slot_kind(a.tag()) || has_slot_kind(b.tag())) return slot_binop(a, b, OP);
+  if (has_slot_kind(a.tag()) || has_slot_kind(b.tag())) return slot_binop(a, b, BinOp::Pow);
   return NOT_MINE;
 }
 

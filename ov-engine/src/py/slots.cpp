@@ -30,7 +30,7 @@ const TypeSlots& type_slots(Tag tag) {
   return g_slots[i];
 }
 
-HandOff<PyValue> slot_binop(const PyValue& a, const PyValue& b, std::string_view op) {
+HandOff<PyValue> slot_binop(const PyValue& a, const PyValue& b, BinOp op) {
   decltype(TypeSlots::binop) offered = nullptr;
   for (Tag t : SLOT_KINDS) {
     if (!a.is(t) && !b.is(t)) continue;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "ov/py/binop.h"
 #include "ov/py/compare.h"
 #include "ov/py/value.h"
 
@@ -18,9 +19,9 @@ namespace ov::py {
 // Each slot may be empty; the runtime then applies its own rule for the tag (usually
 // "unsupported operand"). A slot receives borrowed values and returns new shares.
 struct TypeSlots {
-  // a op b for the operators "+", "-", "*", "/", "**", where a or b has the kind: the result,
-  // or NOT_MINE to let the next kind and then the runtime's own rules try.
-  HandOff<PyValue> (*binop)(const PyValue& a, const PyValue& b, std::string_view op) = nullptr;
+  // a op b for the operators + - * / **, where a or b has the kind: the result, or NOT_MINE to
+  // let the next kind and then the runtime's own rules try.
+  HandOff<PyValue> (*binop)(const PyValue& a, const PyValue& b, BinOp op) = nullptr;
   PyResult (*neg)(const PyValue& x) = nullptr;
   PyResult (*abs)(const PyValue& x) = nullptr;
   // The exact rational a value of the kind stands for, when it is one (int() truncates it).
@@ -51,6 +52,6 @@ constexpr bool has_slot_kind(Tag t) { return t == Tag::Mpf || t == Tag::Sym || t
 
 // Offers a op b to the slot kinds of a and b in SLOT_KINDS order (one slot function is offered
 // once even when two kinds share it); NOT_MINE when none takes it.
-HandOff<PyValue> slot_binop(const PyValue& a, const PyValue& b, std::string_view op);
+HandOff<PyValue> slot_binop(const PyValue& a, const PyValue& b, BinOp op);
 
 }  // namespace ov::py

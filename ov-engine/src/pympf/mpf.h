@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "ov/py/binop.h"
 #include "ov/py/context.h"
 #include "ov/py/value.h"
 
@@ -142,7 +143,7 @@ py::PyResult mp_mpf(const py::PyValue& x);
 // operand is an mpf or either is complex; otherwise the operation at max(mp_prec, 53) + 64 bits,
 // rounded again by value_from_mpf. Type "unsupported operand type(s) for {op}" for an operand
 // without a number. Lives in mpf_ops.cpp.
-py::HandOff<py::PyValue> mpf_binop(const py::PyValue& a, const py::PyValue& b, std::string_view op);
+py::HandOff<py::PyValue> mpf_binop(const py::PyValue& a, const py::PyValue& b, py::BinOp op);
 
 // The constants cache mp_consts is MPFR's own per-thread cache (π, ln 2, ...); this module's
 // per-thread state sets the exponent range when a thread makes its first number and releases

@@ -638,33 +638,33 @@ MpfNum mpf_cos(const MpfNum& x, uint64_t p) {
 
 // ---- operator hand-over -------------------------------------------------------------------
 
-py::HandOff<py::PyValue> mpf_binop(const py::PyValue& a, const py::PyValue& b, std::string_view op) {
+py::HandOff<py::PyValue> mpf_binop(const py::PyValue& a, const py::PyValue& b, py::BinOp op) {
   if (!a.is(py::Tag::Mpf) && !b.is(py::Tag::Mpf)) return py::NOT_MINE;
   if (a.is(py::Tag::Complex) || b.is(py::Tag::Complex)) return py::NOT_MINE;
   std::optional<MpfNum> x = value_to_mpf(a);
   std::optional<MpfNum> y = value_to_mpf(b);
-  if (!x || !y) return py::type_error(std::string(MSG_NO_NUMBER) + std::string(op));
+  if (!x || !y) return py::type_error(std::string(MSG_NO_NUMBER) + std::string(py::binop_text(op)));
   const py::Result<uint64_t> prec = mp_working_prec();
   if (!prec) return std::unexpected(prec.error());
   // Every operation is computed 64 bits wider than the result and rounded again by
   // value_from_mpf: the double rounding is part of the numbers mpmath gives.
   const uint64_t w = std::max<uint64_t>(*prec, 53) + 64;
   MpfNum r = with_prec(w);
-  if (op == "+") {
-    mpfr_add(r.get(), x->get(), y->get(), MPFR_RNDN);
-  } else if (op == "-") {
-    mpfr_sub(r.get(), x->get(), y->get(), MPFR_RNDN);
-  } else if (op == "*") {
-    mpfr_mul(r.get(), x->get(), y->get(), MPFR_RNDN);
-  } else if (op == "/") {
-    if (y->is_zero()) return py::zero_division();
-    mpfr_div(r.get(), x->get(), y->get(), MPFR_RNDN);
-  } else if (op == "**") {
-    py::Result<MpfNum> power = mpf_power(*x, *y, w);
-    if (!power) return std::unexpected(power.error());
-    r = std::move(*power);
-  } else {
-    py::internal_failure("mpf_binop: unknown operator");
+  switch (op) {
+    case py::BinOp::Add: mpfr_add(r.get(), x->get(), y->get(), MPFR_RNDN); break;
+    case py::BinOp::Sub: mpfr_sub(r.get(), x->get(), y->get(), MPFR_RNDN); break;
+    case py::BinOp::Mul: mpfr_mul(r.get(), x->get(), y->get(), MPFR_RNDN); break;
+    case py::BinOp::Div:
+      if (y->is_zero()) return py::zero_division();
+      mpfr_div(r.get(), x->get(), y->get(), MPFR_RNDN);
+      break;
+    case py::BinOp::Pow: {
+      py::Result<MpfNum> power = mpf_power(*x, *y, w);
+      if (!power) return std::unexpected(power.error());
+      r = std::move(*power);
+      break;
+    }
+    case py::BinOp::Or: py::internal_failure("mpf_binop: | is no operator of numbers");
   }
   return value_from_mpf(std::move(r));
 }

@@ -18,15 +18,18 @@ std::optional<uint32_t> poly_power(const PyValue& b) {
   return static_cast<uint32_t>(e->num.get_num().get_ui());
 }
 
-SymExpr expr_operation(SymExpr a, SymExpr b, std::string_view op) {
-  if (op == "+") return expr_add2(std::move(a), std::move(b));
-  if (op == "-") return expr_sub2(std::move(a), std::move(b));
-  if (op == "*") return expr_mul2(std::move(a), std::move(b));
-  if (op == "/") {
-    if (b.is_number(0)) return SymExpr::complex_infinity();
-    return expr_div(std::move(a), std::move(b));
+SymExpr expr_operation(SymExpr a, SymExpr b, py::BinOp op) {
+  switch (op) {
+    case py::BinOp::Add: return expr_add2(std::move(a), std::move(b));
+    case py::BinOp::Sub: return expr_sub2(std::move(a), std::move(b));
+    case py::BinOp::Mul: return expr_mul2(std::move(a), std::move(b));
+    case py::BinOp::Div:
+      if (b.is_number(0)) return SymExpr::complex_infinity();
+      return expr_div(std::move(a), std::move(b));
+    case py::BinOp::Pow: return expr_pow(std::move(a), std::move(b));
+    case py::BinOp::Or: break;
   }
-  return expr_pow(std::move(a), std::move(b));
+  py::internal_failure("expr_operation: | is no operator of expressions");
 }
 
 py::PyResult poly_result(const LimitScope& scope, Poly p) {
@@ -36,21 +39,21 @@ py::PyResult poly_result(const LimitScope& scope, Poly p) {
 
 }  // namespace
 
-py::HandOff<PyValue> sym_binop(const PyValue& a, const PyValue& b, std::string_view op) {
+py::HandOff<PyValue> sym_binop(const PyValue& a, const PyValue& b, py::BinOp op) {
   const bool a_poly = a.is(Tag::Poly), b_poly = b.is(Tag::Poly);
   if (!a_poly && !b_poly && !a.is(Tag::Sym) && !b.is(Tag::Sym)) return py::NOT_MINE;
   LimitScope scope;
   if (a_poly || b_poly) {
     const SymName& g = (a_poly ? a : b).box_as<PolyBox>().poly.generator;
-    if (op == "+" || op == "-" || op == "*") {
+    if (op == py::BinOp::Add || op == py::BinOp::Sub || op == py::BinOp::Mul) {
       std::optional<Poly> pa = value_to_poly(g, a);
       std::optional<Poly> pb = pa ? value_to_poly(g, b) : std::nullopt;
       if (pa && pb) {
-        if (op == "+") return poly_result(scope, poly_add(*pa, pb->coeffs));
-        if (op == "-") return poly_result(scope, poly_add(*pa, poly_neg(*pb).coeffs));
+        if (op == py::BinOp::Add) return poly_result(scope, poly_add(*pa, pb->coeffs));
+        if (op == py::BinOp::Sub) return poly_result(scope, poly_add(*pa, poly_neg(*pb).coeffs));
         return poly_result(scope, poly_mul(*pa, pb->coeffs));
       }
-    } else if (op == "**" && a_poly && !a.box_as<PolyBox>().poly.non_rational) {
+    } else if (op == py::BinOp::Pow && a_poly && !a.box_as<PolyBox>().poly.non_rational) {
       if (std::optional<uint32_t> n = poly_power(b)) return poly_result(scope, poly_pow(a.box_as<PolyBox>().poly, *n));
     }
     SymExpr ea = OV_TRY(value_as_expr(a));
@@ -59,7 +62,7 @@ py::HandOff<PyValue> sym_binop(const PyValue& a, const PyValue& b, std::string_v
   }
   std::optional<SymExpr> ea = value_to_expr(a);
   std::optional<SymExpr> eb = ea ? value_to_expr(b) : std::nullopt;
-  if (!ea || !eb) return py::unsupported_operand(op);
+  if (!ea || !eb) return py::unsupported_operand(py::binop_text(op));
   return expr_result(expr_operation(std::move(*ea), std::move(*eb), op));
 }
 

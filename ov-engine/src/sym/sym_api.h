@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "ov/py/binop.h"
 #include "ov/py/value.h"
 
 namespace ov::sym {
@@ -286,7 +287,7 @@ py::PyErr make_unsupported_error(std::string_view message);
 py::PyErr err_eval_needs_point();
 
 // Operators, rewrites and the functions reached by name.
-py::HandOff<py::PyValue> sym_binop(const py::PyValue& a, const py::PyValue& b, std::string_view op);
+py::HandOff<py::PyValue> sym_binop(const py::PyValue& a, const py::PyValue& b, py::BinOp op);
 SymExpr sym_diff(const SymExpr& e, std::string_view x);
 SymExpr expr_expand(const SymExpr& e);
 SymExpr expand_product(const SymExpr& a, const SymExpr& b);

@@ -8,6 +8,7 @@
 #include "ov/py/text.h"
 #include "ov/pyfrac/fraction_text.h"
 #include "ov/symparse/constructors.h"
+#include "ov/text/fill.h"
 
 namespace ov::symparse {
 namespace {
@@ -37,20 +38,6 @@ constexpr std::array<FunctionName, 19> FUNCTIONS = {{
     {"exp", FuncKind::Exp},     {"log", FuncKind::Log},       {"ln", FuncKind::Log},
     {"sqrt", std::nullopt},
 }};
-
-std::string fill(std::string_view pattern, std::string_view a, std::string_view b = {}) {
-  std::string out;
-  size_t from = 0;
-  for (std::string_view arg : {a, b}) {
-    const size_t at = pattern.find("{}", from);
-    if (at == std::string_view::npos) break;
-    out.append(pattern.substr(from, at - from));
-    out.append(arg);
-    from = at + 2;
-  }
-  out.append(pattern.substr(from));
-  return out;
-}
 
 // Yields the built expression, or returns the message at once.
 #define OV_BUILD(expr)                                          \
@@ -84,7 +71,7 @@ class Builder {
 
  private:
   std::unexpected<std::string> unsupported() const {
-    return std::unexpected(fill(MSG_UNSUPPORTED, py::str_repr(input_)));
+    return std::unexpected(text::fill(MSG_UNSUPPORTED, py::str_repr(input_)));
   }
 
   // The shortest text that reads back to the binary64, read exactly: 0.1 is 1/10.
@@ -99,7 +86,7 @@ class Builder {
     if (text == "pi") return SymExpr::pi();
     if (text == "x" || text == "y" || text == "z" || text == "t") return SymExpr::symbol(text);
     if (text == "e") return SymExpr::e_const();
-    return std::unexpected(fill(MSG_UNKNOWN_NAME, py::str_repr(text), SYMBOL_NAMES));
+    return std::unexpected(text::fill(MSG_UNKNOWN_NAME, py::str_repr(text), SYMBOL_NAMES));
   }
 
   Built binary(const SyntaxNode& n) {

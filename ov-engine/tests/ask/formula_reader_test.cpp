@@ -22,9 +22,7 @@ using test_values::read_text;
 
 const engine::Pack& formulas_pack() {
   static const engine::Pack pack = [] {
-    const char* root = std::getenv("OV_TEST_DATA");
-    auto loaded =
-        engine::load_pack_text(read_text(std::string(root ? root : "tests/data") + "/ask/formulas_definition.json"));
+    auto loaded = engine::load_pack_text(read_text(test_values::test_data_path("ask/formulas_definition.json")));
     EXPECT_TRUE(loaded.has_value()) << (loaded ? "" : loaded.error());
     return loaded ? std::move(*loaded) : engine::Pack{};
   }();

@@ -21,8 +21,7 @@ using test_values::read_text;
 
 const Pack& test_pack() {
   static const Pack pack = [] {
-    const char* root = std::getenv("OV_TEST_DATA");
-    std::string text = read_text(std::string(root ? root : "tests/data") + "/engine/relations_definition.json");
+    std::string text = read_text(test_values::test_data_path("engine/relations_definition.json"));
     auto loaded = load_pack_text(text);
     EXPECT_TRUE(loaded.has_value()) << (loaded ? "" : loaded.error());
     return loaded ? std::move(*loaded) : Pack{};

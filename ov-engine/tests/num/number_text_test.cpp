@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_values.h"
 #include "ov/num/number_text.h"
 
 namespace ov::num {
@@ -26,8 +27,7 @@ struct OracleLine {
 };
 
 std::vector<OracleLine> read_oracle() {
-  const char* root = std::getenv("OV_TEST_DATA");
-  std::string path = std::string(root ? root : "tests/data") + "/num/float_text.txt";
+  const std::string path = test_values::test_data_path("num/float_text.txt");
   std::ifstream in(path);
   std::vector<OracleLine> lines;
   std::string line;

@@ -84,8 +84,8 @@ TEST(ContainerOps, DictMergeKeepsTheOrderOfTheFirstAndTheValuesOfTheSecond) {
   EXPECT_EQ(describe(py_or(D({{I(1), S("x")}, {I(2), S("y")}}), D({{F(1), S("z")}}))), "{1: 'z', 2: 'y'}");
   EXPECT_EQ(describe(py_sub(a, a)), TYPE + "unsupported operand for -");
   EXPECT_EQ(describe(py_or(a, L({}))), TYPE + "unsupported operand for |");
-  EXPECT_FALSE(container_binop(a, a, '-').is_mine());
-  EXPECT_FALSE(container_binop(I(1), I(2), '|').is_mine());
+  EXPECT_FALSE(container_binop(a, a, BinOp::Sub).is_mine());
+  EXPECT_FALSE(container_binop(I(1), I(2), BinOp::Or).is_mine());
 }
 
 TEST(ContainerOps, ListPlusEqualsExtendsInPlaceForEveryReference) {

@@ -227,8 +227,8 @@ TEST(PowerOperator, HandsMpfAndSymbolicOperandsOver) {
   const std::vector<std::pair<PyValue, PyValue>> pairs = {
       {mpf, I(2)}, {I(2), mpf}, {mpf, Q(1, 2)}, {x, I(2)}, {Q(1, 2), x}, {x, mpf}};
   for (const auto& [a, b] : pairs) {
-    HandOff<PyValue> h = pympf::mpf_binop(a, b, "**");
-    if (!h.is_mine()) h = sym::sym_binop(a, b, "**");
+    HandOff<PyValue> h = pympf::mpf_binop(a, b, BinOp::Pow);
+    if (!h.is_mine()) h = sym::sym_binop(a, b, BinOp::Pow);
     ASSERT_TRUE(h.is_mine());
     EXPECT_EQ(result_text(py_pow(a, b)), result_text(std::move(h).take()));
   }

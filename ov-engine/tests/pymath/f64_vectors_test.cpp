@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_values.h"
 #include "ov/pymath/f64.h"
 #include "ov/pymath/f64_variants.h"
 
@@ -138,16 +139,12 @@ std::expected<VectorFile, std::string> parse_vectors(std::vector<char> bytes) {
   return file;
 }
 
-std::string data_dir() {
-  const char* env = std::getenv("OV_TEST_DATA");
-  return env ? std::string(env) : std::string("tests/data");
-}
 
 const std::expected<VectorFile, std::string>& vectors(const std::string& name) {
   static std::map<std::string, std::expected<VectorFile, std::string>> cache;
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
-  std::string path = data_dir() + "/f64/" + name + ".bin";
+  std::string path = test_values::test_data_path("f64/" + name + ".bin");
   std::ifstream f(path, std::ios::binary);
   std::expected<VectorFile, std::string> parsed = std::unexpected("cannot open " + path);
   if (f) {

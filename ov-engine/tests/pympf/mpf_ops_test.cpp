@@ -47,8 +47,16 @@ PyValue mpf_text(const char* text) {
   return std::move(*r);
 }
 
+// The operator written as in the tables' text.
+py::BinOp op_of(std::string_view text) {
+  for (py::BinOp op : {py::BinOp::Add, py::BinOp::Sub, py::BinOp::Mul, py::BinOp::Div, py::BinOp::Pow})
+    if (py::binop_text(op) == text) return op;
+  ADD_FAILURE() << "no operator " << text;
+  return py::BinOp::Add;
+}
+
 py::PyResult binop(const PyValue& a, const PyValue& b, std::string_view op) {
-  py::HandOff<PyValue> h = mpf_binop(a, b, op);
+  py::HandOff<PyValue> h = mpf_binop(a, b, op_of(op));
   EXPECT_TRUE(h.is_mine());
   return std::move(h).take();
 }
@@ -129,9 +137,9 @@ TEST_F(MpfOpsTest, OperandKindsAndFailures) {
   const PyValue m = mpf_text("-8");
   const PyValue zero = mpf_text("0");
   // Not mine without an mpf or with a complex operand.
-  EXPECT_FALSE(mpf_binop(PyValue::from_int(1), PyValue::from_float(2), "+").is_mine());
-  EXPECT_FALSE(mpf_binop(m, PyValue::from_complex(1, 1), "*").is_mine());
-  EXPECT_FALSE(mpf_binop(PyValue::from_complex(1, 1), m, "**").is_mine());
+  EXPECT_FALSE(mpf_binop(PyValue::from_int(1), PyValue::from_float(2), py::BinOp::Add).is_mine());
+  EXPECT_FALSE(mpf_binop(m, PyValue::from_complex(1, 1), py::BinOp::Mul).is_mine());
+  EXPECT_FALSE(mpf_binop(PyValue::from_complex(1, 1), m, py::BinOp::Pow).is_mine());
 
   struct Fail {
     PyValue a, b;

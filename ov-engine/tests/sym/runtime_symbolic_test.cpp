@@ -94,21 +94,21 @@ TEST(SymBinop, PolynomialsStayPolynomialsWhileTheyCan) {
   const PyValue p = poly_of(pw(x, 2) + 1);
   const PyValue px = poly_of(x);
   expect_all({
-      {"p + 1", outcome(sym_binop(p, I(1), "+")), "Poly(x**2 + 2, x, domain='QQ')"},
-      {"p - p", outcome(sym_binop(p, p, "-")), "Poly(0, x, domain='QQ')"},
-      {"p * x", outcome(sym_binop(p, px, "*")), "Poly(x**3 + x, x, domain='QQ')"},
-      {"1 - x", outcome(sym_binop(I(1), px, "-")), "Poly(-x + 1, x, domain='QQ')"},
-      {"x**3", outcome(sym_binop(px, I(3), "**")), "Poly(x**3, x, domain='QQ')"},
-      {"x**2.0", outcome(sym_binop(px, F(2.0), "**")), "Poly(x**2, x, domain='QQ')"},
-      {"x**True", outcome(sym_binop(px, PyValue::from_bool(true), "**")), "Poly(x, x, domain='QQ')"},
-      {"x**513", outcome(sym_binop(px, I(513), "**")), "x**513"},
-      {"x**-1", outcome(sym_binop(px, I(-1), "**")), "1/x"},
-      {"x**(1/2)", outcome(sym_binop(px, V(q(1, 2)), "**")), "sqrt(x)"},
-      {"x / 2", outcome(sym_binop(px, I(2), "/")), "x/2"},
-      {"x + y", outcome(sym_binop(px, V(y), "+")), "x + y"},
-      {"x + sin(x)", outcome(sym_binop(px, V(sin(x)), "+")), "x + sin(x)"},
-      {"x + str", outcome(sym_binop(px, Str("a"), "+")), "!Type('cannot use str as an expression')"},
-      {"poly in y + poly in x", outcome(sym_binop(poly_of(y, "y"), px, "*")), "x*y"},
+      {"p + 1", outcome(sym_binop(p, I(1), py::BinOp::Add)), "Poly(x**2 + 2, x, domain='QQ')"},
+      {"p - p", outcome(sym_binop(p, p, py::BinOp::Sub)), "Poly(0, x, domain='QQ')"},
+      {"p * x", outcome(sym_binop(p, px, py::BinOp::Mul)), "Poly(x**3 + x, x, domain='QQ')"},
+      {"1 - x", outcome(sym_binop(I(1), px, py::BinOp::Sub)), "Poly(-x + 1, x, domain='QQ')"},
+      {"x**3", outcome(sym_binop(px, I(3), py::BinOp::Pow)), "Poly(x**3, x, domain='QQ')"},
+      {"x**2.0", outcome(sym_binop(px, F(2.0), py::BinOp::Pow)), "Poly(x**2, x, domain='QQ')"},
+      {"x**True", outcome(sym_binop(px, PyValue::from_bool(true), py::BinOp::Pow)), "Poly(x, x, domain='QQ')"},
+      {"x**513", outcome(sym_binop(px, I(513), py::BinOp::Pow)), "x**513"},
+      {"x**-1", outcome(sym_binop(px, I(-1), py::BinOp::Pow)), "1/x"},
+      {"x**(1/2)", outcome(sym_binop(px, V(q(1, 2)), py::BinOp::Pow)), "sqrt(x)"},
+      {"x / 2", outcome(sym_binop(px, I(2), py::BinOp::Div)), "x/2"},
+      {"x + y", outcome(sym_binop(px, V(y), py::BinOp::Add)), "x + y"},
+      {"x + sin(x)", outcome(sym_binop(px, V(sin(x)), py::BinOp::Add)), "x + sin(x)"},
+      {"x + str", outcome(sym_binop(px, Str("a"), py::BinOp::Add)), "!Type('cannot use str as an expression')"},
+      {"poly in y + poly in x", outcome(sym_binop(poly_of(y, "y"), px, py::BinOp::Mul)), "x*y"},
   });
   EXPECT_EQ(tag_of(py::py_add(p, I(1))), "Poly");
   EXPECT_EQ(tag_of(py::py_truediv(px, I(2))), "Expr");
@@ -117,20 +117,20 @@ TEST(SymBinop, PolynomialsStayPolynomialsWhileTheyCan) {
 TEST(SymBinop, ExpressionsWithNumbers) {
   const mpq_class tenth = mpq_class(mpz_class(3602879701896397), mpz_class(1) << 55);
   expect_all({
-      {"x + 0.1", outcome(sym_binop(X(), F(0.1), "+")), ("x + " + tenth.get_str()).c_str()},
+      {"x + 0.1", outcome(sym_binop(X(), F(0.1), py::BinOp::Add)), ("x + " + tenth.get_str()).c_str()},
       {"x + 0.5", outcome(py::py_add(X(), F(0.5))), "x + 1/2"},
-      {"x + str", outcome(sym_binop(X(), Str("a"), "+")), "!Type('unsupported operand for +')"},
-      {"x * list", outcome(sym_binop(X(), PyValue::new_list({}), "*")), "!Type('unsupported operand for *')"},
-      {"None - x", outcome(sym_binop(PyValue::none(), X(), "-")), "!Type('unsupported operand for -')"},
-      {"x + complex", outcome(sym_binop(X(), PyValue::from_complex(1, 1), "+")), "!Type('unsupported operand for +')"},
-      {"x + nan", outcome(sym_binop(X(), F(NAN), "+")), "!Type('unsupported operand for +')"},
+      {"x + str", outcome(sym_binop(X(), Str("a"), py::BinOp::Add)), "!Type('unsupported operand for +')"},
+      {"x * list", outcome(sym_binop(X(), PyValue::new_list({}), py::BinOp::Mul)), "!Type('unsupported operand for *')"},
+      {"None - x", outcome(sym_binop(PyValue::none(), X(), py::BinOp::Sub)), "!Type('unsupported operand for -')"},
+      {"x + complex", outcome(sym_binop(X(), PyValue::from_complex(1, 1), py::BinOp::Add)), "!Type('unsupported operand for +')"},
+      {"x + nan", outcome(sym_binop(X(), F(NAN), py::BinOp::Add)), "!Type('unsupported operand for +')"},
       {"x / 0", outcome(py::py_truediv(X(), I(0))), "zoo"},
       {"0 / 0", outcome(py::py_truediv(V(0), I(0))), "zoo"},
       {"2 ** x", outcome(py::py_pow(I(2), X())), "2**x"},
       {"x - x", outcome(py::py_sub(X(), X())), "0"},
       {"-x", outcome(py::py_neg(V(x + 1))), "-x - 1"},
       {"Fraction * x", outcome(py::py_mul(PyValue::new_fraction(mpq_class(1, 3)), X())), "x/3"},
-      {"neither symbolic", outcome(sym_binop(I(1), I(2), "+")), "not mine"},
+      {"neither symbolic", outcome(sym_binop(I(1), I(2), py::BinOp::Add)), "not mine"},
   });
 }
 

@@ -245,11 +245,11 @@ TEST(Polys, ArithmeticAndTheirExpressions) {
 }
 
 TEST(SymBinop, NotMineWithoutASymbolicOperand) {
-  EXPECT_FALSE(sym_binop(PyValue::from_int(1), PyValue::from_float(2), "+").is_mine());
-  EXPECT_FALSE(sym_binop(PyValue::new_str("a"), PyValue::new_list({}), "*").is_mine());
+  EXPECT_FALSE(sym_binop(PyValue::from_int(1), PyValue::from_float(2), py::BinOp::Add).is_mine());
+  EXPECT_FALSE(sym_binop(PyValue::new_str("a"), PyValue::new_list({}), py::BinOp::Mul).is_mine());
   const PyValue symbolic[] = {expr_into_value(X), poly_into_value(poly({1}))};
   for (const PyValue& s : symbolic) {
-    for (const char* op : {"+", "-", "*", "/", "**"}) {
+    for (py::BinOp op : {py::BinOp::Add, py::BinOp::Sub, py::BinOp::Mul, py::BinOp::Div, py::BinOp::Pow}) {
       EXPECT_TRUE(sym_binop(s, PyValue::from_int(1), op).is_mine());
       EXPECT_TRUE(sym_binop(PyValue::from_int(1), s, op).is_mine());
     }

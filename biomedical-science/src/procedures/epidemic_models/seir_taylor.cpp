@@ -28,6 +28,15 @@ namespace {
 using ov::py::Result;
 
 constexpr std::string_view MSG_NEVER_RISES = "no epidemic peak: the infectious fraction never rises";
+// Where the steps stall or run out before the peak, nothing is known about it: the series' tail
+// forces steps too short for the time they must cover, which happens when one rate is many
+// orders of magnitude above gamma.
+constexpr std::string_view MSG_CANNOT_FOLLOW =
+    "the integration could not follow this epidemic to its peak (the rates beta, sigma and gamma differ by too many "
+    "orders of magnitude)";
+// A start fraction so close to 0 (a subnormal) that its tail bound makes the first step zero.
+constexpr std::string_view MSG_START_TOO_SMALL =
+    "the integration could not follow this epidemic to its peak (e0 and i0 must each be 0 or at least 1e-300)";
 constexpr double STEP_CAP = 2.0;
 constexpr double TAIL_TOLERANCE = 1e-17;
 constexpr int64_t STEP_LIMIT = 200000;
@@ -100,6 +109,15 @@ bool float_items(const PyValue& list, int64_t count) {
 }
 
 std::unexpected<ov::py::PyErr> never_rises() { return ov::py::value_error(std::string(MSG_NEVER_RISES)); }
+std::unexpected<ov::py::PyErr> cannot_follow(std::string_view why = MSG_CANNOT_FOLLOW) {
+  return ov::py::value_error(std::string(why));
+}
+
+// How the iterations after a cycle end, when they reach an end.
+enum class CycleEnd : uint8_t { None, NeverRises, CannotFollow };
+
+// t + h left t where it was: the step cannot advance, and no later step can either.
+bool stalled(double before, double after) { return std::bit_cast<uint64_t>(before) == std::bit_cast<uint64_t>(after); }
 
 // The state an iteration of the integrator starts from: its operations depend on it alone (and
 // on R0, k and N), apart from t, which they only move on by h and compare with the time cap.
@@ -128,37 +146,46 @@ struct StepRun {
 // started from (a state that does not change is the cycle of one state met twice; NaN states
 // alternate their signs). Each later iteration then repeats one of the two in turn, `first`
 // next: the same operations, work and step length, only t moving on by t + h until the time
-// cap or the step limit refuses. As many of them as the budget holds are counted at once and
-// t advanced as they would advance it: true when that reaches the refusal; otherwise t, step
+// cap, a stalled step or the step limit refuses. As many of them as the budget holds are counted
+// at once and t advanced as they would advance it: the refusal when that reaches one; otherwise
+// None, and t, step
 // and `repeated` (the one of the two that the last skipped iteration repeated, the loop's
 // previous iteration from then on) are where the skipped iterations leave them, and the loop runs
 // the rest one by one, so that the budget stops at the very step it stops at.
-bool skip_cycle(const StepRun& first, const StepRun& second, PyValue& t, int64_t& step, const StepRun*& repeated) {
-  if (!t.is(ov::py::Tag::Float) || !first.h.is(ov::py::Tag::Float) || !second.h.is(ov::py::Tag::Float)) return false;
-  if (first.work == 0 || second.work == 0) return false;
+CycleEnd skip_cycle(const StepRun& first, const StepRun& second, PyValue& t, int64_t& step,
+                    const StepRun*& repeated) {
+  if (!t.is(ov::py::Tag::Float) || !first.h.is(ov::py::Tag::Float) || !second.h.is(ov::py::Tag::Float))
+    return CycleEnd::None;
+  if (first.work == 0 || second.work == 0) return CycleEnd::None;
   const ov::py::PyContext& c = ov::py::py_context();
   uint64_t room = c.work_count < c.work_limit ? c.work_limit - c.work_count : 0;
   double tf = t.as_float();
   uint64_t taken = 0, work = 0;
-  bool refused = false;
+  CycleEnd end = CycleEnd::None;
   while (step + 1 < STEP_LIMIT) {
     const StepRun& next = taken % 2 == 0 ? first : second;
     if (room < next.work) break;
     room -= next.work;
     work += next.work;
+    const double before = tf;
     tf = tf + next.h.as_float();
     ++step;
     ++taken;
     if (TIME_CAP < tf) {
-      refused = true;
+      end = CycleEnd::NeverRises;
+      break;
+    }
+    if (stalled(before, tf)) {
+      end = CycleEnd::CannotFollow;
       break;
     }
   }
-  if (step + 1 >= STEP_LIMIT) refused = true;  // the loop ends after the last iteration taken
+  // The loop ends after the last iteration taken.
+  if (end == CycleEnd::None && step + 1 >= STEP_LIMIT) end = CycleEnd::CannotFollow;
   if (work != 0 && !ov::py::take_work_steps(work)) ov::py::internal_failure("_seir_taylor_peak: the budget changed");
   t = PyValue::from_float(tf);
   repeated = taken % 2 == 1 ? &first : &second;
-  return refused;
+  return end;
 }
 
 // The step length that keeps the tail of every series below 1e-17 of its current value.
@@ -336,6 +363,7 @@ PyResult _seir_taylor_peak(const PyValue& R0, const PyValue& k, const PyValue& s
     s = OV_TRY(eval_at(eval, S, h));
     e = OV_TRY(eval_at(eval, E, h));
     i = OV_TRY(eval_at(eval, I, h));
+    const PyValue t_before = t;
     t = OV_TRY(py_add(t, h));
     if (!rising) {
       PyValue r0s = OV_TRY(py_mul(R0, s));
@@ -344,11 +372,20 @@ PyResult _seir_taylor_peak(const PyValue& R0, const PyValue& k, const PyValue& s
     }
     PyValue late = OV_TRY(py_lt(PyValue::from_float(TIME_CAP), t));
     if (late.as_bool()) return never_rises();
+    // A step too short to move t on (a subnormal fraction makes the tail bound, and so h, zero):
+    // the integration would stand still until the step limit. At the start, the fraction is one
+    // the user gave; later, s fell that far because R0 is huge.
+    if (t.is(Tag::Float) && t_before.is(Tag::Float) && stalled(t_before.as_float(), t.as_float()))
+      return cannot_follow(t_before.as_float() == 0.0 ? MSG_START_TOO_SMALL : MSG_CANNOT_FOLLOW);
 
     StepRun run{start, py_context().work_count - work_before, h};
     if (last && same_state(StepState{s, e, i, rising}, last->start)) {
       const StepRun* repeated = &run;
-      if (skip_cycle(*last, run, t, step, repeated)) return never_rises();
+      switch (skip_cycle(*last, run, t, step, repeated)) {
+        case CycleEnd::NeverRises: return never_rises();
+        case CycleEnd::CannotFollow: return cannot_follow();
+        case CycleEnd::None: break;
+      }
       if (repeated == &*last) {
         // The next iteration starts where `last` ended: at the start of this one.
         s = start.s;
@@ -360,7 +397,7 @@ PyResult _seir_taylor_peak(const PyValue& R0, const PyValue& k, const PyValue& s
     }
     last = std::move(run);
   }
-  return never_rises();
+  return cannot_follow();
 }
 
 }  // namespace bms

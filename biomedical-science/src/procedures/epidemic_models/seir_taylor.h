@@ -7,10 +7,11 @@
 namespace bms {
 
 // The first maximum of i for ds = -R0 s i, de = R0 s i - k e, di = k e - i (time in units of
-// 1/gamma) from (s0, e0, i0), by steps of order N: the tuple (tau_peak, s, e, i) of floats, or
-// the Value error "no epidemic peak: the infectious fraction never rises" when i falls while
-// R0 s has dropped to 1, the time passes 100000 or 200000 steps go by. Any other error of an
-// operation (the work limit) is returned unchanged.
+// 1/gamma) from (s0, e0, i0), by steps of order N: the tuple (tau_peak, s, e, i) of floats; the
+// Value error "no epidemic peak: the infectious fraction never rises" when i falls while R0 s has
+// dropped to 1 or the time passes 100000; or the Value error "the integration could not follow
+// this epidemic to its peak (...)" when a step cannot move the time on or 200000 steps go by
+// before the peak. Any other error of an operation (the work limit) is returned unchanged.
 PyResult _seir_taylor_peak(const PyValue& R0, const PyValue& k, const PyValue& s0, const PyValue& e0,
                            const PyValue& i0, const PyValue& N);
 
