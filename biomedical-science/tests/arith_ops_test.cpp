@@ -169,6 +169,10 @@ TEST(ArithOps, SignsPowersAndMathFunctions) {
       expect_same_op(
           "pow" + w + " ** " + std::to_string(k), [&](DoubleArith& d) { return d.pow(x, k); },
           [&] { return ValueArith::pow(v, k); });
+    for (int64_t k : edge_ints())
+      expect_same_op(
+          "pow" + w + " ** whole " + std::to_string(k), [&](DoubleArith& d) { return d.pow(x, k); },
+          [&] { return ValueArith::pow(v, I(k)); });
     for (F1 f : fns)
       expect_same_op(
           "fn " + std::to_string(static_cast<int>(f)) + w, [&](DoubleArith& d) { return d.fn(f, x); },
@@ -182,9 +186,12 @@ TEST(ArithOps, SignsPowersAndMathFunctions) {
           "hypot" + w2, [&](DoubleArith& d) { return d.hypot(x, y); }, [&] { return ValueArith::hypot(v, u); });
     }
   }
-  for (int64_t k : edge_ints())
+  for (int64_t k : edge_ints()) {
     expect_same_op(
         "neg " + std::to_string(k), [&](DoubleArith& d) { return d.neg(k); }, [&] { return ValueArith::neg(I(k)); });
+    expect_same_op(
+        "abs " + std::to_string(k), [&](DoubleArith& d) { return d.abs(k); }, [&] { return ValueArith::abs(I(k)); });
+  }
 }
 
 TEST(ArithOps, ValidatorsOfEachNumber) {

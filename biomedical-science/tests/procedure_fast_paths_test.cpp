@@ -23,8 +23,6 @@
 #include "bms/procedures/epidemic_models/sir_peak.h"
 #include "bms/procedures/measures_of_association/smr_exact.h"
 #include "bms/procedures/medical_imaging/hounsfield.h"
-#include "bms/procedures/neuron_models/fitzhugh_nagumo.h"
-#include "bms/procedures/neuron_models/hh_current.h"
 #include "bms/procedures/pharmacokinetic_models/lambert_w.h"
 #include "bms/procedures/pharmacokinetic_models/iv_bolus.h"
 #include "bms/procedures/survival_analysis/cox_partial_likelihood.h"
@@ -41,33 +39,6 @@ namespace bms {
 namespace {
 
 using namespace bms::testing;
-
-PyResult hh_iv(double v, bool as_floats, int64_t mpow = 3) {
-  auto x = [&](double d) { return as_floats ? F(d) : I(static_cast<int64_t>(d)); };
-  return _hh_iv(x(v), x(120.0), x(36.0), x(3.0), x(50.0), x(-77.0), x(-54.0), I(mpow));
-}
-
-TEST(ProcedureFastPaths, HodgkinHuxleyCurrent) {
-  // -55 and -40 mV are the removable singularities of the n and m rates (no division there);
-  // far out, an exponential overflows and both forms fail the same way.
-  std::vector<double> potentials;
-  for (int v = -120; v <= 60; v += 5) potentials.push_back(v);
-  for (double v : {-55.0, -40.0, -54.0, -41.0, 0.0, 1.0, -7200.0, -20000.0, 8000.0}) potentials.push_back(v);
-  for (double v : potentials) {
-    expect_same([v] { return hh_iv(v, true); }, [v] { return hh_iv(v, false); }, "v = " + std::to_string(v));
-  }
-  for (int64_t mpow : {0, 1, 2, -3}) {
-    expect_same([mpow] { return hh_iv(-65.0, true, mpow); }, [mpow] { return hh_iv(-65.0, false, mpow); },
-                "mpow = " + std::to_string(mpow));
-  }
-  // The closure binds its captures in place for the fast path, by name for anything else.
-  const PyValue floats = make_hh_iv_fn(TUPLE({F(120.0), F(36.0), F(3.0)}), TUPLE({F(50.0), F(-77.0), F(-54.0)}), I(3));
-  const PyValue ints = make_hh_iv_fn(TUPLE({I(120), I(36), I(3)}), TUPLE({I(50), I(-77), I(-54)}), I(3));
-  for (double v : {-65.0, -55.0, 20.0}) {
-    expect_same([&] { return call1(floats, F(v)); }, [&] { return call1(ints, I(static_cast<int64_t>(v))); },
-                "closure at " + std::to_string(v));
-  }
-}
 
 TEST(ProcedureFastPaths, PoissonSum) {
   struct Case {
@@ -275,22 +246,6 @@ TEST(ProcedureFastPaths, FinalSizeBisection) {
                              std::to_string(c.i);
     expect_same([&] { return _final_size(F(static_cast<double>(c.R0)), F(c.s0), F(c.i)); },
                 [&] { return _final_size(I(c.R0), F(c.s0), F(c.i)); }, what);
-  }
-}
-
-TEST(ProcedureFastPaths, FitzHughNagumoFixedPoint) {
-  // I as a float takes the binary64 search, the same I as an int the runtime's. v = 0 is an
-  // exact root for a = I = 0; a huge a doubles the bracket until the cube overflows.
-  struct Case {
-    double a, b, eps;
-    int64_t I;
-  };
-  const Case cases[] = {{0.7, 0.8, 0.08, 0}, {0.7, 0.8, 0.08, 1}, {-3.5, 0.2, 2.0, -4},
-                        {0.0, 0.5, 0.1, 0},  {1e6, 0.9, 0.5, 3},  {1e300, 0.5, 0.1, 0}};
-  for (const Case& c : cases) {
-    const std::string what = "a = " + std::to_string(c.a) + ", I = " + std::to_string(c.I);
-    expect_same([&] { return bmed_fitzhugh_nagumo_fixed_point(F(c.a), F(c.b), F(c.eps), F(static_cast<double>(c.I))); },
-                [&] { return bmed_fitzhugh_nagumo_fixed_point(F(c.a), F(c.b), F(c.eps), I(c.I)); }, what);
   }
 }
 

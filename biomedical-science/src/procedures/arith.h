@@ -144,6 +144,10 @@ class ValueArith {
   static PyResult nonnegative(std::string_view what, std::initializer_list<PyValue> v) { return _nonnegative(what, v); }
   static PyResult finite(std::string_view what, std::initializer_list<PyValue> v) { return _finite(what, v); }
   static Result<bool> real_number(const PyValue& x) { return _real_number(x); }
+
+  // x ** k with k a whole number as whole() reads it (an argument, so of any kind here): one
+  // step, then the runtime's power.
+  static PyResult pow(const PyValue& x, const PyValue& k) { return py_pow_shift(x, k); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -429,6 +433,12 @@ class DoubleArith {
     return {};
   }
   static Result<bool> real_number(double x) { return std::isfinite(x); }
+
+  // |x| of a whole number; the magnitude of the least int64 is a big int on values.
+  static Result<int64_t> abs(int64_t x) {
+    if (x == INT64_MIN) return decline();
+    return x < 0 ? -x : x;
+  }
 
  private:
   static std::unexpected<Decline> decline() { return std::unexpected(Decline{}); }

@@ -4,24 +4,33 @@
 // with the runtime's Overflow error.
 #include "bms/procedures/neuron_models/fitzhugh_nagumo.h"
 
-#include <optional>
+#include <concepts>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
-#include "bms/procedures/float_fast.h"
-#include "ov/py/compare.h"
-#include "ov/py/ops.h"
+#include "bms/procedures/arith.h"
+#include "bms/procedures/neuron_models/neuron_constants.h"
 
 namespace bms {
 
 namespace {
 
-using ov::py::py_add;
-using ov::py::py_le;
-using ov::py::py_mul;
-using ov::py::py_sub;
-using ov::py::py_truediv;
-
 constexpr std::string_view MSG_B_RANGE = "this calculation needs 0 < b < 1 (then the fixed point is unique)";
+constexpr std::string_view MSG_NO_ROOT = "no root in the interval";
+
+// v - v^3/3 - (v + a)/b + I
+template <class A>
+typename A::template Result<typename A::Num> nullcline(A& a, const typename A::Num& v, const typename A::Num& shift,
+                                                       const typename A::Num& b, const typename A::Num& I) {
+  auto cube = OV_TRY(a.pow(v, 3));
+  auto third = OV_TRY(a.div(cube, a.f(3.0)));
+  auto cubic = OV_TRY(a.sub(v, third));
+  auto shifted = OV_TRY(a.add(v, shift));
+  auto recovery = OV_TRY(a.div(shifted, b));
+  auto diff = OV_TRY(a.sub(cubic, recovery));
+  return a.add(diff, I);
+}
 
 struct FhnNullclineFn {
   PyValue a;
@@ -29,59 +38,97 @@ struct FhnNullclineFn {
   PyValue I;
 
   PyResult operator()(std::span<const PyValue> args) const {
-    const PyValue v = args.empty() ? PyValue::none() : args[0];
-    PyValue cube = OV_TRY(py_pow_shift(v, int_value(3)));
-    PyValue third = OV_TRY(py_truediv(cube, float_value(3.0)));
-    PyValue cubic = OV_TRY(py_sub(v, third));
-    PyValue shifted = OV_TRY(py_add(v, a));
-    PyValue recovery = OV_TRY(py_truediv(shifted, b));
-    PyValue diff = OV_TRY(py_sub(cubic, recovery));
-    return py_add(diff, I);
+    ValueArith values;
+    return nullcline(values, args.empty() ? PyValue::none() : args[0], a, b, I);
   }
 };
 
-ov::py::Result<bool> le(const PyValue& x, const PyValue& y) {
-  PyValue c = OV_TRY(py_le(x, y));
-  return c.as_bool();
+// The halvings of _bisect, `f(x)` the function's value at x: the same comparisons, midpoints and
+// calls in the same order.
+template <class A, class F>
+typename A::template Result<typename A::Num> bisect(A& a, const F& f, typename A::Num lo, typename A::Num hi,
+                                                    int64_t n) {
+  auto f_lo = OV_TRY(f(lo));
+  auto f_hi = OV_TRY(f(hi));
+  const auto zero = a.i(0);
+  if (a.eq(f_lo, zero)) return lo;
+  if (a.eq(f_hi, zero)) return hi;
+  bool lo_positive = OV_TRY(a.lt(zero, f_lo));
+  const bool hi_positive = OV_TRY(a.lt(zero, f_hi));
+  OV_TRY(a.require(lo_positive != hi_positive, MSG_NO_ROOT));
+  for (int64_t i = 0; i < n; ++i) {
+    auto sum = OV_TRY(a.add(lo, hi));
+    auto m = OV_TRY(a.mul(a.f(0.5), sum));
+    if (a.eq(m, lo) || a.eq(m, hi)) break;
+    auto f_m = OV_TRY(f(m));
+    if (a.eq(f_m, zero)) return m;
+    // Both signs are tested afresh, as (0 < fm) == (0 < fa) is written: each test is a counted
+    // comparison.
+    const bool m_positive = OV_TRY(a.lt(zero, f_m));
+    lo_positive = OV_TRY(a.lt(zero, f_lo));
+    if (m_positive == lo_positive) {
+      lo = std::move(m);
+      f_lo = std::move(f_m);
+    } else {
+      hi = std::move(m);
+    }
+  }
+  auto sum = OV_TRY(a.add(lo, hi));
+  return a.mul(a.f(0.5), sum);
 }
 
-// The search below from its first bracket on, on binary64 numbers, for float a, b, eps and I
-// whose checks passed: the bracket doubling, the bisection and the outputs, each operation the
-// one the general path applies. Nothing when a step would fail (the cube overflowing) or the
-// budget does not hold the steps.
-std::optional<PyResult> fixed_point_f64(double a, double b, double eps, double I) {
-  CountedF64 c;
-  const auto nullcline = [&](double v, CountedF64& k) {
-    const double cubic = k.sub(v, k.div(k.pow(v, 3), 3.0));
-    return k.add(k.sub(cubic, k.div(k.add(v, a), b)), I);
-  };
-  double half_width = 1.0;
+template <class A>
+struct FixedPoint {
+  typename A::Num v_star, w_star, trace, determinant;
+  bool stable;
+};
+
+template <class A>
+typename A::template Result<FixedPoint<A>> fixed_point(A& a, const PyValue& a_arg, const PyValue& b_arg,
+                                                       const PyValue& eps_arg, const PyValue& I_arg) {
+  auto shift = OV_TRY(a.num(a_arg));
+  auto b = OV_TRY(a.num(b_arg));
+  auto eps = OV_TRY(a.num(eps_arg));
+  auto I = OV_TRY(a.num(I_arg));
+  OV_TRY(a.finite("a, b, eps and I", {shift, b, eps, I}));
+  bool b_ok = OV_TRY(a.lt(a.i(0), b));
+  if (b_ok) b_ok = OV_TRY(a.lt(b, a.i(1)));
+  OV_TRY(a.require(b_ok, MSG_B_RANGE));
+  OV_TRY(a.positive("eps", {eps}));
+
+  const auto f = [&](const typename A::Num& v) { return nullcline(a, v, shift, b, I); };
+  auto half_width = a.f(1.0);
   for (;;) {
-    const bool lower_bad = c.le(nullcline(-half_width, c), 0);
-    if (!c.ok) return std::nullopt;
+    auto lower = OV_TRY(a.neg(half_width));
+    auto f_lower = OV_TRY(f(lower));
+    const bool lower_bad = OV_TRY(a.le(f_lower, a.i(0)));
     if (!lower_bad) {
-      const bool upper_bad = c.le(0, nullcline(half_width, c));
-      if (!c.ok) return std::nullopt;
+      auto f_upper = OV_TRY(f(half_width));
+      const bool upper_bad = OV_TRY(a.le(a.i(0), f_upper));
       if (!upper_bad) break;
     }
-    half_width = c.mul(half_width, 2.0);
+    half_width = OV_TRY(a.mul(half_width, a.f(2.0)));
   }
-  if (!ov::py::detail::compare_guard_open()) return std::nullopt;
-  const std::optional<double> root = bisect_f64(nullcline, -half_width, half_width, BISECT_DEFAULT_STEPS, c);
-  if (!root) return std::nullopt;
-  const double v = *root;
-  const double w_star = c.div(c.add(v, a), b);
-  const double trace = c.sub(c.sub(1.0, c.mul(v, v)), c.mul(eps, b));
-  const double inner = c.add(c.sub(1.0, b), c.mul(c.mul(b, v), v));
-  const double determinant = c.mul(eps, inner);
-  const bool stable = c.lt(trace, 0);
-  if (!c.finish()) return std::nullopt;
-  return _finish(output_dict({{"v_star", float_value(v)},
-                              {"w_star", float_value(w_star)},
-                              {"trace", float_value(trace)},
-                              {"determinant", float_value(determinant)},
-                              {"stable", PyValue::from_bool(stable)}}));
+  auto lower = OV_TRY(a.neg(half_width));
+  auto v_star = OV_TRY(bisect(a, f, lower, half_width, BISECT_DEFAULT_STEPS));
+
+  auto shifted = OV_TRY(a.add(v_star, shift));
+  auto w_star = OV_TRY(a.div(shifted, b));
+  auto v_sq = OV_TRY(a.mul(v_star, v_star));
+  auto j11 = OV_TRY(a.sub(a.f(1.0), v_sq));
+  auto eps_b = OV_TRY(a.mul(eps, b));
+  auto trace = OV_TRY(a.sub(j11, eps_b));
+  auto one_minus_b = OV_TRY(a.sub(a.f(1.0), b));
+  auto bv = OV_TRY(a.mul(b, v_star));
+  auto bvv = OV_TRY(a.mul(bv, v_star));
+  auto inner = OV_TRY(a.add(one_minus_b, bvv));
+  auto determinant = OV_TRY(a.mul(eps, inner));
+  const bool stable = OV_TRY(a.lt(trace, a.i(0)));
+  return FixedPoint<A>{v_star, w_star, trace, determinant, stable};
 }
+
+PyValue number(double x) { return PyValue::from_float(x); }
+PyValue number(PyValue x) { return x; }
 
 }  // namespace
 
@@ -89,50 +136,16 @@ PyValue make_fhn_nullcline_fn(PyValue a, PyValue b, PyValue I) {
   return PyValue::new_function(FhnNullclineFn{std::move(a), std::move(b), std::move(I)});
 }
 
+// The stable output is a bool, so the answer is made here rather than by compute.
 PyResult bmed_fitzhugh_nagumo_fixed_point(const PyValue& a, const PyValue& b, const PyValue& eps, const PyValue& I) {
-  OV_TRY(_finite("a, b, eps and I", {a, b, eps, I}));
-  PyValue b_ok = OV_TRY(ov::py::py_lt(int_value(0), b));
-  if (b_ok.as_bool()) b_ok = OV_TRY(ov::py::py_lt(b, int_value(1)));
-  OV_TRY(_require(b_ok, PyValue::new_str(MSG_B_RANGE)));
-  OV_TRY(_positive("eps", {eps}));
-
-  if (a.is(ov::py::Tag::Float) && b.is(ov::py::Tag::Float) && eps.is(ov::py::Tag::Float) && I.is(ov::py::Tag::Float)) {
-    if (std::optional<PyResult> fast = fixed_point_f64(a.as_float(), b.as_float(), eps.as_float(), I.as_float()))
-      return std::move(*fast);
-  }
-  const PyValue nullcline = make_fhn_nullcline_fn(a, b, I);
-  PyValue half_width = float_value(1.0);
-  for (;;) {
-    PyValue lower = OV_TRY(ov::py::py_neg(half_width));
-    PyValue f_lower = OV_TRY(call1(nullcline, lower));
-    bool lower_bad = OV_TRY(le(f_lower, int_value(0)));
-    if (!lower_bad) {
-      PyValue f_upper = OV_TRY(call1(nullcline, half_width));
-      bool upper_bad = OV_TRY(le(int_value(0), f_upper));
-      if (!upper_bad) break;
-    }
-    half_width = OV_TRY(py_mul(half_width, float_value(2.0)));
-  }
-  PyValue lower = OV_TRY(ov::py::py_neg(half_width));
-  PyValue v_star = OV_TRY(_bisect(nullcline, lower, half_width, int_value(BISECT_DEFAULT_STEPS)));
-
-  PyValue shifted = OV_TRY(py_add(v_star, a));
-  PyValue w_star = OV_TRY(py_truediv(shifted, b));
-  PyValue v_sq = OV_TRY(py_mul(v_star, v_star));
-  PyValue j11 = OV_TRY(py_sub(float_value(1.0), v_sq));
-  PyValue eps_b = OV_TRY(py_mul(eps, b));
-  PyValue trace = OV_TRY(py_sub(j11, eps_b));
-  PyValue one_minus_b = OV_TRY(py_sub(float_value(1.0), b));
-  PyValue bv = OV_TRY(py_mul(b, v_star));
-  PyValue bvv = OV_TRY(py_mul(bv, v_star));
-  PyValue inner = OV_TRY(py_add(one_minus_b, bvv));
-  PyValue determinant = OV_TRY(py_mul(eps, inner));
-  PyValue stable = OV_TRY(ov::py::py_lt(trace, int_value(0)));
-  return _finish(output_dict({{"v_star", std::move(v_star)},
-                              {"w_star", std::move(w_star)},
-                              {"trace", std::move(trace)},
-                              {"determinant", std::move(determinant)},
-                              {"stable", std::move(stable)}}));
+  return on_doubles_first([&](auto& arith) { return fixed_point(arith, a, b, eps, I); },
+                          [](const auto& p) {
+                            return _finish(output_dict({{"v_star", number(p.v_star)},
+                                                        {"w_star", number(p.w_star)},
+                                                        {"trace", number(p.trace)},
+                                                        {"determinant", number(p.determinant)},
+                                                        {"stable", PyValue::from_bool(p.stable)}}));
+                          });
 }
 
 }  // namespace bms

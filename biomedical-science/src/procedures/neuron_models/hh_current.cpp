@@ -4,29 +4,23 @@
 #include "bms/procedures/neuron_models/hh_current.h"
 
 #include <array>
-#include <cmath>
+#include <concepts>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/arith.h"
 #include "bms/procedures/neuron_models/hh_rates.h"
 #include "bms/procedures/neuron_models/neuron_constants.h"
 #include "ov/engine/border.h"
 #include "ov/py/compare.h"
-#include "ov/py/context.h"
 #include "ov/py/iter.h"
-#include "ov/py/ops.h"
-#include "ov/py/power.h"
 
 namespace bms {
 
 namespace {
-
-using ov::py::py_add;
-using ov::py::py_mul;
-using ov::py::py_sub;
 
 constexpr std::array<std::string_view, 7> IV_PARAMS = {"v", "gna", "gk", "gl", "ena", "ek", "el"};
 constexpr std::string_view IV_MISSING = "_hh_iv() missing argument ";
@@ -81,59 +75,55 @@ struct HhIvFn {
   }
 };
 
-// The current of _hh_iv below in binary64, when every argument is a float but mpow an int and v
-// is finite: the rates of hh_rates_f64, then each operation the general path applies, in its
-// order, so the bits are the same. The work steps are tallied as it goes and counted at once at
-// the end, only when no operation failed and the budget holds them all, so that the general path
-// words any failure and stops at the very step it would stop at. Nothing, with nothing counted,
-// otherwise.
-std::optional<PyValue> fast_iv(const PyValue& v_, const PyValue& gna_, const PyValue& gk_, const PyValue& gl_,
-                               const PyValue& ena_, const PyValue& ek_, const PyValue& el_, const PyValue& mpow_) {
-  const auto x = float_args(v_, gna_, gk_, gl_, ena_, ek_, el_);
-  if (!x || !mpow_.is(ov::py::Tag::Int)) return std::nullopt;
-  const auto [v, gna, gk, gl, ena, ek, el] = *x;
-  if (!std::isfinite(v)) return std::nullopt;
-  CountedF64 c;
-  const HhRatesF64 r = hh_rates_f64(v, c);
-  const double m_inf = hh_gate_steady_f64(r.alpha_m, r.beta_m, c);
-  const double h_inf = hh_gate_steady_f64(r.alpha_h, r.beta_h, c);
-  const double n_inf = hh_gate_steady_f64(r.alpha_n, r.beta_n, c);
-  const double m_pow = c.pow(m_inf, mpow_.as_int());
-  const double i_na = c.mul(c.mul(c.mul(gna, m_pow), h_inf), c.sub(v, ena));
-  const double n_pow = c.pow(n_inf, K_GATE_POWER);
-  const double i_k = c.mul(c.mul(gk, n_pow), c.sub(v, ek));
-  const double i_l = c.mul(gl, c.sub(v, el));
-  const double current = c.add(c.add(i_na, i_k), i_l);
-  if (!c.finish()) return std::nullopt;
-  return PyValue::from_float(current);
+// The current at v, every gate at its steady state there.
+template <class A>
+typename A::template Result<typename A::Num> hh_iv(A& a, const PyValue& v_arg, const PyValue& gna_arg,
+                                                   const PyValue& gk_arg, const PyValue& gl_arg,
+                                                   const PyValue& ena_arg, const PyValue& ek_arg,
+                                                   const PyValue& el_arg, const PyValue& mpow_arg) {
+  auto v = OV_TRY(a.num(v_arg));
+  auto gna = OV_TRY(a.num(gna_arg));
+  auto gk = OV_TRY(a.num(gk_arg));
+  auto gl = OV_TRY(a.num(gl_arg));
+  auto ena = OV_TRY(a.num(ena_arg));
+  auto ek = OV_TRY(a.num(ek_arg));
+  auto el = OV_TRY(a.num(el_arg));
+  auto mpow = OV_TRY(a.whole(mpow_arg));
+  auto rates = OV_TRY(hh_rates(a, v));
+  auto m_inf = OV_TRY(hh_gate_steady(a, rates.alpha_m, rates.beta_m));
+  auto h_inf = OV_TRY(hh_gate_steady(a, rates.alpha_h, rates.beta_h));
+  auto n_inf = OV_TRY(hh_gate_steady(a, rates.alpha_n, rates.beta_n));
+
+  auto m_pow = OV_TRY(a.pow(m_inf, mpow));
+  auto na1 = OV_TRY(a.mul(gna, m_pow));
+  auto na2 = OV_TRY(a.mul(na1, h_inf));
+  auto na_drive = OV_TRY(a.sub(v, ena));
+  auto i_na = OV_TRY(a.mul(na2, na_drive));
+
+  auto n_pow = OV_TRY(a.pow(n_inf, K_GATE_POWER));
+  auto k1 = OV_TRY(a.mul(gk, n_pow));
+  auto k_drive = OV_TRY(a.sub(v, ek));
+  auto i_k = OV_TRY(a.mul(k1, k_drive));
+
+  auto l_drive = OV_TRY(a.sub(v, el));
+  auto i_l = OV_TRY(a.mul(gl, l_drive));
+
+  auto ionic = OV_TRY(a.add(i_na, i_k));
+  return a.add(ionic, i_l);
 }
 
 }  // namespace
 
+// The search for the resting potential calls this once a potential, so it runs on doubles first.
 PyResult _hh_iv(const PyValue& v, const PyValue& gna, const PyValue& gk, const PyValue& gl, const PyValue& ena,
                 const PyValue& ek, const PyValue& el, const PyValue& mpow) {
-  if (std::optional<PyValue> fast = fast_iv(v, gna, gk, gl, ena, ek, el, mpow)) return std::move(*fast);
-  HhRates rates = OV_TRY(hh_rate_values(v));
-  PyValue m_inf = OV_TRY(hh_gate_steady(rates.alpha_m, rates.beta_m));
-  PyValue h_inf = OV_TRY(hh_gate_steady(rates.alpha_h, rates.beta_h));
-  PyValue n_inf = OV_TRY(hh_gate_steady(rates.alpha_n, rates.beta_n));
-
-  PyValue m_pow = OV_TRY(py_pow_shift(m_inf, mpow));
-  PyValue na1 = OV_TRY(py_mul(gna, m_pow));
-  PyValue na2 = OV_TRY(py_mul(na1, h_inf));
-  PyValue na_drive = OV_TRY(py_sub(v, ena));
-  PyValue i_na = OV_TRY(py_mul(na2, na_drive));
-
-  PyValue n_pow = OV_TRY(py_pow_shift(n_inf, PyValue::from_int(K_GATE_POWER)));
-  PyValue k1 = OV_TRY(py_mul(gk, n_pow));
-  PyValue k_drive = OV_TRY(py_sub(v, ek));
-  PyValue i_k = OV_TRY(py_mul(k1, k_drive));
-
-  PyValue l_drive = OV_TRY(py_sub(v, el));
-  PyValue i_l = OV_TRY(py_mul(gl, l_drive));
-
-  PyValue ionic = OV_TRY(py_add(i_na, i_k));
-  return py_add(ionic, i_l);
+  return on_doubles_first([&](auto& a) { return hh_iv(a, v, gna, gk, gl, ena, ek, el, mpow); },
+                          []<class N>(const N& current) -> PyResult {
+                            if constexpr (std::same_as<N, double>)
+                              return PyValue::from_float(current);
+                            else
+                              return current;
+                          });
 }
 
 PyValue make_hh_iv_fn(PyValue conductances, PyValue reversals, PyValue mpow) {

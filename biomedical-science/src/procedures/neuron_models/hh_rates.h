@@ -2,55 +2,102 @@
 // convention with rest near -65 mV), shared by every Hodgkin-Huxley procedure.
 #pragma once
 
-#include <cmath>
+#include <concepts>
 #include <utility>
 
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/arith.h"
 #include "bms/procedures/framework.h"
+#include "bms/procedures/neuron_models/neuron_constants.h"
 
 namespace bms {
 
-// ((alpha_m, beta_m), (alpha_h, beta_h), (alpha_n, beta_n)) in 1/ms at the potential v in mV.
-// No checks: errors of the operations (Overflow below about -7 V) pass through unchanged.
-PyResult _hh_rates(const PyValue& v);
-
-// The same six rates as values, computed in the same order with the same operations; no
-// tuples are built.
+// The six rates in 1/ms at one potential.
+template <class A>
 struct HhRates {
-  PyValue alpha_m, beta_m, alpha_h, beta_h, alpha_n, beta_n;
+  typename A::Num alpha_m, beta_m, alpha_h, beta_h, alpha_n, beta_n;
 };
-ov::py::Result<HhRates> hh_rate_values(const PyValue& v);
 
-// The six rates on binary64 numbers, with the operations of hh_rate_values in its order and its
-// work steps tallied on `c`, whose `ok` is cleared where an operation on values would fail.
-struct HhRatesF64 {
-  double alpha_m, beta_m, alpha_h, beta_h, alpha_n, beta_n;
-};
-HhRatesF64 hh_rates_f64(double v, CountedF64& c);
+namespace hh_detail {
 
-// The n pair of hh_rates_f64 with the steps of all six tallied. Above -1000 mV none of the other
-// four rates can fail, and their values are not needed, so they are not computed there.
-std::pair<double, double> hh_n_rates_f64(double v, CountedF64& c);
-
-// g(u) of _ghk_g on a binary64 number: 1.0 at u == 0 (and -0.0), else u / (-expm1(-u)), one step
-// for the division. The test for zero is value_eq's, which reads floats as == only while the
-// comparison guard is open: `ok` is cleared otherwise.
-inline double ghk_g_f64(double u, CountedF64& c) {
-  if (!ov::py::detail::compare_guard_open()) c.ok = false;
-  if (u == 0.0) return 1.0;
-  // math.expm1 fails where a finite argument gives an infinity (or a NaN, which it never does).
-  const double x = -u;
-  const double e = ov::pymath::f64_expm1(x);
-  if (std::isfinite(x) && !std::isfinite(e)) c.ok = false;
-  return c.div(u, -e);
+// factor * exp((-(v + shift)) / scale)
+template <class A>
+typename A::template Result<typename A::Num> scaled_exp(A& a, const typename A::Num& v, double factor, double shift,
+                                                        double scale) {
+  auto s = OV_TRY(a.add(v, a.f(shift)));
+  auto n = OV_TRY(a.neg(s));
+  auto x = OV_TRY(a.div(n, a.f(scale)));
+  auto e = OV_TRY(a.fn(MathFn::Exp, x));
+  return a.mul(a.f(factor), e);
 }
 
-// alpha / (alpha + beta) on binary64 numbers, as hh_gate_steady.
-inline double hh_gate_steady_f64(double alpha, double beta, CountedF64& c) { return c.div(alpha, c.add(alpha, beta)); }
+// factor * g((v + shift) / scale)
+template <class A>
+typename A::template Result<typename A::Num> scaled_g(A& a, const typename A::Num& v, double factor, double shift,
+                                                      double scale) {
+  auto s = OV_TRY(a.add(v, a.f(shift)));
+  auto u = OV_TRY(a.div(s, a.f(scale)));
+  auto g = OV_TRY(ghk_g(a, u));
+  return a.mul(a.f(factor), g);
+}
+
+// A potential above which no rate fails: the first failure, the Overflow of beta_h's
+// exponential, comes below -7132 mV.
+inline constexpr double SAFE_RATES_MV = -1000.0;
+
+}  // namespace hh_detail
+
+// The rates at the potential v in mV. No checks: errors of the operations (Overflow below about
+// -7 V) pass through unchanged. The n pair is computed first.
+template <class A>
+typename A::template Result<HhRates<A>> hh_rates(A& a, const typename A::Num& v) {
+  using namespace hh_detail;
+  auto alpha_n = OV_TRY(scaled_g(a, v, 0.1, 55.0, 10.0));
+  auto beta_n = OV_TRY(scaled_exp(a, v, 0.125, 65.0, 80.0));
+  auto alpha_m = OV_TRY(scaled_g(a, v, 1.0, 40.0, 10.0));
+  auto beta_m = OV_TRY(scaled_exp(a, v, 4.0, 65.0, 18.0));
+  auto alpha_h = OV_TRY(scaled_exp(a, v, 0.07, 65.0, 20.0));
+  auto s = OV_TRY(a.add(v, a.f(35.0)));
+  auto n = OV_TRY(a.neg(s));
+  auto x = OV_TRY(a.div(n, a.f(10.0)));
+  auto e = OV_TRY(a.fn(MathFn::Exp, x));
+  auto d = OV_TRY(a.add(a.f(1.0), e));
+  auto beta_h = OV_TRY(a.div(a.f(1.0), d));
+  return HhRates<A>{alpha_m, beta_m, alpha_h, beta_h, alpha_n, beta_n};
+}
+
+// The n pair of hh_rates, every rate computed. On doubles above -1000 mV none of the other four
+// rates can fail and their values are not needed, so only their work steps are counted there:
+// the sum, the quotient u, g's division unless u is zero and the product of alpha_m; three steps
+// each for beta_m and alpha_h; four for beta_h.
+template <class A>
+typename A::template Result<std::pair<typename A::Num, typename A::Num>> hh_n_rates(A& a, const typename A::Num& v) {
+  using namespace hh_detail;
+  if constexpr (std::same_as<A, DoubleArith>) {
+    if (v >= SAFE_RATES_MV) {
+      auto alpha_n = OV_TRY(scaled_g(a, v, 0.1, 55.0, 10.0));
+      auto beta_n = OV_TRY(scaled_exp(a, v, 0.125, 65.0, 80.0));
+      const bool m_singular = (v + 40.0) / 10.0 == 0.0;
+      const int others = (m_singular ? 3 : 4) + 3 + 3 + 4;
+      for (int k = 0; k < others; ++k) OV_TRY(a.count_step());
+      return std::pair{alpha_n, beta_n};
+    }
+  }
+  auto r = OV_TRY(hh_rates(a, v));
+  return std::pair{r.alpha_n, r.beta_n};
+}
 
 // The steady state alpha / (alpha + beta) of one rate pair, the sum formed first.
+template <class A>
+typename A::template Result<typename A::Num> hh_gate_steady(A& a, const typename A::Num& alpha,
+                                                            const typename A::Num& beta) {
+  auto sum = OV_TRY(a.add(alpha, beta));
+  return a.div(alpha, sum);
+}
+
+// ((alpha_m, beta_m), (alpha_h, beta_h), (alpha_n, beta_n)) at v on runtime values.
+PyResult _hh_rates(const PyValue& v);
+
+// hh_gate_steady of a pair of runtime values, unpacked as a tuple unpacking takes it.
 PyResult hh_gate_steady(const PyValue& pair);
-// The same for a pair at hand.
-PyResult hh_gate_steady(const PyValue& alpha, const PyValue& beta);
 
 }  // namespace bms

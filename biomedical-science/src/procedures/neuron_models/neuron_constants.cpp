@@ -1,10 +1,11 @@
 // R and F in per-thread module-constant cells, and g(u) = u / (-expm1(-u)).
 #include "bms/procedures/neuron_models/neuron_constants.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "ov/py/compare.h"
 #include "ov/py/iter.h"
-#include "ov/py/ops.h"
-#include "ov/pymath/math_module.h"
 
 namespace bms {
 
@@ -14,12 +15,15 @@ PyResult faraday_init() { return PyValue::from_float(FARADAY); }
 PyResult faraday_get() { return module_constant<&faraday_init>(); }
 
 PyResult _ghk_g(const PyValue& u) {
-  // No threshold on |u|: only the removable singularity itself is taken out.
-  if (ov::py::value_eq(u, PyValue::from_int(0))) return PyValue::from_float(1.0);
-  PyValue s = OV_TRY(ov::py::py_neg(u));
-  PyValue t = OV_TRY(ov::pymath::math_expm1(s));
-  PyValue q = OV_TRY(ov::py::py_neg(t));
-  return ov::py::py_truediv(u, q);
+  ValueArith a;
+  return ghk_g(a, u);
+}
+
+bool same_answer(const PyValue& fast, const PyValue& again) {
+  if (fast.is(ov::py::Tag::Dict)) return same_outputs(fast, again);
+  if (fast.tag() != again.tag()) return false;
+  if (fast.is(ov::py::Tag::Float)) return std::bit_cast<uint64_t>(fast.as_float()) == std::bit_cast<uint64_t>(again.as_float());
+  return ov::py::value_eq(fast, again);
 }
 
 ov::py::Result<std::vector<PyValue>> unpack_exact(const PyValue& v, size_t count) {
