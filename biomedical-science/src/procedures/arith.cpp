@@ -3,6 +3,7 @@
 #include "bms/procedures/arith.h"
 
 #include <bit>
+#include <cmath>
 
 #include "ov/py/compare.h"
 
@@ -28,6 +29,32 @@ DoubleArith::Result<std::span<const double>> DoubleArith::list(const PyValue& v)
   if (!kept.read(v)) return decline();
   ++lists_used_;
   return kept.items();
+}
+
+DoubleArith::Result<DoubleArith::Rows> DoubleArith::rows(const PyValue& v) {
+  OV_ASSERT(rows_.empty());
+  if (!t_fast_paths || !v.is(Tag::List)) return decline();
+  const ov::py::ListBox& box = v.list();
+  ov::py::ReadBorrow borrow(box.cell);
+  size_t cells = 0;
+  for (const PyValue& row : box.items) {
+    if (!row.is(Tag::List)) return decline();
+    cells += row.list().items.size();
+  }
+  // Every cell is kept before a row's span is taken, so no span moves.
+  row_cells_.reserve(cells);
+  rows_.reserve(box.items.size());
+  for (const PyValue& row : box.items) {
+    const ov::py::ListBox& items = row.list();
+    ov::py::ReadBorrow row_borrow(items.cell);
+    const size_t start = row_cells_.size();
+    for (const PyValue& x : items.items) {
+      if (!x.is(Tag::Float) || !std::isfinite(x.as_float())) return decline();
+      row_cells_.push_back(x.as_float());
+    }
+    rows_.emplace_back(row_cells_.data() + start, items.items.size());
+  }
+  return Rows(rows_);
 }
 
 PyResult finish_outputs(std::span<const std::string_view> keys, std::span<PyValue> values) {
