@@ -25,6 +25,7 @@
 #include "bms/procedures/measures_of_association/nnt.h"
 #include "bms/procedures/measures_of_association/odds_ratio.h"
 #include "bms/procedures/measures_of_association/relative_risk.h"
+#include "bms/procedures/measures_of_association/smr_exact.h"
 #include "bms/procedures/arith.h"
 #include "ov/py/context.h"
 #include "ov/py/iter.h"
@@ -41,6 +42,7 @@ struct WorkedExample {
   std::string what;
   ComputeFn compute;
   std::vector<PyValue> args;
+  bool long_run = false;  // too many steps to try every budget
 };
 
 TEST(AssociationFastPaths, WorkedExamplesAnswerOnDoubles) {
@@ -51,13 +53,21 @@ TEST(AssociationFastPaths, WorkedExamplesAnswerOnDoubles) {
       {"number needed to treat", compute_of<&bmed_nnt_ci>, {I(15), I(100), I(30), I(100), F(0.95)}},
       {"odds ratio", compute_of<&bmed_odds_ratio_ci>, {I(20), I(80), I(10), I(90), F(0.95)}},
       {"relative risk", compute_of<&bmed_relative_risk_ci>, {I(20), I(80), I(10), I(90), F(0.95)}},
+      {"exact SMR", compute_of<&bmed_smr_exact_ci>, {I(25), F(18.4), F(0.95)}, true},
   };
   for (const WorkedExample& e : examples) {
     const uint64_t before = t_double_answers;
     const PyResult r = e.compute(e.args);
     EXPECT_TRUE(r.has_value()) << e.what << ": " << describe(r);
     EXPECT_EQ(t_double_answers, before + 1) << e.what << " did not answer on doubles";
-    expect_same_paths([&] { return e.compute(e.args); }, e.what);
+    const auto on_values = [&] {
+      FastPathsOff off;
+      return e.compute(e.args);
+    };
+    if (e.long_run)
+      expect_same_at([&] { return e.compute(e.args); }, on_values, e.what);
+    else
+      expect_same_paths([&] { return e.compute(e.args); }, e.what);
   }
 }
 
