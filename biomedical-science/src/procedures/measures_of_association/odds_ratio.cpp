@@ -19,13 +19,8 @@ struct OddsRatio {
   template <class A>
   static Outputs<A, 3> body(A& a, const PyValue& a_arg, const PyValue& b_arg, const PyValue& c_arg,
                             const PyValue& d_arg, const PyValue& level_arg) {
-    auto ca = OV_TRY(a.whole(a_arg));
-    auto cb = OV_TRY(a.whole(b_arg));
-    auto cc = OV_TRY(a.whole(c_arg));
-    auto cd = OV_TRY(a.whole(d_arg));
-    auto level = OV_TRY(a.num(level_arg));
-    OV_TRY(table2x2_check(a, ca, cb, cc, cd));
-    auto z = OV_TRY(a.z_level(level));
+    const auto t = OV_TRY(table2x2_level(a, a_arg, b_arg, c_arg, d_arg, level_arg));
+    const auto &ca = t.a, &cb = t.b, &cc = t.c, &cd = t.d;
 
     auto ad = OV_TRY(a.mul(ca, cd));
     auto bc = OV_TRY(a.mul(cb, cc));
@@ -41,7 +36,7 @@ struct OddsRatio {
     auto s3 = OV_TRY(a.add(s2, inv_d));
     auto se = OV_TRY(a.fn(MathFn::Sqrt, s3));
 
-    auto limits = OV_TRY(log_scale_limits(a, odds_ratio, z, se));
+    auto limits = OV_TRY(log_scale_limits(a, odds_ratio, t.z, se));
     return std::array{odds_ratio, limits.first, limits.second};
   }
 };
