@@ -475,8 +475,12 @@ class DoubleArith {
   uint64_t steps_ = 0;
   std::array<FiniteFloats, LISTS> lists_;
   size_t lists_used_ = 0;
-  std::vector<double> row_cells_;
-  std::vector<std::span<const double>> rows_;
+  // A table's cells and its rows, in place for a small table: no allocation, and nothing made
+  // when a body reads no table.
+  static constexpr size_t ROWS_INLINE = 16;
+  SmallDoubles row_cells_;
+  alignas(std::span<const double>) std::byte rows_inline_[ROWS_INLINE * sizeof(std::span<const double>)];
+  std::vector<std::span<const double>> rows_heap_;
 };
 
 // ---------------------------------------------------------------------------------------------
