@@ -225,6 +225,31 @@ TEST(ArithOps, ValidatorsOfEachNumber) {
     expect_same_op(
         "require", [&](DoubleArith& d) { return d.require(cond, "no"); },
         [&] { return ValueArith::require(cond, "no"); });
+  for (int64_t k : edge_ints())
+    for (int64_t n : {0, 1})
+      expect_same_op(
+          "whole_at_least(" + std::to_string(k) + ", " + std::to_string(n) + ")",
+          [&](DoubleArith& d) { return d.whole_at_least("x", k, n); },
+          [&] { return ValueArith::whole_at_least("x", I(k), n); });
+}
+
+// The level's quantile over the edge numbers, the ends of 0.5 <= level < 1 and the levels whose
+// p = 0.5 + level / 2.0 rounds to 1.0 or sits at an edge of the quantile's approximations.
+TEST(ArithOps, LevelQuantile) {
+  std::vector<double> levels = edge_doubles();
+  for (int k = 1; k <= 54; ++k) levels.push_back(1.0 - std::ldexp(1.0, -k));
+  const double far_tail = 1.0 - 2.0 * std::exp(-25.0);
+  for (double x : {0.5, 0.85, 0.95, far_tail}) {
+    double up = x, down = x;
+    for (int i = 0; i < 4; ++i) {
+      levels.push_back(up = std::nextafter(up, 2.0));
+      levels.push_back(down = std::nextafter(down, 0.0));
+    }
+  }
+  for (double x : levels)
+    expect_same_op(
+        "z_level(" + text(F(x)) + ")", [&](DoubleArith& d) { return d.z_level(x); },
+        [&] { return ValueArith::z_level(F(x)); });
 }
 
 TEST(ArithOps, ArgumentsOfEachKind) {
@@ -287,6 +312,38 @@ TEST(ArithOps, ListsAndSums) {
   for (const PyValue& v : {LIST({F(1.0), I(2)}), FLOATS({1.0, INF}), FLOATS({NaN}), TUPLE({F(1.0)}), F(1.0)}) {
     DoubleArith d;
     EXPECT_FALSE(d.list(v)) << ov::py::value_repr(v);
+  }
+}
+
+// A table read as rows of finite floats: the rows, their lengths, items and sums are the list
+// operations'; a table with anything else in it is declined.
+TEST(ArithOps, RowsOfATable) {
+  const PyValue table = LIST({FLOATS({}), FLOATS({1.0, 2.0, 3.0}), FLOATS({-0.0, -0.0}), FLOATS({1e308, 1e308}),
+                              FLOATS({1e16, 1.0, -1e16}), FLOATS({0.1, 0.2, 0.3, 5e-324})});
+  DoubleArith d;
+  const auto rows = d.rows(table);
+  ASSERT_TRUE(rows.has_value());
+  const std::vector<PyValue> items = *ValueArith::items(*ValueArith::rows(table));
+  expect_same_op(
+      "len of the table", [&](DoubleArith& e) { return e.len(*rows); }, [&] { return ValueArith::len(table); });
+  ASSERT_EQ(rows->size(), items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string w = "(" + ov::py::value_repr(items[i]) + ")";
+    EXPECT_EQ(ov::py::value_repr(PyValue::new_float_list(std::vector<double>((*rows)[i].begin(), (*rows)[i].end()))),
+              ov::py::value_repr(items[i]))
+        << "row" << w;
+    expect_same_op(
+        "len" + w, [&](DoubleArith& e) { return e.len((*rows)[i]); }, [&] { return ValueArith::len(items[i]); });
+    // sum() of no numbers is the int 0 on values and 0.0 here, which every operation takes alike.
+    if ((*rows)[i].empty()) continue;
+    expect_same_op(
+        "sum" + w, [&](DoubleArith& e) { return e.sum((*rows)[i]); },
+        [&] { return ValueArith::sum(*ValueArith::items(items[i])); });
+  }
+  for (const PyValue& v : {LIST({FLOATS({1.0}), LIST({I(2)})}), LIST({FLOATS({1.0}), TUPLE({F(2.0)})}),
+                           LIST({FLOATS({NaN})}), LIST({F(1.0)}), TUPLE({FLOATS({1.0})}), FLOATS({1.0})}) {
+    DoubleArith e;
+    EXPECT_FALSE(e.rows(v)) << ov::py::value_repr(v);
   }
 }
 

@@ -1,8 +1,10 @@
-// The binary64 fast paths of the interval formulas on counts (the ratio measures of a 2x2 table
-// or two person-time groups, the number needed to treat, the Wilson intervals of a diagnostic
-// test) against their general paths, and the level's quantile on machine numbers against
-// _z_level. Counts are ints: the fast paths take small ones, and anything else (a bool, a float
-// such as 20.0, a big int, an int past the bound) goes the general way in both runs.
+// The worked example of each measure of association answered on doubles, against the same body
+// on runtime values: the same bits and work, and at every budget the same step and refusal (the
+// operations themselves are held against the runtime's in arith_ops_test). Then the binary64 fast
+// paths of a diagnostic test's intervals on counts against their general paths, and the level's
+// quantile on machine numbers against _z_level. Counts are ints: the fast paths take small ones,
+// and anything else (a bool, a float such as 20.0, a big int, an int past the bound) goes the
+// general way in both runs.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,10 +21,12 @@
 #include "bms/procedures/diagnostic_tests/wilson.h"
 #include "bms/procedures/measures_of_association/incidence_rate_ratio.h"
 #include "bms/procedures/measures_of_association/interval_f64.h"
-#include "bms/procedures/measures_of_association/log_limits.h"
+#include "bms/procedures/measures_of_association/mantel_haenszel.h"
 #include "bms/procedures/measures_of_association/nnt.h"
 #include "bms/procedures/measures_of_association/odds_ratio.h"
 #include "bms/procedures/measures_of_association/relative_risk.h"
+#include "bms/procedures/measures_of_association/smr_exact.h"
+#include "bms/procedures/arith.h"
 #include "ov/py/context.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
@@ -33,6 +37,39 @@ namespace bms {
 namespace {
 
 using namespace bms::testing;
+
+struct WorkedExample {
+  std::string what;
+  ComputeFn compute;
+  std::vector<PyValue> args;
+  bool long_run = false;  // too many steps to try every budget
+};
+
+TEST(AssociationFastPaths, WorkedExamplesAnswerOnDoubles) {
+  const PyValue strata = LIST({FLOATS({10, 20, 5, 30}), FLOATS({8, 12, 6, 20})});
+  const std::vector<WorkedExample> examples = {
+      {"incidence rate ratio", compute_of<&bmed_incidence_rate_ratio_ci>, {I(30), F(1000), I(15), F(1200), F(0.95)}},
+      {"Mantel-Haenszel", compute_of<&bmed_mantel_haenszel_odds_ratio>, {strata, F(0.95)}},
+      {"number needed to treat", compute_of<&bmed_nnt_ci>, {I(15), I(100), I(30), I(100), F(0.95)}},
+      {"odds ratio", compute_of<&bmed_odds_ratio_ci>, {I(20), I(80), I(10), I(90), F(0.95)}},
+      {"relative risk", compute_of<&bmed_relative_risk_ci>, {I(20), I(80), I(10), I(90), F(0.95)}},
+      {"exact SMR", compute_of<&bmed_smr_exact_ci>, {I(25), F(18.4), F(0.95)}, true},
+  };
+  for (const WorkedExample& e : examples) {
+    const uint64_t before = t_double_answers;
+    const PyResult r = e.compute(e.args);
+    EXPECT_TRUE(r.has_value()) << e.what << ": " << describe(r);
+    EXPECT_EQ(t_double_answers, before + 1) << e.what << " did not answer on doubles";
+    const auto on_values = [&] {
+      FastPathsOff off;
+      return e.compute(e.args);
+    };
+    if (e.long_run)
+      expect_same_at([&] { return e.compute(e.args); }, on_values, e.what);
+    else
+      expect_same_paths([&] { return e.compute(e.args); }, e.what);
+  }
+}
 
 using Procedure = PyResult (*)(const PyValue&, const PyValue&, const PyValue&, const PyValue&, const PyValue&);
 
@@ -170,28 +207,6 @@ TEST(AssociationFastPaths, WilsonIntervalOnDoubles) {
   }
 }
 
-TEST(AssociationFastPaths, LogLimitsOnDoubles) {
-  // Far out, exp(z se) overflows: the general form fails, and the doubles clear ok.
-  for (double estimate : {0.25, 2.25, 1e-300, 1e300, 5e-324, INF, 0.0}) {
-    for (double level : {0.5, 0.95, NEXT_BELOW}) {
-      const double z = float_of(_z_level(F(level)));
-      for (double se : {0.0, 0.01, 0.1, 0.7071067811865476, 1.4142135623730951, 2.0, 100.0, 1e3}) {
-        expect_same_unrounded(
-            [&](CountedF64& k) {
-              const LogLimitsF64 l = log_scale_limits_f64(estimate, z, se, k);
-              return std::vector<double>{l.lower, l.upper};
-            },
-            [&]() -> PyResult {
-              ov::py::Result<LogLimits> l = log_scale_limits(F(estimate), F(z), F(se));
-              if (!l) return std::unexpected(l.error());
-              return PyValue::new_tuple({l->lower, l->upper});
-            },
-            std::to_string(estimate) + " at z " + std::to_string(z) + ", se " + std::to_string(se));
-      }
-    }
-  }
-}
-
 // The whole outputs and work of each table of small counts, fast and general.
 void expect_same_over(Procedure f, const std::vector<int64_t>& counts, double level) {
   for (int64_t a : counts)
@@ -209,78 +224,7 @@ void expect_same_over(Procedure f, const std::vector<int64_t>& counts, double le
 
 TEST(AssociationFastPaths, SweepsOfSmallCounts) {
   const std::vector<int64_t> counts = {0, 1, 2, 3, 8, 40, 97, 1000};
-  for (Procedure f : {bmed_relative_risk_ci, bmed_odds_ratio_ci, bmed_nnt_ci, bmed_dx_sensitivity_specificity_ci})
-    for (double level : {0.9, 0.95}) expect_same_over(f, counts, level);
-  for (int64_t e1 : counts)
-    for (int64_t e2 : counts)
-      for (double t : {0.5, 1000.0, 3.0e7}) {
-        const auto call = [&] { return bmed_incidence_rate_ratio_ci(I(e1), F(t), I(e2), F(1200.0), F(0.99)); };
-        const Counted general = run([&] {
-          FastPathsOff off;
-          return call();
-        });
-        EXPECT_EQ(run(call), general) << e1 << " " << e2 << " " << t;
-      }
-}
-
-TEST(AssociationFastPaths, RelativeRiskAndOddsRatio) {
-  const std::array<int64_t, 4> example = {20, 80, 10, 90};
-  const std::vector<Case> cases = joined(
-      level_cases({I(20), I(80), I(10), I(90)}), cell_cases(example, {1, 1, 1, 1}, {"a", "b", "c", "d"}),
-      std::vector<Case>{
-          {"the worked example", {I(20), I(80), I(10), I(90), F(0.95)}},
-          {"every cell 1", {I(1), I(1), I(1), I(1), F(0.99)}},
-          {"every cell at the bound", {I(MAX), I(MAX), I(MAX), I(MAX), F(0.95)}},
-          {"lopsided at the bound", {I(1), I(MAX), I(MAX), I(1), F(0.95)}},
-          {"reversed", {I(MAX), I(1), I(1), I(MAX), F(0.999)}},
-          {"unequal rows", {I(3), I(7919), I(104729), I(2), F(0.9)}},
-      });
-  expect_cases(bmed_relative_risk_ci, cases);
-  expect_cases(bmed_odds_ratio_ci, cases);
-}
-
-TEST(AssociationFastPaths, IncidenceRateRatio) {
-  const PyValue e1 = I(30), t1 = F(1000.0), e2 = I(15), t2 = F(1200.0);
-  std::vector<Case> cases = level_cases({e1, t1, e2, t2});
-  const std::vector<std::pair<std::string, PyValue>> events = {
-      {"1", I(1)},          {"0", I(0)},           {"-1", I(-1)},       {"the bound", I(MAX)},
-      {"past the bound", I(MAX + 1)}, {"a big int", big_int()}, {"a float", F(30.0)}, {"True", B(true)}};
-  for (const auto& [name, v] : events) {
-    cases.push_back({"events1 " + name, {v, t1, e2, t2, F(0.95)}});
-    cases.push_back({"events2 " + name, {e1, t1, v, t2, F(0.95)}});
-  }
-  // The least subnormal person-time makes a rate infinite, the largest float one subnormal.
-  const std::vector<std::pair<std::string, PyValue>> times = {
-      {"0.0", F(0.0)},     {"-0.0", F(-0.0)},       {"-1.0", F(-1.0)},  {"nan", F(NaN)},
-      {"inf", F(INF)},     {"-inf", F(-INF)},       {"5e-324", F(5e-324)}, {"max", F(1.7976931348623157e308)},
-      {"1e-300", F(1e-300)}, {"an int", I(1000)}, {"a big int", big_int()}, {"True", B(true)}};
-  for (const auto& [name, v] : times) {
-    cases.push_back({"time1 " + name, {e1, v, e2, t2, F(0.95)}});
-    cases.push_back({"time2 " + name, {e1, t1, e2, v, F(0.95)}});
-  }
-  cases.push_back({"both extreme", {I(MAX), F(5e-324), I(1), F(1.7976931348623157e308), F(0.5)}});
-  expect_cases(bmed_incidence_rate_ratio_ci, cases);
-}
-
-TEST(AssociationFastPaths, NumberNeededToTreat) {
-  std::vector<Case> cases = joined(level_cases({I(15), I(100), I(30), I(100)}),
-                                   cell_cases({15, 100, 30, 100}, {0, 1, 0, 1}, {"events_t", "n_t", "events_c", "n_c"}));
-  const std::vector<Case> more = {
-      {"the worked example", {I(15), I(100), I(30), I(100)}},
-      {"events fill the control group", {I(0), I(10), I(10), I(10)}},
-      {"events exceed the treated group", {I(11), I(10), I(10), I(10)}},
-      {"events exceed the control group", {I(0), I(10), I(11), I(10)}},
-      {"no difference", {I(30), I(100), I(30), I(100)}},
-      {"harm", {I(30), I(100), I(15), I(100)}},
-      {"interval reaching zero", {I(20), I(100), I(30), I(100)}},
-      {"a narrow benefit at the bound", {I(MAX / 2), I(MAX), I(MAX / 2 + 4096), I(MAX)}},
-      {"n of 1", {I(0), I(1), I(1), I(1)}},
-  };
-  for (Case c : more) {
-    c.args[4] = F(0.95);
-    cases.push_back(c);
-  }
-  expect_cases(bmed_nnt_ci, cases);
+  for (double level : {0.9, 0.95}) expect_same_over(bmed_dx_sensitivity_specificity_ci, counts, level);
 }
 
 TEST(AssociationFastPaths, SensitivitySpecificity) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "bms/procedures/arith.h"
-#include "bms/procedures/measures_of_association/mantel_haenszel.h"
 #include "bms/procedures/medical_imaging/mri_fits.h"
 #include "bms/procedures/medical_imaging/xray.h"
 #include "bms/procedures/pharmacokinetic_data_analysis/auc_trapezoid.h"
@@ -151,54 +150,6 @@ TEST(ListFastPaths, SeriesWorkedExamplesAnswerOnDoubles) {
                      return bmed_pk_terminal_half_life_fit(times, C);
                    },
                    std::to_string(n) + " points");
-  }
-}
-
-TEST(ListFastPaths, MantelHaenszel) {
-  using Row = std::vector<PyValue>;
-  auto table = [](std::initializer_list<Row> rows) {
-    std::vector<PyValue> out;
-    for (const Row& r : rows) out.push_back(PyValue::new_list(r));
-    return PyValue::new_list(std::move(out));
-  };
-  const PyValue big = I(int64_t{1} << 40);
-  const PyValue huge = *ov::py::py_mul(I(std::numeric_limits<int64_t>::max()), I(8));
-  struct Case {
-    const char* what;
-    PyValue tables;
-  };
-  const Case cases[] = {
-      {"worked example", table({{F(10), F(20), F(5), F(30)}, {F(8), F(12), F(6), F(20)}})},
-      {"one stratum", table({{F(10), F(20), F(5), F(30)}})},
-      {"int counts", table({{I(10), I(20), I(5), I(30)}, {I(8), I(12), I(6), I(20)}})},
-      {"an int after floats", table({{F(10), F(20), I(5), F(30)}})},
-      {"ints then floats", table({{I(10), I(20), F(5), F(30)}})},
-      {"the largest int count", table({{I((int64_t{1} << 26) - 1), I(20), I(5), I(30)}})},
-      {"an int count past the exact products", table({{I(int64_t{1} << 26), I(20), I(5), I(30)}})},
-      {"a big count", table({{big, I(20), I(5), I(30)}})},
-      {"a count beyond 64 bits", table({{F(10), F(20), F(5), huge}})},
-      {"a text count", table({{F(10), F(20), S("5"), F(30)}})},
-      {"a bool count", table({{B(true), F(20), F(5), F(30)}})},
-      {"a fractional count", table({{F(10.5), F(20), F(5), F(30)}})},
-      {"a negative count", table({{F(10), F(-20), F(5), F(30)}})},
-      {"a negative zero count", table({{F(10), F(20), F(5), F(-0.0)}})},
-      {"a NaN count", table({{F(10), F(20), F(NaN), F(30)}})},
-      {"an infinite count", table({{F(10), F(20), F(5), F(INF)}})},
-      {"huge counts", table({{F(1e300), F(1e300), F(1e300), F(1e300)}})},
-      {"an empty stratum", table({{F(10), F(20), F(5), F(30)}, {F(0), F(0), F(0), F(0)}})},
-      {"a row of three", table({{F(10), F(20), F(5)}})},
-      {"no strata", table({})},
-      {"no discordant b", table({{F(10), F(0), F(5), F(30)}})},
-      {"no a or d", table({{F(0), F(20), F(5), F(0)}})},
-      {"a row that is a tuple", PyValue::new_list({TUPLE({F(10), F(20), F(5), F(30)})})},
-      {"a tuple of rows", TUPLE({PyValue::new_list({F(10), F(20), F(5), F(30)})})},
-  };
-  for (const Case& c : cases)
-    expect_same_paths([&] { return bmed_mantel_haenszel_odds_ratio(c.tables, F(0.95)); }, c.what);
-  const PyValue worked = table({{F(10), F(20), F(5), F(30)}, {F(8), F(12), F(6), F(20)}});
-  for (const PyValue& level :
-       {F(0.5), F(0.99), F(0.49999999999999994), F(1.0), F(0.9999999999999999), F(NaN), F(INF), I(1), S("0.95")}) {
-    expect_same_paths([&] { return bmed_mantel_haenszel_odds_ratio(worked, level); }, "level " + describe(level));
   }
 }
 

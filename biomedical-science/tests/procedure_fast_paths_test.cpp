@@ -21,7 +21,6 @@
 #include "bms/procedures/epidemic_models/seir_peak.h"
 #include "bms/procedures/epidemic_models/seir_taylor.h"
 #include "bms/procedures/epidemic_models/sir_peak.h"
-#include "bms/procedures/measures_of_association/smr_exact.h"
 #include "bms/procedures/medical_imaging/hounsfield.h"
 #include "bms/procedures/pharmacokinetic_models/lambert_w.h"
 #include "bms/procedures/pharmacokinetic_models/iv_bolus.h"
@@ -40,21 +39,6 @@ namespace {
 
 using namespace bms::testing;
 
-TEST(ProcedureFastPaths, PoissonSum) {
-  struct Case {
-    int64_t k, lambda;
-  };
-  // 1001 is the last count the fast path takes (1002 terms); 1002 and -1 go the general way in both.
-  const Case cases[] = {{0, 1},   {1, 3},      {5, 3},      {25, 16},   {25, 400},
-                        {100, 1}, {1000, 900}, {1000, 1724}, {1001, 1000}, {1002, 1000},
-                        {-1, 5}};
-  for (const Case& c : cases) {
-    const std::string what = "k = " + std::to_string(c.k) + ", lambda = " + std::to_string(c.lambda);
-    const Counted whole = run([&] { return _poisson_sum(I(c.k), I(c.lambda)); });
-    EXPECT_EQ(run([&] { return _poisson_sum(I(c.k), F(static_cast<double>(c.lambda))); }), whole) << what;
-  }
-  expect_same([] { return _poisson_sum(I(5), F(3.0)); }, [] { return _poisson_sum(I(5), I(3)); }, "k = 5");
-  expect_same([] { return _poisson_sum(I(0), F(2.0)); }, [] { return _poisson_sum(I(0), I(2)); }, "k = 0");
 }
 
 TEST(ProcedureFastPaths, SeriesEvaluation) {

@@ -3,6 +3,8 @@
 #include "bms/procedures/arith.h"
 
 #include <bit>
+#include <cmath>
+#include <memory>
 #include <new>
 
 #include "ov/py/compare.h"
@@ -29,6 +31,39 @@ DoubleArith::Result<std::span<const double>> DoubleArith::list(const PyValue& v)
   ++lists_used_;
   if (!kept->read(v)) return decline();
   return kept->items();
+}
+
+DoubleArith::Result<DoubleArith::Rows> DoubleArith::rows(const PyValue& v) {
+  OV_ASSERT(row_cells_.empty());
+  if (!t_fast_paths || !v.is(Tag::List)) return decline();
+  const ov::py::ListBox& box = v.list();
+  ov::py::ReadBorrow borrow(box.cell);
+  const size_t n = box.items.size();
+  size_t cells = 0;
+  for (const PyValue& row : box.items) {
+    if (!row.is(Tag::List)) return decline();
+    cells += row.list().items.size();
+  }
+  // Every cell is kept before a row's span is taken, so no span moves.
+  row_cells_.reserve(cells);
+  std::span<const double>* rows = nullptr;
+  if (n <= ROWS_INLINE) {
+    rows = std::launder(reinterpret_cast<std::span<const double>*>(rows_inline_));
+  } else {
+    rows_heap_.resize(n);
+    rows = rows_heap_.data();
+  }
+  for (size_t r = 0; r < n; ++r) {
+    const ov::py::ListBox& items = box.items[r].list();
+    ov::py::ReadBorrow row_borrow(items.cell);
+    const size_t start = row_cells_.size();
+    for (const PyValue& x : items.items) {
+      if (!x.is(Tag::Float) || !std::isfinite(x.as_float())) return decline();
+      row_cells_.push_back(x.as_float());
+    }
+    std::construct_at(rows + r, &row_cells_[0] + start, items.items.size());
+  }
+  return Rows(rows, n);
 }
 
 PyResult finish_outputs(std::span<const std::string_view> keys, std::span<PyValue> values) {

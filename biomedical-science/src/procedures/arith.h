@@ -38,6 +38,7 @@
 #include "ov/py/context.h"
 #include "ov/py/fsum.h"
 #include "ov/py/iter.h"
+#include "ov/py/normal_quantile.h"
 #include "ov/py/ops.h"
 #include "ov/py/subscript.h"
 #include "ov/pymath/f64.h"
@@ -123,6 +124,9 @@ class ValueArith {
   // The work step of a list operation that cannot otherwise fail here (a join of a short row).
   static ov::py::Result<void> count_step() { return ov::py::work_step(); }
   static PyResult fsum(const PyValue& v) { return ov::py::math_fsum(v); }
+  // A list of rows (a table of numbers): the value itself; items() gives the rows, len() counts
+  // them.
+  static Result<PyValue> rows(const PyValue& v) { return v; }
   // 2 <= len(set(v)).
   static Result<bool> two_distinct(const PyValue& v) {
     PyValue set = OV_TRY(ov::py::py_set(v));
@@ -148,6 +152,13 @@ class ValueArith {
   // x ** k with k a whole number as whole() reads it (an argument, so of any kind here): one
   // step, then the runtime's power.
   static PyResult pow(const PyValue& x, const PyValue& k) { return py_pow_shift(x, k); }
+
+  // _whole_at_least: x an int (not a bool, not a float) with n <= x.
+  static PyResult whole_at_least(std::string_view what, const PyValue& x, int64_t n) {
+    return _whole_at_least(what, x, n);
+  }
+  // _z_level: the two-sided standard normal quantile of a confidence level 0.5 <= level < 1.
+  static PyResult z_level(const PyValue& level) { return _z_level(level); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -386,6 +397,17 @@ class DoubleArith {
     return {};
   }
   static Result<double> fsum(std::span<const double> v) { return ov::py::math_fsum_f64(v); }
+  // A list of rows, each a list of finite floats, kept by this arithmetic for the body's run; the
+  // rows' len, items and sum are those of a list.
+  using Rows = std::span<const std::span<const double>>;
+  Result<Rows> rows(const PyValue& v);
+  static Result<int64_t> len(Rows v) { return static_cast<int64_t>(v.size()); }
+  static Result<Rows> items(Rows v) { return v; }
+  static Result<double> sum(std::span<const double> xs) {
+    ov::py::CompensatedSum s;
+    for (double x : xs) s.add(x);
+    return s.result();
+  }
   // 2 <= len(set(v)) for finite floats: two distinct values (0.0 and -0.0 are one); a set of
   // too many items is the runtime's refusal.
   Result<bool> two_distinct(std::span<const double> v) {
@@ -433,6 +455,24 @@ class DoubleArith {
     return {};
   }
   static Result<bool> real_number(double x) { return std::isfinite(x); }
+  // _whole_at_least of a whole number (whole() declined every other kind): one comparison.
+  Result<void> whole_at_least(std::string_view /*what*/, int64_t x, int64_t n) {
+    const bool ok = OV_TRY(le(n, x));
+    return check(ok);
+  }
+  // _z_level of a float: finite, 0.5 <= level and then level < 1, p = 0.5 + level / 2.0, and the
+  // quantile of p, which refuses a p that rounds to 1.0.
+  Result<double> z_level(double level) {
+    if (!std::isfinite(level)) return decline();
+    const bool low = OV_TRY(le(0.5, level));
+    if (!low) return decline();
+    const bool high = OV_TRY(lt(level, int64_t{1}));
+    if (!high) return decline();
+    const double half = OV_TRY(div(level, 2.0));
+    const double p = OV_TRY(add(0.5, half));
+    if (!(0.0 < p && p < 1.0)) return decline();
+    return ov::py::normal_quantile(p, 0.0, 1.0);
+  }
 
   // |x| of a whole number; the magnitude of the least int64 is a big int on values.
   static Result<int64_t> abs(int64_t x) {
@@ -455,6 +495,12 @@ class DoubleArith {
   };
   std::array<ListPlace, LISTS> lists_;  // the first lists_used_ hold a FiniteFloats
   size_t lists_used_ = 0;
+  // A table's cells and its rows, in place for a small table: no allocation, and nothing made
+  // when a body reads no table.
+  static constexpr size_t ROWS_INLINE = 16;
+  SmallDoubles row_cells_;
+  alignas(std::span<const double>) std::byte rows_inline_[ROWS_INLINE * sizeof(std::span<const double>)];
+  std::vector<std::span<const double>> rows_heap_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -578,6 +624,38 @@ typename A::template Result<typename A::Num> linear_trapezoids(A& a, const Items
     area.add(term);
   }
   return a.fsum(area);
+// The halvings of _bisect over the arithmetic: a root of `f` (a callable of one number answering
+// the arithmetic's result) on the bracket [lo, hi] (either order) by at most n halvings. The
+// same calls, comparisons and midpoints in the same order as _bisect of a runtime function.
+template <class A, class F>
+typename A::template Result<typename A::Num> bisect(A& a, const F& f, typename A::Num lo, typename A::Num hi,
+                                                    int64_t n) {
+  auto f_lo = OV_TRY(f(lo));
+  auto f_hi = OV_TRY(f(hi));
+  if (a.eq(f_lo, a.i(0))) return lo;
+  if (a.eq(f_hi, a.i(0))) return hi;
+  bool p_lo = OV_TRY(a.lt(a.i(0), f_lo));
+  const bool p_hi = OV_TRY(a.lt(a.i(0), f_hi));
+  OV_TRY(a.require(p_lo != p_hi, BISECT_NO_ROOT));
+  const auto half = a.f(0.5);
+  for (int64_t i = 0; i < n; ++i) {
+    auto sum = OV_TRY(a.add(lo, hi));
+    auto m = OV_TRY(a.mul(half, sum));
+    if (a.eq(m, lo) || a.eq(m, hi)) break;
+    auto f_m = OV_TRY(f(m));
+    if (a.eq(f_m, a.i(0))) return m;
+    // Both signs are tested afresh, each a counted comparison.
+    const bool p_m = OV_TRY(a.lt(a.i(0), f_m));
+    p_lo = OV_TRY(a.lt(a.i(0), f_lo));
+    if (p_m == p_lo) {
+      lo = m;
+      f_lo = f_m;
+    } else {
+      hi = m;
+    }
+  }
+  auto sum = OV_TRY(a.add(lo, hi));
+  return a.mul(half, sum);
 }
 
 // The linear-trapezoid area under a sampled profile, after checking it; refusals start with

@@ -9,12 +9,6 @@
 
 namespace bms {
 
-namespace {
-
-constexpr std::string_view MSG_NO_ROOT = "no root in the interval";
-
-}  // namespace
-
 PyResult _bisect(const PyValue& f, const PyValue& a_in, const PyValue& b_in, const PyValue& n) {
   PyValue a = a_in;
   PyValue b = b_in;
@@ -25,7 +19,7 @@ PyResult _bisect(const PyValue& f, const PyValue& a_in, const PyValue& b_in, con
   if (ov::py::value_eq(fb, zero)) return b;
   bool pa = OV_TRY(positive(fa));
   bool pb = OV_TRY(positive(fb));
-  OV_TRY(_require(pa != pb, MSG_NO_ROOT));
+  OV_TRY(_require(pa != pb, BISECT_NO_ROOT));
   const int64_t k = OV_TRY(ov::py::value_to_i64(n));
   const PyValue half = PyValue::from_float(0.5);
   for (int64_t i = 0; i < k; ++i) {

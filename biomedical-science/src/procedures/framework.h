@@ -185,6 +185,7 @@ PyResult sum_of_ones(size_t count);
 // Bisection
 
 inline constexpr int64_t BISECT_DEFAULT_STEPS = 400;
+inline constexpr std::string_view BISECT_NO_ROOT = "no root in the interval";
 
 // A root of f on the bracket [a, b] (either order) by at most n halvings.
 PyResult _bisect(const PyValue& f, const PyValue& a, const PyValue& b, const PyValue& n);

@@ -1,15 +1,14 @@
 // The confidence-level quantile and small whole counts on machine numbers, for the binary64 fast
-// paths of the interval formulas on counts.
+// path of the Wilson intervals on counts.
 #pragma once
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <optional>
 
+#include "bms/procedures/arith.h"
 #include "bms/procedures/float_fast.h"
 #include "ov/py/compare.h"
-#include "ov/py/normal_quantile.h"
 
 namespace bms {
 
@@ -34,14 +33,14 @@ inline std::optional<double> small_count(const PyValue& v, int64_t least) {
 // The steps of _z_level on a level it takes: 0.5 <= level, level < 1, level / 2.0 and 0.5 + half.
 inline constexpr uint64_t Z_LEVEL_STEPS = 4;
 
-// _z_level on a float level: the same tests, p = 0.5 + level / 2.0 and the same quantile of p,
-// for a finite level with 0.5 <= level < 1 whose p stays below 1.0; nothing where _z_level
-// refuses (it words the refusal).
+// _z_level on a float level, as the double arithmetic computes it: the quantile for a finite
+// level with 0.5 <= level < 1 whose p = 0.5 + level / 2.0 stays below 1.0, in Z_LEVEL_STEPS steps;
+// nothing where _z_level refuses (it words the refusal).
 inline std::optional<double> z_level_f64(double level) {
-  if (!std::isfinite(level) || !(0.5 <= level) || !(level < 1.0)) return std::nullopt;
-  const double p = 0.5 + level / 2.0;
-  if (!(p < 1.0)) return std::nullopt;
-  return ov::py::normal_quantile(p, 0.0, 1.0);
+  DoubleArith d;
+  const DoubleArith::Result<double> z = d.z_level(level);
+  if (!z) return std::nullopt;
+  return *z;
 }
 
 // z_level_f64 of a level argument that is a float, when the fast paths may run.

@@ -3,72 +3,49 @@
 #include "bms/procedures/measures_of_association/odds_ratio.h"
 
 #include <array>
-#include <optional>
-#include <utility>
+#include <string_view>
 
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/measures_of_association/interval_f64.h"
+#include "bms/procedures/arith.h"
 #include "bms/procedures/measures_of_association/log_limits.h"
 #include "bms/procedures/measures_of_association/table2x2_check.h"
-#include "bms/procedures/reused_outputs.h"
-#include "ov/py/ops.h"
-#include "ov/pymath/math_module.h"
 
 namespace bms {
 
 namespace {
 
-// The procedure below on machine numbers, for small int cells and a float level that pass the
-// checks: the cross products are exact doubles below 2^48, and the same quotients and sums run in
-// the same order, counted at once. Nothing when an input or a check is not so, or the budget does
-// not hold the steps.
-std::optional<PyResult> odds_ratio_f64(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& d,
-                                       const PyValue& level) {
-  const std::optional<Table2x2F64> table = table2x2_level_f64(a, b, c, d, level);
-  if (!table) return std::nullopt;
-  const auto [A, B, C, D] = table->cells;
-  CountedF64 k;
-  k.steps = Table2x2F64::CHECK_STEPS;
-  const double ad = k.mul(A, D);
-  const double bc = k.mul(B, C);
-  const double odds_ratio = k.div(ad, bc);
-  const double inv_a = k.div(1.0, A);
-  const double s1 = k.add(inv_a, k.div(1.0, B));
-  const double s2 = k.add(s1, k.div(1.0, C));
-  const double s3 = k.add(s2, k.div(1.0, D));
-  const double se = k.sqrt(s3);
-  const LogLimitsF64 limits = log_scale_limits_f64(odds_ratio, table->z, se, k);
-  if (!k.finish()) return std::nullopt;
-  thread_local ReusedFloatOutputs<3> outputs({"OR", "lower", "upper"});
-  return outputs({odds_ratio, limits.lower, limits.upper});
-}
+struct OddsRatio {
+  static constexpr std::array KEYS = {std::string_view("OR"), std::string_view("lower"), std::string_view("upper")};
+
+  template <class A>
+  static Outputs<A, 3> body(A& a, const PyValue& a_arg, const PyValue& b_arg, const PyValue& c_arg,
+                            const PyValue& d_arg, const PyValue& level_arg) {
+    const auto t = OV_TRY(table2x2_level(a, a_arg, b_arg, c_arg, d_arg, level_arg));
+    const auto &ca = t.a, &cb = t.b, &cc = t.c, &cd = t.d;
+
+    auto ad = OV_TRY(a.mul(ca, cd));
+    auto bc = OV_TRY(a.mul(cb, cc));
+    auto odds_ratio = OV_TRY(a.div(ad, bc));
+
+    const auto one = a.i(1);
+    auto inv_a = OV_TRY(a.div(one, ca));
+    auto inv_b = OV_TRY(a.div(one, cb));
+    auto s1 = OV_TRY(a.add(inv_a, inv_b));
+    auto inv_c = OV_TRY(a.div(one, cc));
+    auto s2 = OV_TRY(a.add(s1, inv_c));
+    auto inv_d = OV_TRY(a.div(one, cd));
+    auto s3 = OV_TRY(a.add(s2, inv_d));
+    auto se = OV_TRY(a.fn(MathFn::Sqrt, s3));
+
+    auto limits = OV_TRY(log_scale_limits(a, odds_ratio, t.z, se));
+    return std::array{odds_ratio, limits.first, limits.second};
+  }
+};
 
 }  // namespace
 
 PyResult bmed_odds_ratio_ci(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& d,
                             const PyValue& level) {
-  using namespace ov::py;
-  if (std::optional<PyResult> fast = odds_ratio_f64(a, b, c, d, level)) return std::move(*fast);
-  OV_TRY(_table2x2_check(a, b, c, d));
-  PyValue z = OV_TRY(_z_level(level));
-
-  PyValue ad = OV_TRY(py_mul(a, d));
-  PyValue bc = OV_TRY(py_mul(b, c));
-  PyValue odds_ratio = OV_TRY(py_truediv(ad, bc));
-
-  const PyValue one = PyValue::from_int(1);
-  PyValue inv_a = OV_TRY(py_truediv(one, a));
-  PyValue inv_b = OV_TRY(py_truediv(one, b));
-  PyValue s1 = OV_TRY(py_add(inv_a, inv_b));
-  PyValue inv_c = OV_TRY(py_truediv(one, c));
-  PyValue s2 = OV_TRY(py_add(s1, inv_c));
-  PyValue inv_d = OV_TRY(py_truediv(one, d));
-  PyValue s3 = OV_TRY(py_add(s2, inv_d));
-  PyValue se = OV_TRY(ov::pymath::math_sqrt(s3));
-
-  auto [lower, upper] = OV_TRY(log_scale_limits(odds_ratio, z, se));
-  return _finish(
-      output_dict({{"OR", std::move(odds_ratio)}, {"lower", std::move(lower)}, {"upper", std::move(upper)}}));
+  return compute<OddsRatio>(a, b, c, d, level);
 }
 
 }  // namespace bms

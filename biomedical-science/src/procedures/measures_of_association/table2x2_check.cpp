@@ -2,16 +2,11 @@
 // always an exact int when the estimates divide by it.
 #include "bms/procedures/measures_of_association/table2x2_check.h"
 
-#include <array>
-#include <string_view>
-#include <utility>
-
 namespace bms {
 
 PyResult _table2x2_check(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& d) {
-  const std::array<std::pair<std::string_view, const PyValue*>, 4> cells = {
-      {{"a", &a}, {"b", &b}, {"c", &c}, {"d", &d}}};
-  for (const auto& [name, value] : cells) OV_TRY(_whole_at_least(name, *value, 1));
+  ValueArith v;
+  OV_TRY(table2x2_check(v, a, b, c, d));
   return PyValue::none();
 }
 

@@ -2,50 +2,49 @@
 // the odds ratio.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <optional>
+#include <type_traits>
+#include <utility>
 
+#include "bms/procedures/arith.h"
 #include "bms/procedures/framework.h"
-#include "bms/procedures/measures_of_association/interval_f64.h"
 
 namespace bms {
 
-// None when each of the cells a (exposed with the outcome), b (exposed without it), c and d
-// (the same for the unexposed) is a whole number of at least 1; otherwise the refusal of the
-// first that is not, tested in the order a, b, c, d.
-PyResult _table2x2_check(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& d);
-
-// The steps of _table2x2_check on cells it takes: one comparison a cell.
-inline constexpr uint64_t TABLE2X2_CHECK_STEPS = 4;
-
-// The cells as doubles when the fast paths may run on counts and each cell is a plain int from 1
-// to SMALL_COUNT_MAX, which _table2x2_check takes; nothing otherwise.
-inline std::optional<std::array<double, 4>> table2x2_cells_f64(const PyValue& a, const PyValue& b, const PyValue& c,
-                                                               const PyValue& d) {
-  if (!count_fast_paths()) return std::nullopt;
-  const std::optional<double> ca = small_count(a, 1), cb = small_count(b, 1), cc = small_count(c, 1),
-                              cd = small_count(d, 1);
-  if (!ca || !cb || !cc || !cd) return std::nullopt;
-  return std::array<double, 4>{*ca, *cb, *cc, *cd};
+// Each of the cells a (exposed with the outcome), b (exposed without it), c and d (the same for
+// the unexposed) is a whole number of at least 1; otherwise the refusal of the first that is not,
+// tested in the order a, b, c, d. The cells are read with whole().
+template <class A, class W>
+typename A::template Result<void> table2x2_check(A& a, const W& ca, const W& cb, const W& cc, const W& cd) {
+  OV_TRY(a.whole_at_least("a", ca, 1));
+  OV_TRY(a.whole_at_least("b", cb, 1));
+  OV_TRY(a.whole_at_least("c", cc, 1));
+  OV_TRY(a.whole_at_least("d", cd, 1));
+  return {};
 }
 
-// A table and its confidence level on machine numbers: the cells, the level's normal quantile,
-// and the steps their checks count.
-struct Table2x2F64 {
-  std::array<double, 4> cells;
-  double z;
-  static constexpr uint64_t CHECK_STEPS = TABLE2X2_CHECK_STEPS + Z_LEVEL_STEPS;
+// A table's cells, read with whole() and checked, and its confidence level's normal quantile.
+template <class A>
+struct Table2x2 {
+  using Cell = std::remove_cvref_t<decltype(*std::declval<A&>().whole(std::declval<const PyValue&>()))>;
+  Cell a, b, c, d;
+  typename A::Num z;
 };
 
-// Both when each takes its fast path (table2x2_cells_f64, z_level_f64); nothing otherwise.
-inline std::optional<Table2x2F64> table2x2_level_f64(const PyValue& a, const PyValue& b, const PyValue& c,
-                                                     const PyValue& d, const PyValue& level) {
-  const std::optional<std::array<double, 4>> cells = table2x2_cells_f64(a, b, c, d);
-  if (!cells) return std::nullopt;
-  const std::optional<double> z = z_level_f64(level);
-  if (!z) return std::nullopt;
-  return Table2x2F64{*cells, *z};
+template <class A>
+typename A::template Result<Table2x2<A>> table2x2_level(A& a, const PyValue& a_arg, const PyValue& b_arg,
+                                                        const PyValue& c_arg, const PyValue& d_arg,
+                                                        const PyValue& level_arg) {
+  auto ca = OV_TRY(a.whole(a_arg));
+  auto cb = OV_TRY(a.whole(b_arg));
+  auto cc = OV_TRY(a.whole(c_arg));
+  auto cd = OV_TRY(a.whole(d_arg));
+  auto level = OV_TRY(a.num(level_arg));
+  OV_TRY(table2x2_check(a, ca, cb, cc, cd));
+  auto z = OV_TRY(a.z_level(level));
+  return Table2x2<A>{ca, cb, cc, cd, z};
 }
+
+// The same on runtime values: None when the cells pass.
+PyResult _table2x2_check(const PyValue& a, const PyValue& b, const PyValue& c, const PyValue& d);
 
 }  // namespace bms
