@@ -165,6 +165,10 @@ TEST(ArithOps, SignsPowersAndMathFunctions) {
         "neg" + w, [&](DoubleArith& d) { return d.neg(x); }, [&] { return ValueArith::neg(v); });
     expect_same_op(
         "abs" + w, [&](DoubleArith& d) { return d.abs(x); }, [&] { return ValueArith::abs(v); });
+    expect_same_op(
+        "ceil" + w, [&](DoubleArith& d) { return d.ceil(x); }, [&] { return ValueArith::ceil(v); });
+    expect_same_op(
+        "to_float" + w, [&](DoubleArith& d) { return d.to_float(x); }, [&] { return ValueArith::to_float(v); });
     for (int64_t k : {0, 1, 2, 3, 4, -1, -2, -3, 7, 1024, -1075})
       expect_same_op(
           "pow" + w + " ** " + std::to_string(k), [&](DoubleArith& d) { return d.pow(x, k); },
@@ -182,9 +186,13 @@ TEST(ArithOps, SignsPowersAndMathFunctions) {
           "hypot" + w2, [&](DoubleArith& d) { return d.hypot(x, y); }, [&] { return ValueArith::hypot(v, u); });
     }
   }
-  for (int64_t k : edge_ints())
+  for (int64_t k : edge_ints()) {
     expect_same_op(
         "neg " + std::to_string(k), [&](DoubleArith& d) { return d.neg(k); }, [&] { return ValueArith::neg(I(k)); });
+    expect_same_op(
+        "to_float " + std::to_string(k), [&](DoubleArith& d) { return d.to_float(k); },
+        [&] { return ValueArith::to_float(I(k)); });
+  }
 }
 
 TEST(ArithOps, ValidatorsOfEachNumber) {

@@ -143,6 +143,10 @@ class ValueArith {
   static PyResult nonnegative(std::string_view what, std::initializer_list<PyValue> v) { return _nonnegative(what, v); }
   static PyResult finite(std::string_view what, std::initializer_list<PyValue> v) { return _finite(what, v); }
   static Result<bool> real_number(const PyValue& x) { return _real_number(x); }
+  // math.ceil(x), an int; no step.
+  static PyResult ceil(const PyValue& x) { return ov::pymath::math_ceil(x); }
+  // float(x) of a number; no step.
+  static PyResult to_float(const PyValue& x) { return ov::py::py_float(x); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -424,6 +428,16 @@ class DoubleArith {
     return {};
   }
   static Result<bool> real_number(double x) { return std::isfinite(x); }
+  // math.ceil of a float as a machine int; NaN, the infinities and a ceiling the runtime keeps
+  // as a big int decline.
+  static Result<int64_t> ceil(double x) {
+    const double c = std::ceil(x);
+    if (!(std::fabs(c) < 9.2e18)) return decline();
+    return static_cast<int64_t>(c);
+  }
+  // float(x): an int rounded to the nearest double, as the runtime converts it.
+  static Result<double> to_float(int64_t x) { return static_cast<double>(x); }
+  static Result<double> to_float(double x) { return x; }
 
  private:
   static std::unexpected<Decline> decline() { return std::unexpected(Decline{}); }
