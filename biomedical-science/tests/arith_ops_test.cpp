@@ -165,6 +165,10 @@ TEST(ArithOps, SignsPowersAndMathFunctions) {
         "neg" + w, [&](DoubleArith& d) { return d.neg(x); }, [&] { return ValueArith::neg(v); });
     expect_same_op(
         "abs" + w, [&](DoubleArith& d) { return d.abs(x); }, [&] { return ValueArith::abs(v); });
+    expect_same_op(
+        "ceil" + w, [&](DoubleArith& d) { return d.ceil(x); }, [&] { return ValueArith::ceil(v); });
+    expect_same_op(
+        "to_float" + w, [&](DoubleArith& d) { return d.to_float(x); }, [&] { return ValueArith::to_float(v); });
     for (int64_t k : {0, 1, 2, 3, 4, -1, -2, -3, 7, 1024, -1075})
       expect_same_op(
           "pow" + w + " ** " + std::to_string(k), [&](DoubleArith& d) { return d.pow(x, k); },
@@ -191,6 +195,9 @@ TEST(ArithOps, SignsPowersAndMathFunctions) {
         "neg " + std::to_string(k), [&](DoubleArith& d) { return d.neg(k); }, [&] { return ValueArith::neg(I(k)); });
     expect_same_op(
         "abs " + std::to_string(k), [&](DoubleArith& d) { return d.abs(k); }, [&] { return ValueArith::abs(I(k)); });
+    expect_same_op(
+        "to_float " + std::to_string(k), [&](DoubleArith& d) { return d.to_float(k); },
+        [&] { return ValueArith::to_float(I(k)); });
   }
 }
 

@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "bms/procedures/arith.h"
-#include "bms/procedures/medical_imaging/mri_fits.h"
-#include "bms/procedures/medical_imaging/xray.h"
 #include "bms/procedures/pharmacokinetic_data_analysis/auc_trapezoid.h"
 #include "bms/procedures/pharmacokinetic_data_analysis/bioavailability.h"
 #include "bms/procedures/pharmacokinetic_data_analysis/nca_iv_bolus.h"
@@ -29,18 +27,7 @@ namespace {
 using namespace bms::testing;
 using Doubles = std::vector<double>;
 
-constexpr double TINY = std::numeric_limits<double>::denorm_min();
-
 PyValue floats(const Doubles& xs) { return PyValue::new_float_list(xs); }
-
-// The list with its item at `i` an int: the same value truncated, or 1 for a value no int holds.
-PyValue one_int(const Doubles& xs, size_t i) {
-  std::vector<PyValue> items;
-  for (double x : xs) items.push_back(F(x));
-  const double x = xs.at(i);
-  items.at(i) = I(std::fabs(x) < 1e18 ? static_cast<int64_t>(x) : 1);
-  return PyValue::new_list(std::move(items));
-}
 
 // n points: times start, start + step, ... and values y0 * ratio^k.
 struct Series {
@@ -53,57 +40,6 @@ Series geometric(size_t n, double start, double step, double y0, double ratio) {
     s.y.push_back(y0 * std::pow(ratio, static_cast<double>(k)));
   }
   return s;
-}
-
-// Each case as floats, and again with one item an int in each list that has an item.
-void expect_same_on_lists(const Doubles& a, const Doubles& b, const std::string& what,
-                          const std::function<PyResult(const PyValue&, const PyValue&)>& f) {
-  expect_same_paths([&] { return f(floats(a), floats(b)); }, what);
-  if (!a.empty()) expect_same_paths([&] { return f(one_int(a, a.size() - 1), floats(b)); }, what + ", an int time");
-  if (!b.empty()) expect_same_paths([&] { return f(floats(a), one_int(b, 0)); }, what + ", an int value");
-}
-
-struct LineCase {
-  const char* what;
-  Doubles t, y;
-};
-
-// The cases of the log-linear line shared by the decay fits and the terminal half-life.
-std::vector<LineCase> line_cases() {
-  const Series long_decay = geometric(100, 0.5, 0.25, 900.0, 0.97);
-  return {
-      {"worked example", {10.0, 30.0, 50.0, 80.0, 120.0}, {905.0, 740.0, 605.0, 445.0, 300.0}},
-      {"two points", {0.0, 1000.0}, {1200.0, 420.0}},
-      {"three points", {1.0, 2.0, 4.0}, {8.2, 6.9, 4.8}},
-      {"one point", {1.0}, {5.0}},
-      {"empty", {}, {}},
-      {"one value short", {1.0, 2.0, 3.0}, {5.0, 4.0}},
-      {"a zero value", {1.0, 2.0, 3.0}, {5.0, 0.0, 3.0}},
-      {"a negative value", {1.0, 2.0, 3.0}, {5.0, 4.0, -3.0}},
-      {"a NaN value", {1.0, 2.0, 3.0}, {5.0, NaN, 3.0}},
-      {"an infinite value", {1.0, 2.0, 3.0}, {INF, 4.0, 3.0}},
-      {"an infinite time", {1.0, 2.0, INF}, {5.0, 4.0, 3.0}},
-      {"a negative infinite time", {-INF, 2.0, 3.0}, {5.0, 4.0, 3.0}},
-      {"equal times", {2.0, 2.0, 2.0}, {5.0, 4.0, 3.0}},
-      {"zero and negative zero are one time", {0.0, -0.0, 0.0}, {5.0, 4.0, 3.0}},
-      {"a rising signal", {1.0, 2.0, 3.0}, {3.0, 4.0, 5.0}},
-      {"a flat signal", {1.0, 2.0, 3.0}, {4.0, 4.0, 4.0}},
-      {"unordered times", {3.0, 1.0, 2.0}, {3.0, 5.0, 4.0}},
-      {"the intercept's exponential overflows", {1000.0, 1001.0, 1002.0}, {1e300, 1e299, 1e298}},
-      {"the times' spread rounds to zero", {0.0, TINY, 0.0}, {5.0, 4.0, 3.0}},
-      {"extreme values", {-1e300, 0.0, 1e300}, {1e-300, 1.0, 1e-308}},
-      {"a hundred points", long_decay.t, long_decay.y},
-  };
-}
-
-TEST(ListFastPaths, MriDecayFits) {
-  for (const LineCase& c : line_cases()) {
-    expect_same_on_lists(c.t, c.y, std::string("T2, ") + c.what, bmed_mri_t2_fit);
-    expect_same_on_lists(c.t, c.y, std::string("ADC, ") + c.what, bmed_mri_adc_fit);
-  }
-  // Not lists: the general path words what it needs.
-  expect_same_paths([] { return bmed_mri_t2_fit(TUPLE({F(10.0), F(30.0)}), FLOATS({905.0, 740.0})); }, "a tuple");
-  expect_same_paths([] { return bmed_mri_adc_fit(F(1.0), FLOATS({905.0})); }, "a float for the times");
 }
 
 // The worked example of each procedure on measured series answered on doubles, against the same
@@ -150,49 +86,6 @@ TEST(ListFastPaths, SeriesWorkedExamplesAnswerOnDoubles) {
                      return bmed_pk_terminal_half_life_fit(times, C);
                    },
                    std::to_string(n) + " points");
-  }
-}
-
-TEST(ListFastPaths, XrayAttenuation) {
-  struct Case {
-    const char* what;
-    PyValue I0;
-    Doubles mu_rho, rho, x;
-  };
-  const Series many = geometric(70, 0.1, 0.01, 1.0, 1.01);
-  const Case cases[] = {
-      {"worked example", F(1000.0), {0.2, 0.5, 0.2}, {1.0, 1.85, 1.0}, {2.0, 1.0, 3.0}},
-      {"one layer", F(1.0), {0.2}, {1.0}, {2.0}},
-      {"no layers", F(1.0), {}, {}, {}},
-      {"an int I0", I(1000), {0.2}, {1.0}, {2.0}},
-      {"a zero I0", F(0.0), {0.2}, {1.0}, {2.0}},
-      {"a NaN I0", F(NaN), {0.2}, {1.0}, {2.0}},
-      {"an infinite I0", F(INF), {0.2}, {1.0}, {2.0}},
-      {"a density short", F(1.0), {0.2, 0.5}, {1.0}, {2.0, 1.0}},
-      {"a thickness short", F(1.0), {0.2, 0.5}, {1.0, 1.0}, {2.0}},
-      {"a zero coefficient", F(1.0), {0.2, 0.0}, {1.0, 1.0}, {2.0, 1.0}},
-      {"a negative density", F(1.0), {0.2, 0.5}, {1.0, -1.0}, {2.0, 1.0}},
-      {"a NaN density", F(1.0), {0.2, 0.5}, {1.0, NaN}, {2.0, 1.0}},
-      {"an infinite coefficient", F(1.0), {INF, 0.5}, {1.0, 1.0}, {2.0, 1.0}},
-      {"a zero thickness", F(1.0), {0.2, 0.5}, {1.0, 1.0}, {0.0, 1.0}},
-      {"a negative thickness", F(1.0), {0.2, 0.5}, {1.0, 1.0}, {2.0, -1.0}},
-      {"an infinite thickness", F(1.0), {0.2, 0.5}, {1.0, 1.0}, {2.0, INF}},
-      {"no transmission", F(1.0), {1e200, 0.5}, {1e200, 1.0}, {2.0, 1.0}},
-      {"seventy layers", F(5.0), many.y, many.t, many.y},
-  };
-  for (const Case& c : cases) {
-    expect_same_paths([&] { return bmed_xray_attenuation_layers(c.I0, floats(c.mu_rho), floats(c.rho), floats(c.x)); },
-                      c.what);
-    if (!c.x.empty()) {
-      expect_same_paths(
-          [&] { return bmed_xray_attenuation_layers(c.I0, one_int(c.mu_rho, 0), floats(c.rho), floats(c.x)); },
-          std::string(c.what) + ", an int coefficient");
-      expect_same_paths(
-          [&] {
-            return bmed_xray_attenuation_layers(c.I0, floats(c.mu_rho), floats(c.rho), one_int(c.x, c.x.size() - 1));
-          },
-          std::string(c.what) + ", an int thickness");
-    }
   }
 }
 

@@ -159,6 +159,11 @@ class ValueArith {
   }
   // _z_level: the two-sided standard normal quantile of a confidence level 0.5 <= level < 1.
   static PyResult z_level(const PyValue& level) { return _z_level(level); }
+
+  // math.ceil(x), an int; no step.
+  static PyResult ceil(const PyValue& x) { return ov::pymath::math_ceil(x); }
+  // float(x) of a number; no step.
+  static PyResult to_float(const PyValue& x) { return ov::py::py_float(x); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -480,6 +485,17 @@ class DoubleArith {
     return x < 0 ? -x : x;
   }
 
+  // math.ceil of a float as a machine int; NaN, the infinities and a ceiling the runtime keeps
+  // as a big int decline.
+  static Result<int64_t> ceil(double x) {
+    const double c = std::ceil(x);
+    if (!(std::fabs(c) < 9.2e18)) return decline();
+    return static_cast<int64_t>(c);
+  }
+  // float(x): an int rounded to the nearest double, as the runtime converts it.
+  static Result<double> to_float(int64_t x) { return static_cast<double>(x); }
+  static Result<double> to_float(double x) { return x; }
+
  private:
   static std::unexpected<Decline> decline() { return std::unexpected(Decline{}); }
   static Result<void> check(bool cond) {
@@ -624,6 +640,8 @@ typename A::template Result<typename A::Num> linear_trapezoids(A& a, const Items
     area.add(term);
   }
   return a.fsum(area);
+}
+
 // The halvings of _bisect over the arithmetic: a root of `f` (a callable of one number answering
 // the arithmetic's result) on the bracket [lo, hi] (either order) by at most n halvings. The
 // same calls, comparisons and midpoints in the same order as _bisect of a runtime function.

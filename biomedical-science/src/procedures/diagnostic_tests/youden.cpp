@@ -33,13 +33,15 @@ PyResult fraction(const PyValue& a, const PyValue& b) {
   return ov::py::fraction_new(args);
 }
 
-// The procedure below on machine numbers, for two lists of finite floats that the set operations
-// take: the candidates are the distinct scores (0.0 and -0.0 one score, spelt as its first
-// occurrence in the positives, else in the negatives), highest first, and J = TP/n1 - FP/n0 is
-// kept exactly as (TP n0 - FP n1) / (n1 n0), whose quotient of two exact binary64 integers is
-// the correctly rounded float(J). The same comparisons, sums and quotients are counted. Nothing
-// when the scores do not separate the groups (the general path words that refusal) or the budget
-// does not hold the steps.
+// A double algorithm of its own, not the body below on other numbers: it counts with machine
+// integers where the runtime keeps Fractions, so it stays beside the general path with its
+// differential tests (ProcedureFastPaths.YoudenCutoff). For two lists of finite floats that the
+// set operations take: the candidates are the distinct scores (0.0 and -0.0 one score, spelt as
+// its first occurrence in the positives, else in the negatives), highest first, and J = TP/n1 -
+// FP/n0 is kept exactly as (TP n0 - FP n1) / (n1 n0), whose quotient of two exact binary64
+// integers is the correctly rounded float(J). The same comparisons, sums and quotients are
+// counted. Nothing when the scores do not separate the groups (the general path words that
+// refusal) or the budget does not hold the steps.
 std::optional<PyResult> youden_f64(const PyValue& scores_pos, const PyValue& scores_neg) {
   using ov::py::Tag;
   if (!scores_pos.is(Tag::List) || !scores_neg.is(Tag::List)) return std::nullopt;

@@ -2,14 +2,10 @@
 // and the frequency f50 = sqrt(ln 2 / 2)/(pi sigma) where the transfer falls to one half.
 #include "bms/procedures/medical_imaging/psf_mtf.h"
 
-#include <cmath>
-#include <optional>
+#include <array>
+#include <string_view>
 
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/medical_imaging/imaging_fast.h"
-#include "bms/procedures/reused_outputs.h"
-#include "ov/py/ops.h"
-#include "ov/pymath/math_module.h"
+#include "bms/procedures/arith.h"
 
 namespace bms {
 
@@ -18,31 +14,37 @@ namespace {
 constexpr double PI = 3.141592653589793;
 constexpr double FWHM_PER_SIGMA = 2.3548200450309493;
 
-// Both inputs floats, the FWHM finite and above zero and f finite and not below zero (a step
-// each): the general path's ten operations in its order.
-std::optional<PyValue> psf_mtf_fast(const PyValue& fwhm, const PyValue& f) {
-  const auto x = float_args(fwhm, f);
-  if (!x) return std::nullopt;
-  const auto [w, fv] = *x;
-  if (!(std::isfinite(w) && 0 < w && std::isfinite(fv) && 0 <= fv)) return std::nullopt;
-  CountedF64 k;
-  k.steps = 2;
-  const double sigma = k.div(w, FWHM_PER_SIGMA);
-  // pi ** 2 as the power operator gives it, formed once; its step is counted every time.
-  static const double pi_squared = CountedF64().pow(PI, 2);
-  ++k.steps;
-  double e = k.mul(-2.0, pi_squared);
-  e = k.mul(e, sigma);
-  e = k.mul(e, sigma);
-  e = k.mul(e, fv);
-  e = k.mul(e, fv);
-  const double mtf = k.exp(e);
-  const double root = k.sqrt(k.div(LN2, 2.0));
-  const double f50 = k.div(root, k.mul(PI, sigma));
-  if (!k.finish()) return std::nullopt;
-  thread_local ReusedFloatOutputs<2> outputs({"MTF", "f50"});
-  return outputs({mtf, f50});
-}
+struct GaussianPsfMtf {
+  static constexpr std::array KEYS = {std::string_view("MTF"), std::string_view("f50")};
+
+  template <class A>
+  static Outputs<A, 2> body(A& a, const PyValue& fwhm_arg, const PyValue& f_arg) {
+    auto fwhm = OV_TRY(a.num(fwhm_arg));
+    auto f = OV_TRY(a.num(f_arg));
+    OV_TRY(a.positive("the FWHM", {fwhm}));
+    OV_TRY(a.nonnegative("the spatial frequency f", {f}));
+    const auto pi = a.f(PI);
+    auto ratio = OV_TRY(a.template constant<&fwhm_per_sigma_get>(FWHM_PER_SIGMA));
+    auto sigma = OV_TRY(a.div(fwhm, ratio));
+
+    // -2 pi^2 sigma sigma f f, one factor at a time from the left: no squares of sigma or f.
+    auto minus_two = OV_TRY(a.neg(a.f(2.0)));
+    auto pi2 = OV_TRY(a.pow(pi, 2));
+    auto e = OV_TRY(a.mul(minus_two, pi2));
+    e = OV_TRY(a.mul(e, sigma));
+    e = OV_TRY(a.mul(e, sigma));
+    e = OV_TRY(a.mul(e, f));
+    e = OV_TRY(a.mul(e, f));
+    auto mtf = OV_TRY(a.fn(MathFn::Exp, e));
+
+    auto ln2 = OV_TRY(a.template constant<&ln2_get>(LN2));
+    auto half_ln2 = OV_TRY(a.div(ln2, a.f(2.0)));
+    auto root = OV_TRY(a.fn(MathFn::Sqrt, half_ln2));
+    auto pi_sigma = OV_TRY(a.mul(pi, sigma));
+    auto f50 = OV_TRY(a.div(root, pi_sigma));
+    return std::array{mtf, f50};
+  }
+};
 
 }  // namespace
 
@@ -50,30 +52,6 @@ std::optional<PyValue> psf_mtf_fast(const PyValue& fwhm, const PyValue& f) {
 PyResult fwhm_per_sigma_init() { return PyValue::from_float(FWHM_PER_SIGMA); }
 PyResult fwhm_per_sigma_get() { return module_constant<&fwhm_per_sigma_init>(); }
 
-PyResult bmed_gaussian_psf_mtf(const PyValue& fwhm, const PyValue& f) {
-  if (std::optional<PyValue> fast = psf_mtf_fast(fwhm, f)) return std::move(*fast);
-  OV_TRY(_positive("the FWHM", {fwhm}));
-  OV_TRY(_nonnegative("the spatial frequency f", {f}));
-  const PyValue pi = PyValue::from_float(PI);
-  PyValue ratio = OV_TRY(fwhm_per_sigma_get());
-  PyValue sigma = OV_TRY(ov::py::py_truediv(fwhm, ratio));
-
-  // -2 pi^2 sigma sigma f f, one factor at a time from the left: no squares of sigma or f.
-  PyValue minus_two = OV_TRY(ov::py::py_neg(PyValue::from_float(2.0)));
-  PyValue pi2 = OV_TRY(py_pow_shift(pi, PyValue::from_int(2)));
-  PyValue e = OV_TRY(ov::py::py_mul(minus_two, pi2));
-  e = OV_TRY(ov::py::py_mul(e, sigma));
-  e = OV_TRY(ov::py::py_mul(e, sigma));
-  e = OV_TRY(ov::py::py_mul(e, f));
-  e = OV_TRY(ov::py::py_mul(e, f));
-  PyValue mtf = OV_TRY(ov::pymath::math_exp(e));
-
-  PyValue ln2 = OV_TRY(ln2_get());
-  PyValue half_ln2 = OV_TRY(ov::py::py_truediv(ln2, PyValue::from_float(2.0)));
-  PyValue root = OV_TRY(ov::pymath::math_sqrt(half_ln2));
-  PyValue pi_sigma = OV_TRY(ov::py::py_mul(pi, sigma));
-  PyValue f50 = OV_TRY(ov::py::py_truediv(root, pi_sigma));
-  return _finish(output_dict({{"MTF", std::move(mtf)}, {"f50", std::move(f50)}}));
-}
+PyResult bmed_gaussian_psf_mtf(const PyValue& fwhm, const PyValue& f) { return compute<GaussianPsfMtf>(fwhm, f); }
 
 }  // namespace bms

@@ -3,17 +3,10 @@
 // lifted just above a whole number (0.3 -> 2.1 gives 49.000000000000014) still asks for 49.
 #include "bms/procedures/medical_imaging/snr.h"
 
-#include <cmath>
-#include <optional>
-#include <utility>
+#include <array>
+#include <string_view>
 
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/medical_imaging/imaging_fast.h"
-#include "bms/procedures/reused_outputs.h"
-#include "ov/py/builtins.h"
-#include "ov/py/compare.h"
-#include "ov/py/ops.h"
-#include "ov/pymath/math_module.h"
+#include "bms/procedures/arith.h"
 
 namespace bms {
 
@@ -29,98 +22,75 @@ bool integer_kind(const PyValue& v) {
   return v.is(Tag::Bool) || v.is(Tag::Int) || v.is(Tag::BigInt);
 }
 
-// int kind and 1 <= N <= 10 ** 7, each comparison made only when the one before it holds.
-ov::py::Result<bool> count_in_range(const PyValue& N) {
-  using namespace ov::py;
-  if (!integer_kind(N)) return false;
-  PyValue low = OV_TRY(py_le(PyValue::from_int(1), N));
-  if (!low.as_bool()) return false;
-  PyValue bound = OV_TRY(py_pow_shift(PyValue::from_int(10), PyValue::from_int(7)));
-  PyValue high = OV_TRY(py_le(N, bound));
-  return high.as_bool();
+// r ** 2. A ratio whose square leaves the float range needs too many averages; it is refused like
+// any other count above the limit rather than ending in an overflow (the doubles decline it).
+PyResult squared_ratio(ValueArith& a, const PyValue& r) {
+  PyResult r2 = a.pow(r, 2);
+  if (!r2 && r2.error().kind == ov::py::PyErrKind::Overflow) return a.require(false, MSG_TOO_MANY);
+  return r2;
 }
+DoubleArith::Result<double> squared_ratio(DoubleArith& a, double r) { return a.pow(r, 2); }
 
 // The smallest count whose sqrt reaches SNR_target / SNR1, at least 1 and at most 10 million.
-PyResult count_for_target(const PyValue& SNR1, const PyValue& SNR_target) {
-  using namespace ov::py;
-  OV_TRY(_positive("the target SNR", {SNR_target}));
-  PyValue r = OV_TRY(py_truediv(SNR_target, SNR1));
-  PyResult r2 = py_pow_shift(r, PyValue::from_int(2));
-  // A ratio whose square leaves the float range needs too many averages; it is refused like
-  // any other count above the limit rather than ending in an overflow.
-  if (!r2 && r2.error().kind == PyErrKind::Overflow) return _require(false, MSG_TOO_MANY);
-  if (!r2) return r2;
-  PyValue nudge = OV_TRY(py_sub(PyValue::from_int(1), PyValue::from_float(1e-12)));
-  PyValue x = OV_TRY(py_mul(*r2, nudge));
-  PyValue too_many = OV_TRY(py_lt(PyValue::from_int(MAX_AVERAGES), x));
-  OV_TRY(_require(!too_many.as_bool(), MSG_TOO_MANY));
-  PyValue up = OV_TRY(ov::pymath::math_ceil(x));
-  const PyValue both[] = {PyValue::from_int(1), up};
-  return py_min_max(both, true);
+template <class A, class X>
+auto count_for_target(A& a, const X& SNR1, const PyValue& target_arg) -> typename A::template Result<decltype(a.i(0))> {
+  auto target = OV_TRY(a.num(target_arg));
+  OV_TRY(a.positive("the target SNR", {target}));
+  auto r = OV_TRY(a.div(target, SNR1));
+  auto r2 = OV_TRY(squared_ratio(a, r));
+  auto nudge = OV_TRY(a.sub(a.i(1), a.f(1e-12)));
+  auto x = OV_TRY(a.mul(r2, nudge));
+  const bool too_many = OV_TRY(a.lt(a.i(MAX_AVERAGES), x));
+  OV_TRY(a.require(!too_many, MSG_TOO_MANY));
+  auto up = OV_TRY(a.ceil(x));
+  // max(1, up): its one comparison.
+  const bool more = OV_TRY(a.lt(a.i(1), up));
+  if (more) return up;
+  return a.i(1);
 }
 
-// SNR1 a float that passes its positivity test (one step) and either N an int from 1 to 10
-// million (three steps: 1 <= N, 10 ** 7, N <= 10 ** 7) or the target a float whose count stays
-// within the limit (seven steps: its positivity test, the ratio, its square, 1 - 1e-12, the
-// product, the test against the limit, max(1, ceil)); then SNR1 * sqrt(n), one more. A count of at
-// most 10 million is exact as a double, so sqrt and float() of it read the very same number.
-// The comparisons of ints take their inline route only while the comparison guard is open.
-std::optional<PyValue> snr_fast(const PyValue& SNR1, const PyValue& N, const PyValue& SNR_target) {
-  using ov::py::Tag;
-  if (!t_fast_paths || !ov::py::detail::compare_guard_open() || !SNR1.is(Tag::Float)) return std::nullopt;
-  const double s1 = SNR1.as_float();
-  if (!(std::isfinite(s1) && 0 < s1)) return std::nullopt;
-  CountedF64 k;
-  k.steps = 1;
-  double n = 0;
-  if (N.is(Tag::Int) && SNR_target.is_none()) {
-    const int64_t count = N.as_int();
-    if (count < 1 || count > MAX_AVERAGES) return std::nullopt;
-    k.steps += 3;
-    n = static_cast<double>(count);
-  } else if (N.is_none() && SNR_target.is(Tag::Float)) {
-    const double target = SNR_target.as_float();
-    if (!(std::isfinite(target) && 0 < target)) return std::nullopt;
-    k.steps += 1;
-    const double r2 = k.pow(k.div(target, s1), 2);
-    const double x = k.mul(r2, k.sub(1.0, 1e-12));
-    if (k.lt(static_cast<double>(MAX_AVERAGES), x)) return std::nullopt;
-    // 0 <= x <= 10 million: its ceiling is a whole number the double holds exactly.
-    const double up = std::ceil(x);
-    n = k.lt(1.0, up) ? up : 1.0;
-  } else {
-    return std::nullopt;
+struct SnrAveraging {
+  static constexpr std::array KEYS = {std::string_view("SNR"), std::string_view("gain"), std::string_view("N")};
+
+  template <class A>
+  static Outputs<A, 3> body(A& a, const PyValue& SNR1_arg, const PyValue& N_arg, const PyValue& target_arg) {
+    auto SNR1 = OV_TRY(a.num(SNR1_arg));
+    OV_TRY(a.positive("the single-acquisition SNR", {SNR1}));
+    const bool no_n = N_arg.is_none(), no_target = target_arg.is_none();
+    OV_TRY(a.require(no_n != no_target, MSG_ONE_OF));
+
+    // A whole number: a runtime int, or on doubles a machine one.
+    decltype(a.i(0)) n{};
+    if (!no_n) {
+      // int kind and 1 <= N <= 10 ** 7, each comparison made only when the one before it holds.
+      bool ok = integer_kind(N_arg);
+      if (ok) {
+        auto N = OV_TRY(a.whole(N_arg));
+        ok = OV_TRY(a.le(a.i(1), N));
+        if (ok) {
+          auto bound = OV_TRY(a.pow(a.i(10), 7));
+          ok = OV_TRY(a.le(N, bound));
+        }
+        n = N;
+      }
+      OV_TRY(a.require(ok, MSG_N_RANGE));
+    } else {
+      n = OV_TRY(count_for_target(a, SNR1, target_arg));
+    }
+
+    // n is at most 10 million, so its square root on doubles reads the very number.
+    auto root = OV_TRY(a.fn(MathFn::Sqrt, n));
+    auto snr = OV_TRY(a.mul(SNR1, root));
+    auto gain = OV_TRY(a.fn(MathFn::Sqrt, n));
+    auto count = OV_TRY(a.to_float(n));
+    return std::array{snr, gain, count};
   }
-  const double root = k.sqrt(n);
-  const double snr = k.mul(s1, root);
-  if (!k.finish()) return std::nullopt;
-  thread_local ReusedFloatOutputs<3> outputs({"SNR", "gain", "N"});
-  return outputs({snr, root, n});
-}
+};
 
 }  // namespace
 
 PyResult bmed_snr_averaging(const PyValue& SNR1, const PyValue& N, const PyValue& SNR_target) {
-  using namespace ov::py;
-  if (std::optional<PyValue> fast = snr_fast(SNR1, N, SNR_target)) return std::move(*fast);
-  OV_TRY(_positive("the single-acquisition SNR", {SNR1}));
-  const bool no_n = N.is_none(), no_target = SNR_target.is_none();
-  OV_TRY(_require(!value_eq(PyValue::from_bool(no_n), PyValue::from_bool(no_target)), MSG_ONE_OF));
-
-  PyValue n;
-  if (!no_n) {
-    bool ok = OV_TRY(count_in_range(N));
-    OV_TRY(_require(ok, MSG_N_RANGE));
-    n = N;
-  } else {
-    n = OV_TRY(count_for_target(SNR1, SNR_target));
-  }
-
-  PyValue root = OV_TRY(ov::pymath::math_sqrt(n));
-  PyValue snr = OV_TRY(py_mul(SNR1, root));
-  PyValue gain = OV_TRY(ov::pymath::math_sqrt(n));
-  PyValue count = OV_TRY(py_float(n));
-  return _finish(output_dict({{"SNR", std::move(snr)}, {"gain", std::move(gain)}, {"N", std::move(count)}}));
+  return compute<SnrAveraging>(SNR1, N, SNR_target);
 }
 
 }  // namespace bms

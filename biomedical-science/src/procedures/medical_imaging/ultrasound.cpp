@@ -3,14 +3,10 @@
 // cosine and sine enter as two products, so each output is one fixed chain of roundings.
 #include "bms/procedures/medical_imaging/ultrasound.h"
 
-#include <optional>
-#include <utility>
+#include <array>
+#include <string_view>
 
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/medical_imaging/imaging_fast.h"
-#include "bms/procedures/reused_outputs.h"
-#include "ov/py/ops.h"
-#include "ov/pymath/math_module.h"
+#include "bms/procedures/arith.h"
 
 namespace bms {
 
@@ -18,148 +14,101 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 
-using ov::pymath::MathFn;
+struct Wavelength {
+  static constexpr std::array KEYS = {std::string_view("wavelength"), std::string_view("wavelength_mm"),
+                                      std::string_view("period"), std::string_view("k")};
 
-// Both inputs floats that pass the positivity tests (two steps): the quotients and products of
-// the general path, counted as they run (seven steps in all).
-std::optional<PyValue> wavelength_fast(const PyValue& f, const PyValue& c) {
-  const auto x = float_args(f, c);
-  if (!x || !positive_floats(*x)) return std::nullopt;
-  const auto [fv, cv] = *x;
-  CountedF64 k;
-  k.steps = x->size();
-  const double wavelength = k.div(cv, fv);
-  const double wavelength_mm = k.mul(wavelength, 1000.0);
-  const double period = k.div(1.0, fv);
-  const double two_pi = k.mul(2.0, PI);
-  const double wave_number = k.div(two_pi, wavelength);
-  if (!k.finish()) return std::nullopt;
-  thread_local ReusedFloatOutputs<4> outputs({"wavelength", "wavelength_mm", "period", "k"});
-  return outputs({wavelength, wavelength_mm, period, wave_number});
-}
+  template <class A>
+  static Outputs<A, 4> body(A& a, const PyValue& f_arg, const PyValue& c_arg) {
+    auto f = OV_TRY(a.num(f_arg));
+    auto c = OV_TRY(a.num(c_arg));
+    OV_TRY(a.positive("the frequency and the speed of sound", {f, c}));
+    auto wavelength = OV_TRY(a.div(c, f));
+    auto wavelength_mm = OV_TRY(a.mul(wavelength, a.f(1000.0)));
+    auto period = OV_TRY(a.div(a.f(1.0), f));
+    // k from the wavelength already formed, not as 2 pi f / c, which can differ in the last bits.
+    auto two_pi = OV_TRY(a.mul(a.i(2), a.f(PI)));
+    // A wavelength that underflowed to zero fails here with ZeroDivision: an internal error.
+    auto k = OV_TRY(a.div(two_pi, wavelength));
+    return std::array{wavelength, wavelength_mm, period, k};
+  }
+};
 
-// The same for the interface: two positivity tests and eleven operations, the square through the
-// power operator as the general path takes it (an overflowing square goes the general way).
-std::optional<PyValue> interface_fast(const PyValue& Z1, const PyValue& Z2) {
-  const auto x = float_args(Z1, Z2);
-  if (!x || !positive_floats(*x)) return std::nullopt;
-  const auto [z1, z2] = *x;
-  CountedF64 k;
-  k.steps = x->size();
-  const double difference = k.sub(z2, z1);
-  const double sum21 = k.add(z2, z1);
-  const double r = k.div(difference, sum21);
-  const double R = k.mul(r, r);
-  const double four_z1 = k.mul(4.0, z1);
-  const double numerator = k.mul(four_z1, z2);
-  const double sum12 = k.add(z1, z2);
-  const double square = k.pow(sum12, 2);
-  const double T = k.div(numerator, square);
-  const double two_z2 = k.mul(2.0, z2);
-  const double t_p = k.div(two_z2, sum12);
-  if (!k.finish()) return std::nullopt;
-  thread_local ReusedFloatOutputs<4> outputs({"R", "T", "r_p", "t_p"});
-  return outputs({R, T, r, t_p});
-}
+struct Interface {
+  static constexpr std::array KEYS = {std::string_view("R"), std::string_view("T"), std::string_view("r_p"),
+                                      std::string_view("t_p")};
 
-// The same for the matching layer: six positivity tests, then the general path's eighteen
-// operations in its order; cos and sin of an infinite kd go the general way.
-std::optional<PyValue> matching_layer_fast(const PyValue& Z1, const PyValue& Zm, const PyValue& Z2,
-                                           const PyValue& d, const PyValue& c_m, const PyValue& f) {
-  const auto x = float_args(Z1, Zm, Z2, d, c_m, f);
-  if (!x || !positive_floats(*x)) return std::nullopt;
-  const auto [z1, zm, z2, dv, cm, fv] = *x;
-  CountedF64 k;
-  k.steps = x->size();
-  const double two_pi = k.mul(2.0, PI);
-  const double omega = k.mul(two_pi, fv);
-  const double wave_number = k.div(omega, cm);
-  const double kd = k.mul(wave_number, dv);
-  const double cos_kd = k.fn(MathFn::Cos, kd);
-  const double sin_kd = k.fn(MathFn::Sin, kd);
-  const double outer_sq = k.pow(k.add(z1, z2), 2);
-  const double A = k.mul(k.mul(outer_sq, cos_kd), cos_kd);
-  const double ratio = k.div(k.mul(z1, z2), zm);
-  const double inner_sq = k.pow(k.add(zm, ratio), 2);
-  const double B = k.mul(k.mul(inner_sq, sin_kd), sin_kd);
-  const double numerator = k.mul(k.mul(4.0, z1), z2);
-  const double T = k.div(numerator, k.add(A, B));
-  if (!k.finish()) return std::nullopt;
-  thread_local ReusedFloatOutputs<2> outputs({"T", "kd"});
-  return outputs({T, kd});
-}
+  template <class A>
+  static Outputs<A, 4> body(A& a, const PyValue& Z1_arg, const PyValue& Z2_arg) {
+    auto Z1 = OV_TRY(a.num(Z1_arg));
+    auto Z2 = OV_TRY(a.num(Z2_arg));
+    OV_TRY(a.positive("the impedances Z1 and Z2", {Z1, Z2}));
+    auto difference = OV_TRY(a.sub(Z2, Z1));
+    auto sum21 = OV_TRY(a.add(Z2, Z1));
+    auto r = OV_TRY(a.div(difference, sum21));
+    auto R = OV_TRY(a.mul(r, r));
+    // T on its own rather than 1 - R, so that a nearly total reflection keeps its digits.
+    auto four_z1 = OV_TRY(a.mul(a.f(4.0), Z1));
+    auto numerator = OV_TRY(a.mul(four_z1, Z2));
+    auto sum12 = OV_TRY(a.add(Z1, Z2));
+    auto square = OV_TRY(a.pow(sum12, 2));
+    auto T = OV_TRY(a.div(numerator, square));
+    auto two_z2 = OV_TRY(a.mul(a.f(2.0), Z2));
+    auto t_p = OV_TRY(a.div(two_z2, sum12));
+    return std::array{R, T, r, t_p};
+  }
+};
+
+struct MatchingLayer {
+  static constexpr std::array KEYS = {std::string_view("T"), std::string_view("kd")};
+
+  template <class A>
+  static Outputs<A, 2> body(A& a, const PyValue& Z1_arg, const PyValue& Zm_arg, const PyValue& Z2_arg,
+                            const PyValue& d_arg, const PyValue& c_m_arg, const PyValue& f_arg) {
+    auto Z1 = OV_TRY(a.num(Z1_arg));
+    auto Zm = OV_TRY(a.num(Zm_arg));
+    auto Z2 = OV_TRY(a.num(Z2_arg));
+    auto d = OV_TRY(a.num(d_arg));
+    auto c_m = OV_TRY(a.num(c_m_arg));
+    auto f = OV_TRY(a.num(f_arg));
+    OV_TRY(a.positive("Z1, Zm, Z2, d, c_m and f", {Z1, Zm, Z2, d, c_m, f}));
+    auto two_pi = OV_TRY(a.mul(a.f(2.0), a.f(PI)));
+    auto omega = OV_TRY(a.mul(two_pi, f));
+    auto k = OV_TRY(a.div(omega, c_m));
+    auto kd = OV_TRY(a.mul(k, d));
+    // An infinite kd makes cos refuse with "math domain error", as math.cos does.
+    auto cos_kd = OV_TRY(a.fn(MathFn::Cos, kd));
+    auto sin_kd = OV_TRY(a.fn(MathFn::Sin, kd));
+
+    auto outer = OV_TRY(a.add(Z1, Z2));
+    auto outer_sq = OV_TRY(a.pow(outer, 2));
+    auto a1 = OV_TRY(a.mul(outer_sq, cos_kd));
+    auto A_term = OV_TRY(a.mul(a1, cos_kd));
+
+    auto z12 = OV_TRY(a.mul(Z1, Z2));
+    auto ratio = OV_TRY(a.div(z12, Zm));
+    auto inner = OV_TRY(a.add(Zm, ratio));
+    auto inner_sq = OV_TRY(a.pow(inner, 2));
+    auto b1 = OV_TRY(a.mul(inner_sq, sin_kd));
+    auto B_term = OV_TRY(a.mul(b1, sin_kd));
+
+    auto four_z1 = OV_TRY(a.mul(a.f(4.0), Z1));
+    auto numerator = OV_TRY(a.mul(four_z1, Z2));
+    auto denominator = OV_TRY(a.add(A_term, B_term));
+    auto T = OV_TRY(a.div(numerator, denominator));
+    return std::array{T, kd};
+  }
+};
 
 }  // namespace
 
-PyResult bmed_ultrasound_wavelength(const PyValue& f, const PyValue& c) {
-  using namespace ov::py;
-  if (std::optional<PyValue> fast = wavelength_fast(f, c)) return std::move(*fast);
-  OV_TRY(_positive("the frequency and the speed of sound", {f, c}));
-  PyValue wavelength = OV_TRY(py_truediv(c, f));
-  PyValue wavelength_mm = OV_TRY(py_mul(wavelength, PyValue::from_float(1000.0)));
-  PyValue period = OV_TRY(py_truediv(PyValue::from_float(1.0), f));
-  // k from the wavelength already formed, not as 2 pi f / c, which can differ in the last bits.
-  PyValue two_pi = OV_TRY(py_mul(PyValue::from_int(2), PyValue::from_float(PI)));
-  // A wavelength that underflowed to zero fails here with ZeroDivision: an internal error.
-  PyValue k = OV_TRY(py_truediv(two_pi, wavelength));
-  return _finish(output_dict({{"wavelength", std::move(wavelength)},
-                              {"wavelength_mm", std::move(wavelength_mm)},
-                              {"period", std::move(period)},
-                              {"k", std::move(k)}}));
-}
+PyResult bmed_ultrasound_wavelength(const PyValue& f, const PyValue& c) { return compute<Wavelength>(f, c); }
 
-PyResult bmed_ultrasound_interface(const PyValue& Z1, const PyValue& Z2) {
-  using namespace ov::py;
-  if (std::optional<PyValue> fast = interface_fast(Z1, Z2)) return std::move(*fast);
-  OV_TRY(_positive("the impedances Z1 and Z2", {Z1, Z2}));
-  PyValue difference = OV_TRY(py_sub(Z2, Z1));
-  PyValue sum21 = OV_TRY(py_add(Z2, Z1));
-  PyValue r = OV_TRY(py_truediv(difference, sum21));
-  PyValue R = OV_TRY(py_mul(r, r));
-  // T on its own rather than 1 - R, so that a nearly total reflection keeps its digits.
-  PyValue four_z1 = OV_TRY(py_mul(PyValue::from_float(4.0), Z1));
-  PyValue numerator = OV_TRY(py_mul(four_z1, Z2));
-  PyValue sum12 = OV_TRY(py_add(Z1, Z2));
-  PyValue square = OV_TRY(py_pow_shift(sum12, PyValue::from_int(2)));
-  PyValue T = OV_TRY(py_truediv(numerator, square));
-  PyValue two_z2 = OV_TRY(py_mul(PyValue::from_float(2.0), Z2));
-  PyValue t_p = OV_TRY(py_truediv(two_z2, sum12));
-  return _finish(output_dict({{"R", std::move(R)}, {"T", std::move(T)}, {"r_p", std::move(r)}, {"t_p", std::move(t_p)}}));
-}
+PyResult bmed_ultrasound_interface(const PyValue& Z1, const PyValue& Z2) { return compute<Interface>(Z1, Z2); }
 
 PyResult bmed_ultrasound_matching_layer(const PyValue& Z1, const PyValue& Zm, const PyValue& Z2, const PyValue& d,
                                         const PyValue& c_m, const PyValue& f) {
-  using namespace ov::py;
-  using ov::pymath::math_cos;
-  using ov::pymath::math_sin;
-  if (std::optional<PyValue> fast = matching_layer_fast(Z1, Zm, Z2, d, c_m, f)) return std::move(*fast);
-  OV_TRY(_positive("Z1, Zm, Z2, d, c_m and f", {Z1, Zm, Z2, d, c_m, f}));
-  PyValue two_pi = OV_TRY(py_mul(PyValue::from_float(2.0), PyValue::from_float(PI)));
-  PyValue omega = OV_TRY(py_mul(two_pi, f));
-  PyValue k = OV_TRY(py_truediv(omega, c_m));
-  PyValue kd = OV_TRY(py_mul(k, d));
-  // An infinite kd makes cos refuse with "math domain error", as math.cos does.
-  PyValue cos_kd = OV_TRY(math_cos(kd));
-  PyValue sin_kd = OV_TRY(math_sin(kd));
-  const PyValue two = PyValue::from_int(2);
-
-  PyValue outer = OV_TRY(py_add(Z1, Z2));
-  PyValue outer_sq = OV_TRY(py_pow_shift(outer, two));
-  PyValue a1 = OV_TRY(py_mul(outer_sq, cos_kd));
-  PyValue A = OV_TRY(py_mul(a1, cos_kd));
-
-  PyValue z12 = OV_TRY(py_mul(Z1, Z2));
-  PyValue ratio = OV_TRY(py_truediv(z12, Zm));
-  PyValue inner = OV_TRY(py_add(Zm, ratio));
-  PyValue inner_sq = OV_TRY(py_pow_shift(inner, two));
-  PyValue b1 = OV_TRY(py_mul(inner_sq, sin_kd));
-  PyValue B = OV_TRY(py_mul(b1, sin_kd));
-
-  PyValue four_z1 = OV_TRY(py_mul(PyValue::from_float(4.0), Z1));
-  PyValue numerator = OV_TRY(py_mul(four_z1, Z2));
-  PyValue denominator = OV_TRY(py_add(A, B));
-  PyValue T = OV_TRY(py_truediv(numerator, denominator));
-  return _finish(output_dict({{"T", std::move(T)}, {"kd", std::move(kd)}}));
+  return compute<MatchingLayer>(Z1, Zm, Z2, d, c_m, f);
 }
 
 }  // namespace bms

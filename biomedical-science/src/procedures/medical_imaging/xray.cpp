@@ -3,21 +3,9 @@
 #include "bms/procedures/medical_imaging/xray.h"
 
 #include <array>
-#include <cmath>
-#include <optional>
-#include <span>
-#include <utility>
-#include <vector>
+#include <string_view>
 
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/profiles_fast.h"
-#include "bms/procedures/reused_outputs.h"
-#include "ov/py/builtins.h"
-#include "ov/py/compare.h"
-#include "ov/py/fsum.h"
-#include "ov/py/iter.h"
-#include "ov/py/ops.h"
-#include "ov/pymath/math_module.h"
+#include "bms/procedures/arith.h"
 
 namespace bms {
 
@@ -27,86 +15,65 @@ constexpr std::string_view MSG_LAYERS = "give one mass attenuation coefficient, 
 constexpr std::string_view MSG_COEFFICIENTS = "attenuation coefficients and densities must be positive";
 constexpr std::string_view MSG_THICKNESS = "thicknesses cannot be negative";
 
-// 1 <= len(mu_rho) == len(rho) == len(x), each test made only when the ones before it hold.
-ov::py::Result<bool> one_per_layer(const PyValue& mu_rho, const PyValue& rho, const PyValue& x) {
-  using namespace ov::py;
-  PyValue n = OV_TRY(py_len(mu_rho));
-  PyValue some = OV_TRY(py_le(PyValue::from_int(1), n));
-  if (!some.as_bool()) return false;
-  PyValue n_rho = OV_TRY(py_len(rho));
-  if (!value_eq(n_rho, n)) return false;
-  PyValue n_x = OV_TRY(py_len(x));
-  return value_eq(n_x, n);
-}
+struct XrayAttenuation {
+  static constexpr std::array KEYS = {std::string_view("T"), std::string_view("I")};
 
-// The procedure for a float I0 and three lists of finite floats: the same checks, products,
-// exact sum and exponential, tallied and counted at once. Nothing when a check fails (the
-// general path words the refusal) or the budget does not hold the steps.
-std::optional<PyValue> attenuation_f64(const PyValue& I0, const PyValue& mu_rho, const PyValue& rho, const PyValue& x) {
-  const std::optional<std::array<double, 1>> intensity = float_args(I0);
-  if (!intensity || !ov::py::detail::compare_guard_open()) return std::nullopt;
-  const double i0 = (*intensity)[0];
-  CountedF64 c;
-  if (!std::isfinite(i0) || !c.lt(0.0, i0)) return std::nullopt;
-  FiniteFloats mus, rhos, xs;
-  if (!mus.read(mu_rho) || !rhos.read(rho) || !xs.read(x)) return std::nullopt;
-  const size_t n = mus.size();
-  if (!c.le(1.0, static_cast<double>(n)) || rhos.size() != n || xs.size() != n) return std::nullopt;
-  // mu_rho + rho: one step for the joined list, then each coefficient and each thickness.
-  if (2 * n > ov::py::LIST_RESULT_MAX_ITEMS) return std::nullopt;
-  ++c.steps;
-  const std::span<const double> m = mus.items(), r = rhos.items(), d = xs.items();
-  for (double v : m)
-    if (!c.lt(0.0, v)) return std::nullopt;
-  for (double v : r)
-    if (!c.lt(0.0, v)) return std::nullopt;
-  for (double v : d)
-    if (!c.le(0.0, v)) return std::nullopt;
-  ov::py::ExactSum total;
-  for (size_t i = 0; i < n; ++i) total.add(c.mul(c.mul(m[i], r[i]), d[i]));
-  const double T = c.fn(ov::pymath::MathFn::Exp, -total.rounded());
-  const double I = c.mul(i0, T);
-  if (!c.finish()) return std::nullopt;
-  thread_local ReusedFloatOutputs<2> outputs({"T", "I"});
-  return outputs({T, I});
-}
+  template <class A>
+  static Outputs<A, 2> body(A& a, const PyValue& I0_arg, const PyValue& mu_rho_arg, const PyValue& rho_arg,
+                            const PyValue& x_arg) {
+    auto I0 = OV_TRY(a.num(I0_arg));
+    OV_TRY(a.positive("I0", {I0}));
+    auto mu_rho = OV_TRY(a.list(mu_rho_arg));
+    auto rho = OV_TRY(a.list(rho_arg));
+    auto x = OV_TRY(a.list(x_arg));
+    // 1 <= len(mu_rho) == len(rho) == len(x), each test made only when the ones before it hold.
+    auto n = OV_TRY(a.len(mu_rho));
+    bool sized = OV_TRY(a.le(a.i(1), n));
+    if (sized) {
+      auto n_rho = OV_TRY(a.len(rho));
+      sized = a.eq(n_rho, n);
+    }
+    if (sized) {
+      auto n_x = OV_TRY(a.len(x));
+      sized = a.eq(n_x, n);
+    }
+    OV_TRY(a.require(sized, MSG_LAYERS));
+
+    const auto zero = a.i(0);
+    // mu_rho + rho: the coefficients of every layer, then their densities.
+    const auto coefficients = OV_TRY(a.join(mu_rho, rho));
+    const auto coefficient_items = OV_TRY(a.items(coefficients));
+    for (size_t i = 0; i < coefficient_items.size(); ++i) {
+      const bool ok = OV_TRY(a.lt(zero, coefficient_items[i]));
+      OV_TRY(a.require(ok, MSG_COEFFICIENTS));
+    }
+    const auto thicknesses = OV_TRY(a.items(x));
+    for (size_t i = 0; i < thicknesses.size(); ++i) {
+      const bool ok = OV_TRY(a.le(zero, thicknesses[i]));
+      OV_TRY(a.require(ok, MSG_THICKNESS));
+    }
+
+    // Layer i: its coefficient at i and its density at layers + i of the joined list.
+    const size_t layers = thicknesses.size();
+    typename A::Sum terms;
+    terms.reserve(layers);
+    for (size_t i = 0; i < layers; ++i) {
+      auto mass = OV_TRY(a.mul(coefficient_items[i], coefficient_items[layers + i]));
+      auto term = OV_TRY(a.mul(mass, thicknesses[i]));
+      terms.add(term);
+    }
+    auto total = OV_TRY(a.fsum(terms));
+    auto exponent = OV_TRY(a.neg(total));
+    auto T = OV_TRY(a.fn(MathFn::Exp, exponent));
+    auto I = OV_TRY(a.mul(I0, T));
+    return std::array{T, I};
+  }
+};
 
 }  // namespace
 
 PyResult bmed_xray_attenuation_layers(const PyValue& I0, const PyValue& mu_rho, const PyValue& rho, const PyValue& x) {
-  using namespace ov::py;
-  if (std::optional<PyValue> fast = attenuation_f64(I0, mu_rho, rho, x)) return std::move(*fast);
-  OV_TRY(_positive("I0", {I0}));
-  bool sized = OV_TRY(one_per_layer(mu_rho, rho, x));
-  OV_TRY(_require(sized, MSG_LAYERS));
-
-  const PyValue zero = PyValue::from_int(0);
-  PyValue coefficients = OV_TRY(py_add(mu_rho, rho));
-  const std::vector<PyValue> coefficient_items = OV_TRY(value_iter(coefficients));
-  for (const PyValue& v : coefficient_items) {
-    PyValue ok = OV_TRY(py_lt(zero, v));
-    OV_TRY(_require(ok.as_bool(), MSG_COEFFICIENTS));
-  }
-  const std::vector<PyValue> thicknesses = OV_TRY(value_iter(x));
-  for (const PyValue& v : thicknesses) {
-    PyValue ok = OV_TRY(py_le(zero, v));
-    OV_TRY(_require(ok.as_bool(), MSG_THICKNESS));
-  }
-
-  const PyValue lists[] = {mu_rho, rho, x};
-  PyValue layers = OV_TRY(py_zip(lists));
-  std::vector<PyValue> terms;
-  const std::vector<PyValue> layer_items = OV_TRY(value_iter(layers));
-  for (const PyValue& layer : layer_items) {
-    const auto& item = layer.tuple().items;
-    PyValue mass = OV_TRY(py_mul(item[0], item[1]));
-    terms.push_back(OV_TRY(py_mul(mass, item[2])));
-  }
-  PyValue total = OV_TRY(math_fsum_values(terms));
-  PyValue exponent = OV_TRY(py_neg(total));
-  PyValue T = OV_TRY(ov::pymath::math_exp(exponent));
-  PyValue I = OV_TRY(py_mul(I0, T));
-  return _finish(output_dict({{"T", std::move(T)}, {"I", std::move(I)}}));
+  return compute<XrayAttenuation>(I0, mu_rho, rho, x);
 }
 
 }  // namespace bms
