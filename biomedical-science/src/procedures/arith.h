@@ -143,6 +143,19 @@ class ValueArith {
   static PyResult nonnegative(std::string_view what, std::initializer_list<PyValue> v) { return _nonnegative(what, v); }
   static PyResult finite(std::string_view what, std::initializer_list<PyValue> v) { return _finite(what, v); }
   static Result<bool> real_number(const PyValue& x) { return _real_number(x); }
+  // 0 <(=) x <(=) 1, the ends excluded as the flags say.
+  static PyResult fraction(std::string_view what, const PyValue& x, bool exclude_zero, bool exclude_one) {
+    return _fraction(what, x, exclude_zero, exclude_one);
+  }
+  // min(x, y) and max(x, y) of two numbers: one comparison; a tie keeps x.
+  static PyResult min(const PyValue& x, const PyValue& y) {
+    const std::array<PyValue, 2> pair = {x, y};
+    return ov::py::py_min_max(pair, false);
+  }
+  static PyResult max(const PyValue& x, const PyValue& y) {
+    const std::array<PyValue, 2> pair = {x, y};
+    return ov::py::py_min_max(pair, true);
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -424,6 +437,27 @@ class DoubleArith {
     return {};
   }
   static Result<bool> real_number(double x) { return std::isfinite(x); }
+  // _fraction: finite, then one comparison with each end it reaches.
+  Result<void> fraction(std::string_view /*what*/, double x, bool exclude_zero, bool exclude_one) {
+    if (!std::isfinite(x)) return decline();
+    ++steps_;
+    if (!(exclude_zero ? 0.0 < x : 0.0 <= x)) return decline();
+    ++steps_;
+    if (!(exclude_one ? x < 1.0 : x <= 1.0)) return decline();
+    return {};
+  }
+  // min and max of two numbers of one kind (of two kinds the answer's kind would depend on the
+  // comparison): one comparison; a tie, or NaN, keeps x.
+  template <Binary64Number X>
+  Result<X> min(X x, X y) {
+    ++steps_;
+    return y < x ? y : x;
+  }
+  template <Binary64Number X>
+  Result<X> max(X x, X y) {
+    ++steps_;
+    return x < y ? y : x;
+  }
 
  private:
   static std::unexpected<Decline> decline() { return std::unexpected(Decline{}); }
