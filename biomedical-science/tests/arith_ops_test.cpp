@@ -137,18 +137,35 @@ void binary_ops(const std::string& what, X x, Y y) {
   EXPECT_EQ(DoubleArith::eq(x, y), ValueArith::eq(vx, vy)) << "eq" << w;
 }
 
+// min and max take two numbers of one kind.
+template <class X>
+void min_max(X x, X y) {
+  const PyValue vx = as_value(x), vy = as_value(y);
+  const std::string w = "(" + text(vx) + ", " + text(vy) + ")";
+  expect_same_op(
+      "min" + w, [&](DoubleArith& d) { return d.min(x, y); }, [&] { return ValueArith::min(vx, vy); });
+  expect_same_op(
+      "max" + w, [&](DoubleArith& d) { return d.max(x, y); }, [&] { return ValueArith::max(vx, vy); });
+}
+
 TEST(ArithOps, ArithmeticAndComparisonOfEachPair) {
   const std::vector<double> ds = edge_doubles();
   const std::vector<int64_t> is = edge_ints();
   for (double x : ds) {
-    for (double y : ds) binary_ops("", x, y);
+    for (double y : ds) {
+      binary_ops("", x, y);
+      min_max(x, y);
+    }
     for (int64_t k : is) {
       binary_ops("", x, k);
       binary_ops("", k, x);
     }
   }
   for (int64_t j : is)
-    for (int64_t k : is) binary_ops("", j, k);
+    for (int64_t k : is) {
+      binary_ops("", j, k);
+      min_max(j, k);
+    }
 }
 
 TEST(ArithOps, SignsPowersAndMathFunctions) {
@@ -224,6 +241,12 @@ TEST(ArithOps, ValidatorsOfEachNumber) {
         });
     expect_same_op(
         "finite" + w, [&](DoubleArith& d) { return d.finite("x", {x}); }, [&] { return ValueArith::finite("x", {v}); });
+    for (const bool exclude_zero : {true, false})
+      for (const bool exclude_one : {true, false})
+        expect_same_op(
+            "fraction" + w + (exclude_zero ? " (0" : " [0") + (exclude_one ? ", 1)" : ", 1]"),
+            [&](DoubleArith& d) { return d.fraction("x", x, exclude_zero, exclude_one); },
+            [&] { return ValueArith::fraction("x", v, exclude_zero, exclude_one); });
     expect_same_op(
         "real_number" + w, [&](DoubleArith& d) { return d.real_number(x); },
         [&] { return boolean(ValueArith::real_number(v)); });

@@ -16,7 +16,6 @@
 #include "bms/procedures/biomechanics/bmi.h"
 #include "bms/procedures/biomechanics/respiratory_mechanics.h"
 #include "bms/procedures/diagnostic_tests/youden.h"
-#include "bms/procedures/epidemic_models/final_size.h"
 #include "bms/procedures/epidemic_models/reed_frost.h"
 #include "bms/procedures/epidemic_models/seir_peak.h"
 #include "bms/procedures/epidemic_models/seir_taylor.h"
@@ -212,24 +211,6 @@ TEST(ProcedureFastPaths, CheapFormulas) {
     expect_same([=] { return bmed_pk_iv_bolus_concentration(F(d), F(v), F(k), F(t)); },
                 [=] { return bmed_pk_iv_bolus_concentration(F(d), F(v), F(k), I(static_cast<int64_t>(t))); },
                 "iv bolus " + std::to_string(k) + ", " + std::to_string(t));
-  }
-}
-
-TEST(ProcedureFastPaths, FinalSizeBisection) {
-  // R0 as a float takes the binary64 bisection, the same R0 as an int the runtime's. A lower end
-  // that underflows to 0 divides by zero; i = 0 with s0 at or below 1/R0 makes the upper end an
-  // exact root.
-  struct Case {
-    int64_t R0;
-    double s0, i;
-  };
-  const Case cases[] = {{2, 0.99, 0.01}, {3, 0.98, 0.02}, {1, 0.9, 0.1},   {5, 0.5, 1e-6},
-                        {12, 1.0, 0.0},  {2, 0.3, 0.0},   {800, 0.99, 0.01}, {40, 0.999999, 1e-6}};
-  for (const Case& c : cases) {
-    const std::string what = "R0 = " + std::to_string(c.R0) + ", s0 = " + std::to_string(c.s0) + ", i = " +
-                             std::to_string(c.i);
-    expect_same([&] { return _final_size(F(static_cast<double>(c.R0)), F(c.s0), F(c.i)); },
-                [&] { return _final_size(I(c.R0), F(c.s0), F(c.i)); }, what);
   }
 }
 

@@ -36,6 +36,7 @@
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/context.h"
+#include "ov/py/convert.h"
 #include "ov/py/fsum.h"
 #include "ov/py/iter.h"
 #include "ov/py/normal_quantile.h"
@@ -164,6 +165,20 @@ class ValueArith {
   static PyResult ceil(const PyValue& x) { return ov::pymath::math_ceil(x); }
   // float(x) of a number; no step.
   static PyResult to_float(const PyValue& x) { return ov::py::py_float(x); }
+
+  // 0 <(=) x <(=) 1, the ends excluded as the flags say.
+  static PyResult fraction(std::string_view what, const PyValue& x, bool exclude_zero, bool exclude_one) {
+    return _fraction(what, x, exclude_zero, exclude_one);
+  }
+  // min(x, y) and max(x, y) of two numbers: one comparison; a tie keeps x.
+  static PyResult min(const PyValue& x, const PyValue& y) {
+    const std::array<PyValue, 2> pair = {x, y};
+    return ov::py::py_min_max(pair, false);
+  }
+  static PyResult max(const PyValue& x, const PyValue& y) {
+    const std::array<PyValue, 2> pair = {x, y};
+    return ov::py::py_min_max(pair, true);
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -496,6 +511,28 @@ class DoubleArith {
   static Result<double> to_float(int64_t x) { return static_cast<double>(x); }
   static Result<double> to_float(double x) { return x; }
 
+  // _fraction: finite, then one comparison with each end it reaches.
+  Result<void> fraction(std::string_view /*what*/, double x, bool exclude_zero, bool exclude_one) {
+    if (!std::isfinite(x)) return decline();
+    ++steps_;
+    if (!(exclude_zero ? 0.0 < x : 0.0 <= x)) return decline();
+    ++steps_;
+    if (!(exclude_one ? x < 1.0 : x <= 1.0)) return decline();
+    return {};
+  }
+  // min and max of two numbers of one kind (of two kinds the answer's kind would depend on the
+  // comparison): one comparison; a tie, or NaN, keeps x.
+  template <Binary64Number X>
+  Result<X> min(X x, X y) {
+    ++steps_;
+    return y < x ? y : x;
+  }
+  template <Binary64Number X>
+  Result<X> max(X x, X y) {
+    ++steps_;
+    return x < y ? y : x;
+  }
+
  private:
   static std::unexpected<Decline> decline() { return std::unexpected(Decline{}); }
   static Result<void> check(bool cond) {
@@ -642,34 +679,44 @@ typename A::template Result<typename A::Num> linear_trapezoids(A& a, const Items
   return a.fsum(area);
 }
 
+// The number of halvings of bisect as a machine integer: a count the body gives, or a runtime
+// value (_bisect's argument), read only once the bracket has passed its checks.
+template <class A>
+typename A::template Result<int64_t> bisect_halvings(A& /*a*/, int64_t n) {
+  return n;
+}
+inline ov::py::Result<int64_t> bisect_halvings(ValueArith& /*a*/, const PyValue& n) { return ov::py::value_to_i64(n); }
+
 // The halvings of _bisect over the arithmetic: a root of `f` (a callable of one number answering
 // the arithmetic's result) on the bracket [lo, hi] (either order) by at most n halvings. The
-// same calls, comparisons and midpoints in the same order as _bisect of a runtime function.
-template <class A, class F>
+// same calls, comparisons and midpoints in the same order as _bisect of a runtime function; both
+// signs are tested afresh at each halving, as (0 < fm) == (0 < fa) is written.
+template <class A, class F, class N>
 typename A::template Result<typename A::Num> bisect(A& a, const F& f, typename A::Num lo, typename A::Num hi,
-                                                    int64_t n) {
+                                                    const N& n) {
+  const auto zero = a.i(0);
   auto f_lo = OV_TRY(f(lo));
   auto f_hi = OV_TRY(f(hi));
-  if (a.eq(f_lo, a.i(0))) return lo;
-  if (a.eq(f_hi, a.i(0))) return hi;
-  bool p_lo = OV_TRY(a.lt(a.i(0), f_lo));
-  const bool p_hi = OV_TRY(a.lt(a.i(0), f_hi));
+  if (a.eq(f_lo, zero)) return lo;
+  if (a.eq(f_hi, zero)) return hi;
+  bool p_lo = OV_TRY(a.lt(zero, f_lo));
+  const bool p_hi = OV_TRY(a.lt(zero, f_hi));
   OV_TRY(a.require(p_lo != p_hi, BISECT_NO_ROOT));
+  const int64_t k = OV_TRY(bisect_halvings(a, n));
   const auto half = a.f(0.5);
-  for (int64_t i = 0; i < n; ++i) {
+  for (int64_t i = 0; i < k; ++i) {
     auto sum = OV_TRY(a.add(lo, hi));
     auto m = OV_TRY(a.mul(half, sum));
     if (a.eq(m, lo) || a.eq(m, hi)) break;
     auto f_m = OV_TRY(f(m));
-    if (a.eq(f_m, a.i(0))) return m;
-    // Both signs are tested afresh, each a counted comparison.
-    const bool p_m = OV_TRY(a.lt(a.i(0), f_m));
-    p_lo = OV_TRY(a.lt(a.i(0), f_lo));
+    if (a.eq(f_m, zero)) return m;
+    const bool p_m = OV_TRY(a.lt(zero, f_m));
+    p_lo = OV_TRY(a.lt(zero, f_lo));
     if (p_m == p_lo) {
-      lo = m;
-      f_lo = f_m;
+      lo = std::move(m);
+      f_lo = std::move(f_m);
     } else {
-      hi = m;
+      hi = std::move(m);
     }
   }
   auto sum = OV_TRY(a.add(lo, hi));

@@ -1,46 +1,16 @@
-// The shared root finder: halving a sign-changing bracket until its midpoint stops moving.
+// The shared root finder on runtime values, for a function value as the runtime calls it.
 #include <array>
 #include <optional>
 
+#include "bms/procedures/arith.h"
 #include "bms/procedures/framework.h"
-#include "ov/py/compare.h"
-#include "ov/py/convert.h"
-#include "ov/py/ops.h"
 
 namespace bms {
 
-PyResult _bisect(const PyValue& f, const PyValue& a_in, const PyValue& b_in, const PyValue& n) {
-  PyValue a = a_in;
-  PyValue b = b_in;
-  const PyValue zero = PyValue::from_int(0);
-  PyValue fa = OV_TRY(call1(f, a));
-  PyValue fb = OV_TRY(call1(f, b));
-  if (ov::py::value_eq(fa, zero)) return a;
-  if (ov::py::value_eq(fb, zero)) return b;
-  bool pa = OV_TRY(positive(fa));
-  bool pb = OV_TRY(positive(fb));
-  OV_TRY(_require(pa != pb, BISECT_NO_ROOT));
-  const int64_t k = OV_TRY(ov::py::value_to_i64(n));
-  const PyValue half = PyValue::from_float(0.5);
-  for (int64_t i = 0; i < k; ++i) {
-    PyValue sum = OV_TRY(ov::py::py_add(a, b));
-    PyValue m = OV_TRY(ov::py::py_mul(half, sum));
-    if (ov::py::value_eq(m, a) || ov::py::value_eq(m, b)) break;
-    PyValue fm = OV_TRY(call1(f, m));
-    if (ov::py::value_eq(fm, zero)) return m;
-    // Both signs are tested afresh, as (0 < fm) == (0 < fa) is written: each test is a counted
-    // comparison.
-    bool pm = OV_TRY(positive(fm));
-    pa = OV_TRY(positive(fa));
-    if (pm == pa) {
-      a = std::move(m);
-      fa = std::move(fm);
-    } else {
-      b = std::move(m);
-    }
-  }
-  PyValue sum = OV_TRY(ov::py::py_add(a, b));
-  return ov::py::py_mul(half, sum);
+PyResult _bisect(const PyValue& f, const PyValue& a, const PyValue& b, const PyValue& n) {
+  ValueArith values;
+  const auto call = [&f](const PyValue& x) { return call1(f, x); };
+  return bisect(values, call, a, b, n);
 }
 
 PyResult _bisect(const PyValue& f, const PyValue& a, const PyValue& b) {

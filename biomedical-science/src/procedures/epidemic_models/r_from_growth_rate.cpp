@@ -2,14 +2,10 @@
 // generating function M, computed as exp(k log1p(r theta)) so that small r theta keep their digits.
 #include "bms/procedures/epidemic_models/r_from_growth_rate.h"
 
-#include <cmath>
-#include <utility>
+#include <array>
+#include <string_view>
 
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/reused_outputs.h"
-#include "ov/py/compare.h"
-#include "ov/py/ops.h"
-#include "ov/pymath/math_module.h"
+#include "bms/procedures/arith.h"
 
 namespace bms {
 
@@ -18,47 +14,40 @@ namespace {
 constexpr std::string_view MSG_TOO_FAST =
     "the decline is too fast for this generation interval (1 + r sd^2/mean must be positive)";
 
+struct RFromGrowthRate {
+  static constexpr std::array KEYS = {std::string_view("R")};
+
+  template <class A>
+  static Outputs<A, 1> body(A& a, const PyValue& r_arg, const PyValue& mean_arg, const PyValue& sd_arg) {
+    auto r = OV_TRY(a.num(r_arg));
+    auto Tg_mean = OV_TRY(a.num(mean_arg));
+    auto Tg_sd = OV_TRY(a.num(sd_arg));
+    OV_TRY(a.finite("the growth rate r", {r}));
+    OV_TRY(a.positive("the mean and standard deviation of the generation interval", {Tg_mean, Tg_sd}));
+
+    auto cv_inverse = OV_TRY(a.div(Tg_mean, Tg_sd));
+    auto k = OV_TRY(a.pow(cv_inverse, 2));
+    auto variance = OV_TRY(a.pow(Tg_sd, 2));
+    auto theta = OV_TRY(a.div(variance, Tg_mean));
+
+    auto rt = OV_TRY(a.mul(r, theta));
+    auto base = OV_TRY(a.add(a.f(1.0), rt));
+    const bool positive = OV_TRY(a.lt(a.i(0), base));
+    OV_TRY(a.require(positive, MSG_TOO_FAST));
+
+    auto rt_again = OV_TRY(a.mul(r, theta));
+    auto log = OV_TRY(a.fn(MathFn::Log1p, rt_again));
+    auto exponent = OV_TRY(a.mul(k, log));
+    // An exponent beyond ~710 overflows: an internal error, not a refusal.
+    auto R = OV_TRY(a.fn(MathFn::Exp, exponent));
+    return std::array{R};
+  }
+};
 
 }  // namespace
 
 PyResult bmed_epi_r_from_growth_rate(const PyValue& r, const PyValue& Tg_mean, const PyValue& Tg_sd) {
-  using namespace ov::py;
-  using ov::pymath::math_exp;
-  using ov::pymath::math_log1p;
-  // Floats that pass the checks: eleven steps, one for each power.
-  if (const auto x = float_args(r, Tg_mean, Tg_sd)) {
-    const auto [rv, mean, sd] = *x;
-    CountedF64 c;
-    if (std::isfinite(rv) && std::isfinite(mean) && c.lt(0, mean) && std::isfinite(sd) && c.lt(0, sd)) {
-      const double k = c.pow(c.div(mean, sd), 2);
-      const double theta = c.div(c.pow(sd, 2), mean);
-      if (c.lt(0, c.add(1.0, c.mul(rv, theta)))) {
-        const double R = c.exp(c.mul(k, c.fn(ov::pymath::MathFn::Log1p, c.mul(rv, theta))));
-        thread_local ReusedFloatOutputs<1> outputs({"R"});
-        if (c.finish()) return outputs({R});
-      }
-    }
-  }
-  OV_TRY(_finite("the growth rate r", {r}));
-  OV_TRY(_positive("the mean and standard deviation of the generation interval", {Tg_mean, Tg_sd}));
-  const PyValue two = PyValue::from_int(2);
-
-  PyValue cv_inverse = OV_TRY(py_truediv(Tg_mean, Tg_sd));
-  PyValue k = OV_TRY(py_pow_shift(cv_inverse, two));
-  PyValue variance = OV_TRY(py_pow_shift(Tg_sd, two));
-  PyValue theta = OV_TRY(py_truediv(variance, Tg_mean));
-
-  PyValue rt = OV_TRY(py_mul(r, theta));
-  PyValue base = OV_TRY(py_add(PyValue::from_float(1.0), rt));
-  PyValue positive = OV_TRY(py_lt(PyValue::from_int(0), base));
-  OV_TRY(_require(positive.as_bool(), MSG_TOO_FAST));
-
-  PyValue rt_again = OV_TRY(py_mul(r, theta));
-  PyValue log = OV_TRY(math_log1p(rt_again));
-  PyValue exponent = OV_TRY(py_mul(k, log));
-  // An exponent beyond ~710 overflows: an internal error, not a refusal.
-  PyValue R = OV_TRY(math_exp(exponent));
-  return _finish(output_dict({{"R", std::move(R)}}));
+  return compute<RFromGrowthRate>(r, Tg_mean, Tg_sd);
 }
 
 }  // namespace bms

@@ -3,56 +3,53 @@
 // R0 = 1; below 1 the difference (q - s) / 2 loses nothing, as q < s there.
 #include "bms/procedures/epidemic_models/seir_growth_rate.h"
 
-#include <cmath>
-#include <utility>
+#include <array>
+#include <string_view>
 
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/reused_outputs.h"
-#include "ov/py/compare.h"
-#include "ov/py/ops.h"
-#include "ov/pymath/math_module.h"
+#include "bms/procedures/arith.h"
 
 namespace bms {
 
-PyResult bmed_epi_seir_growth_rate(const PyValue& R0, const PyValue& sigma, const PyValue& gamma) {
-  using namespace ov::py;
-  // Floats that pass the checks: fourteen steps when R0 >= 1, thirteen below.
-  if (const auto x = float_args(R0, sigma, gamma)) {
-    const auto [r0, sg, g] = *x;
-    CountedF64 c;
-    if (std::isfinite(r0) && c.lt(0, r0) && std::isfinite(sg) && c.lt(0, sg) && std::isfinite(g) && c.lt(0, g)) {
-      const double s = c.add(sg, g);
-      const double p = c.mul(c.mul(c.mul(4.0, sg), g), c.sub(r0, 1.0));
-      const double q = c.fn(ov::pymath::MathFn::Sqrt, c.add(c.mul(s, s), p));
-      const double r = c.le(0, p) ? c.div(p, c.mul(2.0, c.add(s, q))) : c.div(c.sub(q, s), 2.0);
-      thread_local ReusedFloatOutputs<1> outputs({"r"});
-      if (c.finish()) return outputs({r});
+namespace {
+
+struct SeirGrowthRate {
+  static constexpr std::array KEYS = {std::string_view("r")};
+
+  template <class A>
+  static Outputs<A, 1> body(A& a, const PyValue& R0_arg, const PyValue& sigma_arg, const PyValue& gamma_arg) {
+    auto R0 = OV_TRY(a.num(R0_arg));
+    auto sigma = OV_TRY(a.num(sigma_arg));
+    auto gamma = OV_TRY(a.num(gamma_arg));
+    OV_TRY(a.positive("R0, sigma and gamma", {R0, sigma, gamma}));
+    const auto two = a.f(2.0);
+
+    auto s = OV_TRY(a.add(sigma, gamma));
+    auto four_sigma = OV_TRY(a.mul(a.f(4.0), sigma));
+    auto four_sg = OV_TRY(a.mul(four_sigma, gamma));
+    auto excess = OV_TRY(a.sub(R0, a.f(1.0)));
+    auto p = OV_TRY(a.mul(four_sg, excess));
+    auto s2 = OV_TRY(a.mul(s, s));
+    // (sigma - gamma)^2 + 4 sigma gamma R0 > 0 for positive inputs: the root needs no guard.
+    auto D = OV_TRY(a.add(s2, p));
+    auto q = OV_TRY(a.fn(MathFn::Sqrt, D));
+
+    const bool growing = OV_TRY(a.le(a.i(0), p));
+    if (growing) {
+      auto sq = OV_TRY(a.add(s, q));
+      auto den = OV_TRY(a.mul(two, sq));
+      auto r = OV_TRY(a.div(p, den));
+      return std::array{r};
     }
+    auto diff = OV_TRY(a.sub(q, s));
+    auto r = OV_TRY(a.div(diff, two));
+    return std::array{r};
   }
-  OV_TRY(_positive("R0, sigma and gamma", {R0, sigma, gamma}));
-  const PyValue two = PyValue::from_float(2.0);
+};
 
-  PyValue s = OV_TRY(py_add(sigma, gamma));
-  PyValue four_sigma = OV_TRY(py_mul(PyValue::from_float(4.0), sigma));
-  PyValue four_sg = OV_TRY(py_mul(four_sigma, gamma));
-  PyValue excess = OV_TRY(py_sub(R0, PyValue::from_float(1.0)));
-  PyValue p = OV_TRY(py_mul(four_sg, excess));
-  PyValue s2 = OV_TRY(py_mul(s, s));
-  // (sigma - gamma)^2 + 4 sigma gamma R0 > 0 for positive inputs: the root needs no guard.
-  PyValue D = OV_TRY(py_add(s2, p));
-  PyValue q = OV_TRY(ov::pymath::math_sqrt(D));
+}  // namespace
 
-  PyValue r;
-  PyValue growing = OV_TRY(py_le(PyValue::from_int(0), p));
-  if (growing.as_bool()) {
-    PyValue sq = OV_TRY(py_add(s, q));
-    PyValue den = OV_TRY(py_mul(two, sq));
-    r = OV_TRY(py_truediv(p, den));
-  } else {
-    PyValue diff = OV_TRY(py_sub(q, s));
-    r = OV_TRY(py_truediv(diff, two));
-  }
-  return _finish(output_dict({{"r", std::move(r)}}));
+PyResult bmed_epi_seir_growth_rate(const PyValue& R0, const PyValue& sigma, const PyValue& gamma) {
+  return compute<SeirGrowthRate>(R0, sigma, gamma);
 }
 
 }  // namespace bms

@@ -2,14 +2,15 @@
 // parameters are R0 = beta/gamma and k = sigma/gamma), and the peak time back in seconds.
 #include "bms/procedures/epidemic_models/seir_peak.h"
 
-#include <utility>
+#include <array>
+#include <expected>
+#include <string_view>
 #include <vector>
 
+#include "bms/procedures/arith.h"
 #include "bms/procedures/epidemic_models/seir_start.h"
 #include "bms/procedures/epidemic_models/seir_taylor.h"
-#include "ov/py/compare.h"
 #include "ov/py/iter.h"
-#include "ov/py/ops.h"
 
 namespace bms {
 
@@ -20,38 +21,62 @@ constexpr std::string_view MSG_NO_PEAK = "no epidemic peak: R0 s0 must exceed 1"
 constexpr std::string_view MSG_NO_RISE = "the infectious fraction never rises above its initial value";
 constexpr int64_t TAYLOR_ORDER = 26;
 
+// (tau, s, e, i) at the peak. The integrator runs on runtime values only: on doubles the body
+// gives way to them here.
+ValueArith::Result<std::array<PyValue, 4>> taylor_peak(ValueArith& /*a*/, const PyValue& R0, const PyValue& k,
+                                                       const PyValue& s0, const PyValue& e0, const PyValue& i0) {
+  PyValue peak = OV_TRY(_seir_taylor_peak(R0, k, s0, e0, i0, PyValue::from_int(TAYLOR_ORDER)));
+  const std::vector<PyValue> parts = OV_TRY(ov::py::value_iter(peak));
+  if (parts.size() != 4) return ov::py::value_error("unpack");
+  return std::array{parts[0], parts[1], parts[2], parts[3]};
+}
+
+DoubleArith::Result<std::array<double, 4>> taylor_peak(DoubleArith& /*a*/, double /*R0*/, double /*k*/, double /*s0*/,
+                                                       double /*e0*/, double /*i0*/) {
+  return std::unexpected(Decline{});
+}
+
+struct SeirPeak {
+  static constexpr std::array KEYS = {std::string_view("t_peak"), std::string_view("i_max"),
+                                      std::string_view("s_at_peak"), std::string_view("e_at_peak")};
+
+  template <class A>
+  static Outputs<A, 4> body(A& a, const PyValue& beta_arg, const PyValue& sigma_arg, const PyValue& gamma_arg,
+                            const PyValue& s0_arg, const PyValue& e0_arg, const PyValue& i0_arg) {
+    auto beta = OV_TRY(a.num(beta_arg));
+    auto sigma = OV_TRY(a.num(sigma_arg));
+    auto gamma = OV_TRY(a.num(gamma_arg));
+    auto s0 = OV_TRY(a.num(s0_arg));
+    auto e0 = OV_TRY(a.num(e0_arg));
+    auto i0 = OV_TRY(a.num(i0_arg));
+    OV_TRY(a.positive("beta, sigma and gamma", {beta, sigma, gamma}));
+    OV_TRY(seir_start_check(a, s0, e0, i0, MSG_NOBODY_INFECTED));
+
+    auto R0 = OV_TRY(a.div(beta, gamma));
+    auto threshold = OV_TRY(a.add(a.f(1.0), a.f(1e-06)));
+    auto r0s0 = OV_TRY(a.mul(R0, s0));
+    const bool grows = OV_TRY(a.lt(threshold, r0s0));
+    OV_TRY(a.require(grows, MSG_NO_PEAK));
+
+    auto k = OV_TRY(a.div(sigma, gamma));
+    const auto [tau, s, e, i] = OV_TRY(taylor_peak(a, R0, k, s0, e0, i0));
+
+    // A maximum within a relative 1e-9 of i0 is the start itself, not a rise.
+    auto factor = OV_TRY(a.add(a.i(1), a.f(1e-09)));
+    auto floor = OV_TRY(a.mul(i0, factor));
+    const bool rises = OV_TRY(a.lt(floor, i));
+    OV_TRY(a.require(rises, MSG_NO_RISE));
+
+    auto t_peak = OV_TRY(a.div(tau, gamma));
+    return std::array{t_peak, i, s, e};
+  }
+};
+
 }  // namespace
 
 PyResult bmed_epi_seir_peak(const PyValue& beta, const PyValue& sigma, const PyValue& gamma, const PyValue& s0,
                             const PyValue& e0, const PyValue& i0) {
-  using namespace ov::py;
-  OV_TRY(_positive("beta, sigma and gamma", {beta, sigma, gamma}));
-  OV_TRY(seir_start_check(s0, e0, i0, MSG_NOBODY_INFECTED));
-
-  PyValue R0 = OV_TRY(py_truediv(beta, gamma));
-  PyValue threshold = OV_TRY(py_add(PyValue::from_float(1.0), PyValue::from_float(1e-06)));
-  PyValue r0s0 = OV_TRY(py_mul(R0, s0));
-  PyValue grows = OV_TRY(py_lt(threshold, r0s0));
-  OV_TRY(_require(grows.as_bool(), MSG_NO_PEAK));
-
-  PyValue k = OV_TRY(py_truediv(sigma, gamma));
-  PyValue peak = OV_TRY(_seir_taylor_peak(R0, k, s0, e0, i0, PyValue::from_int(TAYLOR_ORDER)));
-  const std::vector<PyValue> parts = OV_TRY(value_iter(peak));
-  if (parts.size() != 4) return value_error("unpack");
-  const PyValue& tau = parts[0];
-  const PyValue& s = parts[1];
-  const PyValue& e = parts[2];
-  const PyValue& i = parts[3];
-
-  // A maximum within a relative 1e-9 of i0 is the start itself, not a rise.
-  PyValue factor = OV_TRY(py_add(PyValue::from_int(1), PyValue::from_float(1e-09)));
-  PyValue floor = OV_TRY(py_mul(i0, factor));
-  PyValue rises = OV_TRY(py_lt(floor, i));
-  OV_TRY(_require(rises.as_bool(), MSG_NO_RISE));
-
-  PyValue t_peak = OV_TRY(py_truediv(tau, gamma));
-  return _finish(
-      output_dict({{"t_peak", std::move(t_peak)}, {"i_max", i}, {"s_at_peak", s}, {"e_at_peak", e}}));
+  return compute<SeirPeak>(beta, sigma, gamma, s0, e0, i0);
 }
 
 }  // namespace bms

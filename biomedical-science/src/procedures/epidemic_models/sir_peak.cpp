@@ -4,10 +4,13 @@
 #include "bms/procedures/epidemic_models/sir_peak.h"
 
 #include <array>
+#include <expected>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "bms/procedures/arith.h"
+#include "bms/procedures/epidemic_models/seir_start.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
@@ -20,7 +23,6 @@ namespace bms {
 
 namespace {
 
-constexpr std::string_view MSG_SUM = "s0 + i0 cannot exceed 1";
 constexpr std::string_view MSG_NO_PEAK = "no epidemic peak: R0 s0 must exceed 1 (prevalence only falls)";
 // 25 decimal digits: 86 bits.
 constexpr int64_t PEAK_TIME_DIGITS = 25;
@@ -130,32 +132,56 @@ PyResult _sir_peak_time(const PyValue& beta, const PyValue& gamma, const PyValue
   return py_float(r);
 }
 
+namespace {
+
+// The peak time. The quadrature runs on runtime values only: on doubles the body gives way to
+// them here.
+ValueArith::Result<PyValue> peak_time(ValueArith& /*a*/, const PyValue& beta, const PyValue& gamma, const PyValue& s0,
+                                      const PyValue& i0) {
+  return _sir_peak_time(beta, gamma, s0, i0);
+}
+
+DoubleArith::Result<double> peak_time(DoubleArith& /*a*/, double /*beta*/, double /*gamma*/, double /*s0*/,
+                                      double /*i0*/) {
+  return std::unexpected(Decline{});
+}
+
+struct SirPeak {
+  static constexpr std::array KEYS = {std::string_view("i_max"), std::string_view("t_peak")};
+
+  template <class A>
+  static Outputs<A, 2> body(A& a, const PyValue& beta_arg, const PyValue& gamma_arg, const PyValue& s0_arg,
+                            const PyValue& i0_arg) {
+    auto beta = OV_TRY(a.num(beta_arg));
+    auto gamma = OV_TRY(a.num(gamma_arg));
+    auto s0 = OV_TRY(a.num(s0_arg));
+    auto i0 = OV_TRY(a.num(i0_arg));
+    OV_TRY(a.positive("beta and gamma", {beta, gamma}));
+    OV_TRY(sir_start_check(a, s0, i0));
+
+    auto R0 = OV_TRY(a.div(beta, gamma));
+    auto r0s0 = OV_TRY(a.mul(R0, s0));
+    auto threshold = OV_TRY(a.add(a.f(1.0), a.f(1e-06)));
+    // threshold < R0 s0, which also refuses a NaN product.
+    const bool grows = OV_TRY(a.lt(threshold, r0s0));
+    OV_TRY(a.require(grows, MSG_NO_PEAK));
+
+    auto total = OV_TRY(a.add(s0, i0));
+    auto r0s0_again = OV_TRY(a.mul(R0, s0));
+    auto log = OV_TRY(a.fn(MathFn::Log, r0s0_again));
+    auto numer = OV_TRY(a.add(a.f(1.0), log));
+    auto drop = OV_TRY(a.div(numer, R0));
+    auto i_max = OV_TRY(a.sub(total, drop));
+
+    auto t_peak = OV_TRY(peak_time(a, beta, gamma, s0, i0));
+    return std::array{i_max, t_peak};
+  }
+};
+
+}  // namespace
+
 PyResult bmed_epi_sir_peak(const PyValue& beta, const PyValue& gamma, const PyValue& s0, const PyValue& i0) {
-  using namespace ov::py;
-  OV_TRY(_positive("beta and gamma", {beta, gamma}));
-  OV_TRY(_fraction("s0", s0, true, false));
-  OV_TRY(_fraction("i0", i0, true, true));
-  PyValue sum = OV_TRY(py_add(s0, i0));
-  PyValue bound = OV_TRY(py_add(PyValue::from_int(1), PyValue::from_float(1e-12)));
-  PyValue within = OV_TRY(py_le(sum, bound));
-  OV_TRY(_require(within.as_bool(), MSG_SUM));
-
-  PyValue R0 = OV_TRY(py_truediv(beta, gamma));
-  PyValue r0s0 = OV_TRY(py_mul(R0, s0));
-  PyValue threshold = OV_TRY(py_add(PyValue::from_float(1.0), PyValue::from_float(1e-06)));
-  // threshold < R0 s0, which also refuses a NaN product.
-  PyValue grows = OV_TRY(py_lt(threshold, r0s0));
-  OV_TRY(_require(grows.as_bool(), MSG_NO_PEAK));
-
-  PyValue total = OV_TRY(py_add(s0, i0));
-  PyValue r0s0_again = OV_TRY(py_mul(R0, s0));
-  PyValue log = OV_TRY(ov::pymath::math_log(r0s0_again));
-  PyValue numer = OV_TRY(py_add(PyValue::from_float(1.0), log));
-  PyValue drop = OV_TRY(py_truediv(numer, R0));
-  PyValue i_max = OV_TRY(py_sub(total, drop));
-
-  PyValue t_peak = OV_TRY(_sir_peak_time(beta, gamma, s0, i0));
-  return _finish(output_dict({{"i_max", std::move(i_max)}, {"t_peak", std::move(t_peak)}}));
+  return compute<SirPeak>(beta, gamma, s0, i0);
 }
 
 }  // namespace bms

@@ -17,7 +17,6 @@ namespace bms {
 namespace {
 
 constexpr std::string_view MSG_B_RANGE = "this calculation needs 0 < b < 1 (then the fixed point is unique)";
-constexpr std::string_view MSG_NO_ROOT = "no root in the interval";
 
 // v - v^3/3 - (v + a)/b + I
 template <class A>
@@ -42,40 +41,6 @@ struct FhnNullclineFn {
     return nullcline(values, args.empty() ? PyValue::none() : args[0], a, b, I);
   }
 };
-
-// The halvings of _bisect, `f(x)` the function's value at x: the same comparisons, midpoints and
-// calls in the same order.
-template <class A, class F>
-typename A::template Result<typename A::Num> bisect(A& a, const F& f, typename A::Num lo, typename A::Num hi,
-                                                    int64_t n) {
-  auto f_lo = OV_TRY(f(lo));
-  auto f_hi = OV_TRY(f(hi));
-  const auto zero = a.i(0);
-  if (a.eq(f_lo, zero)) return lo;
-  if (a.eq(f_hi, zero)) return hi;
-  bool lo_positive = OV_TRY(a.lt(zero, f_lo));
-  const bool hi_positive = OV_TRY(a.lt(zero, f_hi));
-  OV_TRY(a.require(lo_positive != hi_positive, MSG_NO_ROOT));
-  for (int64_t i = 0; i < n; ++i) {
-    auto sum = OV_TRY(a.add(lo, hi));
-    auto m = OV_TRY(a.mul(a.f(0.5), sum));
-    if (a.eq(m, lo) || a.eq(m, hi)) break;
-    auto f_m = OV_TRY(f(m));
-    if (a.eq(f_m, zero)) return m;
-    // Both signs are tested afresh, as (0 < fm) == (0 < fa) is written: each test is a counted
-    // comparison.
-    const bool m_positive = OV_TRY(a.lt(zero, f_m));
-    lo_positive = OV_TRY(a.lt(zero, f_lo));
-    if (m_positive == lo_positive) {
-      lo = std::move(m);
-      f_lo = std::move(f_m);
-    } else {
-      hi = std::move(m);
-    }
-  }
-  auto sum = OV_TRY(a.add(lo, hi));
-  return a.mul(a.f(0.5), sum);
-}
 
 template <class A>
 struct FixedPoint {

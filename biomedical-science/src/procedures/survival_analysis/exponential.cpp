@@ -25,6 +25,10 @@ namespace {
 // The largest group the fast paths take: its counts stay exact ints in binary64 with room.
 constexpr size_t MAX_SUBJECTS = size_t{1} << 24;
 
+// The binary64 algorithms of the two procedures read each group once into machine numbers and
+// count its events (survival_data.h), where the runtime sums the indicators item by item: kept as
+// algorithms of their own, held against the runtime's by their differential tests.
+
 // _exp_hazard on a checked group: the hazard when there is an event, every time is positive and
 // the exact sum of the times is finite, with its steps (the sum of the indicators twice,
 // 1 <= d, 0 < t for each time, and the quotient) added to `c`; nothing otherwise.

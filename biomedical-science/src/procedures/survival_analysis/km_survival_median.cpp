@@ -74,11 +74,13 @@ class ExactProduct {
 };
 
 // The procedure below on machine numbers, for float times, indicators 0 and 1 and a float t that
-// pass every check. The rows are those of _km_table, their counts read from the sorted times, the
-// product kept exact; S(t) is the estimate of the last row not after t (the rows ascend), the
-// median the time of the first row at or below 1/2. The steps: the checks (1 + n, then 0 <= t),
-// the table's comparisons and sums, n - d and the product for each row, u <= t for each row and
-// s <= 1/2 up to the median's row. Nothing when a check fails or the budget does not hold them.
+// pass every check: an algorithm of its own (counts from the sorted times, an exact product), not a
+// second copy of the body below, held against it by its differential tests. The rows are those of
+// _km_table, their counts read from the sorted times, the product kept exact; S(t) is the estimate
+// of the last row not after t (the rows ascend), the median the time of the first row at or below
+// 1/2. The steps: the checks (1 + n, then 0 <= t), the table's comparisons and sums, n - d and the
+// product for each row, u <= t for each row and s <= 1/2 up to the median's row. Nothing when a
+// check fails or the budget does not hold them.
 std::optional<PyResult> km_f64(const PyValue& times, const PyValue& events, const PyValue& t_value) {
   std::optional<std::array<double, 1>> targ = float_args(t_value);
   if (!targ) return std::nullopt;

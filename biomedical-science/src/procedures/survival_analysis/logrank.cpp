@@ -94,14 +94,15 @@ struct SortedCounts {
   PyResult events_at(size_t row) const { return sum_of_ones(events[row]); }
 };
 
-// The test below on machine numbers, for float times and indicators 0 and 1 that pass both
-// checks, with at most SET_MAX_ITEMS subjects in all (the pooled event times make a set): the
-// counts of each pooled event time read from the groups, every count an exact int in binary64, the
-// accumulators computed in the same order as on values. The steps: both checks, the two lists
-// joined, each row's comparisons and sums with its seven operations and, where more than one
-// subject is at risk, the nine of the variance term; then 0 < var and the four operations of the
-// statistic. Nothing when the variance is not positive, an operation would fail, or the budget does
-// not hold the steps.
+// The test below on machine numbers, an algorithm of its own (the counts of each pooled event time
+// read from the sorted groups), held against the runtime's by its differential tests: for float
+// times and indicators 0 and 1 that pass both checks, with at most SET_MAX_ITEMS subjects in all
+// (the pooled event times make a set): the counts of each pooled event time read from the groups,
+// every count an exact int in binary64, the accumulators computed in the same order as on values.
+// The steps: both checks, the two lists joined, each row's comparisons and sums with its seven
+// operations and, where more than one subject is at risk, the nine of the variance term; then 0 <
+// var and the four operations of the statistic. Nothing when the variance is not positive, an
+// operation would fail, or the budget does not hold the steps.
 std::optional<PyResult> logrank_f64(const PyValue& times1, const PyValue& events1, const PyValue& times2,
                                     const PyValue& events2) {
   std::optional<F64Group> g1 = f64_group(times1, events1, ov::py::SET_MAX_ITEMS);
