@@ -143,6 +143,13 @@ class ValueArith {
   static PyResult nonnegative(std::string_view what, std::initializer_list<PyValue> v) { return _nonnegative(what, v); }
   static PyResult finite(std::string_view what, std::initializer_list<PyValue> v) { return _finite(what, v); }
   static Result<bool> real_number(const PyValue& x) { return _real_number(x); }
+  // max(x, y) and min(x, y) of two numbers: one comparison; a tie or a NaN keeps x.
+  static PyResult max(const PyValue& x, const PyValue& y) { return ov::py::py_min_max(std::array{x, y}, true); }
+  static PyResult min(const PyValue& x, const PyValue& y) { return ov::py::py_min_max(std::array{x, y}, false); }
+  // _fraction: x finite, then 0 < x (0 <= x), then x < 1 (x <= 1) only once the first holds.
+  static PyResult fraction(std::string_view what, const PyValue& x, bool exclude_zero, bool exclude_one) {
+    return _fraction(what, x, exclude_zero, exclude_one);
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -424,6 +431,25 @@ class DoubleArith {
     return {};
   }
   static Result<bool> real_number(double x) { return std::isfinite(x); }
+  // max and min of two floats as the runtime's two-argument form: one comparison, x kept on a
+  // tie or a NaN.
+  Result<double> max(double x, double y) {
+    ++steps_;
+    return x < y ? y : x;
+  }
+  Result<double> min(double x, double y) {
+    ++steps_;
+    return y < x ? y : x;
+  }
+  // _fraction: finite, then the lower bound and the upper bound, one comparison each.
+  Result<void> fraction(std::string_view /*what*/, double x, bool exclude_zero, bool exclude_one) {
+    if (!std::isfinite(x)) return decline();
+    ++steps_;
+    if (!(exclude_zero ? 0 < x : 0 <= x)) return decline();
+    ++steps_;
+    if (!(exclude_one ? x < 1 : x <= 1)) return decline();
+    return {};
+  }
 
  private:
   static std::unexpected<Decline> decline() { return std::unexpected(Decline{}); }
