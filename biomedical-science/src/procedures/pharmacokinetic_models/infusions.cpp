@@ -2,20 +2,15 @@
 // 1 - e^(-x), is taken as -expm1(-x) so that it keeps its digits early in an infusion.
 #include "bms/procedures/pharmacokinetic_models/infusions.h"
 
-#include <cmath>
+#include <array>
+#include <string_view>
 
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/reused_outputs.h"
-#include "ov/py/compare.h"
-#include "ov/py/ops.h"
-#include "ov/pymath/math_module.h"
+#include "bms/procedures/arith.h"
+#include "bms/procedures/pharmacokinetic_models/exponents.h"
 
 namespace bms {
 
 namespace {
-
-using ov::pymath::math_exp;
-using ov::pymath::math_expm1;
 
 constexpr std::string_view WHAT_INFUSION = "the infusion rate R0, the clearance CL and the volume V";
 constexpr std::string_view WHAT_TIME = "the time t";
@@ -23,98 +18,87 @@ constexpr std::string_view WHAT_INTERMITTENT = "R0, T_inf, tau, CL and V";
 constexpr std::string_view MSG_SHORTER = "the infusion must be shorter than the dosing interval";
 constexpr std::string_view WHAT_LOADING = "the target concentration, the volume V and the clearance CL";
 
-// x finite and 0 < x, as _positive tests it: one comparison.
-bool positive_f64(CountedF64& c, double x) { return std::isfinite(x) && c.lt(0, x); }
+struct InfusionConcentration {
+  static constexpr std::array KEYS = {std::string_view("C"), std::string_view("C_ss")};
 
-// 1 - e^x as -expm1(x).
-double rise_f64(CountedF64& c, double x) { return -c.fn(ov::pymath::MathFn::Expm1, x); }
+  template <class A>
+  static Outputs<A, 2> body(A& a, const PyValue& R0_arg, const PyValue& CL_arg, const PyValue& V_arg,
+                            const PyValue& t_arg) {
+    auto R0 = OV_TRY(a.num(R0_arg));
+    auto CL = OV_TRY(a.num(CL_arg));
+    auto V = OV_TRY(a.num(V_arg));
+    auto t = OV_TRY(a.num(t_arg));
+    OV_TRY(a.positive(WHAT_INFUSION, {R0, CL, V}));
+    OV_TRY(a.nonnegative(WHAT_TIME, {t}));
+    auto c_ss = OV_TRY(a.div(R0, CL));
+    // The exponent is (-CL / V) t, not k t: no rate constant is rounded on the way.
+    auto neg_cl = OV_TRY(a.neg(CL));
+    auto rate = OV_TRY(a.div(neg_cl, V));
+    auto x = OV_TRY(a.mul(rate, t));
+    auto reached = OV_TRY(one_minus_exp(a, x));
+    auto c = OV_TRY(a.mul(c_ss, reached));
+    return std::array{c, c_ss};
+  }
+};
+
+struct IntermittentInfusion {
+  static constexpr std::array KEYS = {std::string_view("C_max_ss"), std::string_view("C_min_ss")};
+
+  template <class A>
+  static Outputs<A, 2> body(A& a, const PyValue& R0_arg, const PyValue& T_inf_arg, const PyValue& tau_arg,
+                            const PyValue& CL_arg, const PyValue& V_arg) {
+    auto R0 = OV_TRY(a.num(R0_arg));
+    auto T_inf = OV_TRY(a.num(T_inf_arg));
+    auto tau = OV_TRY(a.num(tau_arg));
+    auto CL = OV_TRY(a.num(CL_arg));
+    auto V = OV_TRY(a.num(V_arg));
+    OV_TRY(a.positive(WHAT_INTERMITTENT, {R0, T_inf, tau, CL, V}));
+    const bool shorter = OV_TRY(a.lt(T_inf, tau));
+    OV_TRY(a.require(shorter, MSG_SHORTER));
+    auto k = OV_TRY(a.div(CL, V));
+    auto c_ss = OV_TRY(a.div(R0, CL));
+    auto reached = OV_TRY(rise(a, k, T_inf));
+    auto top = OV_TRY(a.mul(c_ss, reached));
+    auto bottom = OV_TRY(rise(a, k, tau));
+    // A k*tau that underflowed to zero leaves bottom zero: ZeroDivision, an internal error.
+    auto c_max = OV_TRY(a.div(top, bottom));
+    auto neg_k_gap = OV_TRY(a.neg(k));
+    auto gap = OV_TRY(a.sub(tau, T_inf));
+    auto k_gap = OV_TRY(a.mul(neg_k_gap, gap));
+    auto fall = OV_TRY(a.fn(MathFn::Exp, k_gap));
+    auto c_min = OV_TRY(a.mul(c_max, fall));
+    return std::array{c_max, c_min};
+  }
+};
+
+struct LoadingMaintenance {
+  static constexpr std::array KEYS = {std::string_view("LD"), std::string_view("R0")};
+
+  template <class A>
+  static Outputs<A, 2> body(A& a, const PyValue& C_target_arg, const PyValue& V_arg, const PyValue& CL_arg) {
+    auto C_target = OV_TRY(a.num(C_target_arg));
+    auto V = OV_TRY(a.num(V_arg));
+    auto CL = OV_TRY(a.num(CL_arg));
+    OV_TRY(a.positive(WHAT_LOADING, {C_target, V, CL}));
+    auto ld = OV_TRY(a.mul(C_target, V));
+    auto r0 = OV_TRY(a.mul(C_target, CL));
+    return std::array{ld, r0};
+  }
+};
 
 }  // namespace
 
 PyResult bmed_pk_infusion_concentration(const PyValue& R0, const PyValue& CL, const PyValue& V, const PyValue& t) {
-  using namespace ov::py;
-  // Floats that pass the checks: four comparisons and four operations, eight steps.
-  if (const auto x = float_args(R0, CL, V, t)) {
-    const auto [r0, cl, v, tv] = *x;
-    CountedF64 c;
-    if (positive_f64(c, r0) && positive_f64(c, cl) && positive_f64(c, v) && std::isfinite(tv) && c.le(0, tv)) {
-      const double c_ss = c.div(r0, cl);
-      const double conc = c.mul(c_ss, rise_f64(c, c.mul(c.div(-cl, v), tv)));
-      thread_local ReusedFloatOutputs<2> outputs({"C", "C_ss"});
-      if (c.finish()) return outputs({conc, c_ss});
-    }
-  }
-  OV_TRY(_positive(WHAT_INFUSION, {R0, CL, V}));
-  OV_TRY(_nonnegative(WHAT_TIME, {t}));
-  PyValue c_ss = OV_TRY(py_truediv(R0, CL));
-  // The exponent is (-CL / V) t, not k t: no rate constant is rounded on the way.
-  PyValue neg_cl = OV_TRY(py_neg(CL));
-  PyValue rate = OV_TRY(py_truediv(neg_cl, V));
-  PyValue x = OV_TRY(py_mul(rate, t));
-  PyValue rise = OV_TRY(one_minus_exp(x));
-  PyValue c = OV_TRY(py_mul(c_ss, rise));
-  return _finish(output_dict({{"C", std::move(c)}, {"C_ss", std::move(c_ss)}}));
+  return compute<InfusionConcentration>(R0, CL, V, t);
 }
 
 PyResult bmed_pk_intermittent_infusion_steady_state(const PyValue& R0, const PyValue& T_inf, const PyValue& tau,
                                                     const PyValue& CL, const PyValue& V) {
-  using namespace ov::py;
-  // Floats that pass the checks: six comparisons and nine operations, fifteen steps.
-  if (const auto x = float_args(R0, T_inf, tau, CL, V)) {
-    const auto [r0, t_inf, tv, cl, v] = *x;
-    CountedF64 c;
-    if (positive_f64(c, r0) && positive_f64(c, t_inf) && positive_f64(c, tv) && positive_f64(c, cl) &&
-        positive_f64(c, v) && c.lt(t_inf, tv)) {
-      const double k = c.div(cl, v);
-      const double a = c.div(r0, cl);
-      const double top = c.mul(a, rise_f64(c, c.mul(-k, t_inf)));
-      const double bottom = rise_f64(c, c.mul(-k, tv));
-      const double c_max = c.div(top, bottom);
-      const double decay = c.exp(c.mul(-k, c.sub(tv, t_inf)));
-      const double c_min = c.mul(c_max, decay);
-      thread_local ReusedFloatOutputs<2> outputs({"C_max_ss", "C_min_ss"});
-      if (c.finish()) return outputs({c_max, c_min});
-    }
-  }
-  OV_TRY(_positive(WHAT_INTERMITTENT, {R0, T_inf, tau, CL, V}));
-  PyValue shorter = OV_TRY(py_lt(T_inf, tau));
-  OV_TRY(_require(shorter.as_bool(), MSG_SHORTER));
-  PyValue k = OV_TRY(py_truediv(CL, V));
-  PyValue a = OV_TRY(py_truediv(R0, CL));
-  PyValue neg_k = OV_TRY(py_neg(k));
-  PyValue k_inf = OV_TRY(py_mul(neg_k, T_inf));
-  PyValue rise = OV_TRY(one_minus_exp(k_inf));
-  PyValue top = OV_TRY(py_mul(a, rise));
-  PyValue neg_k_tau = OV_TRY(py_neg(k));
-  PyValue k_tau = OV_TRY(py_mul(neg_k_tau, tau));
-  PyValue bottom = OV_TRY(one_minus_exp(k_tau));
-  // A k*tau that underflowed to zero leaves bottom zero: ZeroDivision, an internal error.
-  PyValue c_max = OV_TRY(py_truediv(top, bottom));
-  PyValue neg_k_gap = OV_TRY(py_neg(k));
-  PyValue gap = OV_TRY(py_sub(tau, T_inf));
-  PyValue k_gap = OV_TRY(py_mul(neg_k_gap, gap));
-  PyValue decay = OV_TRY(math_exp(k_gap));
-  PyValue c_min = OV_TRY(py_mul(c_max, decay));
-  return _finish(output_dict({{"C_max_ss", std::move(c_max)}, {"C_min_ss", std::move(c_min)}}));
+  return compute<IntermittentInfusion>(R0, T_inf, tau, CL, V);
 }
 
 PyResult bmed_pk_loading_maintenance(const PyValue& C_target, const PyValue& V, const PyValue& CL) {
-  using namespace ov::py;
-  // Floats that pass the checks: three comparisons and two products, five steps.
-  if (const auto x = float_args(C_target, V, CL)) {
-    const auto [target, v, cl] = *x;
-    CountedF64 c;
-    if (positive_f64(c, target) && positive_f64(c, v) && positive_f64(c, cl)) {
-      const double ld = c.mul(target, v);
-      const double r0 = c.mul(target, cl);
-      thread_local ReusedFloatOutputs<2> outputs({"LD", "R0"});
-      if (c.finish()) return outputs({ld, r0});
-    }
-  }
-  OV_TRY(_positive(WHAT_LOADING, {C_target, V, CL}));
-  PyValue ld = OV_TRY(py_mul(C_target, V));
-  PyValue r0 = OV_TRY(py_mul(C_target, CL));
-  return _finish(output_dict({{"LD", std::move(ld)}, {"R0", std::move(r0)}}));
+  return compute<LoadingMaintenance>(C_target, V, CL);
 }
 
 }  // namespace bms

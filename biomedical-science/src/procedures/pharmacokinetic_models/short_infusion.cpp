@@ -3,73 +3,58 @@
 // value's operations exactly, so C equals C_end at t = T_inf.
 #include "bms/procedures/pharmacokinetic_models/short_infusion.h"
 
-#include <cmath>
+#include <array>
+#include <string_view>
 
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/reused_outputs.h"
-#include "ov/py/compare.h"
-#include "ov/py/ops.h"
-#include "ov/pymath/math_module.h"
+#include "bms/procedures/arith.h"
+#include "bms/procedures/pharmacokinetic_models/exponents.h"
 
 namespace bms {
 
 namespace {
 
-// plateau (1 - exp(-k t)) with the bracket taken as -expm1((-k) t).
-PyResult rising(const PyValue& plateau, const PyValue& k, const PyValue& t) {
-  using namespace ov::py;
-  PyValue neg_k = OV_TRY(py_neg(k));
-  PyValue x = OV_TRY(py_mul(neg_k, t));
-  PyValue em1 = OV_TRY(ov::pymath::math_expm1(x));
-  PyValue reached = OV_TRY(py_neg(em1));
-  return py_mul(plateau, reached);
-}
+struct ShortInfusion {
+  static constexpr std::array KEYS = {std::string_view("C"), std::string_view("C_end")};
 
-// rising() on floats.
-double rising_f64(CountedF64& c, double plateau, double k, double t) {
-  return c.mul(plateau, -c.fn(ov::pymath::MathFn::Expm1, c.mul(-k, t)));
-}
+  template <class A>
+  static Outputs<A, 2> body(A& a, const PyValue& R0_arg, const PyValue& T_inf_arg, const PyValue& CL_arg,
+                            const PyValue& V_arg, const PyValue& t_arg) {
+    auto R0 = OV_TRY(a.num(R0_arg));
+    auto T_inf = OV_TRY(a.num(T_inf_arg));
+    auto CL = OV_TRY(a.num(CL_arg));
+    auto V = OV_TRY(a.num(V_arg));
+    auto t = OV_TRY(a.num(t_arg));
+    OV_TRY(
+        a.positive("the infusion rate R0, the duration T_inf, the clearance CL and the volume V", {R0, T_inf, CL, V}));
+    OV_TRY(a.nonnegative("the time t", {t}));
+    auto k = OV_TRY(a.div(CL, V));
+    auto plateau = OV_TRY(a.div(R0, CL));
+    auto end_reached = OV_TRY(rise(a, k, T_inf));
+    auto C_end = OV_TRY(a.mul(plateau, end_reached));
+
+    const bool running = OV_TRY(a.le(t, T_inf));
+    auto C = a.f(0.0);
+    if (running) {
+      // R0 / CL formed afresh, as the rising curve's own expression writes it.
+      auto plateau2 = OV_TRY(a.div(R0, CL));
+      auto reached = OV_TRY(rise(a, k, t));
+      C = OV_TRY(a.mul(plateau2, reached));
+    } else {
+      auto m = OV_TRY(a.neg(k));
+      auto u = OV_TRY(a.sub(t, T_inf));
+      auto x = OV_TRY(a.mul(m, u));
+      auto e = OV_TRY(a.fn(MathFn::Exp, x));
+      C = OV_TRY(a.mul(C_end, e));
+    }
+    return std::array{C, C_end};
+  }
+};
 
 }  // namespace
 
 PyResult bmed_pk_short_infusion(const PyValue& R0, const PyValue& T_inf, const PyValue& CL, const PyValue& V,
                                 const PyValue& t) {
-  using namespace ov::py;
-  // Floats that pass the checks: thirteen steps on either branch.
-  if (const auto x = float_args(R0, T_inf, CL, V, t)) {
-    const auto [r0, t_inf, cl, v, tv] = *x;
-    CountedF64 c;
-    bool ok = true;
-    for (const double p : {r0, t_inf, cl, v}) ok = ok && std::isfinite(p) && c.lt(0, p);
-    if (ok && std::isfinite(tv) && c.le(0, tv)) {
-      const double k = c.div(cl, v);
-      const double c_end = rising_f64(c, c.div(r0, cl), k, t_inf);
-      // The rising branch forms R0 / CL afresh, as the general path does.
-      const double conc = c.le(tv, t_inf) ? rising_f64(c, c.div(r0, cl), k, tv)
-                                          : c.mul(c_end, c.exp(c.mul(-k, c.sub(tv, t_inf))));
-      thread_local ReusedFloatOutputs<2> outputs({"C", "C_end"});
-      if (c.finish()) return outputs({conc, c_end});
-    }
-  }
-  OV_TRY(_positive("the infusion rate R0, the duration T_inf, the clearance CL and the volume V", {R0, T_inf, CL, V}));
-  OV_TRY(_nonnegative("the time t", {t}));
-  PyValue k = OV_TRY(py_truediv(CL, V));
-  PyValue plateau = OV_TRY(py_truediv(R0, CL));
-  PyValue C_end = OV_TRY(rising(plateau, k, T_inf));
-
-  PyValue running = OV_TRY(py_le(t, T_inf));
-  PyValue C;
-  if (running.as_bool()) {
-    PyValue plateau2 = OV_TRY(py_truediv(R0, CL));
-    C = OV_TRY(rising(plateau2, k, t));
-  } else {
-    PyValue m = OV_TRY(py_neg(k));
-    PyValue u = OV_TRY(py_sub(t, T_inf));
-    PyValue x = OV_TRY(py_mul(m, u));
-    PyValue e = OV_TRY(ov::pymath::math_exp(x));
-    C = OV_TRY(py_mul(C_end, e));
-  }
-  return _finish(output_dict({{"C", std::move(C)}, {"C_end", std::move(C_end)}}));
+  return compute<ShortInfusion>(R0, T_inf, CL, V, t);
 }
 
 }  // namespace bms
