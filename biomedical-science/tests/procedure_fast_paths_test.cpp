@@ -38,8 +38,6 @@ namespace {
 
 using namespace bms::testing;
 
-}
-
 TEST(ProcedureFastPaths, SeriesEvaluation) {
   // The fast path reads a list of floats; the same coefficients in a tuple take the general path.
   const std::vector<double> a = {0.99, -0.0123, 4.5e-4, -7.25e-6, 1.0e-7, -3.0e-9, 2.5e-11, 0.0, -1.0e-14};
