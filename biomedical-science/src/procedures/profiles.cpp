@@ -8,7 +8,6 @@
 
 #include "bms/procedures/arith.h"
 #include "bms/procedures/framework.h"
-#include "bms/procedures/profiles_fast.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
@@ -132,14 +131,6 @@ PyResult _loglinear_fit(const PyValue& t, const PyValue& y, std::string_view wha
   ValueArith a;
   auto line = OV_TRY(loglinear_fit(a, t, y, what));
   return PyValue::new_tuple({std::move(line.first), std::move(line.second)});
-}
-
-std::optional<LogLine> loglinear_fit_f64(std::span<const double> t, std::span<const double> y, CountedF64& c) {
-  DoubleArith a;
-  const auto line = loglinear_fit(a, t, y, {});
-  c.steps += a.steps();
-  if (!line) return std::nullopt;
-  return LogLine{line->first, line->second};
 }
 
 }  // namespace bms
