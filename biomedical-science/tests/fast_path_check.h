@@ -12,7 +12,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "bms/procedures/arith.h"
 #include "bms/procedures/float_fast.h"
 #include "ov/py/context.h"
 #include "ov/py/text.h"
@@ -82,6 +84,38 @@ inline void expect_same_paths(const std::function<PyResult()>& f, const std::str
     FastPathsOff off;
     return f();
   }, what);
+}
+
+// f() answers on doubles (the thread's count of double answers moves by one) and agrees with
+// its run on runtime values as expect_same_paths holds them; a long run is held at a few budgets
+// only.
+inline void expect_answered_on_doubles(const std::function<PyResult()>& f, const std::string& what,
+                                       bool long_run = false) {
+  const uint64_t before = t_double_answers;
+  const PyResult r = f();
+  EXPECT_TRUE(r.has_value()) << what << ": " << describe(r);
+  EXPECT_EQ(t_double_answers, before + 1) << what << " did not answer on doubles";
+  if (long_run) {
+    expect_same_at(f, [&] {
+      FastPathsOff off;
+      return f();
+    }, what);
+  } else {
+    expect_same_paths(f, what);
+  }
+}
+
+// A compute's worked example: its arguments in call order.
+struct WorkedExample {
+  std::string what;
+  ComputeFn compute;
+  std::vector<PyValue> args;
+  bool long_run = false;  // too many steps to try every budget
+};
+
+inline void expect_worked_examples(const std::vector<WorkedExample>& examples) {
+  for (const WorkedExample& e : examples)
+    expect_answered_on_doubles([&] { return e.compute(e.args); }, e.what, e.long_run);
 }
 
 }  // namespace bms::testing

@@ -38,13 +38,6 @@ namespace {
 
 using namespace bms::testing;
 
-struct WorkedExample {
-  std::string what;
-  ComputeFn compute;
-  std::vector<PyValue> args;
-  bool long_run = false;  // too many steps to try every budget
-};
-
 TEST(AssociationFastPaths, WorkedExamplesAnswerOnDoubles) {
   const PyValue strata = LIST({FLOATS({10, 20, 5, 30}), FLOATS({8, 12, 6, 20})});
   const std::vector<WorkedExample> examples = {
@@ -55,20 +48,7 @@ TEST(AssociationFastPaths, WorkedExamplesAnswerOnDoubles) {
       {"relative risk", compute_of<&bmed_relative_risk_ci>, {I(20), I(80), I(10), I(90), F(0.95)}},
       {"exact SMR", compute_of<&bmed_smr_exact_ci>, {I(25), F(18.4), F(0.95)}, true},
   };
-  for (const WorkedExample& e : examples) {
-    const uint64_t before = t_double_answers;
-    const PyResult r = e.compute(e.args);
-    EXPECT_TRUE(r.has_value()) << e.what << ": " << describe(r);
-    EXPECT_EQ(t_double_answers, before + 1) << e.what << " did not answer on doubles";
-    const auto on_values = [&] {
-      FastPathsOff off;
-      return e.compute(e.args);
-    };
-    if (e.long_run)
-      expect_same_at([&] { return e.compute(e.args); }, on_values, e.what);
-    else
-      expect_same_paths([&] { return e.compute(e.args); }, e.what);
-  }
+  expect_worked_examples(examples);
 }
 
 using Procedure = PyResult (*)(const PyValue&, const PyValue&, const PyValue&, const PyValue&, const PyValue&);

@@ -23,12 +23,6 @@ namespace {
 
 using namespace bms::testing;
 
-struct WorkedExample {
-  std::string what;
-  ComputeFn compute;
-  std::vector<PyValue> args;
-};
-
 TEST(BiomechanicsFastPaths, WorkedExamplesAnswerOnDoubles) {
   const double P0 = 15998.6864898, Pv = 666.611937075, R = 133322387.41500002, C = 1.1250923637684845e-08;
   const std::vector<WorkedExample> examples = {
@@ -52,13 +46,7 @@ TEST(BiomechanicsFastPaths, WorkedExamplesAnswerOnDoubles) {
       {"diastolic decay", compute_of<&bmed_windkessel_diastolic_decay>, {F(P0), F(Pv), F(R), F(C), F(0.5)}},
       {"input impedance", compute_of<&bmed_windkessel_input_impedance>, {S("two_element"), F(R), F(C), F(1.2), NONE()}},
   };
-  for (const WorkedExample& e : examples) {
-    const uint64_t before = t_double_answers;
-    const PyResult r = e.compute(e.args);
-    EXPECT_TRUE(r.has_value()) << e.what << ": " << describe(r);
-    EXPECT_EQ(t_double_answers, before + 1) << e.what << " did not answer on doubles";
-    expect_same_paths([&] { return e.compute(e.args); }, e.what);
-  }
+  expect_worked_examples(examples);
 }
 
 }  // namespace

@@ -23,12 +23,6 @@ namespace {
 
 using namespace bms::testing;
 
-struct WorkedExample {
-  std::string what;
-  ComputeFn compute;
-  std::vector<PyValue> args;
-};
-
 TEST(EpidemicFastPaths, WorkedExamplesAnswerOnDoubles) {
   const std::vector<WorkedExample> examples = {
       {"R from growth rate",
@@ -43,13 +37,7 @@ TEST(EpidemicFastPaths, WorkedExamplesAnswerOnDoubles) {
        compute_of<&bmed_epi_sis_prevalence>,
        {F(4.6296296296296296e-06), F(1.1574074074074074e-06), F(0.01), F(864000.0)}},
   };
-  for (const WorkedExample& e : examples) {
-    const uint64_t before = t_double_answers;
-    const PyResult r = e.compute(e.args);
-    EXPECT_TRUE(r.has_value()) << e.what << ": " << describe(r);
-    EXPECT_EQ(t_double_answers, before + 1) << e.what << " did not answer on doubles";
-    expect_same_paths([&] { return e.compute(e.args); }, e.what);
-  }
+  expect_worked_examples(examples);
 }
 
 TEST(EpidemicFastPaths, FinalSizeAtTheEndsOfItsBracket) {

@@ -23,12 +23,6 @@ namespace {
 
 using namespace bms::testing;
 
-struct WorkedExample {
-  std::string what;
-  ComputeFn compute;
-  std::vector<PyValue> args;
-};
-
 TEST(ImagingFastPaths, WorkedExamplesAnswerOnDoubles) {
   const std::vector<WorkedExample> examples = {
       {"hounsfield", compute_of<&bmed_hounsfield_units>, {F(38.0), F(19.0), F(0.0)}},
@@ -54,13 +48,7 @@ TEST(ImagingFastPaths, WorkedExamplesAnswerOnDoubles) {
        compute_of<&bmed_xray_attenuation_layers>,
        {F(1000.0), FLOATS({0.2, 0.5, 0.2}), FLOATS({1.0, 1.85, 1.0}), FLOATS({2.0, 1.0, 3.0})}},
   };
-  for (const WorkedExample& e : examples) {
-    const uint64_t before = t_double_answers;
-    const PyResult r = e.compute(e.args);
-    EXPECT_TRUE(r.has_value()) << e.what << ": " << describe(r);
-    EXPECT_EQ(t_double_answers, before + 1) << e.what << " did not answer on doubles";
-    expect_same_paths([&] { return e.compute(e.args); }, e.what);
-  }
+  expect_worked_examples(examples);
 }
 
 }  // namespace

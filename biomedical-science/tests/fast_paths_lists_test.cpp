@@ -69,13 +69,7 @@ TEST(ListFastPaths, SeriesWorkedExamplesAnswerOnDoubles) {
              floats(t), floats({0.0, 6.1, 8.0, 7.2, 3.9, 1.8}));
        }},
   };
-  for (const auto& [what, f] : examples) {
-    const uint64_t before = t_double_answers;
-    const PyResult r = f();
-    EXPECT_TRUE(r.has_value()) << what << ": " << describe(r);
-    EXPECT_EQ(t_double_answers, before + 1) << what << " did not answer on doubles";
-    expect_same_paths(f, what);
-  }
+  for (const auto& [what, f] : examples) expect_answered_on_doubles(f, what);
   // As many times as a set holds, and one more (set() refuses it): too long to try every budget.
   for (size_t n : {ov::py::SET_MAX_ITEMS, ov::py::SET_MAX_ITEMS + 1}) {
     const Series s = geometric(n, 0.0, 0.001, 50.0, 0.9999);

@@ -22,12 +22,6 @@ namespace {
 
 using namespace bms::testing;
 
-struct WorkedExample {
-  std::string what;
-  ComputeFn compute;
-  std::vector<PyValue> args;
-};
-
 TEST(NeuronFastPaths, WorkedExamplesAnswerOnDoubles) {
   const std::vector<WorkedExample> examples = {
       {"gating steady state", compute_of<&bmed_hh_gating_steady_state>, {F(-0.065)}},
@@ -53,23 +47,13 @@ TEST(NeuronFastPaths, WorkedExamplesAnswerOnDoubles) {
        compute_of<&bmed_fitzhugh_nagumo_fixed_point>,
        {F(0.7), F(0.8), F(0.08), F(0.0)}},
   };
-  for (const WorkedExample& e : examples) {
-    const uint64_t before = t_double_answers;
-    const PyResult r = e.compute(e.args);
-    EXPECT_TRUE(r.has_value()) << e.what << ": " << describe(r);
-    EXPECT_EQ(t_double_answers, before + 1) << e.what << " did not answer on doubles";
-    expect_same_paths([&] { return e.compute(e.args); }, e.what);
-  }
+  expect_worked_examples(examples);
 }
 
 // The current the resting-potential search evaluates once a potential.
 TEST(NeuronFastPaths, HodgkinHuxleyCurrentAnswersOnDoubles) {
   const auto at_rest = [] { return _hh_iv(F(-65.0), F(120.0), F(36.0), F(3.0), F(50.0), F(-77.0), F(-54.0), I(3)); };
-  const uint64_t before = t_double_answers;
-  const PyResult r = at_rest();
-  EXPECT_TRUE(r.has_value()) << describe(r);
-  EXPECT_EQ(t_double_answers, before + 1) << "the current did not answer on doubles";
-  expect_same_paths(at_rest, "the current at rest");
+  expect_answered_on_doubles(at_rest, "the current at rest");
 }
 
 }  // namespace

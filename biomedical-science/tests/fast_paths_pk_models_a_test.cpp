@@ -24,12 +24,6 @@ namespace {
 
 using namespace bms::testing;
 
-struct WorkedExample {
-  std::string what;
-  ComputeFn compute;
-  std::vector<PyValue> args;
-};
-
 TEST(PkModelsFastPaths, WorkedExamplesAnswerOnDoubles) {
   const double ka = 0.0003333333333333333, k = 4.1666666666666665e-05;
   const std::vector<WorkedExample> examples = {
@@ -91,13 +85,7 @@ TEST(PkModelsFastPaths, WorkedExamplesAnswerOnDoubles) {
        compute_of<&bmed_pk_steady_state_iv>,
        {F(0.0005), F(0.04), F(2.777777777777778e-05), F(28800.0)}},
   };
-  for (const WorkedExample& e : examples) {
-    const uint64_t before = t_double_answers;
-    const PyResult r = e.compute(e.args);
-    EXPECT_TRUE(r.has_value()) << e.what << ": " << describe(r);
-    EXPECT_EQ(t_double_answers, before + 1) << e.what << " did not answer on doubles";
-    expect_same_paths([&] { return e.compute(e.args); }, e.what);
-  }
+  expect_worked_examples(examples);
 }
 
 }  // namespace
