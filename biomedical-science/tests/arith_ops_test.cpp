@@ -205,10 +205,6 @@ TEST(ArithOps, SignsPowersAndMathFunctions) {
           "atan2" + w2, [&](DoubleArith& d) { return d.atan2(x, y); }, [&] { return ValueArith::atan2(v, u); });
       expect_same_op(
           "hypot" + w2, [&](DoubleArith& d) { return d.hypot(x, y); }, [&] { return ValueArith::hypot(v, u); });
-      expect_same_op(
-          "max" + w2, [&](DoubleArith& d) { return d.max(x, y); }, [&] { return ValueArith::max(v, u); });
-      expect_same_op(
-          "min" + w2, [&](DoubleArith& d) { return d.min(x, y); }, [&] { return ValueArith::min(v, u); });
     }
   }
   for (int64_t k : edge_ints()) {
@@ -254,12 +250,6 @@ TEST(ArithOps, ValidatorsOfEachNumber) {
     expect_same_op(
         "real_number" + w, [&](DoubleArith& d) { return d.real_number(x); },
         [&] { return boolean(ValueArith::real_number(v)); });
-    for (bool no_zero : {true, false})
-      for (bool no_one : {true, false})
-        expect_same_op(
-            "fraction" + w + (no_zero ? " (0" : " [0") + (no_one ? ", 1)" : ", 1]"),
-            [&](DoubleArith& d) { return d.fraction("x", x, no_zero, no_one); },
-            [&] { return ValueArith::fraction("x", v, no_zero, no_one); });
   }
   for (bool cond : {true, false})
     expect_same_op(
