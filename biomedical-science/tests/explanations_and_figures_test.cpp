@@ -166,10 +166,11 @@ TEST(Explanations, EveryTemplateFillsForItsWorkedExample) {
     }
     explained += any;
   }
-  // Of the 83 capabilities with templates, three standard templates name an optional input
-  // that the example omits (their short ones fill), and both of one capability's do.
-  EXPECT_EQ(filled, 2u * 83u - 4u);
-  EXPECT_EQ(explained, 82u);
+  // Of the capabilities with templates, three standard templates name an optional input that
+  // the example omits (their short ones fill), and both of one capability's do.
+  const size_t templated = index_explain().as_object().size();
+  EXPECT_EQ(filled, 2 * templated - 4);
+  EXPECT_EQ(explained, templated - 1);
 }
 
 TEST(Explanations, TheBodyMassIndexReadsItsNumbers) {

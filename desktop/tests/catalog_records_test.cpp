@@ -8,6 +8,7 @@
 
 #include "desktop/data/app_identity.h"
 #include "desktop/data/catalog_records.h"
+#include "model_figures.h"
 #include "ov/py/error.h"
 
 namespace desktop {
@@ -160,14 +161,14 @@ TEST(CatalogBuiltin, HoldsTheOneEntryOfTheModel) {
   ASSERT_EQ(m, &entries[0]);
   EXPECT_EQ(m->display, "Biomedical Science");
   EXPECT_EQ(m->field, "Life Sciences");
-  EXPECT_EQ(m->version, "1.0.3");
-  ASSERT_EQ(m->topics.size(), 9u);
+  EXPECT_EQ(m->version, model_figures::VERSION);
+  ASSERT_EQ(m->topics.size(), model_figures::TOPICS);
   size_t caps = 0;
   for (const IndexTopic& t : m->topics) {
     caps += t.caps.size();
     for (const CatalogCap& c : t.caps) EXPECT_EQ(c.kind, "procedure") << c.key;
   }
-  EXPECT_EQ(caps, 86u);
+  EXPECT_EQ(caps, model_figures::CAPABILITIES);
   EXPECT_EQ(m->topics[0].name, "Biomechanics");
   ASSERT_GE(m->topics[0].caps.size(), 2u);
   EXPECT_EQ(m->topics[0].caps[0].key, "bmed_bmr");

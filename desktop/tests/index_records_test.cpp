@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desktop/data/index_records.h"
+#include "model_figures.h"
 
 namespace desktop {
 namespace {
@@ -282,9 +283,9 @@ TEST(ModelIndexBuiltin, ShippedDocumentHoldsEveryCapability) {
   EXPECT_EQ(index.id, "biomedical_science");
   EXPECT_EQ(index.dist, "biomedical-science-orvane");
   EXPECT_EQ(index.display, "Biomedical Science");
-  EXPECT_EQ(index.version, "1.0.3");
-  EXPECT_EQ(index.caps.size(), 86u);
-  EXPECT_EQ(index.explain.size(), 83u);
+  EXPECT_EQ(index.version, model_figures::VERSION);
+  EXPECT_EQ(index.caps.size(), model_figures::CAPABILITIES);
+  EXPECT_EQ(index.explain.size(), model_figures::EXPLAINED);
   EXPECT_EQ(index.find_explain("bmed_ultrasound_wavelength"), nullptr);
   EXPECT_EQ(index.find_explain("bmed_hh_gating_steady_state"), nullptr);
   EXPECT_EQ(index.find_explain("bmed_lif_subthreshold_voltage"), nullptr);

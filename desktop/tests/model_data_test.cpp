@@ -13,6 +13,7 @@
 #include "bms/lib/builtin_data.h"
 #include "desktop/data/catalog_records.h"
 #include "desktop/data/index_records.h"
+#include "model_figures.h"
 #include "ov/engine/pack.h"
 #include "ov/json/json.h"
 
@@ -129,10 +130,10 @@ TEST(ModelData, DefinitionHasTheModelsCounts) {
   const auto& pack = documents().pack;
   EXPECT_EQ(pack.model, "biomedical_science");
   EXPECT_EQ(pack.distribution, "biomedical-science-orvane");
-  EXPECT_EQ(pack.version, "1.0.3");
-  EXPECT_EQ(pack.procedures.size(), 86u);
-  EXPECT_EQ(pack.kinds.size(), 69u);
-  EXPECT_EQ(pack.forms.size(), 389u);
+  EXPECT_EQ(pack.version, desktop::model_figures::VERSION);
+  EXPECT_EQ(pack.procedures.size(), desktop::model_figures::CAPABILITIES);
+  EXPECT_EQ(pack.kinds.size(), desktop::model_figures::KINDS);
+  EXPECT_EQ(pack.forms.size(), desktop::model_figures::FORMS);
   EXPECT_TRUE(pack.relations.empty());
   std::set<std::string> term_keys;
   for (const auto& [k, v] : pack.terms.as_object()) term_keys.insert(k);
@@ -149,7 +150,7 @@ TEST(ModelData, DefinitionHasTheModelsCounts) {
   for (const Value& form : pack.forms) ++outcomes[form.find("outcome")->as_string()];
   EXPECT_EQ(outcomes["SOLVED"] + outcomes["NEEDS_INPUT"] + outcomes["UNRECOGNIZED_FORMAT"] +
                 outcomes["INVALID_INPUT"],
-            389);
+            pack.forms.size());
 }
 
 TEST(ModelData, EveryProcedureIsDeclaredSoundly) {
@@ -264,7 +265,7 @@ TEST(ModelData, GlyphTreesUseOnlyTheTypesettersNodes) {
 
 TEST(ModelData, ExplanationsNameTheCapabilitysSymbols) {
   const auto& [pack, index, catalog, raw] = documents();
-  EXPECT_EQ(index.explain.size(), 83u);
+  EXPECT_EQ(index.explain.size(), desktop::model_figures::EXPLAINED);
   for (std::string_view key : {"bmed_ultrasound_wavelength", "bmed_hh_gating_steady_state", "bmed_lif_subthreshold_voltage"})
     EXPECT_EQ(index.find_explain(key), nullptr) << key;
   for (const auto& [key, explain] : index.explain) {
@@ -330,7 +331,7 @@ TEST(ModelData, CatalogListsTheIndexTopicsByName) {
       EXPECT_TRUE(case_blind_less(entry.topics[t - 1].name, topic.name));
     }
   }
-  EXPECT_EQ(listed.size(), 86u);
+  EXPECT_EQ(listed.size(), pack.procedures.size());
   ASSERT_FALSE(entry.topics.empty());
   ASSERT_FALSE(entry.topics[0].caps.empty());
   EXPECT_EQ(entry.topics[0].caps[0].key, "bmed_bmr");

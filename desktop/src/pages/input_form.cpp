@@ -12,6 +12,7 @@
 
 #include "desktop/app/frame_pacing.h"
 #include "desktop/pages/page_widgets.h"
+#include "ov/text/fill.h"
 #include "ov/text/unicode.h"
 
 namespace desktop {
@@ -47,15 +48,6 @@ std::string dash_pair(std::string_view symbol, std::string_view label) {
   std::string out(symbol);
   out += " — ";
   out += label;
-  return out;
-}
-
-std::string fill(std::string_view pattern, std::string_view value) {
-  const size_t at = pattern.find("{}");
-  if (at == std::string_view::npos) return std::string(pattern);
-  std::string out(pattern.substr(0, at));
-  out += value;
-  out += pattern.substr(at + 2);
   return out;
 }
 
@@ -223,7 +215,7 @@ void input_editor(InputRow& row, const std::optional<std::string>& focus, bool& 
   if (!unit) return;
   ImGui::SameLine();
   text_field("##unit", "", row.unit_text, UNIT_FIELD_WIDTH, compute);
-  if (ImGui::IsItemHovered()) hover_text(fill(UNIT_TIP, row.default_unit));
+  if (ImGui::IsItemHovered()) hover_text(ov::text::fill(UNIT_TIP, row.default_unit));
   note_widget("unit:", row.symbol);
 }
 

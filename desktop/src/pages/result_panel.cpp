@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "desktop/pages/page_widgets.h"
+#include "ov/text/fill.h"
 #include "ov/text/unicode.h"
 
 namespace desktop {
@@ -31,15 +32,6 @@ constexpr float FIGURE_TITLE_SIZE = 15.0f;
 constexpr float COPY_RESERVE = 60.0f;  // the value line wraps this much short of the box
 constexpr float TWO_FIGURES_WIDTH = 900.0f;
 constexpr float FIGURE_SHOWN_SCALE = 0.8f;  // drawn at scale 2, shown at 1.6 times its size
-
-std::string fill(std::string_view pattern, std::string_view value) {
-  const size_t at = pattern.find("{}");
-  if (at == std::string_view::npos) return std::string(pattern);
-  std::string out(pattern.substr(0, at));
-  out += value;
-  out += pattern.substr(at + 2);
-  return out;
-}
 
 std::string fixed(double value, int digits) {
   if (std::isnan(value)) return "NaN";
@@ -71,7 +63,7 @@ std::string elapsed_text(double e) {
   } else {
     time = fixed(e, 0);
   }
-  return fill(COMPUTED_IN, time + " ms");
+  return ov::text::fill(COMPUTED_IN, time + " ms");
 }
 
 std::string shown_value(std::string_view text) {
@@ -153,7 +145,7 @@ void result_panel(const ComputeResult& result, const Palette& palette, const Fon
       if (i > 0) joined += "; ";
       joined += result.assumptions[i];
     }
-    label(fonts.small, SMALL_SIZE, u32(palette.muted), fill(ASSUMES, joined));
+    label(fonts.small, SMALL_SIZE, u32(palette.muted), ov::text::fill(ASSUMES, joined));
   }
   label(fonts.small, SMALL_SIZE, u32(palette.muted), elapsed_text(result.elapsed_ms));
 }
