@@ -229,15 +229,11 @@ class SmallDoubles {
     }
   }
   void push_back(double x) {
-    if (data_ == inline_.data() && size_ == INLINE) reserve(2 * INLINE);
-    if (data_ != inline_.data()) {
-      heap_.resize(size_);
-      heap_.push_back(x);
-      data_ = heap_.data();
-    } else {
-      inline_[size_] = x;
+    if (size_ < INLINE && data_ == inline_.data()) [[likely]] {
+      inline_[size_++] = x;
+      return;
     }
-    ++size_;
+    push_back_slow(x);
   }
   // n copies of x in place of the items.
   void assign(size_t n, double x) {
@@ -252,6 +248,13 @@ class SmallDoubles {
 
  private:
   static constexpr size_t INLINE = 64;
+  [[gnu::noinline]] void push_back_slow(double x) {
+    if (data_ == inline_.data()) reserve(2 * INLINE);
+    heap_.resize(size_);
+    heap_.push_back(x);
+    data_ = heap_.data();
+    ++size_;
+  }
   std::array<double, INLINE> inline_;
   std::vector<double> heap_;
   double* data_ = inline_.data();
@@ -550,9 +553,8 @@ class DoubleArith {
   // int(x): a finite float truncated toward zero, as a machine int; NaN, the infinities and a
   // value the runtime keeps as a big int decline.
   static Result<int64_t> to_int(double x) {
-    const double t = std::trunc(x);
-    if (!(std::fabs(t) < 9.2e18)) return decline();
-    return static_cast<int64_t>(t);
+    if (!(std::fabs(x) < 9.2e18)) return decline();
+    return static_cast<int64_t>(x);  // the conversion truncates
   }
   static Result<int64_t> to_int(int64_t x) { return x; }
   static Result<bool> is_finite(double x) { return std::isfinite(x); }
@@ -566,15 +568,17 @@ class DoubleArith {
   // float(x) of finite floats is each itself; int(x) of each as to_int takes it.
   static Result<std::span<const double>> floats(std::span<const double> items) { return items; }
   static Result<Wholes> ints(std::span<const double> items) {
-    Wholes out;
-    out.reserve(items.size());
-    for (double x : items) out.push_back(OV_TRY(to_int(x)));
+    Wholes out(items.size());
+    for (size_t i = 0; i < items.size(); ++i) out[i] = OV_TRY(to_int(items[i]));
     return out;
   }
-  // sum() of whole numbers: an int addition, one step, for each.
+  // sum() of whole numbers: an int addition, one step, for each (counted once at the end, so the
+  // tally is not stored back at every item).
   Result<int64_t> sum(const Wholes& xs) {
     int64_t acc = 0;
-    for (int64_t x : xs) acc = OV_TRY(add(acc, x));
+    for (int64_t x : xs)
+      if (__builtin_add_overflow(acc, x, &acc)) return decline();
+    steps_ += xs.size();
     return acc;
   }
 
