@@ -186,6 +186,19 @@ TEST(ArithOps, SignsPowersAndMathFunctions) {
         "ceil" + w, [&](DoubleArith& d) { return d.ceil(x); }, [&] { return ValueArith::ceil(v); });
     expect_same_op(
         "to_float" + w, [&](DoubleArith& d) { return d.to_float(x); }, [&] { return ValueArith::to_float(v); });
+    expect_same_op(
+        "to_int" + w, [&](DoubleArith& d) { return d.to_int(x); }, [&] { return ValueArith::to_int(v); });
+    expect_same_op(
+        "is_finite" + w, [&](DoubleArith& d) { return d.is_finite(x); },
+        [&] { return boolean(ValueArith::is_finite(v)); });
+    expect_same_op(
+        "among" + w,
+        [&](DoubleArith& d) {
+          return d.among(x, {0, 1});
+        },
+        [&] {
+          return boolean(ValueArith::among(v, {0, 1}));
+        });
     for (int64_t k : {0, 1, 2, 3, 4, -1, -2, -3, 7, 1024, -1075})
       expect_same_op(
           "pow" + w + " ** " + std::to_string(k), [&](DoubleArith& d) { return d.pow(x, k); },
@@ -215,6 +228,9 @@ TEST(ArithOps, SignsPowersAndMathFunctions) {
     expect_same_op(
         "to_float " + std::to_string(k), [&](DoubleArith& d) { return d.to_float(k); },
         [&] { return ValueArith::to_float(I(k)); });
+    expect_same_op(
+        "to_int " + std::to_string(k), [&](DoubleArith& d) { return d.to_int(k); },
+        [&] { return ValueArith::to_int(I(k)); });
   }
 }
 
@@ -345,6 +361,44 @@ TEST(ArithOps, ListsAndSums) {
   }
 }
 
+// A list's items as floats and as whole numbers, and the sum of the whole numbers.
+TEST(ArithOps, FloatsAndWholesOfAList) {
+  const std::vector<std::vector<double>> lists = {{},
+                                                  {1.0, 0.0, -0.0},
+                                                  {2.5, -2.5, 0.5, -0.999},
+                                                  {9.2e18, 9.3e18},
+                                                  {-9.2e18, -9.2e18},
+                                                  {1e300},
+                                                  {5e-324, 4.5e15, 9007199254740993.0}};
+  for (const std::vector<double>& xs : lists) {
+    const PyValue v = PyValue::new_float_list(xs);
+    const std::string w = "(" + ov::py::value_repr(v) + ")";
+    DoubleArith reader;
+    const auto span = *reader.list(v);
+    const std::vector<PyValue> items = *ValueArith::items(v);
+    const auto fs = DoubleArith::floats(span);
+    ASSERT_TRUE(fs.has_value()) << w;
+    EXPECT_EQ(ov::py::value_repr(PyValue::new_float_list(std::vector<double>(fs->begin(), fs->end()))),
+              ov::py::value_repr(*ValueArith::floats(items)))
+        << "floats" << w;
+    const auto wholes = DoubleArith::ints(span);
+    const PyResult general = ValueArith::ints(items);
+    if (!wholes) {
+      // Only a list with a number near or past the int64 range is declined.
+      ASSERT_TRUE(general.has_value()) << w;
+      bool huge = false;
+      for (double x : xs) huge = huge || !(std::fabs(x) < 9.2e18);
+      EXPECT_TRUE(huge) << "ints" << w;
+      continue;
+    }
+    std::vector<PyValue> as_ints;
+    for (int64_t k : *wholes) as_ints.push_back(I(k));
+    EXPECT_EQ(ov::py::value_repr(PyValue::new_list(as_ints)), ov::py::value_repr(*general)) << "ints" << w;
+    expect_same_op(
+        "sum of ints" + w, [&](DoubleArith& d) { return d.sum(*wholes); }, [&] { return ValueArith::sum(*general); });
+  }
+}
+
 // A table read as rows of finite floats: the rows, their lengths, items and sums are the list
 // operations'; a table with anything else in it is declined.
 TEST(ArithOps, RowsOfATable) {
@@ -364,12 +418,22 @@ TEST(ArithOps, RowsOfATable) {
         << "row" << w;
     expect_same_op(
         "len" + w, [&](DoubleArith& e) { return e.len((*rows)[i]); }, [&] { return ValueArith::len(items[i]); });
+    for (int64_t j : {int64_t(i), -1 - int64_t(i)}) {
+      const auto row = DoubleArith::at(*rows, j);
+      const PyResult general = ValueArith::at(table, j);
+      ASSERT_TRUE(row && general) << "at " << j;
+      EXPECT_EQ(ov::py::value_repr(PyValue::new_float_list(std::vector<double>(row->begin(), row->end()))),
+                ov::py::value_repr(*general))
+          << "at " << j;
+    }
     // sum() of no numbers is the int 0 on values and 0.0 here, which every operation takes alike.
     if ((*rows)[i].empty()) continue;
     expect_same_op(
         "sum" + w, [&](DoubleArith& e) { return e.sum((*rows)[i]); },
         [&] { return ValueArith::sum(*ValueArith::items(items[i])); });
   }
+  for (int64_t j : {int64_t(items.size()), -1 - int64_t(items.size())})
+    EXPECT_FALSE(DoubleArith::at(*rows, j)) << "at " << j << " is an IndexError";
   for (const PyValue& v : {LIST({FLOATS({1.0}), LIST({I(2)})}), LIST({FLOATS({1.0}), TUPLE({F(2.0)})}),
                            LIST({FLOATS({NaN})}), LIST({F(1.0)}), TUPLE({FLOATS({1.0})}), FLOATS({1.0})}) {
     DoubleArith e;

@@ -1,26 +1,21 @@
-// The worked example of each measure of association answered on doubles, against the same body
-// on runtime values: the same bits and work, and at every budget the same step and refusal (the
-// operations themselves are held against the runtime's in arith_ops_test). Then the binary64 fast
-// paths of a diagnostic test's intervals on counts against their general paths, and the level's
-// quantile on machine numbers against _z_level. Counts are ints: the fast paths take small ones,
-// and anything else (a bool, a float such as 20.0, a big int, an int past the bound) goes the
-// general way in both runs.
+// The worked example of each measure of association and of each diagnostic test on counts
+// answered on doubles, against the same body on runtime values: the same bits and work, and at
+// every budget the same step and refusal (the operations themselves are held against the
+// runtime's in arith_ops_test). Then the intervals on counts and Cohen's kappa over the edges of
+// their checks, each run against its run with the doubles off. Counts are ints: anything else
+// (a bool, a float such as 20.0, a big int) goes the values way in both runs.
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "bms/procedures/diagnostic_tests/cohens_kappa.h"
 #include "bms/procedures/diagnostic_tests/wilson.h"
 #include "bms/procedures/measures_of_association/incidence_rate_ratio.h"
-#include "bms/procedures/measures_of_association/interval_f64.h"
 #include "bms/procedures/measures_of_association/mantel_haenszel.h"
 #include "bms/procedures/measures_of_association/nnt.h"
 #include "bms/procedures/measures_of_association/odds_ratio.h"
@@ -47,6 +42,10 @@ TEST(AssociationFastPaths, WorkedExamplesAnswerOnDoubles) {
       {"odds ratio", compute_of<&bmed_odds_ratio_ci>, {I(20), I(80), I(10), I(90), F(0.95)}},
       {"relative risk", compute_of<&bmed_relative_risk_ci>, {I(20), I(80), I(10), I(90), F(0.95)}},
       {"exact SMR", compute_of<&bmed_smr_exact_ci>, {I(25), F(18.4), F(0.95)}, true},
+      {"sensitivity and specificity",
+       compute_of<&bmed_dx_sensitivity_specificity_ci>,
+       {I(45), I(5), I(90), I(10), F(0.95)}},
+      {"Cohen's kappa", compute_of<&bmed_cohens_kappa>, {LIST({FLOATS({40, 10}), FLOATS({5, 45})})}},
   };
   expect_worked_examples(examples);
 }
@@ -65,7 +64,8 @@ void expect_cases(Procedure f, const std::vector<Case>& cases) {
   }
 }
 
-constexpr int64_t MAX = SMALL_COUNT_MAX;
+// A count past which 4 n n no longer fits in 53 bits.
+constexpr int64_t MAX = int64_t{1} << 24;
 const double BELOW_HALF = std::nextafter(0.5, 0.0);
 const double LAST_BELOW_ONE = std::nextafter(1.0, 0.0);  // 0.5 + level / 2.0 rounds to 1.0
 const double NEXT_BELOW = std::nextafter(LAST_BELOW_ONE, 0.0);
@@ -111,80 +111,6 @@ template <class... T>
 std::vector<Case> joined(std::vector<Case> a, const T&... rest) {
   (a.insert(a.end(), rest.begin(), rest.end()), ...);
   return a;
-}
-
-TEST(AssociationFastPaths, LevelQuantileMatchesZLevel) {
-  std::vector<double> levels;
-  for (int i = 0; i <= 5000; ++i) levels.push_back(0.5 + i / 10000.0);
-  for (int k = 1; k <= 54; ++k) levels.push_back(1.0 - std::ldexp(1.0, -k));
-  // The edge of the central approximation (p = 0.925) and of the far tail (1 - p = e^-25).
-  const double far_tail = 1.0 - 2.0 * std::exp(-25.0);
-  for (double x : {0.85, far_tail}) {
-    double up = x, down = x;
-    for (int i = 0; i < 8; ++i) {
-      levels.push_back(up = std::nextafter(up, 2.0));
-      levels.push_back(down = std::nextafter(down, 0.0));
-    }
-  }
-  for (double x : {0.5, BELOW_HALF, LAST_BELOW_ONE, 1.0, 1.5, -0.95, 0.0, NaN, INF, -INF}) levels.push_back(x);
-
-  for (double level : levels) {
-    ov::py::PyContext& c = ov::py::py_context();
-    const uint64_t before = c.work_count;
-    const PyResult general = _z_level(F(level));
-    const uint64_t steps = c.work_count - before;
-    const std::optional<double> fast = z_level_f64(level);
-    ASSERT_EQ(fast.has_value(), general.has_value()) << level << ": " << describe(general);
-    if (!fast) continue;
-    EXPECT_EQ(std::bit_cast<uint64_t>(*fast), std::bit_cast<uint64_t>(float_of(general))) << level;
-    EXPECT_EQ(steps, Z_LEVEL_STEPS) << level;
-  }
-}
-
-// The bits of a float value, or of each float in a tuple; the description of anything else.
-std::vector<std::string> bits_of(const PyResult& r) {
-  if (!r) return {describe(r)};
-  std::vector<PyValue> items = {*r};
-  if (r->is(ov::py::Tag::Tuple)) items = *ov::py::value_iter(*r);
-  std::vector<std::string> out;
-  for (const PyValue& v : items)
-    out.push_back(v.is(ov::py::Tag::Float) ? std::to_string(std::bit_cast<uint64_t>(v.as_float())) : describe(v));
-  return out;
-}
-
-// A helper on doubles against its general form on values, before the outputs are rounded: the
-// same bits and the same steps, or a failure in both.
-void expect_same_unrounded(const std::function<std::vector<double>(CountedF64&)>& fast,
-                           const std::function<PyResult()>& general, const std::string& what) {
-  ov::py::PyContext& ctx = ov::py::py_context();
-  const uint64_t before = ctx.work_count;
-  const PyResult g = general();
-  const uint64_t steps = ctx.work_count - before;
-  CountedF64 k;
-  const std::vector<double> f = fast(k);
-  ASSERT_EQ(k.ok, g.has_value()) << what << ": " << describe(g);
-  if (!k.ok) return;
-  std::vector<std::string> fb;
-  for (double x : f) fb.push_back(std::to_string(std::bit_cast<uint64_t>(x)));
-  EXPECT_EQ(fb, bits_of(g)) << what;
-  EXPECT_EQ(k.steps, steps) << what;
-}
-
-TEST(AssociationFastPaths, WilsonIntervalOnDoubles) {
-  for (double level : {0.5, 0.8, 0.95, 0.999, NEXT_BELOW}) {
-    const double z = float_of(_z_level(F(level)));
-    for (int64_t n : {int64_t{1}, int64_t{2}, int64_t{3}, int64_t{7}, int64_t{50}, int64_t{999}, MAX - 1, 2 * MAX}) {
-      for (int64_t x : {int64_t{0}, int64_t{1}, n / 3, n / 2, n - 1, n}) {
-        expect_same_unrounded(
-            [&](CountedF64& k) {
-              const auto [lo, hi] = wilson_f64(static_cast<double>(x), static_cast<double>(n), z, k);
-              return std::vector<double>{lo, hi};
-            },
-            [&] { return _wilson(I(x), I(n), F(z)); },
-            std::to_string(x) + " of " + std::to_string(n) + " at " + std::to_string(level));
-      }
-    }
-  }
 }
 
 // The whole outputs and work of each table of small counts, fast and general.

@@ -129,6 +129,17 @@ TEST(SurvivalFastPaths, LogRank) {
   expect_cases(logrank, cases);
 }
 
+// The exponential model is one body over the arithmetic: its worked examples answer on doubles.
+TEST(SurvivalFastPaths, ExponentialWorkedExamplesAnswerOnDoubles) {
+  const PyValue t1 = floats({6, 6, 6, 7, 10, 13, 16, 22, 23}), e1 = floats(std::vector<double>(9, 1.0));
+  const PyValue t2 = floats({6, 9, 10, 11, 17, 19, 20, 25, 32, 32, 34, 35});
+  const PyValue e2 = floats({1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0});
+  expect_worked_examples({
+      {"exponential fit", compute_of<&bmed_exponential_survival_fit>, {floats(KM_T), floats(KM_E)}},
+      {"exponential hazard ratio", compute_of<&bmed_exponential_hazard_ratio>, {t1, e1, t2, e2, F(0.95)}},
+  });
+}
+
 TEST(SurvivalFastPaths, ExponentialFit) {
   const double tiny = std::numeric_limits<double>::denorm_min();
   const std::vector<Case> cases = {

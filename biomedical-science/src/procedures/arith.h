@@ -117,8 +117,9 @@ class ValueArith {
   static PyResult at(const PyValue& v, int64_t i) { return ov::py::py_getitem(v, PyValue::from_int(i)); }
   static PyResult slice_from(const PyValue& v, int64_t start) { return ov::py::py_slice_from(v, start); }
   static PyResult fsum(const Sum& s) { return ov::py::math_fsum_values(s.terms); }
-  // sum() of the numbers.
+  // sum() of the numbers, and of a list (a row of a table).
   static PyResult sum(const std::vector<PyValue>& xs) { return ov::py::py_sum(PyValue::new_list(xs)); }
+  static PyResult sum(const PyValue& v) { return ov::py::py_sum(v); }
   // x + y of two lists, and [x] * n.
   static PyResult join(const PyValue& x, const PyValue& y) { return ov::py::py_add(x, y); }
   static PyResult repeat(const PyValue& x, const PyValue& n) { return ov::py::py_mul(PyValue::new_list({x}), n); }
@@ -165,6 +166,36 @@ class ValueArith {
   static PyResult ceil(const PyValue& x) { return ov::pymath::math_ceil(x); }
   // float(x) of a number; no step.
   static PyResult to_float(const PyValue& x) { return ov::py::py_float(x); }
+  // int(x) of a number, truncated toward zero; no step.
+  static PyResult to_int(const PyValue& x) { return ov::py::py_int(x); }
+  // math.isfinite(x); no step.
+  static Result<bool> is_finite(const PyValue& x) {
+    PyValue r = OV_TRY(ov::pymath::math_isfinite(x));
+    return ov::py::value_is_true(r);
+  }
+  // x in (k0, k1, ...), a tuple of ints; no step.
+  static Result<bool> among(const PyValue& x, std::initializer_list<int64_t> ks) {
+    std::vector<PyValue> items;
+    items.reserve(ks.size());
+    for (int64_t k : ks) items.push_back(PyValue::from_int(k));
+    PyValue r = OV_TRY(ov::py::py_contains(PyValue::new_tuple(std::move(items)), x));
+    return ov::py::value_is_true(r);
+  }
+  // Whole numbers computed on the way: [int(x) for x in items], a list.
+  using Wholes = PyValue;
+  // [float(x) for x in items] and [int(x) for x in items], new lists; no step.
+  static PyResult floats(const std::vector<PyValue>& items) {
+    std::vector<PyValue> out;
+    out.reserve(items.size());
+    for (const PyValue& x : items) out.push_back(OV_TRY(ov::py::py_float(x)));
+    return PyValue::new_list(std::move(out));
+  }
+  static PyResult ints(const std::vector<PyValue>& items) {
+    std::vector<PyValue> out;
+    out.reserve(items.size());
+    for (const PyValue& x : items) out.push_back(OV_TRY(ov::py::py_int(x)));
+    return PyValue::new_list(std::move(out));
+  }
 
   // 0 <(=) x <(=) 1, the ends excluded as the flags say.
   static PyResult fraction(std::string_view what, const PyValue& x, bool exclude_zero, bool exclude_one) {
@@ -198,15 +229,11 @@ class SmallDoubles {
     }
   }
   void push_back(double x) {
-    if (data_ == inline_.data() && size_ == INLINE) reserve(2 * INLINE);
-    if (data_ != inline_.data()) {
-      heap_.resize(size_);
-      heap_.push_back(x);
-      data_ = heap_.data();
-    } else {
-      inline_[size_] = x;
+    if (size_ < INLINE && data_ == inline_.data()) [[likely]] {
+      inline_[size_++] = x;
+      return;
     }
-    ++size_;
+    push_back_slow(x);
   }
   // n copies of x in place of the items.
   void assign(size_t n, double x) {
@@ -221,6 +248,13 @@ class SmallDoubles {
 
  private:
   static constexpr size_t INLINE = 64;
+  [[gnu::noinline]] void push_back_slow(double x) {
+    if (data_ == inline_.data()) reserve(2 * INLINE);
+    heap_.resize(size_);
+    heap_.push_back(x);
+    data_ = heap_.data();
+    ++size_;
+  }
   std::array<double, INLINE> inline_;
   std::vector<double> heap_;
   double* data_ = inline_.data();
@@ -423,6 +457,12 @@ class DoubleArith {
   Result<Rows> rows(const PyValue& v);
   static Result<int64_t> len(Rows v) { return static_cast<int64_t>(v.size()); }
   static Result<Rows> items(Rows v) { return v; }
+  static Result<std::span<const double>> at(Rows v, int64_t i) {
+    const int64_t n = static_cast<int64_t>(v.size());
+    if (i < 0) i += n;
+    if (i < 0 || i >= n) return decline();
+    return v[static_cast<size_t>(i)];
+  }
   static Result<double> sum(std::span<const double> xs) {
     ov::py::CompensatedSum s;
     for (double x : xs) s.add(x);
@@ -510,6 +550,37 @@ class DoubleArith {
   // float(x): an int rounded to the nearest double, as the runtime converts it.
   static Result<double> to_float(int64_t x) { return static_cast<double>(x); }
   static Result<double> to_float(double x) { return x; }
+  // int(x): a finite float truncated toward zero, as a machine int; NaN, the infinities and a
+  // value the runtime keeps as a big int decline.
+  static Result<int64_t> to_int(double x) {
+    if (!(std::fabs(x) < 9.2e18)) return decline();
+    return static_cast<int64_t>(x);  // the conversion truncates
+  }
+  static Result<int64_t> to_int(int64_t x) { return x; }
+  static Result<bool> is_finite(double x) { return std::isfinite(x); }
+  static Result<bool> among(double x, std::initializer_list<int64_t> ks) {
+    for (int64_t k : ks)
+      if (eq(x, k)) return true;
+    return false;
+  }
+  // Whole numbers computed on the way.
+  using Wholes = std::vector<int64_t>;
+  // float(x) of finite floats is each itself; int(x) of each as to_int takes it.
+  static Result<std::span<const double>> floats(std::span<const double> items) { return items; }
+  static Result<Wholes> ints(std::span<const double> items) {
+    Wholes out(items.size());
+    for (size_t i = 0; i < items.size(); ++i) out[i] = OV_TRY(to_int(items[i]));
+    return out;
+  }
+  // sum() of whole numbers: an int addition, one step, for each (counted once at the end, so the
+  // tally is not stored back at every item).
+  Result<int64_t> sum(const Wholes& xs) {
+    int64_t acc = 0;
+    for (int64_t x : xs)
+      if (__builtin_add_overflow(acc, x, &acc)) return decline();
+    steps_ += xs.size();
+    return acc;
+  }
 
   // _fraction: finite, then one comparison with each end it reaches.
   Result<void> fraction(std::string_view /*what*/, double x, bool exclude_zero, bool exclude_one) {

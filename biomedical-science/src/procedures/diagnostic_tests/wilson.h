@@ -1,9 +1,6 @@
 // Sensitivity and specificity from the 2x2 counts of a diagnostic test, with Wilson intervals.
 #pragma once
 
-#include <utility>
-
-#include "bms/procedures/float_fast.h"
 #include "bms/procedures/framework.h"
 
 namespace bms {
@@ -11,10 +8,6 @@ namespace bms {
 // The Wilson score interval (lower, upper) of x successes in n >= 1 trials at the normal
 // quantile z, as a tuple of floats; no continuity correction and no clamping to [0, 1].
 PyResult _wilson(const PyValue& x, const PyValue& n, const PyValue& z);
-
-// The same interval on machine numbers, its operations counted on `k`, for counts x and n >= 1
-// of at most 2^25 as doubles (so that 2 n and 4 n n are exact, as the ints are).
-std::pair<double, double> wilson_f64(double x, double n, double z, CountedF64& k);
 
 // {"sensitivity", "sens_lower", "sens_upper", "specificity", "spec_lower", "spec_upper"} from the
 // counts TP, FN, TN, FP and a confidence level 0.5 <= level < 1.

@@ -19,60 +19,12 @@
 
 namespace bms {
 
-namespace {
-
 using ov::py::Result;
 
-constexpr std::string_view MSG_LENGTH_HEAD = "give one event indicator per time (";
-constexpr std::string_view MSG_TIMES = "times must be finite and >= 0";
-constexpr std::string_view MSG_INDICATORS = "event indicators are 1 (event) or 0 (censored)";
-constexpr std::string_view MSG_NO_EVENT = "at least one event is needed";
-constexpr std::string_view MSG_TIMES_POSITIVE = "times must be positive";
-
-// isfinite(t) and then, for a finite t, 0 <= t.
-Result<bool> time_ok(const PyValue& t) {
-  PyValue finite = OV_TRY(ov::pymath::math_isfinite(t));
-  if (!ov::py::value_is_true(finite)) return false;
-  PyValue nonneg = OV_TRY(ov::py::py_le(PyValue::from_int(0), t));
-  return nonneg.as_bool();
-}
-
-}  // namespace
-
 PyResult _times_events_check(const PyValue& times, const PyValue& events, std::string_view label) {
-  using namespace ov::py;
-  PyValue nt = OV_TRY(py_len(times));
-  PyValue ne = OV_TRY(py_len(events));
-  bool sized = value_eq(nt, ne);
-  if (sized) {
-    PyValue some = OV_TRY(py_le(PyValue::from_int(1), nt));
-    sized = some.as_bool();
-  }
-  if (!sized) {
-    std::string length_msg(MSG_LENGTH_HEAD);
-    length_msg += label;
-    length_msg += ")";
-    OV_TRY(_require(sized, length_msg));
-  }
-
-  const std::vector<PyValue> ts = OV_TRY(value_iter(times));
-  const std::vector<PyValue> es = OV_TRY(value_iter(events));
-  for (const PyValue& t : ts) {
-    const bool ok = OV_TRY(time_ok(t));
-    OV_TRY(_require(ok, MSG_TIMES));
-  }
-  const PyValue allowed = PyValue::new_tuple({PyValue::from_int(0), PyValue::from_int(1)});
-  for (const PyValue& e : es) {
-    PyValue member = OV_TRY(py_contains(allowed, e));
-    OV_TRY(_require(ov::py::value_is_true(member), MSG_INDICATORS));
-  }
-
-  std::vector<PyValue> ft, ie;
-  ft.reserve(ts.size());
-  ie.reserve(es.size());
-  for (const PyValue& t : ts) ft.push_back(OV_TRY(py_float(t)));
-  for (const PyValue& e : es) ie.push_back(OV_TRY(py_int(e)));
-  return PyValue::new_tuple({PyValue::new_list(std::move(ft)), PyValue::new_list(std::move(ie))});
+  ValueArith a;
+  CheckedGroup<ValueArith> g = OV_TRY(times_events_check(a, times, events, label));
+  return PyValue::new_tuple({std::move(g.times), std::move(g.events)});
 }
 
 Result<std::pair<PyValue, PyValue>> unpack_checked(const PyValue& checked) {
@@ -159,23 +111,8 @@ Result<std::vector<KmRow>> km_rows(const PyValue& table) {
 }
 
 PyResult _exp_hazard(const PyValue& times, const PyValue& events) {
-  using namespace ov::py;
-  PyValue d = OV_TRY(py_sum(events));
-  PyValue some = OV_TRY(py_le(PyValue::from_int(1), d));
-  OV_TRY(_require(some.as_bool(), MSG_NO_EVENT));
-
-  // Every comparison is made before their conjunction is tested.
-  const std::vector<PyValue> ts = OV_TRY(value_iter(times));
-  bool all_positive = true;
-  for (const PyValue& t : ts) {
-    PyValue pos = OV_TRY(py_lt(PyValue::from_int(0), t));
-    all_positive = all_positive && pos.as_bool();
-  }
-  OV_TRY(_require(all_positive, MSG_TIMES_POSITIVE));
-
-  PyValue events_again = OV_TRY(py_sum(events));
-  PyValue total = OV_TRY(math_fsum(times));
-  return py_truediv(events_again, total);
+  ValueArith a;
+  return exp_hazard(a, times, events);
 }
 
 std::optional<F64Group> f64_group(const PyValue& times, const PyValue& events, size_t max_items) {

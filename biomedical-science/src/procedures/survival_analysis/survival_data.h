@@ -11,12 +11,55 @@
 #include <utility>
 #include <vector>
 
+#include "bms/procedures/arith.h"
 #include "bms/procedures/framework.h"
 
 namespace bms {
 
-// Checks one group's times and indicators and returns the tuple (times as floats, indicators as
-// ints). `label` names the group inside the parentheses of the length refusal.
+inline constexpr std::string_view MSG_SURVIVAL_LENGTH_HEAD = "give one event indicator per time (";
+inline constexpr std::string_view MSG_SURVIVAL_TIMES = "times must be finite and >= 0";
+inline constexpr std::string_view MSG_SURVIVAL_INDICATORS = "event indicators are 1 (event) or 0 (censored)";
+inline constexpr std::string_view MSG_SURVIVAL_NO_EVENT = "at least one event is needed";
+inline constexpr std::string_view MSG_SURVIVAL_TIMES_POSITIVE = "times must be positive";
+
+// One group's times as floats and its indicators as ints, once checked.
+template <class A>
+struct CheckedGroup {
+  typename A::List times;
+  typename A::Wholes events;
+};
+
+// Checks one group's times and indicators over the arithmetic. `label` names the group inside
+// the parentheses of the length refusal.
+template <class A>
+typename A::template Result<CheckedGroup<A>> times_events_check(A& a, const PyValue& times_arg,
+                                                                const PyValue& events_arg, std::string_view label) {
+  auto times = OV_TRY(a.list(times_arg));
+  auto events = OV_TRY(a.list(events_arg));
+  auto nt = OV_TRY(a.len(times));
+  auto ne = OV_TRY(a.len(events));
+  bool sized = a.eq(nt, ne);
+  if (sized) sized = OV_TRY(a.le(a.i(1), nt));
+  OV_TRY(a.require(sized, [&] { return std::string(MSG_SURVIVAL_LENGTH_HEAD) + std::string(label) + ")"; }));
+
+  const auto ts = OV_TRY(a.items(times));
+  const auto es = OV_TRY(a.items(events));
+  for (const auto& t : ts) {
+    // isfinite(t) and then, for a finite t, 0 <= t.
+    bool ok = OV_TRY(a.is_finite(t));
+    if (ok) ok = OV_TRY(a.le(a.i(0), t));
+    OV_TRY(a.require(ok, MSG_SURVIVAL_TIMES));
+  }
+  for (const auto& e : es) {
+    const bool member = OV_TRY(a.among(e, {0, 1}));
+    OV_TRY(a.require(member, MSG_SURVIVAL_INDICATORS));
+  }
+  auto ft = OV_TRY(a.floats(ts));
+  auto ie = OV_TRY(a.ints(es));
+  return CheckedGroup<A>{std::move(ft), std::move(ie)};
+}
+
+// The tuple (times as floats, indicators as ints) of the check above on runtime values.
 PyResult _times_events_check(const PyValue& times, const PyValue& events, std::string_view label);
 
 // The two lists of a checked tuple, as `times, events = _times_events_check(...)` unpacks them.
@@ -34,7 +77,30 @@ struct KmRow {
 };
 ov::py::Result<std::vector<KmRow>> km_rows(const PyValue& table);
 
-// The maximum-likelihood hazard of an exponential model: events / fsum(times), as a float.
+// The maximum-likelihood hazard of an exponential model over the arithmetic: events / fsum(times),
+// as a float, of a checked group's lists.
+template <class A>
+typename A::template Result<typename A::Num> exp_hazard(A& a, const typename A::List& times,
+                                                        const typename A::Wholes& events) {
+  auto d = OV_TRY(a.sum(events));
+  const bool some = OV_TRY(a.le(a.i(1), d));
+  OV_TRY(a.require(some, MSG_SURVIVAL_NO_EVENT));
+
+  // Every comparison is made before their conjunction is tested.
+  const auto ts = OV_TRY(a.items(times));
+  bool all_positive = true;
+  for (const auto& t : ts) {
+    const bool pos = OV_TRY(a.lt(a.i(0), t));
+    all_positive = all_positive && pos;
+  }
+  OV_TRY(a.require(all_positive, MSG_SURVIVAL_TIMES_POSITIVE));
+
+  auto events_again = OV_TRY(a.sum(events));
+  auto total = OV_TRY(a.fsum(times));
+  return a.div(events_again, total);
+}
+
+// The same on runtime values.
 PyResult _exp_hazard(const PyValue& times, const PyValue& events);
 
 // A new exact Fraction 1/2 at every call.
