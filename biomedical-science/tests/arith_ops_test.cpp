@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bms/procedures/arith.h"
@@ -231,6 +233,14 @@ TEST(ArithOps, SignsPowersAndMathFunctions) {
     expect_same_op(
         "to_int " + std::to_string(k), [&](DoubleArith& d) { return d.to_int(k); },
         [&] { return ValueArith::to_int(I(k)); });
+    // An int to a negative power is a float on values, so the int power takes k >= 0 only.
+    std::vector<int64_t> exponents = {4, 7, 40, 62, 63, 64};
+    for (int64_t e : edge_ints())
+      if (e >= 0) exponents.push_back(e);
+    for (int64_t e : exponents)
+      expect_same_op(
+          "pow " + std::to_string(k) + " ** " + std::to_string(e), [&](DoubleArith& d) { return d.pow(k, e); },
+          [&] { return ValueArith::pow(I(k), e); });
   }
 }
 
@@ -397,6 +407,44 @@ TEST(ArithOps, FloatsAndWholesOfAList) {
     expect_same_op(
         "sum of ints" + w, [&](DoubleArith& d) { return d.sum(*wholes); }, [&] { return ValueArith::sum(*general); });
   }
+}
+
+// Joined and repeated lists against the runtime's, short and past the 64 numbers kept in place;
+// a body reads at most four lists and makes at most four, and declines a fifth.
+TEST(ArithOps, JoinedAndRepeatedLists) {
+  std::vector<double> long_list(100);
+  for (size_t i = 0; i < long_list.size(); ++i) long_list[i] = 0.5 * static_cast<double>(i);
+  const PyValue short_v = FLOATS({1.0, -0.0}), long_v = PyValue::new_float_list(long_list);
+  DoubleArith d;
+  const auto short_span = d.list(short_v);
+  const auto long_span = d.list(long_v);
+  ASSERT_TRUE(short_span && long_span);
+  const auto text_of = [](std::span<const double> xs) {
+    return ov::py::value_repr(PyValue::new_float_list(std::vector<double>(xs.begin(), xs.end())));
+  };
+  for (const auto& [x, y, vx, vy] :
+       {std::tuple{*short_span, *long_span, short_v, long_v}, std::tuple{*long_span, *long_span, long_v, long_v}}) {
+    uint64_t steps = 0;
+    const uint64_t before = d.steps();
+    const auto joined = d.join(x, y);
+    const PyResult general = counted(steps, [&] { return ValueArith::join(vx, vy); });
+    ASSERT_TRUE(joined && general);
+    EXPECT_EQ(text_of(*joined), ov::py::value_repr(*general));
+    EXPECT_EQ(d.steps() - before, steps);
+  }
+  DoubleArith r;
+  for (int64_t n : {0, 65, 200, -2}) {
+    uint64_t steps = 0;
+    const uint64_t before = r.steps();
+    const auto repeated = r.repeat(0.25, n);
+    const PyResult general = counted(steps, [&] { return ValueArith::repeat(F(0.25), I(n)); });
+    ASSERT_TRUE(repeated && general) << n;
+    EXPECT_EQ(text_of(*repeated), ov::py::value_repr(*general)) << n;
+    EXPECT_EQ(r.steps() - before, steps) << n;
+  }
+  EXPECT_FALSE(r.repeat(0.25, 1));
+  EXPECT_TRUE(d.list(short_v) && d.list(short_v));
+  EXPECT_FALSE(d.list(short_v));
 }
 
 // A table read as rows of finite floats: the rows, their lengths, items and sums are the list

@@ -2,10 +2,13 @@
 // doubles, the choice among texts, the finished outputs and the comparison of the shadow run.
 #include "bms/procedures/arith.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "ov/py/compare.h"
 
@@ -25,17 +28,24 @@ ValueArith::Result<int64_t> ValueArith::one_of(const PyValue& v, std::span<const
   return -1;
 }
 
+void SmallDoubles::grow(size_t n) {
+  std::vector<double> bigger(n);
+  std::copy(data_, data_ + size_, bigger.begin());
+  heap_ = std::move(bigger);
+  data_ = heap_.data();
+  capacity_ = n;
+}
+
 DoubleArith::Result<std::span<const double>> DoubleArith::list(const PyValue& v) {
-  OV_ASSERT(lists_used_ < LISTS);
-  FiniteFloats* kept = new (lists_[lists_used_].bytes) FiniteFloats();
-  ++lists_used_;
-  if (!kept->read(v)) return decline();
+  FiniteFloats* kept = lists_.make();
+  if (kept == nullptr || !kept->read(v)) return decline();
   return kept->items();
 }
 
 DoubleArith::Result<DoubleArith::Rows> DoubleArith::rows(const PyValue& v) {
-  OV_ASSERT(row_cells_.empty());
   if (!t_fast_paths || !v.is(Tag::List)) return decline();
+  Table* table = tables_.make();
+  if (table == nullptr) return decline();
   const ov::py::ListBox& box = v.list();
   ov::py::ReadBorrow borrow(box.cell);
   const size_t n = box.items.size();
@@ -45,23 +55,23 @@ DoubleArith::Result<DoubleArith::Rows> DoubleArith::rows(const PyValue& v) {
     cells += row.list().items.size();
   }
   // Every cell is kept before a row's span is taken, so no span moves.
-  row_cells_.reserve(cells);
+  table->cells.reserve(cells);
   std::span<const double>* rows = nullptr;
-  if (n <= ROWS_INLINE) {
-    rows = std::launder(reinterpret_cast<std::span<const double>*>(rows_inline_));
+  if (n <= Table::ROWS_INLINE) {
+    rows = std::launder(reinterpret_cast<std::span<const double>*>(table->rows_inline));
   } else {
-    rows_heap_.resize(n);
-    rows = rows_heap_.data();
+    table->rows_heap.resize(n);
+    rows = table->rows_heap.data();
   }
   for (size_t r = 0; r < n; ++r) {
     const ov::py::ListBox& items = box.items[r].list();
     ov::py::ReadBorrow row_borrow(items.cell);
-    const size_t start = row_cells_.size();
+    const size_t start = table->cells.size();
     for (const PyValue& x : items.items) {
       if (!x.is(Tag::Float) || !std::isfinite(x.as_float())) return decline();
-      row_cells_.push_back(x.as_float());
+      table->cells.push_back(x.as_float());
     }
-    std::construct_at(rows + r, &row_cells_[0] + start, items.items.size());
+    std::construct_at(rows + r, table->cells.items().data() + start, items.items.size());
   }
   return Rows(rows, n);
 }

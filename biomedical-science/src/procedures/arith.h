@@ -15,13 +15,16 @@
 //   PyResult bmed_bmi(const PyValue& m, const PyValue& h) { return compute<Bmi>(m, h); }
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <span>
 #include <string>
@@ -215,50 +218,79 @@ class ValueArith {
 // ---------------------------------------------------------------------------------------------
 // On binary64 numbers
 
-// Doubles computed on the way: up to 64 kept in place, more on the heap.
+// Doubles computed on the way: up to 64 kept in place, more on the heap. Adding one is a store
+// and a count while there is room; only the move to a larger place is out of line.
 class SmallDoubles {
  public:
   SmallDoubles() = default;
   SmallDoubles(const SmallDoubles&) = delete;
   SmallDoubles& operator=(const SmallDoubles&) = delete;
   void reserve(size_t n) {
-    if (n > INLINE && heap_.empty()) {
-      heap_.assign(data_, data_ + size_);
-      heap_.reserve(n);
-      data_ = heap_.data();
-    }
+    if (n > capacity_) grow(n);
   }
   void push_back(double x) {
-    if (size_ < INLINE && data_ == inline_.data()) [[likely]] {
-      inline_[size_++] = x;
-      return;
-    }
-    push_back_slow(x);
+    if (size_ == capacity_) [[unlikely]]
+      grow(2 * capacity_);
+    data_[size_++] = x;
+  }
+  // The numbers of `xs` after the items.
+  void append(std::span<const double> xs) {
+    reserve(size_ + xs.size());
+    std::copy(xs.begin(), xs.end(), data_ + size_);
+    size_ += xs.size();
   }
   // n copies of x in place of the items.
   void assign(size_t n, double x) {
     size_ = 0;
     reserve(n);
-    for (size_t i = 0; i < n; ++i) push_back(x);
+    std::fill_n(data_, n, x);
+    size_ = n;
   }
   double operator[](size_t i) const { return data_[i]; }
   double& operator[](size_t i) { return data_[i]; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  std::span<const double> items() const { return {data_, size_}; }
 
  private:
+  // Moves the items to a heap place for n of them.
+  void grow(size_t n);
   static constexpr size_t INLINE = 64;
-  [[gnu::noinline]] void push_back_slow(double x) {
-    if (data_ == inline_.data()) reserve(2 * INLINE);
-    heap_.resize(size_);
-    heap_.push_back(x);
-    data_ = heap_.data();
-    ++size_;
-  }
   std::array<double, INLINE> inline_;
   std::vector<double> heap_;
   double* data_ = inline_.data();
   size_t size_ = 0;
+  size_t capacity_ = INLINE;
+};
+
+// Up to N objects of type T made in place on first use and ended with their holder: a holder that
+// makes none pays for none, and a made one is left uninitialised but for what T's own default
+// constructor sets (a list reader's 64 numbers in place are not zeroed).
+template <class T, size_t N>
+class KeptPlaces {
+ public:
+  KeptPlaces() = default;
+  ~KeptPlaces() {
+    for (size_t i = 0; i < used_; ++i) std::destroy_at(at(i));
+  }
+  KeptPlaces(const KeptPlaces&) = delete;
+  KeptPlaces& operator=(const KeptPlaces&) = delete;
+
+  // A new T, or nullptr once all N are made.
+  T* make() {
+    if (used_ == N) return nullptr;
+    T* made = ::new (static_cast<void*>(places_[used_].bytes)) T;
+    ++used_;
+    return made;
+  }
+
+ private:
+  T* at(size_t i) { return std::launder(reinterpret_cast<T*>(places_[i].bytes)); }
+  struct Place {
+    alignas(T) std::byte bytes[sizeof(T)];
+  };
+  std::array<Place, N> places_;  // the first used_ hold a T
+  size_t used_ = 0;
 };
 
 // The numbers of the double arithmetic: a float argument, or a whole number (an int argument, a
@@ -283,10 +315,6 @@ class DoubleArith {
   using Mixed = std::conditional_t<std::same_as<X, int64_t> && std::same_as<Y, int64_t>, int64_t, double>;
 
   DoubleArith() = default;
-  // The lists read so far are the only ones made: a body without lists makes and ends none.
-  ~DoubleArith() {
-    for (size_t i = 0; i < lists_used_; ++i) kept_list(i).~FiniteFloats();
-  }
   DoubleArith(const DoubleArith&) = delete;
   DoubleArith& operator=(const DoubleArith&) = delete;
 
@@ -366,9 +394,28 @@ class DoubleArith {
     if (k == 0) return 1.0;
     if (std::isnan(x)) return x;
     if (k < 0 && x == 0.0) return decline();
-    const double r = ov::pymath::f64_pow(x, static_cast<double>(k));
+    // A power of a constant is kept by the thread; any other is taken afresh.
+    const double r = __builtin_constant_p(x) && __builtin_constant_p(k)
+                         ? kept_pow(x, k)
+                         : ov::pymath::f64_pow(x, static_cast<double>(k));
     if (std::isfinite(x) && std::isinf(r)) return decline();
     return r;
+  }
+  // An int to a power k >= 0 stays an int, as small_int_pow computes it; a negative power (a
+  // float) and a power beyond 64 bits decline.
+  Result<int64_t> pow(int64_t x, int64_t k) {
+    ++steps_;
+    if (k < 0) return decline();
+    if (x == -1) return (k & 1) != 0 ? -1 : 1;
+    if (x == 0) return k == 0 ? 1 : 0;
+    if (x == 1) return 1;
+    int64_t r = 1, p = x;
+    for (uint64_t bits = static_cast<uint64_t>(k);;) {
+      if ((bits & 1) != 0 && __builtin_mul_overflow(r, p, &r)) return decline();
+      bits >>= 1;
+      if (bits == 0) return r;
+      if (__builtin_mul_overflow(p, p, &p)) return decline();
+    }
   }
   // Two ints compare exactly, anything with a float as binary64 (NaN is never less nor equal).
   template <Binary64Number X, Binary64Number Y>
@@ -434,17 +481,25 @@ class DoubleArith {
     for (size_t i = 0; i < xs.size(); ++i) s.add(xs[i]);
     return s.result();
   }
-  Result<std::vector<double>> join(std::span<const double> x, std::span<const double> y) {
+  // The joined and the repeated list are kept by this arithmetic for the body's run, as the lists
+  // it reads are.
+  Result<std::span<const double>> join(std::span<const double> x, std::span<const double> y) {
     ++steps_;
     if (x.size() + y.size() > ov::py::LIST_RESULT_MAX_ITEMS) return decline();
-    std::vector<double> out(x.begin(), x.end());
-    out.insert(out.end(), y.begin(), y.end());
-    return out;
+    SmallDoubles* out = made_.make();
+    if (out == nullptr) return decline();
+    out->reserve(x.size() + y.size());
+    out->append(x);
+    out->append(y);
+    return out->items();
   }
-  Result<std::vector<double>> repeat(double x, int64_t n) {
+  Result<std::span<const double>> repeat(double x, int64_t n) {
     ++steps_;
     if (n > static_cast<int64_t>(ov::py::LIST_RESULT_MAX_ITEMS)) return decline();
-    return std::vector<double>(n < 0 ? 0 : static_cast<size_t>(n), x);
+    SmallDoubles* out = made_.make();
+    if (out == nullptr) return decline();
+    out->assign(n < 0 ? 0 : static_cast<size_t>(n), x);
+    return out->items();
   }
   Result<void> count_step() {
     ++steps_;
@@ -606,25 +661,40 @@ class DoubleArith {
 
  private:
   static std::unexpected<Decline> decline() { return std::unexpected(Decline{}); }
+  // f64_pow(x, k), the last such power the thread took kept: a body's power of a constant
+  // (pi ** 2) costs one comparison after its first time.
+  static double kept_pow(double x, int64_t k) {
+    struct Last {
+      uint64_t x_bits = 0;
+      int64_t k = 0;  // 0: none kept (pow answers x ** 0 before asking)
+      double r = 0.0;
+    };
+    thread_local Last last;
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    if (last.k == k && last.x_bits == bits) return last.r;
+    const double r = ov::pymath::f64_pow(x, static_cast<double>(k));
+    last = {bits, k, r};
+    return r;
+  }
   static Result<void> check(bool cond) {
     if (!cond) return decline();
     return {};
   }
 
-  static constexpr size_t LISTS = 4;
   uint64_t steps_ = 0;
-  FiniteFloats& kept_list(size_t i) { return *std::launder(reinterpret_cast<FiniteFloats*>(lists_[i].bytes)); }
-  struct ListPlace {
-    alignas(FiniteFloats) std::byte bytes[sizeof(FiniteFloats)];
-  };
-  std::array<ListPlace, LISTS> lists_;  // the first lists_used_ hold a FiniteFloats
-  size_t lists_used_ = 0;
+  // The lists read and the lists made (joined or repeated) so far are the only ones kept: a body
+  // without lists makes and ends none; a body with more declines.
+  KeptPlaces<FiniteFloats, 4> lists_;
+  KeptPlaces<SmallDoubles, 4> made_;
   // A table's cells and its rows, in place for a small table: no allocation, and nothing made
   // when a body reads no table.
-  static constexpr size_t ROWS_INLINE = 16;
-  SmallDoubles row_cells_;
-  alignas(std::span<const double>) std::byte rows_inline_[ROWS_INLINE * sizeof(std::span<const double>)];
-  std::vector<std::span<const double>> rows_heap_;
+  struct Table {
+    static constexpr size_t ROWS_INLINE = 16;
+    SmallDoubles cells;
+    alignas(std::span<const double>) std::byte rows_inline[ROWS_INLINE * sizeof(std::span<const double>)];
+    std::vector<std::span<const double>> rows_heap;
+  };
+  KeptPlaces<Table, 1> tables_;
 };
 
 // ---------------------------------------------------------------------------------------------

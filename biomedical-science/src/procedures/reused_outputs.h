@@ -26,6 +26,7 @@ class ReusedFloatOutputs {
   ~ReusedFloatOutputs() {
     alive_ = false;
     kept_ = PyValue::none();
+    made_keys_ = {};
   }
   ReusedFloatOutputs(const ReusedFloatOutputs&) = delete;
   ReusedFloatOutputs& operator=(const ReusedFloatOutputs&) = delete;
@@ -39,8 +40,12 @@ class ReusedFloatOutputs {
         d.cell.begin_write();
         for (size_t i = 0; i < N; ++i) {
           ov::py::DictEntry& e = d.entries[i];
-          // A holder may have rebound an entry before it let the dict go.
-          if (!(e.key.is(Tag::Str) && e.key.str() == keys_[i])) e.key = PyValue::new_str(keys_[i]);
+          // A holder may have rebound an entry before it let the dict go. The keys made here are
+          // held, so a key at the same place is the very one made.
+          if (!(e.key.is(Tag::Str) && (e.key.box() == made_keys_[i].box() || e.key.str() == keys_[i]))) {
+            e.key = PyValue::new_str(keys_[i]);
+            made_keys_[i] = e.key;
+          }
           e.value = PyValue::from_float(round12_float(values[i]));
         }
         d.cell.end_write();
@@ -52,13 +57,17 @@ class ReusedFloatOutputs {
     for (size_t i = 0; i < N; ++i)
       entries.push_back({PyValue::new_str(keys_[i]), PyValue::from_float(round12_float(values[i]))});
     PyValue fresh = PyValue::new_dict(std::move(entries));
-    if (alive_) kept_ = fresh;
+    if (alive_) {
+      kept_ = fresh;
+      for (size_t i = 0; i < N; ++i) made_keys_[i] = fresh.dict().entries[i].key;
+    }
     return fresh;
   }
 
  private:
   std::array<std::string_view, N> keys_;
-  PyValue kept_;  // None before the first answer
+  PyValue kept_;                      // None before the first answer
+  std::array<PyValue, N> made_keys_;  // the keys of kept_ as it was made
   bool alive_ = true;
 };
 

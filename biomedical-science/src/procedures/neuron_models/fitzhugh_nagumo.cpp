@@ -18,10 +18,11 @@ namespace {
 
 constexpr std::string_view MSG_B_RANGE = "this calculation needs 0 < b < 1 (then the fixed point is unique)";
 
-// v - v^3/3 - (v + a)/b + I
+// v - v^3/3 - (v + a)/b + I; inline, as on doubles it is a few operations taken at every halving.
 template <class A>
-typename A::template Result<typename A::Num> nullcline(A& a, const typename A::Num& v, const typename A::Num& shift,
-                                                       const typename A::Num& b, const typename A::Num& I) {
+inline typename A::template Result<typename A::Num> nullcline(A& a, const typename A::Num& v,
+                                                              const typename A::Num& shift, const typename A::Num& b,
+                                                              const typename A::Num& I) {
   auto cube = OV_TRY(a.pow(v, 3));
   auto third = OV_TRY(a.div(cube, a.f(3.0)));
   auto cubic = OV_TRY(a.sub(v, third));

@@ -19,10 +19,11 @@ struct HhRates {
 
 namespace hh_detail {
 
-// factor * exp((-(v + shift)) / scale)
+// factor * exp((-(v + shift)) / scale); this and scaled_g are inline, so that on doubles their
+// constants fold into the rate that calls them.
 template <class A>
-typename A::template Result<typename A::Num> scaled_exp(A& a, const typename A::Num& v, double factor, double shift,
-                                                        double scale) {
+inline typename A::template Result<typename A::Num> scaled_exp(A& a, const typename A::Num& v, double factor,
+                                                               double shift, double scale) {
   auto s = OV_TRY(a.add(v, a.f(shift)));
   auto n = OV_TRY(a.neg(s));
   auto x = OV_TRY(a.div(n, a.f(scale)));
@@ -32,8 +33,8 @@ typename A::template Result<typename A::Num> scaled_exp(A& a, const typename A::
 
 // factor * g((v + shift) / scale)
 template <class A>
-typename A::template Result<typename A::Num> scaled_g(A& a, const typename A::Num& v, double factor, double shift,
-                                                      double scale) {
+inline typename A::template Result<typename A::Num> scaled_g(A& a, const typename A::Num& v, double factor,
+                                                             double shift, double scale) {
   auto s = OV_TRY(a.add(v, a.f(shift)));
   auto u = OV_TRY(a.div(s, a.f(scale)));
   auto g = OV_TRY(ghk_g(a, u));

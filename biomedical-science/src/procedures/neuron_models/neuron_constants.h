@@ -25,7 +25,7 @@ PyResult faraday_get();
 // denominator comes from expm1, so small |u| keeps full precision; u below about -709.78 ends
 // in the exponential's Overflow error.
 template <class A>
-typename A::template Result<typename A::Num> ghk_g(A& a, const typename A::Num& u) {
+inline typename A::template Result<typename A::Num> ghk_g(A& a, const typename A::Num& u) {
   // No threshold on |u|: only the removable singularity itself is taken out.
   if (a.eq(u, a.i(0))) return a.f(1.0);
   auto s = OV_TRY(a.neg(u));

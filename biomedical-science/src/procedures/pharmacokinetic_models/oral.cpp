@@ -19,7 +19,7 @@ constexpr std::string_view WHAT_F = "the bioavailability F";
 
 // The checks both single-dose procedures open with.
 template <class A, class N>
-auto single_dose_checks(A& a, const N& F, const N& D, const N& V, const N& ka, const N& k)
+inline auto single_dose_checks(A& a, const N& F, const N& D, const N& V, const N& ka, const N& k)
     -> decltype(bateman_check(a, ka, k)) {
   OV_TRY(a.fraction(WHAT_F, F, true, false));
   OV_TRY(a.positive("the dose D and the volume V", {D, V}));
