@@ -45,7 +45,7 @@
 #include "ov/py/normal_quantile.h"
 #include "ov/py/ops.h"
 #include "ov/py/subscript.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 #include "ov/pymath/math_module.h"
 
 namespace bms {

@@ -20,7 +20,7 @@
 #include "ov/py/compare.h"
 #include "ov/py/context.h"
 #include "ov/py/power.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 #include "ov/pymath/math_module.h"
 
 namespace bms {

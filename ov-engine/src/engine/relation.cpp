@@ -11,7 +11,7 @@
 #include "ov/num/number_text.h"
 #include "ov/py/error.h"
 #include "ov/py/text.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 #include "ov/text/fill.h"
 #include "ov/text/unicode.h"
 

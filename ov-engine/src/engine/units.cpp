@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ov/num/number_text.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 #include "ov/text/unicode.h"
 
 namespace ov::engine {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "ov/engine/compute.h"
-#include "ov/figures/fingerprint.h"
+#include "ov/figures/fingerprint/fingerprint.h"
 #include "ov/figures/graph_kinds.h"
 #include "ov/figures/kinds.h"
 #include "ov/figures/labels.h"

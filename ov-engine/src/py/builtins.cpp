@@ -20,7 +20,7 @@
 #include "ov/py/slots.h"
 #include "ov/py/subscript.h"
 #include "ov/py/text.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 
 namespace ov::py {
 namespace {

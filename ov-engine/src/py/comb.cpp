@@ -9,7 +9,7 @@
 
 #include "ov/py/convert.h"
 #include "ov/py/ops.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 
 namespace ov::py {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ov/py/convert.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 #include "ov/pymath/math_module.h"
 
 namespace ov::pymath {

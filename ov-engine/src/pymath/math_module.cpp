@@ -15,7 +15,7 @@
 #include "ov/py/builtins.h"
 #include "ov/py/convert.h"
 #include "ov/py/ops.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 
 namespace ov::pymath {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "ov/py/value.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 
 namespace ov::pymath {
 

@@ -14,7 +14,7 @@
 #include "ov/py/iter.h"
 #include "ov/py/power.h"
 #include "ov/pymath/cmath_module.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 #include "ov/pymath/math_module.h"
 #include "ov/pymp/quad.h"
 #include "ov/pympf/mpf.h"

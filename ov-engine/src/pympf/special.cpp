@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ov/py/convert.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 #include "ov/pymath/math_module.h"
 #include "ov/pympf/mpf.h"
 #include "ov/pympf/mpf_ops.h"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "ov/py/convert.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 
 namespace ov::pysym {
 namespace {

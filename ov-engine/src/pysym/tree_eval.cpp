@@ -6,7 +6,7 @@
 
 #include "ov/num/number_text.h"
 #include "ov/py/convert.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 #include "ov/pympf/mpf_ops.h"
 
 namespace ov::pysym {

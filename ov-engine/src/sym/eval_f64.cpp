@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ov/py/convert.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 #include "ov/sym/sym_api.h"
 
 namespace ov::sym {

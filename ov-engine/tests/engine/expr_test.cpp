@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ov/json/json.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 
 namespace ov::engine {
 namespace {

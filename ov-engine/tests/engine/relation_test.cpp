@@ -11,7 +11,7 @@
 
 #include "ov/engine/compute.h"
 #include "ov/num/number_text.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 #include "../test_values.h"
 
 namespace ov::engine {

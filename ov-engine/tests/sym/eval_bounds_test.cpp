@@ -11,7 +11,7 @@
 #include "ov/py/convert.h"
 #include "ov/py/ops.h"
 #include "ov/py/power.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 #include "ov/py/text.h"
 #include "ov/pymath/math_module.h"
 #include "ov/pysym/sym_eval.h"

@@ -19,7 +19,7 @@
 #include "ov/py/methods.h"
 #include "ov/py/ops.h"
 #include "ov/py/subscript.h"
-#include "ov/pymath/f64.h"
+#include "ov/pymath/f64/f64.h"
 
 namespace bms {
 
