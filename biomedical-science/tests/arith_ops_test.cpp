@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bms/procedures/arith.h"
@@ -287,6 +288,20 @@ TEST(ArithOps, ValidatorsOfEachNumber) {
           "whole_at_least(" + std::to_string(k) + ", " + std::to_string(n) + ")",
           [&](DoubleArith& d) { return d.whole_at_least("x", k, n); },
           [&] { return ValueArith::whole_at_least("x", I(k), n); });
+}
+
+// math.comb of each edge int with each, and of every n and k up to past where the coefficient
+// leaves 64 bits (comb(68, 34) is the first beyond them).
+TEST(ArithOps, BinomialCoefficients) {
+  std::vector<std::pair<int64_t, int64_t>> pairs;
+  for (int64_t n : edge_ints())
+    for (int64_t k : edge_ints()) pairs.emplace_back(n, k);
+  for (int64_t n = 0; n <= 70; ++n)
+    for (int64_t k = 0; k <= n + 1; ++k) pairs.emplace_back(n, k);
+  for (const auto& [n, k] : pairs)
+    expect_same_op(
+        "comb(" + std::to_string(n) + ", " + std::to_string(k) + ")", [&](DoubleArith& d) { return d.comb(n, k); },
+        [&] { return ValueArith::comb(I(n), I(k)); });
 }
 
 // The level's quantile over the edge numbers, the ends of 0.5 <= level < 1 and the levels whose

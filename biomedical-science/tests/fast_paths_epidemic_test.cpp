@@ -11,6 +11,7 @@
 #include "bms/procedures/arith.h"
 #include "bms/procedures/epidemic_models/final_size.h"
 #include "bms/procedures/epidemic_models/r_from_growth_rate.h"
+#include "bms/procedures/epidemic_models/reed_frost.h"
 #include "bms/procedures/epidemic_models/seir_final_size.h"
 #include "bms/procedures/epidemic_models/seir_growth_rate.h"
 #include "bms/procedures/epidemic_models/sir_final_size.h"
@@ -28,6 +29,7 @@ TEST(EpidemicFastPaths, WorkedExamplesAnswerOnDoubles) {
       {"R from growth rate",
        compute_of<&bmed_epi_r_from_growth_rate>,
        {F(1.1574074074074074e-06), F(432000.0), F(172800.0)}},
+      {"Reed-Frost final size", compute_of<&bmed_epi_reed_frost_final_size>, {I(4), I(1), F(0.2)}},
       {"SEIR final size", compute_of<&bmed_epi_seir_final_size>, {F(3.0), F(0.98), F(0.01), F(0.01)}},
       {"SEIR growth rate",
        compute_of<&bmed_epi_seir_growth_rate>,

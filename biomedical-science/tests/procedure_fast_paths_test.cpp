@@ -16,7 +16,6 @@
 #include "bms/procedures/biomechanics/bmi.h"
 #include "bms/procedures/biomechanics/respiratory_mechanics.h"
 #include "bms/procedures/diagnostic_tests/youden.h"
-#include "bms/procedures/epidemic_models/reed_frost.h"
 #include "bms/procedures/epidemic_models/seir_peak.h"
 #include "bms/procedures/epidemic_models/seir_taylor.h"
 #include "bms/procedures/epidemic_models/sir_peak.h"
@@ -219,26 +218,6 @@ TEST(ProcedureFastPaths, LambertW) {
                     int64_t{3}, int64_t{50}, int64_t{1000}, int64_t{1000000000000000}}) {
     expect_same([L] { return _lambert_w(F(static_cast<double>(L))); }, [L] { return _lambert_w(I(L)); },
                 "L = " + std::to_string(L));
-  }
-}
-
-TEST(ProcedureFastPaths, ReedFrostWalk) {
-  // A tiny p leaves hit = 0, so every term with a new infection is zero and skipped.
-  struct Case {
-    int64_t n, m;
-    double p;
-  };
-  const Case cases[] = {{4, 1, 0.2}, {1, 1, 0.5}, {6, 2, 0.999999}, {5, 3, 1e-300}, {30, 1, 1e-9}, {30, 30, 0.9},
-                        {25, 2, 0.05}};
-  for (const Case& c : cases) {
-    const std::string what = "n = " + std::to_string(c.n) + ", m = " + std::to_string(c.m) + ", p = " +
-                             std::to_string(c.p);
-    const auto fast = [&] { return reed_frost_walk(I(c.n), I(c.m), F(c.p)); };
-    const auto general = [&] { return reed_frost_walk_values(I(c.n), I(c.m), F(c.p)); };
-    if (c.n <= 6)
-      expect_same(fast, general, what);
-    else
-      expect_same_at(fast, general, what);
   }
 }
 

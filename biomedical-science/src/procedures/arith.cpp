@@ -84,6 +84,25 @@ PyResult finish_outputs(std::span<const std::string_view> keys, std::span<PyValu
   return _finish(PyValue::new_dict(std::move(entries)));
 }
 
+namespace {
+
+// The same kind and value, a float bit for bit, a list item by item.
+bool same_value(const PyValue& x, const PyValue& y) {
+  if (x.tag() != y.tag()) return false;
+  if (x.is(Tag::Float)) return std::bit_cast<uint64_t>(x.as_float()) == std::bit_cast<uint64_t>(y.as_float());
+  if (x.is(Tag::List)) {
+    const std::vector<PyValue>& xs = x.list().items;
+    const std::vector<PyValue>& ys = y.list().items;
+    if (xs.size() != ys.size()) return false;
+    for (size_t i = 0; i < xs.size(); ++i)
+      if (!same_value(xs[i], ys[i])) return false;
+    return true;
+  }
+  return ov::py::value_eq(x, y);
+}
+
+}  // namespace
+
 bool same_outputs(const PyValue& fast, const PyValue& again) {
   if (!fast.is(Tag::Dict) || !again.is(Tag::Dict)) return false;
   const std::vector<ov::py::DictEntry>& a = fast.dict().entries;
@@ -91,11 +110,7 @@ bool same_outputs(const PyValue& fast, const PyValue& again) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (!ov::py::value_eq(a[i].key, b[i].key)) return false;
-    const PyValue &x = a[i].value, &y = b[i].value;
-    if (x.tag() != y.tag()) return false;
-    if (x.is(Tag::Float) ? std::bit_cast<uint64_t>(x.as_float()) != std::bit_cast<uint64_t>(y.as_float())
-                         : !ov::py::value_eq(x, y))
-      return false;
+    if (!same_value(a[i].value, b[i].value)) return false;
   }
   return true;
 }

@@ -31,12 +31,14 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "bms/procedures/float_fast.h"
 #include "bms/procedures/framework.h"
 #include "bms/procedures/reused_outputs.h"
 #include "ov/py/builtins.h"
+#include "ov/py/comb.h"
 #include "ov/py/compare.h"
 #include "ov/py/context.h"
 #include "ov/py/convert.h"
@@ -77,6 +79,8 @@ class ValueArith {
   };
   // Numbers computed on the way.
   using Vec = std::vector<PyValue>;
+  // An output of a body that answers a list beside its numbers (see ListOutputs).
+  using Output = PyValue;
 
   static PyValue f(double x) { return PyValue::from_float(x); }
   static PyValue i(int64_t x) { return PyValue::from_int(x); }
@@ -157,6 +161,8 @@ class ValueArith {
   // x ** k with k a whole number as whole() reads it (an argument, so of any kind here): one
   // step, then the runtime's power.
   static PyResult pow(const PyValue& x, const PyValue& k) { return py_pow_shift(x, k); }
+  // math.comb(n, k); no step.
+  static PyResult comb(const PyValue& n, const PyValue& k) { return ov::py::math_comb(n, k); }
 
   // _whole_at_least: x an int (not a bool, not a float) with n <= x.
   static PyResult whole_at_least(std::string_view what, const PyValue& x, int64_t n) {
@@ -293,6 +299,23 @@ class KeptPlaces {
   size_t used_ = 0;
 };
 
+// An output of a body on doubles that answers a list beside its numbers: a float, or the items
+// of a list of floats.
+class DoubleOutput {
+ public:
+  // Implicit, so that a body answers its numbers and its list as they are.
+  DoubleOutput(double x) : value_(x) {}
+  DoubleOutput(std::vector<double> xs) : value_(std::move(xs)) {}
+  // The runtime value it stands for, before the outputs are finished.
+  PyValue value() const {
+    if (const double* x = std::get_if<double>(&value_)) return PyValue::from_float(*x);
+    return PyValue::new_float_list(std::get<std::vector<double>>(value_));
+  }
+
+ private:
+  std::variant<double, std::vector<double>> value_;
+};
+
 // The numbers of the double arithmetic: a float argument, or a whole number (an int argument, a
 // list's length, a count).
 template <class T>
@@ -309,6 +332,7 @@ class DoubleArith {
     void reserve(size_t) {}
   };
   using Vec = SmallDoubles;
+  using Output = DoubleOutput;
 
   // Two ints give an int, anything with a float a float, as the runtime's operators do.
   template <Binary64Number X, Binary64Number Y>
@@ -447,6 +471,30 @@ class DoubleArith {
     return *r;
   }
   static Result<double> atan2(double y, double x) { return std::atan2(y, x); }
+  // math.comb(n, k), exact: negative arguments and a coefficient beyond a machine int (the
+  // runtime's big int or refusal) decline.
+  static Result<int64_t> comb(int64_t n, int64_t k) {
+    if (n < 0 || k < 0) return decline();
+    if (n < k) return 0;
+    const int64_t m = std::min(k, n - k);
+    // acc = comb(n, i) after step i, each division exact; the coefficients grow up to i = m, so
+    // one beyond a machine int on the way leaves the answer beyond it too.
+    uint64_t acc = 1;
+    for (int64_t i = 1; i <= m; ++i) {
+      const uint64_t factor = static_cast<uint64_t>(n - i + 1);
+      uint64_t product;
+      if (!__builtin_mul_overflow(acc, factor, &product)) {
+        acc = product / static_cast<uint64_t>(i);
+      } else {
+        __extension__ typedef unsigned __int128 U128;
+        const U128 wide = static_cast<U128>(acc) * factor / static_cast<uint64_t>(i);
+        if (wide > static_cast<U128>(INT64_MAX)) return decline();
+        acc = static_cast<uint64_t>(wide);
+      }
+      if (acc > static_cast<uint64_t>(INT64_MAX)) return decline();
+    }
+    return static_cast<int64_t>(acc);
+  }
   // The accurate norm of the two magnitudes, as math.hypot takes it.
   static Result<double> hypot(double x, double y) {
     std::array<double, 2> values{std::fabs(x), std::fabs(y)};
@@ -703,13 +751,31 @@ class DoubleArith {
 // What a body answers: its outputs in the order of its keys, or the arithmetic's error.
 template <class A, size_t N>
 using Outputs = typename A::template Result<std::array<typename A::Num, N>>;
+// The same for a body that answers a list among its outputs: on doubles each a float or a list
+// of floats, finished as the runtime values are (a list is not kept in a reused dict).
+template <class A, size_t N>
+using ListOutputs = typename A::template Result<std::array<typename A::Output, N>>;
 
 // _finish(output_dict(...)) of the keys and values, in their order.
 PyResult finish_outputs(std::span<const std::string_view> keys, std::span<PyValue> values);
 
 // Whether the double answer `fast` and the runtime values' answer `again` hold the same keys and
-// the same values, floats bit for bit.
+// the same values, floats (and the floats of a list) bit for bit.
 bool same_outputs(const PyValue& fast, const PyValue& again);
+
+// The finished answer of a body's outputs on doubles: floats into the procedure's kept dict,
+// outputs with a list among them finished as on runtime values.
+template <class P, size_t N>
+PyResult double_answer(const std::array<double, N>& out) {
+  thread_local ReusedFloatOutputs<N> outputs(P::KEYS);
+  return outputs(out);
+}
+template <class P, size_t N>
+PyResult double_answer(const std::array<DoubleOutput, N>& out) {
+  std::array<PyValue, N> values;
+  for (size_t i = 0; i < N; ++i) values[i] = out[i].value();
+  return finish_outputs(P::KEYS, values);
+}
 
 // How many answers the doubles gave on this thread, for the tests that hold a worked example's
 // double answer against its values answer.
@@ -733,10 +799,10 @@ PyResult compute(const V&... args) {
   constexpr size_t N = std::tuple_size_v<std::remove_cvref_t<decltype(P::KEYS)>>;
   if (t_fast_paths && ov::py::detail::compare_guard_open()) {
     DoubleArith d;
-    const Outputs<DoubleArith, N> out = P::body(d, args...);
+    const auto out = P::body(d, args...);
+    static_assert(std::tuple_size_v<typename decltype(out)::value_type> == N);
     if (out && ov::py::take_work_steps(d.steps())) {
-      thread_local ReusedFloatOutputs<N> outputs(P::KEYS);
-      PyValue answer = outputs(*out);
+      PyResult answer = double_answer<P>(*out);
       ++t_double_answers;
 #if defined(OV_ASSERTS) && OV_ASSERTS
       ov::py::PyContext& c = ov::py::py_context();
@@ -745,7 +811,7 @@ PyResult compute(const V&... args) {
       const PyResult again = compute_on_values<P>(args...);
       const uint64_t steps = c.work_count - (kept.work_count - d.steps());
       c = kept;
-      OV_ASSERT(again.has_value() && steps == d.steps() && same_outputs(answer, *again));
+      OV_ASSERT(answer.has_value() && again.has_value() && steps == d.steps() && same_outputs(*answer, *again));
 #endif
       return answer;
     }

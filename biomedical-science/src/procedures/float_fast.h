@@ -80,12 +80,13 @@ class FiniteFloats {
 // The same items as a vector, or nothing.
 std::optional<std::vector<double>> finite_floats(const PyValue& v);
 
-// Binary64 arithmetic standing for the runtime operations on floats: each operation tallies the
-// work steps its runtime operation counts (one for + - * / < <= and a power, none for the math
-// functions), gives the bits the runtime gives, and clears `ok` where the runtime operation would
-// fail instead (a zero divisor, a math domain error, an exponential or a power that overflows).
-// A fast path built on it runs to the end, then counts `steps` at once with take_work_steps, and
-// falls back to its general path when `ok` is false or the budget does not hold the steps.
+// Binary64 arithmetic standing for the runtime operations on floats, for the survival algorithms
+// that keep their own double path: each operation tallies the work steps its runtime operation
+// counts (one for + - * / < and a power, none for the math functions), gives the bits the runtime
+// gives, and clears `ok` where the runtime operation would fail instead (a zero divisor, a math
+// domain error, a power that overflows). A fast path built on it runs to the end, then counts
+// `steps` at once with take_work_steps, and falls back to its general path when `ok` is false or
+// the budget does not hold the steps.
 struct CountedF64 {
   uint64_t steps = 0;
   bool ok = true;
@@ -99,24 +100,7 @@ struct CountedF64 {
     return a / b;
   }
   bool lt(double a, double b) { ++steps; return a < b; }
-  bool le(double a, double b) { ++steps; return a <= b; }
-  // max(a, b) and min(a, b) of two floats: one comparison; a tie keeps a.
-  double max2(double a, double b) { return lt(a, b) ? b : a; }
-  double min2(double a, double b) { return lt(b, a) ? b : a; }
 
-  double log(double x) {
-    if (x <= 0) ok = false;
-    return ov::pymath::f64_log(x);
-  }
-  double exp(double x) {
-    const double r = ov::pymath::f64_exp(x);
-    if (std::isfinite(x) && !std::isfinite(r)) ok = false;
-    return r;
-  }
-  double sqrt(double x) {
-    if (x < 0) ok = false;
-    return std::sqrt(x);
-  }
   // A function of the math module on a float: its value, no work step, and `ok` cleared where
   // the module fails (math_fn_f64).
   double fn(ov::pymath::MathFn f, double x) {

@@ -11,12 +11,4 @@ namespace bms {
 // in the end (a list of n + 1 floats), their mean and the first of them.
 PyResult bmed_epi_reed_frost_final_size(const PyValue& n, const PyValue& m, const PyValue& p);
 
-// The walk of the compute above after its checks: on machine numbers for int n and m and a float
-// p, else reed_frost_walk_values.
-PyResult reed_frost_walk(const PyValue& n, const PyValue& m, const PyValue& p);
-
-// The same walk on runtime values throughout, which words every error; the machine-number walk
-// gives the same answer after the same steps.
-PyResult reed_frost_walk_values(const PyValue& n, const PyValue& m, const PyValue& p);
-
 }  // namespace bms
