@@ -64,6 +64,7 @@ class Chain<ValueArith> {
     return State{key[0], key[1], entries_[e].value};
   }
 
+  void set_tallies(PyValue list) { tally = std::move(list); }
   PyResult tally_at(const PyValue& index) const { return ov::py::py_getitem(tally, index); }
   ov::py::Result<void> set_tally(const PyValue& index, PyValue x) {
     return ov::py::set_item(tally, index, std::move(x));
@@ -110,6 +111,8 @@ class Chain<DoubleArith> {
   size_t size() const { return table_.size(); }
   DoubleArith::Result<State> state(size_t e) const { return table_[e]; }
 
+  // The repeated list is the arithmetic's own place, kept only while the body runs: copied here.
+  void set_tallies(std::span<const double> list) { tally.assign(list.begin(), list.end()); }
   DoubleArith::Result<double> tally_at(int64_t index) const { return tally[static_cast<size_t>(index)]; }
   DoubleArith::Result<void> set_tally(int64_t index, double x) {
     tally[static_cast<size_t>(index)] = x;
@@ -169,7 +172,7 @@ struct ReedFrost {
     auto q = OV_TRY(a.sub(one, p));
     Chain<A> chain(n, m);
     auto slots = OV_TRY(a.add(n, a.i(1)));
-    chain.tally = OV_TRY(a.repeat(a.f(0.0), slots));
+    chain.set_tallies(OV_TRY(a.repeat(a.f(0.0), slots)));
 
     while (chain.any()) {
       chain.begin();
