@@ -44,9 +44,10 @@ std::string sample_figure() {
     }
     svg += R"("/>)";
   }
-  svg += R"(</g><circle class="m" cx="200" cy="150" r="5"/><text class="lab" x="276" y="330" text-anchor="middle">)"
-         R"svg(height h (m)</text><text class="lab" x="14" y="154" transform="rotate(-90 14 154)" text-anchor="middle">)svg"
-         R"(BMI (kg/m²)</text><text class="lab" x="56" y="16">Body mass index as height varies</text></svg>)";
+  svg +=
+      R"(</g><circle class="m" cx="200" cy="150" r="5"/><text class="lab" x="276" y="330" text-anchor="middle">)"
+      R"svg(height h (m)</text><text class="lab" x="14" y="154" transform="rotate(-90 14 154)" text-anchor="middle">)svg"
+      R"(BMI (kg/m²)</text><text class="lab" x="56" y="16">Body mass index as height varies</text></svg>)";
   return svg;
 }
 

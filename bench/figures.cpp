@@ -59,7 +59,9 @@ void fill_every_template(benchmark::State& state) {
       entry.emplace_back("value", ov::json::Value::from_number_text("22.857142857142858"));
       entry.emplace_back("unit", ov::json::Value::from_string(""));
       const ov::json::Value* symbol = out.is_object() ? out.find("symbol") : nullptr;
-      const std::string name = symbol ? symbol->as_string() : out.as_array().empty() ? "" : out.as_array()[0].as_string();
+      const std::string name = symbol                   ? symbol->as_string()
+                               : out.as_array().empty() ? ""
+                                                        : out.as_array()[0].as_string();
       outputs.emplace_back(name, ov::json::Value::from_object(std::move(entry)));
     }
     ov::json::Value::Object context;
@@ -129,7 +131,8 @@ std::vector<ov::engine::InputList> planned_requests(std::string_view key, const 
 
 void solve_all(std::string_view key, const std::vector<ov::engine::InputList>& requests) {
   const ov::engine::Pack& pack = counting_model().pack;
-  for (const ov::engine::InputList& r : requests) benchmark::DoNotOptimize(ov::engine::solve(pack, key, r, std::nullopt));
+  for (const ov::engine::InputList& r : requests)
+    benchmark::DoNotOptimize(ov::engine::solve(pack, key, r, std::nullopt));
 }
 
 // The planner's evaluations alone: the very requests one planner call solves, solved again

@@ -32,8 +32,8 @@ std::string busiest_key() {
   std::string best;
   size_t best_weight = 0;
   for (const auto& [key, cap] : index.caps) {
-    const size_t weight = cap.conditions.size() * 1000 + (cap.math ? cap.math->as_array().size() : 0) +
-                          cap.purpose.size();
+    const size_t weight =
+        cap.conditions.size() * 1000 + (cap.math ? cap.math->as_array().size() : 0) + cap.purpose.size();
     if (weight > best_weight || (weight == best_weight && key < best)) {
       best = key;
       best_weight = weight;

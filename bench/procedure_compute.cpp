@@ -105,12 +105,15 @@ const bool REGISTERED = [] {
     if (e.compute != nullptr)
       benchmark::RegisterBenchmark(("compute/" + std::string(e.key)).c_str(), run_compute, &e, example_inputs(e.key));
   const Subjects s = subjects_200();
-  benchmark::RegisterBenchmark("compute200/bmed_km_survival_median", run_compute, bms::find_entry("bmed_km_survival_median"),
-                               std::vector<std::pair<std::string, std::string>>{{"times", s.times}, {"events", s.events}, {"t", "30"}});
-  benchmark::RegisterBenchmark("compute200/bmed_logrank_test", run_compute, bms::find_entry("bmed_logrank_test"),
-                               std::vector<std::pair<std::string, std::string>>{
-                                   {"times1", s.times_a}, {"events1", s.events_a}, {"times2", s.times_b}, {"events2", s.events_b}});
-  benchmark::RegisterBenchmark("compute200/bmed_cox_hazard_ratio", run_compute, bms::find_entry("bmed_cox_hazard_ratio"),
+  benchmark::RegisterBenchmark(
+      "compute200/bmed_km_survival_median", run_compute, bms::find_entry("bmed_km_survival_median"),
+      std::vector<std::pair<std::string, std::string>>{{"times", s.times}, {"events", s.events}, {"t", "30"}});
+  benchmark::RegisterBenchmark(
+      "compute200/bmed_logrank_test", run_compute, bms::find_entry("bmed_logrank_test"),
+      std::vector<std::pair<std::string, std::string>>{
+          {"times1", s.times_a}, {"events1", s.events_a}, {"times2", s.times_b}, {"events2", s.events_b}});
+  benchmark::RegisterBenchmark("compute200/bmed_cox_hazard_ratio", run_compute,
+                               bms::find_entry("bmed_cox_hazard_ratio"),
                                std::vector<std::pair<std::string, std::string>>{
                                    {"times", s.times}, {"events", s.events}, {"x", s.x}, {"level", "0.95"}});
   return true;

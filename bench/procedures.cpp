@@ -83,7 +83,8 @@ void worked_example(benchmark::State& state, std::string key) {
 const bool REGISTERED = [] {
   for (const bms::ProcedureEntry& e : bms::procedure_entries())
     if (e.compute != nullptr)
-      benchmark::RegisterBenchmark(("worked_example/" + std::string(e.key)).c_str(), worked_example, std::string(e.key));
+      benchmark::RegisterBenchmark(("worked_example/" + std::string(e.key)).c_str(), worked_example,
+                                   std::string(e.key));
   return true;
 }();
 

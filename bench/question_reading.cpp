@@ -25,9 +25,9 @@ void read_all(benchmark::State& state, const ov::engine::Pack& pack) {
   for (auto _ : state)
     for (const std::string& q : questions) benchmark::DoNotOptimize(ov::ask::read_question(pack, q));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * questions.size()));
-  state.counters["per_question_us"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * questions.size()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-      benchmark::Counter::OneK::kIs1000);
+  state.counters["per_question_us"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * questions.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
 }
 
 void BM_ReadExampleQuestions(benchmark::State& state) {

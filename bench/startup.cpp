@@ -9,10 +9,10 @@
 
 #include "bms/lib/builtin_data.h"
 #include "desktop/app/fonts.h"
+#include "desktop/app/window.h"
 #include "desktop/data/catalog_records.h"
 #include "desktop/data/index_records.h"
 #include "ov/engine/pack.h"
-#include "desktop/app/window.h"
 
 namespace {
 

@@ -102,8 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool km = key && key->as_string() == "bmed_km_survival_median";
     if (const Value* values = read->find("values"))
       for (const Value& row : values->as_array())
-        if (!(km && row.as_array()[0].as_string() == "median") && !every_value_present(row.as_array()[1]))
-          std::abort();
+        if (!(km && row.as_array()[0].as_string() == "median") && !every_value_present(row.as_array()[1])) std::abort();
   }
   return 0;
 }

@@ -20,8 +20,8 @@ namespace {
 using ov::py::PyResult;
 using ov::py::PyValue;
 
-constexpr const char* FUNCTIONS[] = {"sin", "cos", "tan", "sec", "csc", "cot", "asin", "acos", "atan", "sinh",
-                                     "cosh", "tanh", "exp", "log", "Abs", "sqrt", "sign", "N", "S"};
+constexpr const char* FUNCTIONS[] = {"sin",  "cos",  "tan", "sec", "csc", "cot",  "asin", "acos", "atan", "sinh",
+                                     "cosh", "tanh", "exp", "log", "Abs", "sqrt", "sign", "N",    "S"};
 constexpr const char* SYMBOLS[] = {"x", "y", "z"};
 
 void check(const PyResult& r, std::vector<PyValue>& stack) {

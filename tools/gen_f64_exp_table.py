@@ -65,9 +65,11 @@ def main():
         "\n"
         "namespace ov::pymath::f64_tables {\n"
         "\n"
+        "// clang-format off\n"
         "const std::uint64_t EXP_TABLE[2 * EXP_TABLE_SIZE] = {\n"
         + "\n".join(rows) + "\n"
         "};\n"
+        "// clang-format on\n"
         "\n"
         "}  // namespace ov::pymath::f64_tables\n")
     out.write_text(text)

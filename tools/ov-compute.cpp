@@ -54,7 +54,8 @@ constexpr size_t MAX_DEFINITION_BYTES = size_t{256} << 20;
 
 void put(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
-constexpr std::string_view NOT_A_SEARCH = R"({"error":"each line must be a JSON array [query, limit] of a string and a whole number of at least 0"})";
+constexpr std::string_view NOT_A_SEARCH =
+    R"({"error":"each line must be a JSON array [query, limit] of a string and a whole number of at least 0"})";
 
 constexpr std::string_view NOT_A_QUESTION = R"({"error":"each line must be a JSON string, the typed question"})";
 
@@ -74,8 +75,10 @@ std::string search_line(const ov::engine::Pack& pack, std::string_view line) {
   if (!query.is_string() || !limit.is_number() || !limit.number_is_integer_literal()) return std::string(NOT_A_SEARCH);
   std::optional<uint64_t> n = limit.as_u64();
   if (!n) {
-    if (!limit.number_text().starts_with("-")) n = UINT64_MAX;  // beyond 64 bits: no limit
-    else return std::string(NOT_A_SEARCH);
+    if (!limit.number_text().starts_with("-"))
+      n = UINT64_MAX;  // beyond 64 bits: no limit
+    else
+      return std::string(NOT_A_SEARCH);
   }
   return ov::ask::search_capabilities(pack, query.as_string(), static_cast<size_t>(*n));
 }
@@ -136,8 +139,7 @@ int main(int argc, char** argv) {
                               : which == "catalog"  ? bms::catalog_document()
                                                     : std::string_view();
       if (text.empty()) {
-        put(stderr, std::string("ov-compute: --print takes definition, index or catalog, not '") +
-                        argv[i] + "'\n");
+        put(stderr, std::string("ov-compute: --print takes definition, index or catalog, not '") + argv[i] + "'\n");
         return 2;
       }
       put(stdout, text);
@@ -194,7 +196,7 @@ int main(int argc, char** argv) {
   };
   auto finish_line = [&] {
     if (pack == nullptr) pack = &bms::bundled_model();
-    answers += figures ? figure_answer(*pack, line)
+    answers += figures  ? figure_answer(*pack, line)
                : search ? search_line(*pack, line)
                : ask    ? ask_line(*pack, line)
                         : ov::engine::compute_json(*pack, line);
@@ -214,7 +216,8 @@ int main(int argc, char** argv) {
     size_t start = 0;
     while (start < chunk.size()) {
       const size_t end = chunk.find('\n', start);
-      const std::string_view piece = chunk.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+      const std::string_view piece =
+          chunk.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
       if (!piece.empty()) pending = true;
       const size_t room = ov::engine::MAX_REQUEST_BYTES + 1 - std::min(line.size(), ov::engine::MAX_REQUEST_BYTES + 1);
       line.append(piece.substr(0, room));

@@ -76,16 +76,14 @@ struct Place {
   std::string prefix() const { return key.empty() ? file + ": " : file + ": " + key + ": "; }
 };
 
-const Value& member(const Value& object, std::string_view name, Value::Kind kind,
-                    const Place& at) {
+const Value& member(const Value& object, std::string_view name, Value::Kind kind, const Place& at) {
   const Value* v = object.find(name);
   if (!v) fail(at.prefix() + "missing \"" + std::string(name) + "\"");
   if (v->kind() != kind) fail(at.prefix() + "\"" + std::string(name) + "\" has the wrong type");
   return *v;
 }
 
-const Value* optional_member(const Value& object, std::string_view name, Value::Kind kind,
-                             const Place& at) {
+const Value* optional_member(const Value& object, std::string_view name, Value::Kind kind, const Place& at) {
   const Value* v = object.find(name);
   if (v && v->kind() != kind) fail(at.prefix() + "\"" + std::string(name) + "\" has the wrong type");
   return v;
@@ -107,8 +105,7 @@ Value sorted_keys(const Value& v) {
   if (!v.is_object()) return v;
   Value::Object members;
   for (const auto& [k, item] : v.as_object()) members.emplace_back(k, sorted_keys(item));
-  std::stable_sort(members.begin(), members.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return Value::from_object(std::move(members));
 }
 
@@ -137,10 +134,8 @@ struct Topic {
 };
 
 void check_record(const Value& rec, const Place& at) {
-  for (std::string_view f : {"key", "name", "method", "primary", "structured_example", "purpose"})
-    text(rec, f, at);
-  for (std::string_view f : {"inputs", "outputs", "assumptions", "questions", "templates", "eq",
-                             "forms"})
+  for (std::string_view f : {"key", "name", "method", "primary", "structured_example", "purpose"}) text(rec, f, at);
+  for (std::string_view f : {"inputs", "outputs", "assumptions", "questions", "templates", "eq", "forms"})
     member(rec, f, Value::Kind::Array, at);
   member(rec, "math", Value::Kind::Array, at);
   member(rec, "example", Value::Kind::Object, at);
@@ -176,8 +171,7 @@ void check_record(const Value& rec, const Place& at) {
     if (outcome == "SOLVED") {
       member(form, "inputs", Value::Kind::Object, at);
       member(form, "checks", Value::Kind::Array, at);
-    } else if (outcome != "NEEDS_INPUT" && outcome != "UNRECOGNIZED_FORMAT" &&
-               outcome != "INVALID_INPUT") {
+    } else if (outcome != "NEEDS_INPUT" && outcome != "UNRECOGNIZED_FORMAT" && outcome != "INVALID_INPUT") {
       fail(at.prefix() + "unknown outcome \"" + outcome + "\"");
     }
   }
@@ -212,11 +206,9 @@ std::vector<Topic> read_topics(const fs::path& dir, const Value& model) {
   }
   std::vector<std::string> seen;
   for (Topic& t : topics) {
-    std::sort(t.caps.begin(), t.caps.end(),
-              [](const Capability& a, const Capability& b) { return a.key() < b.key(); });
+    std::sort(t.caps.begin(), t.caps.end(), [](const Capability& a, const Capability& b) { return a.key() < b.key(); });
     for (const Capability& c : t.caps) {
-      if (std::find(seen.begin(), seen.end(), c.key()) != seen.end())
-        fail(c.at.prefix() + "the key is given twice");
+      if (std::find(seen.begin(), seen.end(), c.key()) != seen.end()) fail(c.at.prefix() + "the key is given twice");
       seen.push_back(c.key());
     }
   }
@@ -271,8 +263,8 @@ Value definition_form(const Value& form, const std::string& key) {
   return sorted_keys(Value::from_object(std::move(f)));
 }
 
-Value definition_document(const Value& model, const Value& kinds, const Value& labels,
-                          const Value& terms, const std::vector<Topic>& topics) {
+Value definition_document(const Value& model, const Value& kinds, const Value& labels, const Value& terms,
+                          const std::vector<Topic>& topics) {
   Value::Array procedures, forms;
   for (const Topic& t : topics)
     for (const Capability& c : t.caps) {
@@ -357,7 +349,8 @@ Value index_document(const Value& model, const std::vector<Topic>& topics) {
   Value::Object explain;
   for (const Capability* c : all)
     if (const Value* e = c->record.find("explain"))
-      explain.emplace_back(c->key(), Value::from_object({{"short", *e->find("short")}, {"standard", *e->find("standard")}}));
+      explain.emplace_back(c->key(),
+                           Value::from_object({{"short", *e->find("short")}, {"standard", *e->find("standard")}}));
 
   Value::Object d;
   d.emplace_back("id", str(text(model, "model", at)));

@@ -40,11 +40,14 @@ TEST(AssociationMantelHaenszel, ValuesAgainstTheFloatArithmetic) {
       {{{8, 12, 6, 20}, {10, 20, 5, 30}}, 0.95, two_at_95},
       // A stratum with R = S = 0 adds nothing.
       {{{10, 20, 5, 30}, {5, 0, 0, 0}, {8, 12, 6, 20}}, 0.95, two_at_95},
-      {{{11, 20, 5, 30}, {8, 12, 6, 20}}, 0.96,
+      {{{11, 20, 5, 30}, {8, 12, 6, 20}},
+       0.96,
        {{"OR_MH", 2.75235243798}, {"lower", 1.10507990949}, {"upper", 6.85510964214}}},
-      {{{25, 75, 10, 90}, {40, 60, 20, 80}, {5, 45, 2, 48}}, 0.9,
+      {{{25, 75, 10, 90}, {40, 60, 20, 80}, {5, 45, 2, 48}},
+       0.9,
        {{"OR_MH", 2.78403755869}, {"lower", 1.86900853213}, {"upper", 4.14704641253}}},
-      {{{10, 20, 5, 30}, {0, 3, 4, 0}}, 0.95,
+      {{{10, 20, 5, 30}, {0, 3, 4, 0}},
+       0.95,
        {{"OR_MH", 1.41891891892}, {"lower", 0.516065858807}, {"upper", 3.90130613004}}},
   };
   for (size_t i = 0; i < cases.size(); ++i)
@@ -92,8 +95,7 @@ TEST(AssociationMantelHaenszel, RefusalsInOrder) {
       {{{5, 0, 0, 0}}, 0.95, degenerate},
   };
   for (size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(describe(bmed_mantel_haenszel_odds_ratio(matrix(cases[i].tables), F(cases[i].level))),
-              cases[i].expected)
+    EXPECT_EQ(describe(bmed_mantel_haenszel_odds_ratio(matrix(cases[i].tables), F(cases[i].level))), cases[i].expected)
         << i;
 }
 

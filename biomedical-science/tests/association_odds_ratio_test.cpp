@@ -34,7 +34,11 @@ TEST(AssociationOddsRatio, ValuesAgainstTheFloatArithmetic) {
       {10, 90, 20, 80, 0.95, {{"OR", 0.444444444444}, {"lower", 0.19640392934}, {"upper", 1.00573784273}}},
       {20, 80, 10, 90, 0.5, {{"OR", 2.25}, {"lower", 1.69875022732}, {"upper", 2.98013205154}}},
       // a*d and b*c exceed 64 bits; they are exact before the one division.
-      {T40, 3 * T40, 5 * T40, 7 * T40 + 1, 0.95,
+      {T40,
+       3 * T40,
+       5 * T40,
+       7 * T40 + 1,
+       0.95,
        {{"OR", 0.466666666667}, {"lower", 0.466665537349}, {"upper", 0.466667795987}}},
   };
   for (const Case& c : cases)

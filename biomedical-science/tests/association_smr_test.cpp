@@ -25,11 +25,16 @@ TEST(AssociationPoissonSum, CumulativeProbabilities) {
     double lambda, expected;
   };
   const std::vector<Case> cases = {
-      {0, 1.0, 0.36787944117144233},   {2, 0.5, 0.9856123220330293},       {5, 3.0, 0.9160820579686968},
-      {25, 16.2, 0.9849358915829539},  {1000, 900.0, 0.9995093672672651},  {0, 700.0, 9.85967654375977e-305},
+      {0, 1.0, 0.36787944117144233},
+      {2, 0.5, 0.9856123220330293},
+      {5, 3.0, 0.9160820579686968},
+      {25, 16.2, 0.9849358915829539},
+      {1000, 900.0, 0.9995093672672651},
+      {0, 700.0, 9.85967654375977e-305},
       {1000, 1724.0, 3.845092471247015e-80},
       // The shifted sum rounds to 1 or just below; the result never exceeds 1.0.
-      {3, 1e-300, 1.0},                {10, 1e-05, 0.9999999999999999},
+      {3, 1e-300, 1.0},
+      {10, 1e-05, 0.9999999999999999},
   };
   for (const Case& c : cases)
     EXPECT_EQ(float_of(_poisson_sum(I(c.k), F(c.lambda))), c.expected) << c.k << " " << c.lambda;
@@ -70,8 +75,7 @@ TEST(AssociationSmr, ValuesAgainstTheFloatArithmetic) {
   for (const Case& c : cases)
     EXPECT_EQ(float_items(bmed_smr_exact_ci(I(c.observed), F(c.expected), F(c.level))), c.outputs)
         << c.observed << " " << c.expected << " " << c.level;
-  EXPECT_EQ(float_items(bmed_smr_exact_ci(I(3), I(6), F(0.9))),
-            float_items(bmed_smr_exact_ci(I(3), F(6.0), F(0.9))));
+  EXPECT_EQ(float_items(bmed_smr_exact_ci(I(3), I(6), F(0.9))), float_items(bmed_smr_exact_ci(I(3), F(6.0), F(0.9))));
 }
 
 TEST(AssociationSmr, RefusalsInOrder) {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/biomechanics/indicator_dilution.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -34,8 +34,12 @@ TEST(BiomechanicsIndicatorDilution, Values) {
   const ValueCase cases[] = {
       // 5 mg as the engine hands it over in kg.
       {"index worked example", 4.9999999999999996e-06, T9, C9, 29.6, 0.000168918918919},
-      {"second example question", 10 * 1e-6, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-       {0, 0, 1.2, 4.5, 6.8, 6, 4.1, 2.5, 1.3, 0.6, 0.2}, 27.1, 0.000369003690037},
+      {"second example question",
+       10 * 1e-6,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       {0, 0, 1.2, 4.5, 6.8, 6, 4.1, 2.5, 1.3, 0.6, 0.2},
+       27.1,
+       0.000369003690037},
       {"two samples", 5e-6, {0, 10}, {0, 1}, 5.0, 0.001},
       {"uneven sampling intervals", 5e-6, {0, 1, 4, 4.5}, {0, 2, 1, 0.5}, 5.875, 0.000851063829787},
       // An infinite sample passes the curve checks; the area is infinite and the flow 0.

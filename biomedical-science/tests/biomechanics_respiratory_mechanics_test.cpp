@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/biomechanics/respiratory_mechanics.h"
 #include "ov/py/context.h"
 #include "ov/py/value.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -138,7 +138,9 @@ TEST(BiomechanicsRespiratoryMechanics, CountedStepsOfTheSolverAndTheFit) {
   EXPECT_EQ(steps([] { return _lstsq_solve(int_matrix({{0, 1}, {1, 0}}), int_list({2, 3})); }), 17u);
   // Refused at the second column, after its threshold and pivot test.
   EXPECT_EQ(steps([] { return _lstsq_solve(int_matrix({{1, 1}, {1, 1}}), int_list({1, 2})); }), 17u);
-  EXPECT_EQ(steps([] { return _lstsq_solve(int_matrix({{4, 1, 2}, {1, 5, 3}, {2, 3, 6}}), int_list({1, 2, 3})); }),
+  EXPECT_EQ(steps([] {
+              return _lstsq_solve(int_matrix({{4, 1, 2}, {1, 5, 3}, {2, 3, 6}}), int_list({1, 2, 3}));
+            }),
             55u);
   EXPECT_EQ(steps([] { return bmed_respiratory_mechanics_fit(L(P6), L(Q6), L(V6)); }), 133u);
 }

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/biomechanics/viscoelastic.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -37,21 +37,29 @@ struct ValueCase {
 
 TEST(BiomechanicsViscoelastic, Values) {
   const ValueCase cases[] = {
-      {"relaxation, first example", [] { return relax(0.05, 5e4, 1e5, 2e5, 1.0); },
+      {"relaxation, first example",
+       [] { return relax(0.05, 5e4, 1e5, 2e5, 1.0); },
        {{"stress", 5532.65329856}, {"stress_inf", 2500.0}}},
-      {"relaxation, second example", [] { return relax(0.01, 2e8, 8e8, 2e9, 5.0); },
+      {"relaxation, second example",
+       [] { return relax(0.01, 2e8, 8e8, 2e9, 5.0); },
        {{"stress", 3082682.26589}, {"stress_inf", 2000000.0}}},
-      {"relaxation at t = 0: eps0 (E_inf + E1)", [] { return relax(0.05, 5e4, 1e5, 2e5, 0.0); },
+      {"relaxation at t = 0: eps0 (E_inf + E1)",
+       [] { return relax(0.05, 5e4, 1e5, 2e5, 0.0); },
        {{"stress", 7500.0}, {"stress_inf", 2500.0}}},
-      {"relaxation once exp underflows", [] { return relax(0.05, 5e4, 1e5, 2e5, 1e6); },
+      {"relaxation once exp underflows",
+       [] { return relax(0.05, 5e4, 1e5, 2e5, 1e6); },
        {{"stress", 2500.0}, {"stress_inf", 2500.0}}},
-      {"SLS creep, first example (tau_c = 6 s)", [] { return sls_creep(1e4, 5e4, 1e5, 2e5, 2.0); },
+      {"SLS creep, first example (tau_c = 6 s)",
+       [] { return sls_creep(1e4, 5e4, 1e5, 2e5, 2.0); },
        {{"strain", 0.104462491923}, {"strain_inf", 0.2}}},
-      {"SLS creep, second example (tau_c = 12.5 s)", [] { return sls_creep(1e6, 2e8, 8e8, 2e9, 1.0); },
+      {"SLS creep, second example (tau_c = 12.5 s)",
+       [] { return sls_creep(1e6, 2e8, 8e8, 2e9, 1.0); },
        {{"strain", 0.00130753461445}, {"strain_inf", 0.005}}},
-      {"SLS creep at t = 0: sigma/(E_inf + E1)", [] { return sls_creep(1e4, 5e4, 1e5, 2e5, 0.0); },
+      {"SLS creep at t = 0: sigma/(E_inf + E1)",
+       [] { return sls_creep(1e4, 5e4, 1e5, 2e5, 0.0); },
        {{"strain", 0.0666666666667}, {"strain_inf", 0.2}}},
-      {"SLS creep once exp underflows", [] { return sls_creep(1e4, 5e4, 1e5, 2e5, 1e6); },
+      {"SLS creep once exp underflows",
+       [] { return sls_creep(1e4, 5e4, 1e5, 2e5, 1e6); },
        {{"strain", 0.2}, {"strain_inf", 0.2}}},
       {"Kelvin-Voigt, first example", [] { return kv_creep(1e4, 1e5, 5e5, 3.0); }, {{"strain", 0.0451188363906}}},
       {"Kelvin-Voigt, second example", [] { return kv_creep(2e6, 1e9, 5e9, 10.0); }, {{"strain", 0.00172932943353}}},

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/biomechanics/windkessel.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -103,8 +103,8 @@ TEST(BiomechanicsWindkessel, InputImpedanceValues) {
       {"second question", "three_element", r, c, 2.0, 0.05 * MMHG / ML, 9965557.37501, -45.0521284839},
       // The same R, C and f without Zc: a smaller modulus and a phase further from 0.
       {"second question without Zc", "two_element", r, c, 2.0, std::nullopt, 7063039.92816, -86.9632113466},
-      {"2 pi f R C = 1 gives -45 degrees", "two_element", 2.0, 0.25, 0.3183098861837907, std::nullopt,
-       1.41421356237, -45.0},
+      {"2 pi f R C = 1 gives -45 degrees", "two_element", 2.0, 0.25, 0.3183098861837907, std::nullopt, 1.41421356237,
+       -45.0},
       // omega*R*R overflows: the infinities reach the outputs unchanged.
       {"overflowing products", "two_element", 1e300, 1e-300, 1.0, std::nullopt, INF, -90.0},
   };

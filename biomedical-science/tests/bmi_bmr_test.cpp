@@ -21,12 +21,16 @@ TEST(BmedBmi, ValuesAtAndInsideTheLimits) {
     double m, h, bmi, prime;
   };
   const std::vector<Case> cases = {
-      {70, 1.75, 22.8571428571, 0.914285714286}, {90, 1.8, 27.7777777778, 1.11111111111},
-      {1, 0.3, 11.1111111111, 0.444444444444},   {700, 2.8, 89.2857142857, 3.57142857143},
-      {5, 1.0, 5.0, 0.2},                        {1, 2.8, 0.127551020408, 0.00510204081633},
+      {70, 1.75, 22.8571428571, 0.914285714286},
+      {90, 1.8, 27.7777777778, 1.11111111111},
+      {1, 0.3, 11.1111111111, 0.444444444444},
+      {700, 2.8, 89.2857142857, 3.57142857143},
+      {5, 1.0, 5.0, 0.2},
+      {1, 2.8, 0.127551020408, 0.00510204081633},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(float_items(bmed_bmi(F(c.m), F(c.h))), (Items{{"BMI", c.bmi}, {"BMI_prime", c.prime}})) << c.m << " " << c.h;
+    EXPECT_EQ(float_items(bmed_bmi(F(c.m), F(c.h))), (Items{{"BMI", c.bmi}, {"BMI_prime", c.prime}}))
+        << c.m << " " << c.h;
   EXPECT_EQ(float_items(bmed_bmi(I(70), F(1.75))), (Items{{"BMI", 22.8571428571}, {"BMI_prime", 0.914285714286}}));
 }
 
@@ -34,10 +38,10 @@ TEST(BmedBmi, RefusalsInOrder) {
   const std::string positive = "refused: the mass and the height must be a positive number";
   const std::string range = "refused: the height must lie between 0.3 and 2.8 m and the mass between 1 and 700 kg";
   const std::vector<std::pair<std::pair<PyValue, PyValue>, std::string>> cases = {
-      {{F(0.0), F(1.75)}, positive},   {{F(70), F(-1.75)}, positive},   {{F(INFINITY), F(1.75)}, positive},
-      {{F(70), F(NAN)}, positive},     {{B(true), F(1.75)}, positive},  {{S("70"), F(1.75)}, positive},
-      {{F(-1), F(5.0)}, positive},     {{F(70), F(2.81)}, range},       {{F(70), F(5.0)}, range},
-      {{F(0.5), F(1.75)}, range},      {{F(700.5), F(1.75)}, range},    {{F(70), F(0.29)}, range},
+      {{F(0.0), F(1.75)}, positive}, {{F(70), F(-1.75)}, positive},  {{F(INFINITY), F(1.75)}, positive},
+      {{F(70), F(NAN)}, positive},   {{B(true), F(1.75)}, positive}, {{S("70"), F(1.75)}, positive},
+      {{F(-1), F(5.0)}, positive},   {{F(70), F(2.81)}, range},      {{F(70), F(5.0)}, range},
+      {{F(0.5), F(1.75)}, range},    {{F(700.5), F(1.75)}, range},   {{F(70), F(0.29)}, range},
   };
   for (const auto& [in, expected] : cases)
     EXPECT_EQ(describe(bmed_bmi(in.first, in.second)), expected) << describe(in.first) << " " << describe(in.second);
@@ -98,8 +102,7 @@ TEST(BmedBmr, RefusalsInOrder) {
     const Case& c = cases[i];
     EXPECT_EQ(describe(bmed_bmr(c.m, c.h, c.age, c.sex, c.equation)), c.expected) << i;
   }
-  for (double age : {18.0, 120.0, 30.5})
-    EXPECT_TRUE(bmed_bmr(ok_m, ok_h, F(age), male, msj).has_value()) << age;
+  for (double age : {18.0, 120.0, 30.5}) EXPECT_TRUE(bmed_bmr(ok_m, ok_h, F(age), male, msj).has_value()) << age;
 }
 
 }  // namespace

@@ -46,13 +46,14 @@ TEST(BuiltInSearch, IndexesEveryProcedureInModelOrder) {
 
 TEST(BuiltInSearch, ExpandsWordsTheSameThroughTheIndexAsOverThePlainVocabulary) {
   auto index = ov::ask::question_index(bundled_model());
-  const char* words[] = {"conc", "concentration", "concentratoin", "dose", "doze", "halflife", "clerance", "t",
-                         "ka", "auc", "ra", "mu", "steady-state", "hounsfeld", "x", "survival", "kaplan", "zzzz"};
+  const char* words[] = {
+      "conc", "concentration", "concentratoin", "dose", "doze",     "halflife", "clerance", "t", "ka", "auc", "ra",
+      "mu",   "steady-state",  "hounsfeld",     "x",    "survival", "kaplan",   "zzzz"};
   for (const char* w : words)
     for (bool open_end : {false, true}) {
       auto plain = ov::ask::expand_word(index->vocabulary, w, open_end);
-      auto fast = ov::ask::expand_word(index->vocabulary, index->vocabulary_chars, index->vocabulary_by_length, w,
-                                       open_end);
+      auto fast =
+          ov::ask::expand_word(index->vocabulary, index->vocabulary_chars, index->vocabulary_by_length, w, open_end);
       ASSERT_EQ(plain.size(), fast.size()) << w;
       for (size_t i = 0; i < plain.size(); ++i) {
         EXPECT_EQ(plain[i].word, fast[i].word) << w;

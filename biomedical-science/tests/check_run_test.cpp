@@ -107,9 +107,11 @@ TEST_F(CheckRun, OtherErrorsAndNonDictsFail) {
 }
 
 TEST_F(CheckRun, OutputsKeepTheComputesOrderAndBecomeJson) {
-  auto out = run([](int, auto) { return dict_of({{"z", F(2.5)}, {"a", I(3)}, {"s", S("sealed")}, {"n", NONE()},
-                                                 {"l", LIST({F(1.0), F(INF)})}}); },
-                 true);
+  auto out = run(
+      [](int, auto) {
+        return dict_of({{"z", F(2.5)}, {"a", I(3)}, {"s", S("sealed")}, {"n", NONE()}, {"l", LIST({F(1.0), F(INF)})}});
+      },
+      true);
   const auto* done = std::get_if<ProcedureOutcome::DONE>(&out.result);
   ASSERT_NE(done, nullptr);
   std::vector<std::string> keys;
@@ -144,12 +146,17 @@ TEST_F(CheckRun, ResidualsAndDiagnosticsOfTheSecondRun) {
     std::string printed;
   };
   auto second = [](PyResult r2) {
-    return [r2](int run, auto) -> PyResult { return run == 1 ? PyResult(dict_of({{"y", F(1.0)}, {"w", F(5.0)}})) : r2; };
+    return [r2](int run, auto) -> PyResult {
+      return run == 1 ? PyResult(dict_of({{"y", F(1.0)}, {"w", F(5.0)}})) : r2;
+    };
   };
   const std::vector<Case> cases = {
       {"relative 1e-10", second(dict_of({{"y", F(1.0 + 1e-10)}})), ((1.0 + 1e-10) - 1.0) / (1.0 + 1e-10), ""},
-      {"a quarter", [](int run, auto) { return dict_of({{"y", F(run == 1 ? 4.0 : 3.0)}}); }, 0.25,
-       "check failed: residual 0.25\n"},
+      {"a quarter",
+       [](int run, auto) {
+         return dict_of({{"y", F(run == 1 ? 4.0 : 3.0)}});
+       },
+       0.25, "check failed: residual 0.25\n"},
       {"opposite signs", second(dict_of({{"y", F(-1.0)}})), 2.0, "check failed: residual 2\n"},
       {"refusal", second(ov::py::value_error("no")), INF, "check failed: residual inf\n"},
       {"overflow", second(ov::py::overflow_error()), INF, "check failed: residual inf\n"},
@@ -159,7 +166,11 @@ TEST_F(CheckRun, ResidualsAndDiagnosticsOfTheSecondRun) {
       {"work limit", second(ov::py::unsupported("work limit")), NAN,
        "check error: Unsupported(\"work limit\")\ncheck failed: residual NaN\n"},
       {"not a dict", second(LIST({})), NAN, "*"},
-      {"NaN in both", [](int, auto) { return dict_of({{"y", F(NAN)}}); }, INF, "check failed: residual inf\n"},
+      {"NaN in both",
+       [](int, auto) {
+         return dict_of({{"y", F(NAN)}});
+       },
+       INF, "check failed: residual inf\n"},
   };
   for (const Case& c : cases) {
     g_runs = 0;
@@ -278,11 +289,11 @@ TEST(Residual, CountsTheRuntimeOperationsItUses) {
     uint64_t steps;
   };
   const std::vector<Case> cases = {
-      {F(1.0), F(1.0), 1},                                      // a - b, then d == 0
-      {F(4.0), F(5.0), 4},                                      // a - b, |a| < floor, max, /
-      {F(1e-16), F(2e-16), 3},                                  // a - b, both floor tests
-      {F(NAN), F(NAN), 0},                                      // not finite: equality only
-      {S("x"), S("x"), 0},                                      // runtime equality only
+      {F(1.0), F(1.0), 1},                                           // a - b, then d == 0
+      {F(4.0), F(5.0), 4},                                           // a - b, |a| < floor, max, /
+      {F(1e-16), F(2e-16), 3},                                       // a - b, both floor tests
+      {F(NAN), F(NAN), 0},                                           // not finite: equality only
+      {S("x"), S("x"), 0},                                           // runtime equality only
       {LIST({F(1.0), F(2.0)}), TUPLE({F(1.0), F(2.5)}), 1 + 4 + 2},  // pairs, then max of three
   };
   ov::py::PyContext& ctx = ov::py::py_context();

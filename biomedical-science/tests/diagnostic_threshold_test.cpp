@@ -28,8 +28,8 @@ TEST(DiagnosticThreshold, CountsAndProportions) {
   const std::vector<Case> cases = {
       {"worked example", EXAMPLE_POS, EXAMPLE_NEG, F(0.5),
        "{'sensitivity': 0.8, 'specificity': 0.833333333333, 'TP': 4, 'FN': 1, 'TN': 5, 'FP': 1}"},
-      {"whole-number scores, a diseased score on the cut-off",
-       FLOATS({12, 15, 18, 22, 25, 30}), FLOATS({8, 10, 11, 14, 16, 19, 21}), F(15),
+      {"whole-number scores, a diseased score on the cut-off", FLOATS({12, 15, 18, 22, 25, 30}),
+       FLOATS({8, 10, 11, 14, 16, 19, 21}), F(15),
        "{'sensitivity': 0.833333333333, 'specificity': 0.571428571429, 'TP': 5, 'FN': 1, 'TN': 4, 'FP': 3}"},
       {"cut-off 0.79", EXAMPLE_POS, EXAMPLE_NEG, F(0.79),
        "{'sensitivity': 0.4, 'specificity': 1.0, 'TP': 2, 'FN': 3, 'TN': 6, 'FP': 0}"},

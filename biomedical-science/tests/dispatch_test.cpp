@@ -117,8 +117,9 @@ TEST(NativeDispatch, OutcomesOfTheBuiltAndTheUnbuilt) {
   EXPECT_EQ(std::get<ProcedureOutcome::REFUSED>(refused.result).message,
             "the height must lie between 0.3 and 2.8 m and the mass between 1 and 700 kg");
 
-  for (auto [key, args] : {std::pair{"bmed_bmi", numbers({{"m", 70.0}})}, std::pair{"BMED_BMI", numbers({{"m", 70.0}, {"h", 1.75}})},
-                           std::pair{"no_such_key", ArgMap{}}})
+  for (auto [key, args] :
+       {std::pair{"bmed_bmi", numbers({{"m", 70.0}})}, std::pair{"BMED_BMI", numbers({{"m", 70.0}, {"h", 1.75}})},
+        std::pair{"no_such_key", ArgMap{}}})
     EXPECT_TRUE(std::holds_alternative<ProcedureOutcome::FAILED>(native_dispatch(key, args).result)) << key;
 }
 

@@ -44,8 +44,7 @@ TEST(EpidemicReedFrost, DistributionsAgainstPython) {
        "9.61136611524e-132, 3.4585556081e-119, 4.23259504018e-106, 1.73741398594e-92, 2.3473850939e-78, "
        "1.0165079456e-63, 1.35642809037e-48, 5.2361220363e-33, 5.20417042793e-17, 1.0]}"},
       // 1.0 - p rounds to 1.0: hit is 0 and no transition is entered.
-      {{I(4), I(1), F(1e-17)},
-       "{'mean_final': 0.0, 'P_no_spread': 1.0, 'distribution': [1.0, 0.0, 0.0, 0.0, 0.0]}"},
+      {{I(4), I(1), F(1e-17)}, "{'mean_final': 0.0, 'P_no_spread': 1.0, 'distribution': [1.0, 0.0, 0.0, 0.0, 0.0]}"},
       // Called directly, a bool counts as the int it stands for.
       {{B(true), I(1), F(0.5)}, "{'mean_final': 0.5, 'P_no_spread': 0.5, 'distribution': [0.5, 0.5]}"},
   };
@@ -57,11 +56,18 @@ TEST(EpidemicReedFrost, RefusalsInOrder) {
   const std::string m_range = "refused: m (initial infectives) is a whole number from 1 to 30";
   const std::string p_range = "refused: p must be a fraction between 0 and 1";
   const std::vector<Case> cases = {
-      {{I(0), I(1), F(0.2)}, n_range},   {{I(31), I(1), F(0.2)}, n_range},  {{I(-1), I(1), F(0.2)}, n_range},
-      {{F(4.0), I(1), F(0.2)}, n_range}, {{I(0), I(0), F(2.0)}, n_range},   {{I(4), I(0), F(0.2)}, m_range},
-      {{I(4), I(31), F(0.2)}, m_range},  {{I(4), F(1.0), F(0.2)}, m_range},
+      {{I(0), I(1), F(0.2)}, n_range},
+      {{I(31), I(1), F(0.2)}, n_range},
+      {{I(-1), I(1), F(0.2)}, n_range},
+      {{F(4.0), I(1), F(0.2)}, n_range},
+      {{I(0), I(0), F(2.0)}, n_range},
+      {{I(4), I(0), F(0.2)}, m_range},
+      {{I(4), I(31), F(0.2)}, m_range},
+      {{I(4), F(1.0), F(0.2)}, m_range},
       {{I(4), I(1), F(NAN)}, "refused: p must be a finite number"},
-      {{I(4), I(1), F(0.0)}, p_range},   {{I(4), I(1), F(1.0)}, p_range},   {{I(4), I(1), F(1.2)}, p_range},
+      {{I(4), I(1), F(0.0)}, p_range},
+      {{I(4), I(1), F(1.0)}, p_range},
+      {{I(4), I(1), F(1.2)}, p_range},
   };
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(run(cases[i]), cases[i].expected) << i;
 }

@@ -44,7 +44,8 @@ TEST(EpidemicSeirPeak, ValuesAgainstPython) {
        "{'t_peak': 14998007.1753, 'i_max': 0.305012318577, 's_at_peak': 0.122416816646, 'e_at_peak': 0.152506159289}"},
       // Just above R0 s0 = 1 + 1e-6, with everyone infected still latent.
       {{F(2.0), F(0.2), F(1.0), F(0.5000005000000001), F(0.1), F(0.0)},
-       "{'t_peak': 3.86836508789, 'i_max': 0.0162557778095, 's_at_peak': 0.451977652016, 'e_at_peak': 0.0812788890474}"},
+       "{'t_peak': 3.86836508789, 'i_max': 0.0162557778095, 's_at_peak': 0.451977652016, 'e_at_peak': "
+       "0.0812788890474}"},
   };
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(run(cases[i]), cases[i].expected) << i;
 }

@@ -84,7 +84,8 @@ std::string request_of(std::string_view key, const std::vector<ExampleInput>& ex
 // The value of an input as the explanation context holds it: a boolean, an integer with its
 // digits, a decimal as a binary64, else the text.
 Value typed_value(const std::string& v, const ov::engine::InputSpec* spec) {
-  if (spec && spec->type == ov::engine::InputType::Boolean && (v == "true" || v == "false")) return Value::from_bool(v == "true");
+  if (spec && spec->type == ov::engine::InputType::Boolean && (v == "true" || v == "false"))
+    return Value::from_bool(v == "true");
   std::string_view digits = v;
   bool negative = false;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
@@ -128,11 +129,13 @@ Value context_of(const std::vector<ExampleInput>& example, const Value& answer) 
 
 // Whether the template names an optional input that the worked example leaves out: such a
 // template fills only when the user gives that input.
-bool names_an_omitted_optional_input(std::string_view tpl, std::string_view key, const std::vector<ExampleInput>& example) {
+bool names_an_omitted_optional_input(std::string_view tpl, std::string_view key,
+                                     const std::vector<ExampleInput>& example) {
   const ov::engine::Procedure* proc = ov::engine::find_procedure(bundled_model().procedures, key);
   for (const ov::engine::InputSpec& s : proc->inputs) {
     if (s.required) continue;
-    if (std::any_of(example.begin(), example.end(), [&](const ExampleInput& e) { return e.symbol == s.symbol; })) continue;
+    if (std::any_of(example.begin(), example.end(), [&](const ExampleInput& e) { return e.symbol == s.symbol; }))
+      continue;
     for (const char* kind : {"{in:", "{val:", "{unit:"})
       if (tpl.find(std::string(kind) + s.symbol + "}") != std::string_view::npos) return true;
   }
@@ -155,7 +158,8 @@ TEST(Explanations, EveryTemplateFillsForItsWorkedExample) {
       if (tpl == nullptr || !tpl->is_string() || tpl->as_string().empty()) continue;
       std::optional<std::string> text = ov::explain::fill_template(tpl->as_string(), context);
       if (!text) {
-        EXPECT_TRUE(names_an_omitted_optional_input(tpl->as_string(), key, example)) << which << ": " << tpl->as_string();
+        EXPECT_TRUE(names_an_omitted_optional_input(tpl->as_string(), key, example))
+            << which << ": " << tpl->as_string();
       }
       any |= text.has_value();
       if (text) {
@@ -188,7 +192,8 @@ constexpr std::string_view FIXED_BUDGET = R"(,"budget":120,"ms":1)";
 
 // The first spelling of a number that is not finite in an SVG document, or an empty text.
 std::string non_finite_text(std::string_view svg) {
-  for (std::string_view bad : {"=\"nan", "=\"-nan", ",nan", "Mnan", "Lnan", ">nan<", "=\"inf", "=\"-inf", ",inf", ",-inf"})
+  for (std::string_view bad :
+       {"=\"nan", "=\"-nan", ",nan", "Mnan", "Lnan", ">nan<", "=\"inf", "=\"-inf", ",inf", ",-inf"})
     if (svg.find(bad) != std::string_view::npos) return std::string(bad);
   return std::string();
 }
@@ -196,9 +201,8 @@ std::string non_finite_text(std::string_view svg) {
 std::vector<Value> figures_of(std::string_view key, const Value& cap) {
   const std::string request = request_of(key, example_of(key, cap), FIXED_BUDGET);
   ov::engine::compute_json(bundled_model(), request);
-  const Value answer = parse(ov::figures::compute_figures_json(bundled_model(), request, [] {
-    return ov::figures::TimePoint{};
-  }));
+  const Value answer =
+      parse(ov::figures::compute_figures_json(bundled_model(), request, [] { return ov::figures::TimePoint{}; }));
   EXPECT_TRUE(answer.is_array());
   return answer.as_array();
 }
@@ -268,9 +272,8 @@ TEST(WorkedExampleFigures, AnswersNearTheLargestDoubleAreDrawnOnAFiniteScale) {
       SCOPED_TRACE(request);
       const Value solved = parse(ov::engine::compute_json(bundled_model(), request));
       ASSERT_EQ(solved.find("outcome")->as_string(), "SOLVED");
-      const Value figures = parse(ov::figures::compute_figures_json(bundled_model(), request, [] {
-        return ov::figures::TimePoint{};
-      }));
+      const Value figures =
+          parse(ov::figures::compute_figures_json(bundled_model(), request, [] { return ov::figures::TimePoint{}; }));
       ASSERT_GE(figures.as_array().size(), 1u);
       for (const Value& f : figures.as_array())
         EXPECT_EQ(non_finite_text(f.find("svg")->as_string()), "") << f.find("title")->as_string();

@@ -73,17 +73,20 @@ inline void expect_same_at(const std::function<PyResult()>& fast, const std::fun
                            const std::string& what) {
   const Counted whole = run(general);
   EXPECT_EQ(run(fast), whole) << what;
-  for (uint64_t room : {uint64_t{0}, uint64_t{1}, uint64_t{2}, whole.steps / 3, whole.steps / 2, whole.steps - 1,
-                        whole.steps})
+  for (uint64_t room :
+       {uint64_t{0}, uint64_t{1}, uint64_t{2}, whole.steps / 3, whole.steps / 2, whole.steps - 1, whole.steps})
     EXPECT_EQ(run(fast, room), run(general, room)) << what << ", room " << room;
 }
 
 // f() as it runs, against f() with the fast paths turned off, at every budget.
 inline void expect_same_paths(const std::function<PyResult()>& f, const std::string& what) {
-  expect_same(f, [&] {
-    FastPathsOff off;
-    return f();
-  }, what);
+  expect_same(
+      f,
+      [&] {
+        FastPathsOff off;
+        return f();
+      },
+      what);
 }
 
 // f() answers on doubles (the thread's count of double answers moves by one) and agrees with
@@ -96,10 +99,13 @@ inline void expect_answered_on_doubles(const std::function<PyResult()>& f, const
   EXPECT_TRUE(r.has_value()) << what << ": " << describe(r);
   EXPECT_EQ(t_double_answers, before + 1) << what << " did not answer on doubles";
   if (long_run) {
-    expect_same_at(f, [&] {
-      FastPathsOff off;
-      return f();
-    }, what);
+    expect_same_at(
+        f,
+        [&] {
+          FastPathsOff off;
+          return f();
+        },
+        what);
   } else {
     expect_same_paths(f, what);
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bms/procedures/arith.h"
 #include "bms/procedures/diagnostic_tests/cohens_kappa.h"
 #include "bms/procedures/diagnostic_tests/wilson.h"
 #include "bms/procedures/measures_of_association/incidence_rate_ratio.h"
@@ -21,11 +22,10 @@
 #include "bms/procedures/measures_of_association/odds_ratio.h"
 #include "bms/procedures/measures_of_association/relative_risk.h"
 #include "bms/procedures/measures_of_association/smr_exact.h"
-#include "bms/procedures/arith.h"
+#include "fast_path_check.h"
 #include "ov/py/context.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
-#include "fast_path_check.h"
 #include "test_values.h"
 
 namespace bms {
@@ -76,12 +76,19 @@ PyValue big_int() { return *ov::py::py_mul(I(INT64_MAX), I(4)); }
 // quantile's argument rounds to 1.0, the non-finite levels and an int.
 std::vector<Case> level_cases(const std::array<PyValue, 4>& counts) {
   std::vector<Case> out;
-  const std::vector<std::pair<std::string, PyValue>> levels = {
-      {"0.95", F(0.95)},           {"0.5", F(0.5)},        {"below 0.5", F(BELOW_HALF)},
-      {"0.85 (centre edge)", F(0.85)}, {"0.99", F(0.99)},  {"1 - 2^-52", F(NEXT_BELOW)},
-      {"1 - 2^-53", F(LAST_BELOW_ONE)}, {"1.0", F(1.0)},   {"nan", F(NaN)},
-      {"inf", F(INF)},             {"-inf", F(-INF)},      {"int 1", I(1)},
-      {"True", B(true)}};
+  const std::vector<std::pair<std::string, PyValue>> levels = {{"0.95", F(0.95)},
+                                                               {"0.5", F(0.5)},
+                                                               {"below 0.5", F(BELOW_HALF)},
+                                                               {"0.85 (centre edge)", F(0.85)},
+                                                               {"0.99", F(0.99)},
+                                                               {"1 - 2^-52", F(NEXT_BELOW)},
+                                                               {"1 - 2^-53", F(LAST_BELOW_ONE)},
+                                                               {"1.0", F(1.0)},
+                                                               {"nan", F(NaN)},
+                                                               {"inf", F(INF)},
+                                                               {"-inf", F(-INF)},
+                                                               {"int 1", I(1)},
+                                                               {"True", B(true)}};
   for (const auto& [name, level] : levels)
     out.push_back({"level " + name, {counts[0], counts[1], counts[2], counts[3], level}});
   return out;
@@ -93,11 +100,16 @@ std::vector<Case> cell_cases(const std::array<int64_t, 4>& base, const std::arra
                              const std::array<const char*, 4>& names) {
   std::vector<Case> out;
   for (size_t i = 0; i < 4; ++i) {
-    const std::vector<std::pair<std::string, PyValue>> values = {
-        {"least", I(least[i])},  {"below least", I(least[i] - 1)}, {"-1", I(-1)},
-        {"the bound", I(MAX)},   {"past the bound", I(MAX + 1)}, {"INT64_MAX", I(INT64_MAX)},
-        {"a big int", big_int()}, {"a float", F(static_cast<double>(base[i]))}, {"True", B(true)},
-        {"None", NONE()}};
+    const std::vector<std::pair<std::string, PyValue>> values = {{"least", I(least[i])},
+                                                                 {"below least", I(least[i] - 1)},
+                                                                 {"-1", I(-1)},
+                                                                 {"the bound", I(MAX)},
+                                                                 {"past the bound", I(MAX + 1)},
+                                                                 {"INT64_MAX", I(INT64_MAX)},
+                                                                 {"a big int", big_int()},
+                                                                 {"a float", F(static_cast<double>(base[i]))},
+                                                                 {"True", B(true)},
+                                                                 {"None", NONE()}};
     for (const auto& [name, v] : values) {
       std::array<PyValue, 5> args = {I(base[0]), I(base[1]), I(base[2]), I(base[3]), F(0.95)};
       args[i] = v;
@@ -167,10 +179,10 @@ TEST(AssociationFastPaths, CohensKappa) {
       {{12, 3, 1}, {2, 9, 4}, {0, 5, 14}},
       eight,
       Table(9, std::vector<double>(9, 1.0)),  // too many categories
-      {{5, 0}, {0, 0}},                        // chance agreement 1
-      {{0, 0}, {0, 0}},                        // empty
-      {{1e300, 1e300}, {1e300, 1e300}},        // n * n beyond the range
-      {{4, 1, 0}, {2, 3}},                     // a short row
+      {{5, 0}, {0, 0}},                       // chance agreement 1
+      {{0, 0}, {0, 0}},                       // empty
+      {{1e300, 1e300}, {1e300, 1e300}},       // n * n beyond the range
+      {{4, 1, 0}, {2, 3}},                    // a short row
       {{4, -1}, {2, 3}},
       {{4, 1.5}, {2, 3}},
       {{4, nan}, {2, 3}},

@@ -18,9 +18,9 @@
 #include "bms/procedures/survival_analysis/exponential.h"
 #include "bms/procedures/survival_analysis/km_survival_median.h"
 #include "bms/procedures/survival_analysis/logrank.h"
+#include "fast_path_check.h"
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
-#include "fast_path_check.h"
 #include "subjects_200.h"
 #include "test_values.h"
 
@@ -113,8 +113,7 @@ TEST(SurvivalFastPaths, LogRank) {
        {floats(KM_T), floats(KM_E), FLOATS({6.0, 7.0, 7.0, 30.0, 0.0}), LIST({I(1), F(0.0), I(1), F(1.0), F(-0.0)})}},
       {"three events among five at risk",
        {FLOATS({4.0, 4.0}), FLOATS({1.0, 1.0}), FLOATS({4.0, 6.0, 8.0}), FLOATS({1.0, 0.0, 1.0})}},
-      {"one subject at risk at the last time",
-       {FLOATS({1.0, 5.0}), FLOATS({1.0, 1.0}), FLOATS({2.0}), FLOATS({1.0})}},
+      {"one subject at risk at the last time", {FLOATS({1.0, 5.0}), FLOATS({1.0, 1.0}), FLOATS({2.0}), FLOATS({1.0})}},
       {"the only time has no one left", {FLOATS({1.0}), FLOATS({1.0}), FLOATS({1.0}), FLOATS({1.0})}},
       {"one subject at the only event", {FLOATS({5.0}), FLOATS({1.0}), FLOATS({1.0}), FLOATS({0.0})}},
       {"no event", {FLOATS({5.0}), FLOATS({0.0}), FLOATS({1.0}), FLOATS({0.0})}},
@@ -195,10 +194,13 @@ TEST(SurvivalFastPaths, TwoHundredSubjects) {
   const PyValue ta = float_list_of(s.times_a), ea = float_list_of(s.events_a);
   const PyValue tb = float_list_of(s.times_b), eb = float_list_of(s.events_b);
   const auto same = [](const std::function<PyResult()>& f, const std::string& what) {
-    expect_same_at(f, [&] {
-      FastPathsOff off;
-      return f();
-    }, what);
+    expect_same_at(
+        f,
+        [&] {
+          FastPathsOff off;
+          return f();
+        },
+        what);
   };
   for (double t : {0.5, 30.0, 60.0})
     same([&] { return bmed_km_survival_median(times, events, F(t)); }, "Kaplan-Meier at " + std::to_string(t));

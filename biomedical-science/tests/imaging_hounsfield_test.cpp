@@ -41,12 +41,12 @@ TEST(BmedHounsfieldUnits, RefusalsInOrder) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {F(-38.0), F(19.0), F(0.0), positive},     {F(0.0), F(19.0), F(0.0), positive},
-      {F(38.0), F(0.0), F(0.0), positive},       {F(NAN), F(19.0), F(0.0), positive},
-      {F(38.0), F(INFINITY), F(0.0), positive},  {F(-1.0), F(19.0), F(-5.0), positive},
-      {F(38.0), F(19.0), F(19.0), air},          {F(38.0), F(19.0), F(-0.001), air},
-      {F(38.0), F(19.0), F(25.0), air},          {F(38.0), F(19.0), F(NAN), air},
-      {F(38.0), F(19.0), F(INFINITY), air},      {F(38.0), F(19.0), F(-INFINITY), air},
+      {F(-38.0), F(19.0), F(0.0), positive},    {F(0.0), F(19.0), F(0.0), positive},
+      {F(38.0), F(0.0), F(0.0), positive},      {F(NAN), F(19.0), F(0.0), positive},
+      {F(38.0), F(INFINITY), F(0.0), positive}, {F(-1.0), F(19.0), F(-5.0), positive},
+      {F(38.0), F(19.0), F(19.0), air},         {F(38.0), F(19.0), F(-0.001), air},
+      {F(38.0), F(19.0), F(25.0), air},         {F(38.0), F(19.0), F(NAN), air},
+      {F(38.0), F(19.0), F(INFINITY), air},     {F(38.0), F(19.0), F(-INFINITY), air},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];

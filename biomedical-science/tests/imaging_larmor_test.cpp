@@ -39,11 +39,11 @@ TEST(BmedLarmorFrequency, RefusalsInOrder) {
   const std::string field = "refused: the magnetic field must be a positive number";
   const std::string ratio = "refused: the reduced gyromagnetic ratio must be given in MHz/T (|gamma/2 pi| <= 100)";
   const std::vector<std::pair<std::pair<PyValue, PyValue>, std::string>> cases = {
-      {{F(-3.0), NONE()}, field},         {{F(0.0), NONE()}, field},           {{F(-3.0), F(101.0)}, field},
-      {{F(0.0), F(0.0)}, field},          {{F(INFINITY), NONE()}, field},      {{F(NAN), F(42.0)}, field},
-      {{B(true), NONE()}, field},         {{F(1.5), F(0.0)}, ratio},           {{F(1.5), F(-0.0)}, ratio},
-      {{F(1.5), F(101.0)}, ratio},        {{F(1.5), F(-100.5)}, ratio},        {{F(1.5), F(NAN)}, ratio},
-      {{F(1.5), F(INFINITY)}, ratio},     {{F(1.5), F(-INFINITY)}, ratio},     {{F(1.5), B(true)}, ratio},
+      {{F(-3.0), NONE()}, field},     {{F(0.0), NONE()}, field},       {{F(-3.0), F(101.0)}, field},
+      {{F(0.0), F(0.0)}, field},      {{F(INFINITY), NONE()}, field},  {{F(NAN), F(42.0)}, field},
+      {{B(true), NONE()}, field},     {{F(1.5), F(0.0)}, ratio},       {{F(1.5), F(-0.0)}, ratio},
+      {{F(1.5), F(101.0)}, ratio},    {{F(1.5), F(-100.5)}, ratio},    {{F(1.5), F(NAN)}, ratio},
+      {{F(1.5), F(INFINITY)}, ratio}, {{F(1.5), F(-INFINITY)}, ratio}, {{F(1.5), B(true)}, ratio},
       {{F(1.5), S("42.58")}, ratio},
   };
   for (const auto& [in, expected] : cases)

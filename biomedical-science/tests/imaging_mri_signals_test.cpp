@@ -19,8 +19,10 @@ using Items = std::vector<std::pair<std::string, double>>;
 constexpr double HALF_PI = 1.5707963267948966;
 
 TEST(BmedMriSpinEcho, SignalAndRefusals) {
-  EXPECT_EQ(float_items(bmed_mri_spin_echo_signal(F(1), F(0.5), F(0.015), F(0.9), F(0.1))), (Items{{"S", 0.366873830695}}));
-  EXPECT_EQ(float_items(bmed_mri_spin_echo_signal(F(0.8), F(3), F(0.1), F(2.5), F(0.25))), (Items{{"S", 0.374738822433}}));
+  EXPECT_EQ(float_items(bmed_mri_spin_echo_signal(F(1), F(0.5), F(0.015), F(0.9), F(0.1))),
+            (Items{{"S", 0.366873830695}}));
+  EXPECT_EQ(float_items(bmed_mri_spin_echo_signal(F(0.8), F(3), F(0.1), F(2.5), F(0.25))),
+            (Items{{"S", 0.374738822433}}));
 
   const std::string positive = "refused: M0, TR, TE, T1 and T2 must be a positive number";
   const std::string order = "refused: TE must be shorter than TR";
@@ -29,10 +31,13 @@ TEST(BmedMriSpinEcho, SignalAndRefusals) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {0, 0.5, 0.015, 0.9, 0.1, positive},       {1, 0.5, 0.015, 0.9, -0.1, positive},
-      {1, 0.5, 0.015, INFINITY, 0.1, positive},  {1, 0.5, NAN, 0.9, 0.1, positive},
+      {0, 0.5, 0.015, 0.9, 0.1, positive},
+      {1, 0.5, 0.015, 0.9, -0.1, positive},
+      {1, 0.5, 0.015, INFINITY, 0.1, positive},
+      {1, 0.5, NAN, 0.9, 0.1, positive},
       // Positivity comes before the ordering of TE and TR.
-      {1, 0, 0.015, 0.9, 0.1, positive},         {1, 0.01, 0.015, 0.9, 0.1, order},
+      {1, 0, 0.015, 0.9, 0.1, positive},
+      {1, 0.01, 0.015, 0.9, 0.1, order},
       {1, 0.5, 0.5, 0.9, 0.1, order},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -104,7 +109,7 @@ TEST(BmedMriInversionRecovery, MagnetisationAndNullPoint) {
   const std::string positive = "refused: T1, TR and TI must be a positive number";
   const std::string order = "refused: TI must be shorter than TR";
   const std::vector<std::pair<std::vector<double>, std::string>> refusals = {
-      {{0, 2, 0.15}, positive},  {{0.25, -2, 3}, positive}, {{0.25, 2, INFINITY}, positive},
+      {{0, 2, 0.15}, positive},   {{0.25, -2, 3}, positive}, {{0.25, 2, INFINITY}, positive},
       {{NAN, 2, 0.15}, positive}, {{0.25, 2, 2}, order},     {{0.25, 2, 2.5}, order},
   };
   for (const auto& [v, expected] : refusals)

@@ -39,9 +39,9 @@ TEST(BmedGaussianPsfMtf, RefusalsInOrder) {
   const std::string fwhm = "refused: the FWHM must be a positive number";
   const std::string freq = "refused: the spatial frequency f must be zero or positive";
   const std::vector<std::pair<std::pair<PyValue, PyValue>, std::string>> cases = {
-      {{F(0.0), F(1000.0)}, fwhm},      {{F(-0.0005), F(1000.0)}, fwhm},  {{F(INFINITY), F(1000.0)}, fwhm},
-      {{F(NAN), F(1000.0)}, fwhm},      {{F(0.0), F(-1.0)}, fwhm},        {{F(0.0005), F(-1.0)}, freq},
-      {{F(0.0005), F(INFINITY)}, freq}, {{F(0.0005), F(NAN)}, freq},      {{F(0.0005), B(false)}, freq},
+      {{F(0.0), F(1000.0)}, fwhm},      {{F(-0.0005), F(1000.0)}, fwhm}, {{F(INFINITY), F(1000.0)}, fwhm},
+      {{F(NAN), F(1000.0)}, fwhm},      {{F(0.0), F(-1.0)}, fwhm},       {{F(0.0005), F(-1.0)}, freq},
+      {{F(0.0005), F(INFINITY)}, freq}, {{F(0.0005), F(NAN)}, freq},     {{F(0.0005), B(false)}, freq},
   };
   for (const auto& [in, expected] : cases)
     EXPECT_EQ(describe(bmed_gaussian_psf_mtf(in.first, in.second)), expected)

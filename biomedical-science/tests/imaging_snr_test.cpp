@@ -30,7 +30,8 @@ TEST(BmedSnrAveraging, GivenNumberOfAverages) {
       {1, B(true), 1.0, 1.0, 1.0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(float_items(bmed_snr_averaging(F(c.snr1), c.N, NONE())), (Items{{"SNR", c.snr}, {"gain", c.gain}, {"N", c.n}}))
+    EXPECT_EQ(float_items(bmed_snr_averaging(F(c.snr1), c.N, NONE())),
+              (Items{{"SNR", c.snr}, {"gain", c.gain}, {"N", c.n}}))
         << c.snr1 << " " << describe(c.N);
 }
 

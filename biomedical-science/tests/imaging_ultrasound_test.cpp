@@ -20,17 +20,20 @@ TEST(BmedUltrasoundWavelength, ValuesWithAndWithoutTheSpeed) {
   // The dispatcher passes 1540.0 when the request gives no speed.
   EXPECT_EQ(float_items(bmed_ultrasound_wavelength(F(5e6), F(1540.0))),
             (Items{{"wavelength", 0.000308}, {"wavelength_mm", 0.308}, {"period", 2e-07}, {"k", 20399.952296}}));
-  EXPECT_EQ(float_items(bmed_ultrasound_wavelength(F(3.5e6), F(1580.0))),
-            (Items{{"wavelength", 0.000451428571429},
-                   {"wavelength_mm", 0.451428571429},
-                   {"period", 2.85714285714e-07},
-                   {"k", 13918.4484653}}));
+  EXPECT_EQ(float_items(bmed_ultrasound_wavelength(F(3.5e6), F(1580.0))), (Items{{"wavelength", 0.000451428571429},
+                                                                                 {"wavelength_mm", 0.451428571429},
+                                                                                 {"period", 2.85714285714e-07},
+                                                                                 {"k", 13918.4484653}}));
 }
 
 TEST(BmedUltrasoundWavelength, RefusalsAndUnderflow) {
   const std::string positive = "refused: the frequency and the speed of sound must be a positive number";
-  for (const auto& [f, c] : std::vector<std::pair<PyValue, PyValue>>{
-           {F(0), F(1540)}, {F(-5e6), F(1540)}, {F(5e6), F(0)}, {F(NAN), F(1540)}, {F(5e6), F(INFINITY)}, {F(5e6), NONE()}})
+  for (const auto& [f, c] : std::vector<std::pair<PyValue, PyValue>>{{F(0), F(1540)},
+                                                                     {F(-5e6), F(1540)},
+                                                                     {F(5e6), F(0)},
+                                                                     {F(NAN), F(1540)},
+                                                                     {F(5e6), F(INFINITY)},
+                                                                     {F(5e6), NONE()}})
     EXPECT_EQ(describe(bmed_ultrasound_wavelength(f, c)), positive) << describe(f) << " " << describe(c);
   // A wavelength that underflows to zero leaves k without a divisor: an internal error.
   PyResult tiny = bmed_ultrasound_wavelength(F(1e300), F(1e-300));
@@ -85,7 +88,8 @@ TEST(BmedUltrasoundMatchingLayer, RefusalsAndAnInfinitePhase) {
       double v[6];
       std::copy(std::begin(ok), std::end(ok), v);
       v[i] = bad;
-      EXPECT_EQ(describe(bmed_ultrasound_matching_layer(F(v[0]), F(v[1]), F(v[2]), F(v[3]), F(v[4]), F(v[5]))), positive)
+      EXPECT_EQ(describe(bmed_ultrasound_matching_layer(F(v[0]), F(v[1]), F(v[2]), F(v[3]), F(v[4]), F(v[5]))),
+                positive)
           << i << " " << bad;
     }
   }

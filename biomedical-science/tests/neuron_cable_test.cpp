@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/neuron_models/cable.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -34,20 +34,25 @@ TEST(NeuronCable, Values) {
   };
   const Case cases[] = {
       {"index worked example", {2.0, 1.0, 2e-6, 0.0003, 0.01, "sealed", 0.001}, 0.0081341763827, 417952112.283},
-      {"second template", {1.0, 2.0, 4e-6, 0.0005, -0.005, "infinite", std::nullopt}, -0.00246534345698,
-       112539539.52},
+      {"second template", {1.0, 2.0, 4e-6, 0.0005, -0.005, "infinite", std::nullopt}, -0.00246534345698, 112539539.52},
       {"killed end", {2.0, 1.0, 2e-6, 0.0003, 0.01, "killed", 0.001}, 0.00645492623682, 242422949.101},
       {"x = L at a killed end", {2.0, 1.0, 2e-6, 0.001, 0.01, "killed", 0.001}, 0.0, 242422949.101},
       {"x = L at a sealed end", {2.0, 1.0, 2e-6, 0.001, 0.01, "sealed", 0.001}, 0.00648054273664, 417952112.283},
       {"x = 0, sealed", {2.0, 1.0, 2e-6, 0.0, 0.01, "sealed", 0.001}, 0.01, 417952112.283},
       {"x = 0, killed", {2.0, 1.0, 2e-6, 0.0, 0.01, "killed", 0.001}, 0.01, 242422949.101},
       {"x = 0, infinite", {2.0, 1.0, 2e-6, 0.0, 0.01, "infinite", std::nullopt}, 0.01, 318309886.184},
-      {"a long sealed cable is semi-infinite", {2.0, 1.0, 2e-6, 0.0003, 0.01, "sealed", 10.0}, 0.00740818220682,
+      {"a long sealed cable is semi-infinite",
+       {2.0, 1.0, 2e-6, 0.0003, 0.01, "sealed", 10.0},
+       0.00740818220682,
        318309886.184},
-      {"a long killed cable is semi-infinite", {2.0, 1.0, 2e-6, 0.0003, 0.01, "killed", 10.0}, 0.00740818220682,
+      {"a long killed cable is semi-infinite",
+       {2.0, 1.0, 2e-6, 0.0003, 0.01, "killed", 10.0},
+       0.00740818220682,
        318309886.184},
-      {"the semi-infinite cable itself", {2.0, 1.0, 2e-6, 0.0003, 0.01, "infinite", std::nullopt},
-       0.00740818220682, 318309886.184},
+      {"the semi-infinite cable itself",
+       {2.0, 1.0, 2e-6, 0.0003, 0.01, "infinite", std::nullopt},
+       0.00740818220682,
+       318309886.184},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,8 +5,8 @@
 #include <limits>
 #include <thread>
 
-#include "test_values.h"
 #include "bms/procedures/neuron_models/neuron_constants.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {

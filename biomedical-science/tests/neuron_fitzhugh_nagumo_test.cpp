@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
-#include "test_values.h"
 #include "bms/procedures/neuron_models/fitzhugh_nagumo.h"
 #include "ov/py/value.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -43,16 +43,32 @@ TEST(NeuronFitzhughNagumo, Values) {
     Expected out;
   };
   const Case cases[] = {
-      {"index worked example", 0.7, 0.8, 0.08, 0.0,
+      {"index worked example",
+       0.7,
+       0.8,
+       0.08,
+       0.0,
        {-1.19940803524, -0.624260044055, -0.502579635008, 0.108069096641, true}},
-      {"second template fires", 0.7, 0.8, 0.08, 0.5,
+      {"second template fires",
+       0.7,
+       0.8,
+       0.08,
+       0.5,
        {-0.804847747008, -0.13105968376, 0.288220104136, 0.0574579133353, false}},
       {"a = I = 0: the first midpoint is the root", 0.0, 0.5, 0.1, 0.0, {0.0, 0.0, 0.95, 0.05, false}},
       {"a trace of exactly 0 is not stable", 0.0, 0.5, 2.0, 0.0, {0.0, 0.0, 0.0, 1.0, false}},
-      {"b just below 1", 0.7, 0.999, 0.08, 0.0,
+      {"b just below 1",
+       0.7,
+       0.999,
+       0.08,
+       0.0,
        {-1.2802248919, -0.580805697601, -0.718895773849, 0.131066943846, true}},
       {"a large current", 0.7, 0.8, 0.08, 100.0, {6.63729293936, 9.1716161742, -43.1176575629, 2.83543408403, true}},
-      {"a large negative current", 0.7, 0.8, 0.08, -1e6,
+      {"a large negative current",
+       0.7,
+       0.8,
+       0.08,
+       -1e6,
        {-144.223265694, -179.404082117, -20799.4143673, 1331.23842351, true}},
       {"a tiny b", 0.7, 1e-300, 0.08, 0.0, {-0.7, 0.0, 0.51, 0.08, false}},
   };
@@ -73,9 +89,9 @@ TEST(NeuronFitzhughNagumo, RefusalsInOrder) {
     std::string message;
   };
   const Case cases[] = {
-      {NaN, 1.5, 0.0, 0.0, finite},  {0.7, 0.8, 0.08, INF, finite}, {0.7, 1.0, 0.08, 0.0, b_range},
+      {NaN, 1.5, 0.0, 0.0, finite},   {0.7, 0.8, 0.08, INF, finite},   {0.7, 1.0, 0.08, 0.0, b_range},
       {0.7, 0.0, 0.08, 0.0, b_range}, {0.7, -0.5, 0.08, 0.0, b_range}, {0.7, 1.5, 0.08, 0.0, b_range},
-      {0.7, 2.0, 0.0, 0.0, b_range},  {0.7, 0.8, 0.0, 0.0, eps},      {0.7, 0.8, -0.08, 0.0, eps},
+      {0.7, 2.0, 0.0, 0.0, b_range},  {0.7, 0.8, 0.0, 0.0, eps},       {0.7, 0.8, -0.08, 0.0, eps},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];

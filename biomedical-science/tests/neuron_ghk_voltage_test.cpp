@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/neuron_models/ghk.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -36,10 +36,12 @@ TEST(NeuronGhkVoltage, Values) {
       {"index worked example", EXAMPLE, -0.0750662761527},
       {"second template, 6.3 degC", {279.45, 1.0, 0.03, 0.1, 20.0, 400.0, 440.0, 50.0, 560.0, 52.0}, -0.0596663029087},
       {"equal concentrations give 0", {300.0, 1.0, 0.04, 0.45, 10.0, 10.0, 20.0, 20.0, 30.0, 30.0}, 0.0},
-      {"PNa = PCl = 0 is the K Nernst potential", {310.0, 1.0, 0.0, 0.0, 4.0, 140.0, 145.0, 12.0, 116.0, 4.0},
+      {"PNa = PCl = 0 is the K Nernst potential",
+       {310.0, 1.0, 0.0, 0.0, 4.0, 140.0, 145.0, 12.0, 116.0, 4.0},
        -0.0949766192372},
       {"inside and outside exchanged", {310.0, 1.0, 0.04, 0.45, 140.0, 4.0, 12.0, 145.0, 4.0, 116.0}, 0.0750662761527},
-      {"permeabilities scaled together", {310.0, 3.0, 0.12, 1.35, 4.0, 140.0, 145.0, 12.0, 116.0, 4.0},
+      {"permeabilities scaled together",
+       {310.0, 3.0, 0.12, 1.35, 4.0, 140.0, 145.0, 12.0, 116.0, 4.0},
        -0.0750662761527},
       {"an overflowing numerator", {310.0, 1e300, 0.0, 0.0, 1e300, 1.0, 1.0, 1.0, 1.0, 1.0}, INF},
   };
@@ -76,8 +78,8 @@ TEST(NeuronGhkVoltage, RefusalsInOrder) {
     EXPECT_EQ(refusal_text(run(cases[i].in)), cases[i].message) << "case " << i;
 
   // A bool is not a number here, even where its value would pass.
-  EXPECT_EQ(refusal_text(bmed_ghk_voltage(F(310.0), B(true), F(0.0), F(0.0), F(4.0), F(140.0), F(1.0), F(1.0),
-                                          F(1.0), F(1.0))),
+  EXPECT_EQ(refusal_text(
+                bmed_ghk_voltage(F(310.0), B(true), F(0.0), F(0.0), F(4.0), F(140.0), F(1.0), F(1.0), F(1.0), F(1.0))),
             positive);
 }
 

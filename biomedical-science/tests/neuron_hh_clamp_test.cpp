@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/neuron_models/hh_gating.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "test_values.h"
 #include "bms/procedures/neuron_models/hh_current.h"
 #include "ov/py/value.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {

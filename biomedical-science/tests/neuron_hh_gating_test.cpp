@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/neuron_models/hh_gating.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -41,11 +41,18 @@ TEST(NeuronHhGating, Refusals) {
   const std::string finite = "V must be a finite number";
   const std::string range = "V must lie between -150 mV and +100 mV";
   const std::pair<PyValue, std::string> cases[] = {
-      {F(NaN), finite},          {F(INF), finite},   {F(-INF), finite},
-      {B(false), finite},        {S("-0.065"), finite},
-      {F(-0.15000000000000002), range}, {F(0.10000000000000002), range}, {F(1.0), range}, {F(-65.0), range},
+      {F(NaN), finite},
+      {F(INF), finite},
+      {F(-INF), finite},
+      {B(false), finite},
+      {S("-0.065"), finite},
+      {F(-0.15000000000000002), range},
+      {F(0.10000000000000002), range},
+      {F(1.0), range},
+      {F(-65.0), range},
   };
-  for (const auto& [v, message] : cases) EXPECT_EQ(refusal_text(bmed_hh_gating_steady_state(v)), message) << describe(v);
+  for (const auto& [v, message] : cases)
+    EXPECT_EQ(refusal_text(bmed_hh_gating_steady_state(v)), message) << describe(v);
 }
 
 }  // namespace

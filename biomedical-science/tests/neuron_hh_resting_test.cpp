@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/neuron_models/hh_resting.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -74,8 +74,7 @@ TEST(NeuronHhResting, RefusalsInOrder) {
 TEST(NeuronHhResting, SearchAnswersVoltsAndTakesTheSodiumExponent) {
   PyResult v = _hh_rest_search(F(1200.0), F(360.0), F(3.0), F(0.05), F(-0.077), F(-0.02), I(3));
   EXPECT_NEAR(float_of(v), -0.05945466066448432, 1e-17);
-  EXPECT_EQ(refusal_text(_hh_rest_search(F(1200.0), F(100.0), F(0.3), F(0.05), F(-0.077), F(-0.07), I(3))),
-            NOT_UNIQUE);
+  EXPECT_EQ(refusal_text(_hh_rest_search(F(1200.0), F(100.0), F(0.3), F(0.05), F(-0.077), F(-0.07), I(3))), NOT_UNIQUE);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/neuron_models/hh_stability.h"
 #include "ov/py/value.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/neuron_models/lif.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -33,10 +33,11 @@ TEST(NeuronLifFiringRate, Values) {
       {"index worked example", {0.02, 1e8, 3e-10, -0.07, -0.05, -0.07, 0.002}, 41.7149068741, 0.0239722457734},
       {"second template", {0.01, 5e7, 5e-10, -0.065, -0.05, -0.068, 0.001}, 88.5253904802, 0.0112961941718},
       {"no refractory period", {0.02, 1e8, 3e-10, -0.07, -0.05, -0.07, 0.0}, 45.5119613313, 0.0219722457734},
-      {"I = 0 with rest above threshold", {0.02, 1e8, 0.0, -0.04, -0.05, -0.07, 0.002}, 41.7149068741,
+      {"I = 0 with rest above threshold", {0.02, 1e8, 0.0, -0.04, -0.05, -0.07, 0.002}, 41.7149068741, 0.0239722457734},
+      {"a negative current that still reaches threshold",
+       {0.02, 1e8, -1e-10, -0.03, -0.05, -0.07, 0.002},
+       41.7149068741,
        0.0239722457734},
-      {"a negative current that still reaches threshold", {0.02, 1e8, -1e-10, -0.03, -0.05, -0.07, 0.002},
-       41.7149068741, 0.0239722457734},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/neuron_models/lif.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -47,14 +47,10 @@ TEST(NeuronLifSubthreshold, RefusalsInOrder) {
     std::string message;
   };
   const Case cases[] = {
-      {0.0, 1e8, NaN, -0.07, -0.07, -1.0, positive},
-      {0.02, -1e8, 1.5e-10, -0.07, -0.07, 0.01, positive},
-      {INF, 1e8, 1.5e-10, -0.07, -0.07, 0.01, positive},
-      {0.02, NaN, 1.5e-10, -0.07, -0.07, 0.01, positive},
-      {0.02, 1e8, INF, -0.07, -0.07, -1.0, finite},
-      {0.02, 1e8, 1.5e-10, NaN, -0.07, 0.01, finite},
-      {0.02, 1e8, 1.5e-10, -0.07, -INF, 0.01, finite},
-      {0.02, 1e8, 1.5e-10, -0.07, -0.07, -0.001, time},
+      {0.0, 1e8, NaN, -0.07, -0.07, -1.0, positive},     {0.02, -1e8, 1.5e-10, -0.07, -0.07, 0.01, positive},
+      {INF, 1e8, 1.5e-10, -0.07, -0.07, 0.01, positive}, {0.02, NaN, 1.5e-10, -0.07, -0.07, 0.01, positive},
+      {0.02, 1e8, INF, -0.07, -0.07, -1.0, finite},      {0.02, 1e8, 1.5e-10, NaN, -0.07, 0.01, finite},
+      {0.02, 1e8, 1.5e-10, -0.07, -INF, 0.01, finite},   {0.02, 1e8, 1.5e-10, -0.07, -0.07, -0.001, time},
       {0.02, 1e8, 1.5e-10, -0.07, -0.07, INF, time},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/neuron_models/psp.h"
 #include "ov/py/value.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -27,8 +27,7 @@ TEST(NeuronPostsynaptic, Values) {
     double v_t, t_peak, v_peak;
   };
   const Case cases[] = {
-      {"index worked example", 0.02, 0.005, 1e8, 5e-11, 0.01, 0.00078532562746, 0.00924196240747,
-       0.000787450656184},
+      {"index worked example", 0.02, 0.005, 1e8, 5e-11, 0.01, 0.00078532562746, 0.00924196240747, 0.000787450656184},
       {"second template, inward current", 0.01, 0.002, 2e8, -3e-11, 0.003, -0.0007765320908, 0.00402359478109,
        -0.000802488365972},
       {"t = 0 gives no change", 0.02, 0.005, 1e8, 5e-11, 0.0, 0.0, 0.00924196240747, 0.000787450656184},

@@ -166,8 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, NumberRangeEdges, ::testing::Range<size_t>(0, E
 // An area that overflows is refused with the output's name, not shown as solved without a value.
 TEST(NumberRangeEdgesByName, AnOverflowingOutputIsRefusedByName) {
   const std::string answer = ov::engine::compute_json(
-      bundled_model(),
-      R"({"key":"bmed_pk_auc_iv_bolus","inputs":{"D":"1e308 kg","CL":"5 L/h","V":"40 L","t":"8 h"}})");
+      bundled_model(), R"({"key":"bmed_pk_auc_iv_bolus","inputs":{"D":"1e308 kg","CL":"5 L/h","V":"40 L","t":"8 h"}})");
   const Value v = parse(answer);
   EXPECT_EQ(v.find("outcome")->as_string(), "INVALID_INPUT") << answer;
   EXPECT_NE(v.find("message")->as_string().find(

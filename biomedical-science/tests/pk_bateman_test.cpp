@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "test_values.h"
 #include "bms/procedures/pharmacokinetic_models/bateman.h"
 #include "ov/py/text.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {

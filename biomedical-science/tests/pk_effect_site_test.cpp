@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/pharmacokinetic_models/effect_site.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -25,14 +25,29 @@ TEST(PkEffectSite, Values) {
     Outputs expected;
   };
   const Case cases[] = {
-      {"index worked example", D, V, K, KE0, 1800.0,
+      {"index worked example",
+       D,
+       V,
+       K,
+       KE0,
+       1800.0,
        {{"Ce", 0.000289899138384}, {"t_peak", 4017.43055623}, {"Ce_peak", 0.000357745635584}}},
-      {"second question", 9.999999999999999e-05, 0.05, 2.777777777777778e-05, 0.0001388888888888889, 14400.0,
+      {"second question",
+       9.999999999999999e-05,
+       0.05,
+       2.777777777777778e-05,
+       0.0001388888888888889,
+       14400.0,
        {{"Ce", 0.001337461907}, {"t_peak", 14484.9412119}, {"Ce_peak", 0.00133748060995}}},
       // Nothing has reached the effect site yet; the peak does not depend on t.
       {"t = 0", D, V, K, KE0, 0.0, {{"Ce", 0.0}, {"t_peak", 4017.43055623}, {"Ce_peak", 0.000357745635584}}},
       // ke0 < k: logarithm and difference are both negative, the peak time positive.
-      {"ke0 = k/3", D, V, K, 2.7777777777777776e-05, 1800.0,
+      {"ke0 = k/3",
+       D,
+       V,
+       K,
+       2.7777777777777776e-05,
+       1800.0,
        {{"Ce", 2.26303620189e-05}, {"t_peak", 19775.021196}, {"Ce_peak", 9.62250448649e-05}}},
   };
   for (const Case& c : cases) {

@@ -64,12 +64,24 @@ TEST(PkIntermittentInfusion, ValuesAgainstPython) {
     Items expected;
   };
   const std::vector<Case> cases = {
-      {2.7777777777777776e-07, 3600, 28800, 1.6666666666666667e-06, 0.03,
+      {2.7777777777777776e-07,
+       3600,
+       28800,
+       1.6666666666666667e-06,
+       0.03,
        {{"C_max_ss", 0.0378541653242}, {"C_min_ss", 0.0093347222415}}},
-      {1.3888888888888888e-07, 1800, 43200, 1.388888888888889e-06, 0.02,
+      {1.3888888888888888e-07,
+       1800,
+       43200,
+       1.388888888888889e-06,
+       0.02,
        {{"C_max_ss", 0.0123659754044}, {"C_min_ss", 0.000697640593517}}},
       // An infusion just short of the interval is nearly continuous: both close to R0 / CL.
-      {2.7777777777777776e-07, 28799.999, 28800, 1.6666666666666667e-06, 0.03,
+      {2.7777777777777776e-07,
+       28799.999,
+       28800,
+       1.6666666666666667e-06,
+       0.03,
        {{"C_max_ss", 0.166666664324}, {"C_min_ss", 0.166666655065}}},
   };
   for (const Case& c : cases)
@@ -115,9 +127,10 @@ TEST(PkLoadingMaintenance, ValuesAndRefusals) {
             (Items{{"LD", 0.0007}, {"R0", 1.66666666667e-08}}));
   const std::string positive =
       "refused: the target concentration, the volume V and the clearance CL must be a positive number";
-  for (const auto& [c, v, cl] : std::vector<std::tuple<PyValue, PyValue, PyValue>>{
-           {F(0), F(0.05), F(1e-6)}, {F(0.015), F(-0.05), F(1e-6)}, {F(0.015), F(0.05), F(INFINITY)},
-           {NONE(), F(0.05), F(1e-6)}})
+  for (const auto& [c, v, cl] : std::vector<std::tuple<PyValue, PyValue, PyValue>>{{F(0), F(0.05), F(1e-6)},
+                                                                                   {F(0.015), F(-0.05), F(1e-6)},
+                                                                                   {F(0.015), F(0.05), F(INFINITY)},
+                                                                                   {NONE(), F(0.05), F(1e-6)}})
     EXPECT_EQ(describe(bmed_pk_loading_maintenance(c, v, cl)), positive) << describe(c) << describe(v) << describe(cl);
 }
 

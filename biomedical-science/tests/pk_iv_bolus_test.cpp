@@ -41,13 +41,10 @@ TEST(PkIvBolusConcentration, RefusalsInOrder) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {F(0), F(0.04), F(K_EX), F(6), positive},
-      {F(0.0005), F(INFINITY), F(K_EX), F(6), positive},
+      {F(0), F(0.04), F(K_EX), F(6), positive},        {F(0.0005), F(INFINITY), F(K_EX), F(6), positive},
       {F(0.0005), F(0.04), F(-K_EX), F(-1), positive},  // the rate is checked before the time
-      {F(0.0005), F(0.04), F(NAN), F(6), positive},
-      {B(true), F(0.04), F(K_EX), F(6), positive},
-      {F(0.0005), F(0.04), F(K_EX), F(-1), time},
-      {F(0.0005), F(0.04), F(K_EX), F(INFINITY), time},
+      {F(0.0005), F(0.04), F(NAN), F(6), positive},    {B(true), F(0.04), F(K_EX), F(6), positive},
+      {F(0.0005), F(0.04), F(K_EX), F(-1), time},      {F(0.0005), F(0.04), F(K_EX), F(INFINITY), time},
       {F(0.0005), F(0.04), F(K_EX), F(NAN), time},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -90,16 +87,11 @@ TEST(PkNthDoseIv, RefusalsInOrder) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {F(0), I(0), F(-1), positive},
-      {F(-28800), I(3), F(0), positive},
-      {F(28800), I(0), F(-1), dose},
-      {F(28800), I(201), F(0), dose},
-      {F(28800), F(3.0), F(0), dose},
-      {F(28800), B(false), F(0), dose},
-      {F(28800), S("3"), F(0), dose},
-      {F(28800), I(3), F(-1), time},
-      {F(28800), I(3), F(NAN), time},
-      {F(28800), I(3), F(28800.000000001), interval},
+      {F(0), I(0), F(-1), positive},        {F(-28800), I(3), F(0), positive},
+      {F(28800), I(0), F(-1), dose},        {F(28800), I(201), F(0), dose},
+      {F(28800), F(3.0), F(0), dose},       {F(28800), B(false), F(0), dose},
+      {F(28800), S("3"), F(0), dose},       {F(28800), I(3), F(-1), time},
+      {F(28800), I(3), F(NAN), time},       {F(28800), I(3), F(28800.000000001), interval},
       {F(28800), I(3), F(32400), interval},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -139,10 +131,8 @@ TEST(PkAucIvBolus, RefusalsInOrder) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {F(0.0005), F(0), F(0.04), F(28800), positive},
-      {F(-0.0005), F(1.4e-6), F(0.04), F(-1), positive},
-      {F(0.0005), F(1.4e-6), F(-INFINITY), F(28800), positive},
-      {F(0.0005), F(1.4e-6), F(0.04), F(-1e-9), time},
+      {F(0.0005), F(0), F(0.04), F(28800), positive},           {F(-0.0005), F(1.4e-6), F(0.04), F(-1), positive},
+      {F(0.0005), F(1.4e-6), F(-INFINITY), F(28800), positive}, {F(0.0005), F(1.4e-6), F(0.04), F(-1e-9), time},
       {F(0.0005), F(1.4e-6), F(0.04), F(INFINITY), time},
   };
   for (size_t i = 0; i < cases.size(); ++i) {

@@ -24,7 +24,7 @@ struct Root {
 
 const std::vector<Root>& roots() {
   static const std::vector<Root> cases = {
-      {1.0, 1.0, 695},  // the start is the exact root, left once and approached again from above
+      {1.0, 1.0, 695},                // the start is the exact root, left once and approached again from above
       {0.0, 0.567143290409784, 741},  // the omega constant
       {-0.0, 0.567143290409784, 741},
       {1e-20, 0.567143290409784, 741},

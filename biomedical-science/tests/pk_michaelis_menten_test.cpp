@@ -72,12 +72,8 @@ TEST(PkMichaelisMenten, SteadyState) {
   const std::string positive = "refused: R0, Vmax and Km must be a positive number";
   const std::string none = "refused: no steady state: the dosing rate must be below Vmax";
   const std::vector<std::pair<std::vector<double>, std::string>> refusals = {
-      {{0.0, VMAX, 0.004}, positive},
-      {{2.0, -1.0, 0.004}, positive},
-      {{1.0, 2.0, 0.0}, positive},
-      {{1.0, INFINITY, 0.004}, positive},
-      {{VMAX, VMAX, 0.004}, none},
-      {{600.0, 500.0, 0.004}, none},
+      {{0.0, VMAX, 0.004}, positive},     {{2.0, -1.0, 0.004}, positive}, {{1.0, 2.0, 0.0}, positive},
+      {{1.0, INFINITY, 0.004}, positive}, {{VMAX, VMAX, 0.004}, none},    {{600.0, 500.0, 0.004}, none},
   };
   for (const auto& [in, expected] : refusals)
     EXPECT_EQ(describe(bmed_pk_michaelis_menten_steady_state(F(in[0]), F(in[1]), F(in[2]))), expected) << in[0];
@@ -122,8 +118,7 @@ TEST(PkMichaelisMenten, ConcentrationRefusalsInOrder) {
       {0.02, VMAX, 0.004, 0.05, 2e7, "refused: math domain error"},
   };
   for (const Refusal& c : cases)
-    EXPECT_EQ(describe(bmed_pk_michaelis_menten_concentration(F(c.C0), F(c.Vmax), F(c.Km), F(c.V), F(c.t))),
-              c.expected)
+    EXPECT_EQ(describe(bmed_pk_michaelis_menten_concentration(F(c.C0), F(c.Vmax), F(c.Km), F(c.V), F(c.t))), c.expected)
         << c.C0 << " " << c.Vmax << " " << c.Km << " " << c.V << " " << c.t;
 }
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/pharmacokinetic_models/oral.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -32,11 +32,21 @@ TEST(PkOral, PeakValues) {
   };
   const Case cases[] = {
       {"index worked example", 0.8, 0.00025, 0.035, KA, K, {{"t_max", 7129.51385719}, {"C_max", 0.00424569796896}}},
-      {"second template, F = 1", 1.0, 0.0005, 0.06, 0.00025, 2.4166666666666663e-05,
+      {"second template, F = 1",
+       1.0,
+       0.0005,
+       0.06,
+       0.00025,
+       2.4166666666666663e-05,
        {{"t_max", 10346.0663233}, {"C_max", 0.00648981224272}}},
       // Flip-flop kinetics: the same peak time, a lower peak.
       {"ka < k", 0.8, 0.00025, 0.035, K, KA, {{"t_max", 7129.51385719}, {"C_max", 0.00053071224612}}},
-      {"ka two millionths above k", 0.8, 0.00025, 0.035, 4.166675e-05, K,
+      {"ka two millionths above k",
+       0.8,
+       0.00025,
+       0.035,
+       4.166675e-05,
+       K,
        {{"t_max", 23999.9759997}, {"C_max", 0.00210217033746}}},
   };
   for (const Case& c : cases) {
@@ -52,9 +62,22 @@ TEST(PkOral, ConcentrationValues) {
     Outputs expected;
   };
   const Case cases[] = {
-      {"index worked example", 0.8, 0.00025, 0.035, KA, K, 10800.0, {{"C", 0.00398566157828}, {"AUC_0_t", 37.7397258999}}},
-      {"second template, ka < k", 0.6, 4.9999999999999996e-05, 0.1, 1.388888888888889e-05, 5.555555555555556e-05,
-       43200.0, {{"C", 4.58093682805e-05}, {"AUC_0_t", 1.61184853604}}},
+      {"index worked example",
+       0.8,
+       0.00025,
+       0.035,
+       KA,
+       K,
+       10800.0,
+       {{"C", 0.00398566157828}, {"AUC_0_t", 37.7397258999}}},
+      {"second template, ka < k",
+       0.6,
+       4.9999999999999996e-05,
+       0.1,
+       1.388888888888889e-05,
+       5.555555555555556e-05,
+       43200.0,
+       {{"C", 4.58093682805e-05}, {"AUC_0_t", 1.61184853604}}},
       {"t = 0", 0.8, 0.00025, 0.035, KA, K, 0.0, {{"C", 0.0}, {"AUC_0_t", 0.0}}},
   };
   for (const Case& c : cases) {
@@ -110,14 +133,38 @@ TEST(PkOral, SteadyStateValues) {
     Outputs expected;
   };
   const Case cases[] = {
-      {"index worked example", 0.8, 0.00025, 0.035, KA, K, 28800.0,
+      {"index worked example",
+       0.8,
+       0.00025,
+       0.035,
+       KA,
+       K,
+       28800.0,
        {{"C_max_ss", 0.00639474435162}, {"t_max_ss", 5901.00635948}, {"C_min_ss", 0.00281433487262}}},
-      {"second template", 0.5, 9.999999999999999e-05, 0.07, 0.0005555555555555556, 2.777777777777778e-05, 86400.0,
+      {"second template",
+       0.5,
+       9.999999999999999e-05,
+       0.07,
+       0.0005555555555555556,
+       2.777777777777778e-05,
+       86400.0,
        {{"C_max_ss", 0.000674329007686}, {"t_max_ss", 5495.93492785}, {"C_min_ss", 7.5014114358e-05}}},
-      {"ka < k", 0.8, 0.00025, 0.035, K, KA, 28800.0,
+      {"ka < k",
+       0.8,
+       0.00025,
+       0.035,
+       K,
+       KA,
+       28800.0,
        {{"C_max_ss", 0.000799343043952}, {"t_max_ss", 5901.00635948}, {"C_min_ss", 0.000351791859077}}},
       // A very long interval: the single-dose peak of the worked example and no trough left.
-      {"tau = 1e8 s", 0.8, 0.00025, 0.035, KA, K, 1e8,
+      {"tau = 1e8 s",
+       0.8,
+       0.00025,
+       0.035,
+       KA,
+       K,
+       1e8,
        {{"C_max_ss", 0.00424569796896}, {"t_max_ss", 7129.51385719}, {"C_min_ss", 0.0}}},
   };
   for (const Case& c : cases) {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/pharmacokinetic_models/short_infusion.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -25,9 +25,19 @@ TEST(PkShortInfusion, Values) {
     Outputs expected;
   };
   const Case cases[] = {
-      {"index worked example, after the end", R0, T_INF, CL, V, 14400.0,
+      {"index worked example, after the end",
+       R0,
+       T_INF,
+       CL,
+       V,
+       14400.0,
        {{"C", 0.00331608906589}, {"C_end", 0.00604230823073}}},
-      {"second template, during", 2.7777777777777774e-08, 7200.0, 1.111111111111111e-06, 0.05, 5400.0,
+      {"second template, during",
+       2.7777777777777774e-08,
+       7200.0,
+       1.111111111111111e-06,
+       0.05,
+       5400.0,
        {{"C", 0.00282698908207}, {"C_end", 0.00369640527584}}},
       {"t = 0", R0, T_INF, CL, V, 0.0, {{"C", 0.0}, {"C_end", 0.00604230823073}}},
       // A long infusion reaches the plateau R0/CL; long after it nothing is left.
@@ -58,12 +68,9 @@ TEST(PkShortInfusion, RefusalsInOrder) {
     std::string message;
   };
   const Case cases[] = {
-      {F(0.0), F(T_INF), F(CL), F(V), F(-1.0), positive},
-      {F(R0), F(0.0), F(CL), F(V), F(1.0), positive},
-      {F(R0), F(T_INF), F(-CL), F(V), F(1.0), positive},
-      {F(R0), F(T_INF), F(CL), F(NaN), F(1.0), positive},
-      {F(R0), F(T_INF), F(CL), F(V), F(-1.0), time},
-      {F(R0), F(T_INF), F(CL), F(V), F(INF), time},
+      {F(0.0), F(T_INF), F(CL), F(V), F(-1.0), positive}, {F(R0), F(0.0), F(CL), F(V), F(1.0), positive},
+      {F(R0), F(T_INF), F(-CL), F(V), F(1.0), positive},  {F(R0), F(T_INF), F(CL), F(NaN), F(1.0), positive},
+      {F(R0), F(T_INF), F(CL), F(V), F(-1.0), time},      {F(R0), F(T_INF), F(CL), F(V), F(INF), time},
       {F(R0), F(T_INF), F(CL), F(V), S("1 h"), time},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {

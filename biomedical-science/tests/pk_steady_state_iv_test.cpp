@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_values.h"
 #include "bms/procedures/pharmacokinetic_models/steady_state_iv.h"
+#include "test_values.h"
 
 namespace bms {
 namespace {
@@ -42,16 +42,11 @@ TEST(PkSteadyStateIv, TimeToFractionRefusalsInOrder) {
     std::string message;
   };
   const Case cases[] = {
-      {F(0.0), F(0.04), F(2.0), positive},
-      {F(1e-6), F(-0.04), F(0.5), positive},
-      {F(1e-6), F(INF), F(0.5), positive},
-      {F(1e-6), F(0.04), F(NaN), finite},
-      {F(1e-6), F(0.04), F(INF), finite},
-      {F(1e-6), F(0.04), B(true), finite},
-      {F(1e-6), F(0.04), F(1.0), fraction},
-      {F(1e-6), F(0.04), I(1), fraction},
-      {F(1e-6), F(0.04), F(0.0), fraction},
-      {F(1e-6), F(0.04), F(-0.1), fraction},
+      {F(0.0), F(0.04), F(2.0), positive},   {F(1e-6), F(-0.04), F(0.5), positive},
+      {F(1e-6), F(INF), F(0.5), positive},   {F(1e-6), F(0.04), F(NaN), finite},
+      {F(1e-6), F(0.04), F(INF), finite},    {F(1e-6), F(0.04), B(true), finite},
+      {F(1e-6), F(0.04), F(1.0), fraction},  {F(1e-6), F(0.04), I(1), fraction},
+      {F(1e-6), F(0.04), F(0.0), fraction},  {F(1e-6), F(0.04), F(-0.1), fraction},
       {F(1e-6), F(0.04), F(90.0), fraction},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -74,15 +69,27 @@ TEST(PkSteadyStateIv, RepeatedBolusValues) {
   };
   const Case cases[] = {
       // The peak minus the trough is D/V = 12.5 mg/L.
-      {"index worked example", 0.0005, 0.04, 2.777777777777778e-05, 28800.0,
+      {"index worked example",
+       0.0005,
+       0.04,
+       2.777777777777778e-05,
+       28800.0,
        {{"C_max_ss", 0.0226995777615}, {"C_min_ss", 0.0101995777615}, {"C_avg_ss", 0.015625}, {"R_ac", 1.81596622092}}},
-      {"second question", 0.00025, 0.025, 1.6055555555555554e-05, 43200.0,
+      {"second question",
+       0.00025,
+       0.025,
+       1.6055555555555554e-05,
+       43200.0,
        {{"C_max_ss", 0.0199909497585},
         {"C_min_ss", 0.00999094975854},
         {"C_avg_ss", 0.0144175317186},
         {"R_ac", 1.99909497585}}},
       // k tau = 1e-10: the accumulation factor 1/(1 - e^(-k tau)) stays accurate through expm1.
-      {"very short interval", 1.0, 1.0, 1e-10, 1.0,
+      {"very short interval",
+       1.0,
+       1.0,
+       1e-10,
+       1.0,
        {{"C_max_ss", 10000000000.5}, {"C_min_ss", 9999999999.5}, {"C_avg_ss", 10000000000.0}, {"R_ac", 10000000000.5}}},
   };
   for (const Case& c : cases) {
@@ -92,7 +99,8 @@ TEST(PkSteadyStateIv, RepeatedBolusValues) {
 }
 
 TEST(PkSteadyStateIv, RepeatedBolusRefusesAnyNonPositiveInput) {
-  const std::string positive = "the dose D, the volume V, the rate constant k and the interval tau must be a positive number";
+  const std::string positive =
+      "the dose D, the volume V, the rate constant k and the interval tau must be a positive number";
   const PyValue ok[] = {F(0.0005), F(0.04), F(2.8e-5), F(28800.0)};
   for (size_t slot = 0; slot < 4; ++slot) {
     for (const PyValue& bad : {F(0.0), F(-1.0), F(INF), F(NaN), NONE()}) {

@@ -26,20 +26,34 @@ TEST(BmedPkBioavailabilityFromProfiles, ValuesAgainstPythonFloats) {
   };
   const PyValue t4 = FLOATS({0, 2, 4, 8});
   const std::vector<Case> cases = {
-      {9.999999999999999e-05, FLOATS({0, 1, 2, 4, 8, 12}), FLOATS({10, 8.2, 6.7, 4.5, 2.0, 0.9}),
-       0.00019999999999999998, FLOATS({0, 1, 2, 4, 8, 12}), FLOATS({0, 6.1, 8.0, 7.2, 3.9, 1.8}),
+      {9.999999999999999e-05,
+       FLOATS({0, 1, 2, 4, 8, 12}),
+       FLOATS({10, 8.2, 6.7, 4.5, 2.0, 0.9}),
+       0.00019999999999999998,
+       FLOATS({0, 1, 2, 4, 8, 12}),
+       FLOATS({0, 6.1, 8.0, 7.2, 3.9, 1.8}),
        {{"AUC_iv", 46.55}, {"AUC_oral", 58.9}, {"F", 0.632653061224}}},
-      {DOSE_50_MG, t4, FLOATS({5, 3.5, 2.4, 1.2}), DOSE_50_MG, t4, FLOATS({0, 2.2, 2, 1.1}),
+      {DOSE_50_MG,
+       t4,
+       FLOATS({5, 3.5, 2.4, 1.2}),
+       DOSE_50_MG,
+       t4,
+       FLOATS({0, 2.2, 2, 1.1}),
        {{"AUC_iv", 21.6}, {"AUC_oral", 12.6}, {"F", 0.583333333333}}},
       // No oral exposure at all is a bioavailability of zero.
-      {DOSE_50_MG, t4, FLOATS({5, 3.5, 2.4, 1.2}), DOSE_50_MG, t4, FLOATS({0, 0, 0, 0}),
+      {DOSE_50_MG,
+       t4,
+       FLOATS({5, 3.5, 2.4, 1.2}),
+       DOSE_50_MG,
+       t4,
+       FLOATS({0, 0, 0, 0}),
        {{"AUC_iv", 21.6}, {"AUC_oral", 0.0}, {"F", 0.0}}},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    EXPECT_EQ(float_items(bmed_pk_bioavailability_from_profiles(F(c.D_iv), c.t_iv, c.C_iv, F(c.D_oral), c.t_oral,
-                                                                c.C_oral)),
-              c.expected)
+    EXPECT_EQ(
+        float_items(bmed_pk_bioavailability_from_profiles(F(c.D_iv), c.t_iv, c.C_iv, F(c.D_oral), c.t_oral, c.C_oral)),
+        c.expected)
         << i;
   }
 }
@@ -71,9 +85,9 @@ TEST(BmedPkBioavailabilityFromProfiles, RefusalsInOrder) {
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    EXPECT_EQ(describe(bmed_pk_bioavailability_from_profiles(F(c.D_iv), c.t_iv, c.C_iv, F(c.D_oral), c.t_oral,
-                                                             c.C_oral)),
-              c.expected)
+    EXPECT_EQ(
+        describe(bmed_pk_bioavailability_from_profiles(F(c.D_iv), c.t_iv, c.C_iv, F(c.D_oral), c.t_oral, c.C_oral)),
+        c.expected)
         << i;
   }
 }

@@ -26,8 +26,8 @@ const PyValue& example_c() {
 constexpr double DOSE_100_MG = 9.999999999999999e-05;
 
 Items nca(double auc_last, double lambda_z, double t_half, double auc_inf, double cl, double vz) {
-  return {{"AUC_last", auc_last}, {"lambda_z", lambda_z}, {"t_half", t_half},
-          {"AUC_inf", auc_inf},   {"CL", cl},             {"Vz", vz}};
+  return {
+      {"AUC_last", auc_last}, {"lambda_z", lambda_z}, {"t_half", t_half}, {"AUC_inf", auc_inf}, {"CL", cl}, {"Vz", vz}};
 }
 
 TEST(BmedPkNcaIvBolus, ValuesAgainstPythonFloats) {
@@ -55,7 +55,8 @@ TEST(BmedPkNcaIvBolus, ValuesAgainstPythonFloats) {
 TEST(BmedPkNcaIvBolus, RefusalsInOrder) {
   const std::string dose = "refused: the dose D must be a positive number";
   const std::string lengths = "refused: give at least four times and as many concentrations";
-  const std::string first = "refused: the first sample must be at t = 0 (for a bolus, the measured or back-extrapolated C0)";
+  const std::string first =
+      "refused: the first sample must be at t = 0 (for a bolus, the measured or back-extrapolated C0)";
   const std::string times = "refused: the times must increase strictly";
   const std::string negative = "refused: concentrations cannot be negative";
   const std::string window = "refused: n_terminal (points used for lambda_z) is 3 to n - 1";

@@ -21,9 +21,11 @@ TEST(BmedPkTerminalHalfLifeFit, ValuesAgainstPythonFloats) {
   };
   const Items three = {{"k", 0.178927031365}, {"t_half", 3.8739098015}, {"C0", 9.83145462279}};
   const std::vector<Case> cases = {
-      {FLOATS({1, 2, 4, 6, 8, 12}), FLOATS({8.2, 6.9, 4.8, 3.4, 2.4, 1.2}),
+      {FLOATS({1, 2, 4, 6, 8, 12}),
+       FLOATS({8.2, 6.9, 4.8, 3.4, 2.4, 1.2}),
        {{"k", 0.174804824351}, {"t_half", 3.96526344814}, {"C0", 9.73504961651}}},
-      {FLOATS({0.5, 1, 3, 5}), FLOATS({95, 80, 41, 22}),
+      {FLOATS({0.5, 1, 3, 5}),
+       FLOATS({95, 80, 41, 22}),
        {{"k", 0.32542556159}, {"t_half", 2.12997152766}, {"C0", 110.831964432}}},
       // Three points suffice; the order of the pairs does not matter.
       {FLOATS({1, 2, 4}), FLOATS({8.2, 6.9, 4.8}), three},
@@ -49,7 +51,8 @@ TEST(BmedPkTerminalHalfLifeFit, RefusalsInOrder) {
       {{FLOATS({1, 2, 3}), FLOATS({5, 5, 5})}, decline},
   };
   for (size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(describe(bmed_pk_terminal_half_life_fit(cases[i].first.first, cases[i].first.second)), cases[i].second) << i;
+    EXPECT_EQ(describe(bmed_pk_terminal_half_life_fit(cases[i].first.first, cases[i].first.second)), cases[i].second)
+        << i;
 }
 
 }  // namespace

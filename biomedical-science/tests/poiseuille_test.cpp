@@ -15,7 +15,9 @@ namespace {
 using namespace bms::testing;
 using Items = std::vector<std::pair<std::string, double>>;
 
-PyResult flow(double dP, double r, double L, double mu) { return bmed_poiseuille_vessel_flow(F(dP), F(r), F(L), F(mu)); }
+PyResult flow(double dP, double r, double L, double mu) {
+  return bmed_poiseuille_vessel_flow(F(dP), F(r), F(L), F(mu));
+}
 
 TEST(BmedPoiseuille, Values) {
   struct Case {
@@ -23,13 +25,25 @@ TEST(BmedPoiseuille, Values) {
     Items expected;
   };
   const std::vector<Case> cases = {
-      {533.28954966, 0.002, 0.1, 0.0035,
+      {533.28954966,
+       0.002,
+       0.1,
+       0.0035,
        {{"Q", 9.57359160827e-06}, {"v_mean", 0.7618422138}, {"tau_wall", 5.3328954966}, {"R_hyd", 55704230.0822}}},
-      {50, 100e-6, 0.005, 0.004,
+      {50,
+       100e-6,
+       0.005,
+       0.004,
        {{"Q", 9.81747704247e-11}, {"v_mean", 0.003125}, {"tau_wall", 0.5}, {"R_hyd", 509295817894.0}}},
-      {1e5, 1e70, 1.0, 1e-3,
+      {1e5,
+       1e70,
+       1.0,
+       1e-3,
        {{"Q", 3.92699081699e+287}, {"v_mean", 1.25e+147}, {"tau_wall", 5e+74}, {"R_hyd", 2.54647908947e-283}}},
-      {1.0, 1e-50, 1.0, 1.0,
+      {1.0,
+       1e-50,
+       1.0,
+       1.0,
        {{"Q", 3.92699081699e-201}, {"v_mean", 1.25e-101}, {"tau_wall", 5e-51}, {"R_hyd", 2.54647908947e+200}}},
   };
   for (const Case& c : cases) EXPECT_EQ(float_items(flow(c.dP, c.r, c.L, c.mu)), c.expected) << c.r;
@@ -48,7 +62,7 @@ TEST(BmedPoiseuille, PhysicalIdentitiesOfTheWorkedExample) {
 TEST(BmedPoiseuille, RefusesAnyValueThatIsNotPositiveAndFinite) {
   const std::string refused = "refused: dP, r, L and mu must be a positive number";
   const std::vector<std::vector<double>> cases = {
-      {0, 0.002, 0.1, 0.0035}, {533, 0, 0.1, 0.0035},        {533, 0.002, 0, 0.0035}, {533, 0.002, 0.1, 0},
+      {0, 0.002, 0.1, 0.0035},  {533, 0, 0.1, 0.0035},          {533, 0.002, 0, 0.0035}, {533, 0.002, 0.1, 0},
       {-1, 0.002, 0.1, 0.0035}, {533, 0.002, INFINITY, 0.0035}, {533, NAN, 0.1, 0.0035},
   };
   for (const auto& c : cases) EXPECT_EQ(describe(flow(c[0], c[1], c[2], c[3])), refused) << c[0] << " " << c[1];

@@ -20,16 +20,16 @@
 #include "bms/procedures/epidemic_models/seir_taylor.h"
 #include "bms/procedures/epidemic_models/sir_peak.h"
 #include "bms/procedures/medical_imaging/hounsfield.h"
-#include "bms/procedures/pharmacokinetic_models/lambert_w.h"
 #include "bms/procedures/pharmacokinetic_models/iv_bolus.h"
+#include "bms/procedures/pharmacokinetic_models/lambert_w.h"
 #include "bms/procedures/survival_analysis/cox_partial_likelihood.h"
 #include "bms/procedures/survival_analysis/survival_data.h"
+#include "fast_path_check.h"
 #include "ov/py/context.h"
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
 #include "ov/py/value.h"
 #include "ov/pympf/mpf.h"
-#include "fast_path_check.h"
 #include "test_values.h"
 
 namespace bms {
@@ -70,7 +70,9 @@ TEST(ProcedureFastPaths, SeirNaNStatesThatRepeat) {
   };
   for (const Case& k : {Case{5.78704e-06, 2.31481e-06, 5e-324}, Case{1e308, 2.31481e-06, 1.15741e-06},
                         Case{5.78704e-06, 1e308, 1.15741e-06}}) {
-    const auto seir = [&] { return bmed_epi_seir_peak(F(k.beta), F(k.sigma), F(k.gamma), F(0.99), F(0.008), F(0.002)); };
+    const auto seir = [&] {
+      return bmed_epi_seir_peak(F(k.beta), F(k.sigma), F(k.gamma), F(0.99), F(0.008), F(0.002));
+    };
     const std::string what = std::to_string(k.beta) + ", " + std::to_string(k.sigma) + ", " + std::to_string(k.gamma);
     EXPECT_EQ(run(seir), (Counted{never, RECORDED, false})) << what;
     EXPECT_EQ(run(seir, RECORDED), (Counted{never, RECORDED, false})) << what;
@@ -103,8 +105,8 @@ TEST(ProcedureFastPaths, SirPeakIntegrand) {
   c.mp_prec = ov::pympf::workdps_bits(25);
   const auto mpf = [](double d) { return *ov::pympf::mp_mpf(F(d)); };
   const PyValue f = sir_peak_integrand(mpf(3.472222222222222e-06), mpf(0.999), mpf(0.001), mpf(1.1574074074074074e-06));
-  for (double s : {0.33333333333333337, 0.5, 0.9, 0.998, 0.999 - 1e-12, 0.999, 0.9995, 1.0, 1.5, 1e-300, 0.0, -0.2,
-                   INF, NaN}) {
+  for (double s :
+       {0.33333333333333337, 0.5, 0.9, 0.998, 0.999 - 1e-12, 0.999, 0.9995, 1.0, 1.5, 1e-300, 0.0, -0.2, INF, NaN}) {
     expect_same([&] { return exact_mpf(call1(f, F(s))); }, [&] { return exact_mpf(call1(f, mpf(s))); },
                 "s = " + std::to_string(s));
   }
@@ -126,7 +128,8 @@ PyResult table_numbers(const PyResult& table) {
 TEST(ProcedureFastPaths, EventTimeTable) {
   // Float times are counted from their sorted order; the same times as ints are compared one by
   // one. Ties, censored times equal to event times, and a zero time are in the data.
-  const std::vector<int64_t> times = {6, 6, 6, 7, 10, 13, 16, 22, 23, 6, 9, 10, 11, 17, 19, 20, 25, 32, 32, 34, 35, 0, 0};
+  const std::vector<int64_t> times = {6,  6,  6,  7,  10, 13, 16, 22, 23, 6, 9, 10,
+                                      11, 17, 19, 20, 25, 32, 32, 34, 35, 0, 0};
   const std::vector<int64_t> events = {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
   std::vector<PyValue> ft, it, ev;
   for (int64_t t : times) {
@@ -166,8 +169,8 @@ TEST(ProcedureFastPaths, CoxRiskSets) {
     const auto general = [&] { return _cox_loglik(ints, es, x, F(beta)); };
     const Counted whole = run(general);
     EXPECT_EQ(run(fast), whole) << beta;
-    for (uint64_t room : {uint64_t{0}, uint64_t{150}, uint64_t{151}, uint64_t{420}, whole.steps / 2, whole.steps - 1,
-                          whole.steps})
+    for (uint64_t room :
+         {uint64_t{0}, uint64_t{150}, uint64_t{151}, uint64_t{420}, whole.steps / 2, whole.steps - 1, whole.steps})
       EXPECT_EQ(run(fast, room), run(general, room)) << beta << ", room " << room;
   }
 }
@@ -177,9 +180,18 @@ TEST(ProcedureFastPaths, CoxRiskSets) {
 // go the general way and must word the same refusal after the same steps.
 TEST(ProcedureFastPaths, CheapFormulas) {
   const double inf = INFINITY, nan = NAN;
-  for (auto [m, h] : std::vector<std::pair<double, double>>{{70, 1.75}, {1, 0.3}, {700, 2.8}, {83, 1.8300000000000001},
-                                                            {701, 1.7}, {70, 0.29}, {70, 2.81}, {-3, 1.7},
-                                                            {0, 1.7}, {70, nan}, {70, inf}, {70, -inf}}) {
+  for (auto [m, h] : std::vector<std::pair<double, double>>{{70, 1.75},
+                                                            {1, 0.3},
+                                                            {700, 2.8},
+                                                            {83, 1.8300000000000001},
+                                                            {701, 1.7},
+                                                            {70, 0.29},
+                                                            {70, 2.81},
+                                                            {-3, 1.7},
+                                                            {0, 1.7},
+                                                            {70, nan},
+                                                            {70, inf},
+                                                            {70, -inf}}) {
     expect_same([=] { return bmed_bmi(F(m), F(h)); }, [=] { return bmed_bmi(I(static_cast<int64_t>(m)), F(h)); },
                 "bmi " + std::to_string(m) + ", " + std::to_string(h));
   }
@@ -187,24 +199,29 @@ TEST(ProcedureFastPaths, CheapFormulas) {
   for (auto [m, h] : std::vector<std::pair<double, double>>{{70.3, 1.75}, {0.999, 1.75}, {700.0000000000001, 1.5}})
     expect_same_paths([=] { return bmed_bmi(F(m), F(h)); }, "bmi " + std::to_string(m) + ", " + std::to_string(h));
   for (auto [mu, w, a] : std::vector<std::tuple<double, double, double>>{{38.0, 19.0, 0.0},
-                                                                          {0.17, 0.19, 0.0},
-                                                                          {0.5, 0.19, 0.0},
-                                                                          {2.5e-300, 5e-324, 0.0},
-                                                                          {1e308, 1e-308, 0.0},
-                                                                          {0.19, 0.19, 1.0},
-                                                                          {0.19, 0.2, 0.0},
-                                                                          {0.0, 0.19, 0.0},
-                                                                          {nan, 0.19, 0.0},
-                                                                          {0.2, inf, 0.0}}) {
+                                                                         {0.17, 0.19, 0.0},
+                                                                         {0.5, 0.19, 0.0},
+                                                                         {2.5e-300, 5e-324, 0.0},
+                                                                         {1e308, 1e-308, 0.0},
+                                                                         {0.19, 0.19, 1.0},
+                                                                         {0.19, 0.2, 0.0},
+                                                                         {0.0, 0.19, 0.0},
+                                                                         {nan, 0.19, 0.0},
+                                                                         {0.2, inf, 0.0}}) {
     expect_same([=] { return bmed_hounsfield_units(F(mu), F(w), F(a)); },
                 [=] { return bmed_hounsfield_units(F(mu), F(w), I(static_cast<int64_t>(a))); },
                 "hounsfield " + std::to_string(mu) + ", " + std::to_string(w) + ", " + std::to_string(a));
   }
   // t below zero refuses; a large k * t underflows exp to zero; an overflowing one gives exp(-inf).
-  for (auto [d, v, k, t] : std::vector<std::tuple<double, double, double, double>>{
-           {0.0005, 0.04, 2.777777777777778e-05, 21600.0}, {1.0, 2.0, 0.5, 0.0}, {1.0, 2.0, 0.5, -1.0},
-           {1.0, 2.0, 1e300, 1e10}, {1.0, 2.0, 3.0, 400.0}, {0.0, 2.0, 0.5, 1.0}, {1.0, 2.0, nan, 1.0},
-           {1.0, inf, 0.5, 1.0}}) {
+  for (auto [d, v, k, t] :
+       std::vector<std::tuple<double, double, double, double>>{{0.0005, 0.04, 2.777777777777778e-05, 21600.0},
+                                                               {1.0, 2.0, 0.5, 0.0},
+                                                               {1.0, 2.0, 0.5, -1.0},
+                                                               {1.0, 2.0, 1e300, 1e10},
+                                                               {1.0, 2.0, 3.0, 400.0},
+                                                               {0.0, 2.0, 0.5, 1.0},
+                                                               {1.0, 2.0, nan, 1.0},
+                                                               {1.0, inf, 0.5, 1.0}}) {
     expect_same([=] { return bmed_pk_iv_bolus_concentration(F(d), F(v), F(k), F(t)); },
                 [=] { return bmed_pk_iv_bolus_concentration(F(d), F(v), F(k), I(static_cast<int64_t>(t))); },
                 "iv bolus " + std::to_string(k) + ", " + std::to_string(t));

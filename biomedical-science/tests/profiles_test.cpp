@@ -41,7 +41,8 @@ TEST(ConcTimeCheck, AreasAndRefusalsInOrder) {
 }
 
 TEST(LoglinearFit, LinesAndRefusalsInOrder) {
-  PyResult halving = _loglinear_fit(LIST({I(0), I(1), I(2), I(3)}), LIST({I(8), I(4), I(2), I(1)}), "the concentrations");
+  PyResult halving =
+      _loglinear_fit(LIST({I(0), I(1), I(2), I(3)}), LIST({I(8), I(4), I(2), I(1)}), "the concentrations");
   ASSERT_TRUE(halving.has_value()) << describe(halving);
   ASSERT_TRUE(halving->is(ov::py::Tag::Tuple));
   EXPECT_NEAR(halving->tuple().items[0].as_float(), -0.6931471805599453, 1e-15);

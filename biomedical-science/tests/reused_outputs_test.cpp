@@ -30,7 +30,10 @@ TEST(ReusedFloatOutputs, RefillsWhatItsLastHolderChanged) {
   const Change changes[] = {
       {"a key rebound", [](ov::py::DictBox& d) { d.entries[0].key = S("z"); }},
       {"a value rebound to a text", [](ov::py::DictBox& d) { d.entries[1].value = S("x"); }},
-      {"an entry added", [](ov::py::DictBox& d) { d.entries.push_back({S("c"), F(1.0)}); }},
+      {"an entry added",
+       [](ov::py::DictBox& d) {
+         d.entries.push_back({S("c"), F(1.0)});
+       }},
       {"an entry removed", [](ov::py::DictBox& d) { d.entries.pop_back(); }},
   };
   for (const Change& change : changes) {

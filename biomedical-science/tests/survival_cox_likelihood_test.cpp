@@ -32,13 +32,28 @@ TEST(SurvivalCoxLikelihood, EvaluationMatchesTheEfronSums) {
   };
   const std::vector<Case> cases = {
       // Untied: one log term per event time.
-      {{1, 2, 3, 4, 5}, {1, 1, 0, 1, 1}, {0.5, -1, 2, 0, 1.5}, 0.3,
-       -4.568049250697611, -3.367744144412335, 2.7607863325293884},
+      {{1, 2, 3, 4, 5},
+       {1, 1, 0, 1, 1},
+       {0.5, -1, 2, 0, 1.5},
+       0.3,
+       -4.568049250697611,
+       -3.367744144412335,
+       2.7607863325293884},
       // Three events at 1: terms with f = 0, 1/3 and 2/3.
-      {{1, 1, 1, 2, 3}, {1, 1, 1, 0, 1}, {0.5, -1, 2, 0, 1.5}, -0.7,
-       -4.563468490954736, 1.6674625533980603, 2.549925154767881},
-      {{1, 1, 1, 2, 3}, {1, 1, 1, 0, 1}, {0.5, -1, 2, 0, 1.5}, 0.0,
-       -4.0943445622221, -0.3916666666666666, 3.075763888888889},
+      {{1, 1, 1, 2, 3},
+       {1, 1, 1, 0, 1},
+       {0.5, -1, 2, 0, 1.5},
+       -0.7,
+       -4.563468490954736,
+       1.6674625533980603,
+       2.549925154767881},
+      {{1, 1, 1, 2, 3},
+       {1, 1, 1, 0, 1},
+       {0.5, -1, 2, 0, 1.5},
+       0.0,
+       -4.0943445622221,
+       -0.3916666666666666,
+       3.075763888888889},
       // The censoring tied with the event at 2 is in the risk set, not the event set.
       {{2, 2, 5}, {1, 0, 0}, {1, -1, 0}, 0.0, -1.0986122886681098, 1.0, 0.6666666666666666},
       // No event time: nothing is added.
@@ -75,12 +90,18 @@ TEST(SurvivalCoxLikelihood, FlatAndMonotoneLikelihoodsAreRefused) {
   };
   const std::vector<Case> cases = {
       // Every risk set holds one covariate value: zero information at the start.
-      {{1, 2, 3}, {0, 1, 1}, {10.0 / 3, -5.0 / 3, -5.0 / 3},
+      {{1, 2, 3},
+       {0, 1, 1},
+       {10.0 / 3, -5.0 / 3, -5.0 / 3},
        "refused: the partial likelihood is flat: the hazard ratio is not estimable"},
       // Each event strikes the subject with the largest covariate at risk.
-      {{1, 2, 3, 4}, {1, 1, 1, 0}, {1.5, 0.5, -0.5, -1.5},
+      {{1, 2, 3, 4},
+       {1, 1, 1, 0},
+       {1.5, 0.5, -0.5, -1.5},
        "refused: the estimate diverges (monotone likelihood): the hazard ratio is not finite"},
-      {{1, 2, 3, 4}, {1, 1, 1, 0}, {-1.5, -0.5, 0.5, 1.5},
+      {{1, 2, 3, 4},
+       {1, 1, 1, 0},
+       {-1.5, -0.5, 0.5, 1.5},
        "refused: the estimate diverges (monotone likelihood): the hazard ratio is not finite"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {

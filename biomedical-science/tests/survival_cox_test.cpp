@@ -52,22 +52,36 @@ TEST(SurvivalCox, HazardRatios) {
       {CT, CE, CX_SWAPPED, 0.9,
        "{'beta': -0.690016052882, 'HR': 0.501568017389, 'se': 0.73762746392, 'HR_lower': 0.149075071813, "
        "'HR_upper': 1.68754220949}"},
-      {{1, 1, 1, 2, 3, 4, 5}, {1, 1, 1, 0, 1, 1, 0}, {0.5, 1.5, -2, 3, 0.25, 1, 2}, 0.95,
+      {{1, 1, 1, 2, 3, 4, 5},
+       {1, 1, 1, 0, 1, 1, 0},
+       {0.5, 1.5, -2, 3, 0.25, 1, 2},
+       0.95,
        "{'beta': -0.587925601643, 'HR': 0.555478373839, 'se': 0.353294745115, 'HR_lower': 0.277934285037, "
        "'HR_upper': 1.11017690301}"},
-      {{5, 8, 12, 20, 25, 3, 4, 9, 10, 14}, {1, 1, 0, 1, 0, 1, 1, 1, 0, 1}, {1.2, 3.4, 0.5, 2.2, 1.1, 4.0, 2.8, 1.9, 0.7, 3.3},
+      {{5, 8, 12, 20, 25, 3, 4, 9, 10, 14},
+       {1, 1, 0, 1, 0, 1, 1, 1, 0, 1},
+       {1.2, 3.4, 0.5, 2.2, 1.1, 4.0, 2.8, 1.9, 0.7, 3.3},
        0.95,
        "{'beta': 0.922021139544, 'HR': 2.51436714466, 'se': 0.468588625404, 'HR_lower': 1.00361081352, "
        "'HR_upper': 6.29929655295}"},
       // Exactly two events suffice; the level 0.5 gives the narrowest interval.
-      {{1, 2, 3}, {1, 1, 0}, {0, 1, 0}, 0.95,
+      {{1, 2, 3},
+       {1, 1, 0},
+       {0, 1, 0},
+       0.95,
        "{'beta': 0.34657359028, 'HR': 1.41421356237, 'se': 1.43549997276, 'HR_lower': 0.0848428416071, "
        "'HR_upper': 23.5729964027}"},
-      {{1, 2, 3}, {1, 1, 0}, {0, 1, 0}, 0.5,
+      {{1, 2, 3},
+       {1, 1, 0},
+       {0, 1, 0},
+       0.5,
        "{'beta': 0.34657359028, 'HR': 1.41421356237, 'se': 1.43549997276, 'HR_lower': 0.537054109086, "
        "'HR_upper': 3.72401954694}"},
       // Two tied events with different covariates: the score vanishes at beta = 0.
-      {{1, 1}, {1, 1}, {0, 1}, 0.95,
+      {{1, 1},
+       {1, 1},
+       {0, 1},
+       0.95,
        "{'beta': 0.0, 'HR': 1.0, 'se': 1.41421356237, 'HR_lower': 0.0625488361661, 'HR_upper': 15.9875077027}"},
   };
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(run(cases[i]), cases[i].expected) << i;
@@ -91,7 +105,11 @@ TEST(SurvivalCox, RefusalsInOrder) {
       {{1, 2, 3}, {1, 1, 0}, {2, 2, 2}, 2, constant},
       {{1, 2, 3}, {1, 1, 0}, {0, 1, 0}, 1, "refused: the confidence level must be a fraction such as 0.95 (or 95%)"},
       {{1, 2, 3}, {1, 1, 0}, {0, 1, 0}, NAN, "refused: the confidence level must be a finite number"},
-      {{1, 2, 3}, {0, 1, 1}, {5, 0, 0}, 0.95, "refused: the partial likelihood is flat: the hazard ratio is not estimable"},
+      {{1, 2, 3},
+       {0, 1, 1},
+       {5, 0, 0},
+       0.95,
+       "refused: the partial likelihood is flat: the hazard ratio is not estimable"},
       {{1, 2, 3, 4}, {1, 1, 1, 0}, {3, 2, 1, 0}, 0.95, diverges},
       {{1, 2, 3, 4}, {1, 1, 1, 0}, {0, 1, 2, 3}, 0.95, diverges},
   };

@@ -33,7 +33,9 @@ TEST(SurvivalExponential, FitValuesAndRefusals) {
   };
   const std::vector<Case> cases = {
       {WT, WE, "{'hazard': 0.025069637883, 'mean': 39.8888888889, 'median': 27.648870869}"},
-      {{2.5, 3.1, 4, 7.2, 8.8}, {1, 1, 0, 1, 0}, "{'hazard': 0.1171875, 'mean': 8.53333333333, 'median': 5.91485594078}"},
+      {{2.5, 3.1, 4, 7.2, 8.8},
+       {1, 1, 0, 1, 0},
+       "{'hazard': 0.1171875, 'mean': 8.53333333333, 'median': 5.91485594078}"},
       {{2, 3}, {1, 0}, "{'hazard': 0.2, 'mean': 5.0, 'median': 3.4657359028}"},
       {{1e-300, 1e-300}, {1, 1}, "{'hazard': 1e+300, 'mean': 1e-300, 'median': 6.9314718056e-301}"},
       {{1, 2, 3}, {1, 1}, "refused: give one event indicator per time (times)"},
@@ -55,8 +57,7 @@ struct RatioCase {
 };
 
 std::string run(const RatioCase& c) {
-  return describe(
-      bmed_exponential_hazard_ratio(fl(c.times1), fl(c.events1), fl(c.times2), fl(c.events2), F(c.level)));
+  return describe(bmed_exponential_hazard_ratio(fl(c.times1), fl(c.events1), fl(c.times2), fl(c.events2), F(c.level)));
 }
 
 TEST(SurvivalExponential, HazardRatioValues) {
@@ -64,7 +65,11 @@ TEST(SurvivalExponential, HazardRatioValues) {
       {G1, G1E, G2, G2E, 0.95, "{'HR': 5.16055045872, 'lower': 1.58923294897, 'upper': 16.7573174557}"},
       {G1, G1E, G2, G2E, 0.9500000000000001, "{'HR': 5.16055045872, 'lower': 1.58923294897, 'upper': 16.7573174557}"},
       {G1, G1E, G2, G2E, 0.5, "{'HR': 5.16055045872, 'lower': 3.44087347165, 'upper': 7.73968623269}"},
-      {{5, 8, 12, 20, 25}, {1, 1, 0, 1, 0}, {3, 4, 9, 10, 14}, {1, 1, 1, 0, 1}, 0.9,
+      {{5, 8, 12, 20, 25},
+       {1, 1, 0, 1, 0},
+       {3, 4, 9, 10, 14},
+       {1, 1, 1, 0, 1},
+       0.9,
        "{'HR': 0.428571428571, 'lower': 0.122019358677, 'upper': 1.50528138633}"},
       // Identical groups: SE = 1, so the limits are exp(-+z).
       {OK_T, OK_E, OK_T, OK_E, 0.95, "{'HR': 1.0, 'lower': 0.140863494093, 'upper': 7.09907138423}"},

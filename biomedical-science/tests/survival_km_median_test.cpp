@@ -60,12 +60,18 @@ TEST(SurvivalKmMedian, RefusalsInOrder) {
   const std::string events = "refused: event indicators are 1 (event) or 0 (censored)";
   const std::string t_msg = "refused: the time t must be zero or positive";
   const std::vector<Case> cases = {
-      {{6, 7, 10}, {1, 1}, 8, length},       {{}, {}, 8, length},
-      {{6, 7, 8}, {1, 2}, -1, length},       {{6, 7, -1}, {1, 1, 1}, 8, times},
-      {{6, INFINITY, 10}, {1, 2, 1}, 8, times}, {{NAN}, {1}, 8, times},
-      {{6, 7, 10}, {1, 2, 1}, 8, events},    {{6, 7, 10}, {1, 0.5, 1}, 8, events},
-      {{6, 7, 10}, {1, -1, 1}, 8, events},   {{6, 7}, {1, 2}, -1, events},
-      {WT, WE, -1, t_msg},                   {WT, WE, INFINITY, t_msg},
+      {{6, 7, 10}, {1, 1}, 8, length},
+      {{}, {}, 8, length},
+      {{6, 7, 8}, {1, 2}, -1, length},
+      {{6, 7, -1}, {1, 1, 1}, 8, times},
+      {{6, INFINITY, 10}, {1, 2, 1}, 8, times},
+      {{NAN}, {1}, 8, times},
+      {{6, 7, 10}, {1, 2, 1}, 8, events},
+      {{6, 7, 10}, {1, 0.5, 1}, 8, events},
+      {{6, 7, 10}, {1, -1, 1}, 8, events},
+      {{6, 7}, {1, 2}, -1, events},
+      {WT, WE, -1, t_msg},
+      {WT, WE, INFINITY, t_msg},
       {WT, WE, NAN, t_msg},
   };
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(run(cases[i]), cases[i].expected) << i;

@@ -34,7 +34,10 @@ TEST(SurvivalLogrank, Statistics) {
       {G1, ONES9, G2, ONES10, "{'chi_square': 13.8499816234, 'p_value': 0.000197998673203}"},
       // Swapping the groups changes the sign of O1 - E1 only.
       {G2, ONES10, G1, ONES9, "{'chi_square': 13.8499816234, 'p_value': 0.000197998673203}"},
-      {{5, 8, 12, 20, 25}, {1, 1, 0, 1, 0}, {3, 4, 9, 10, 14}, {1, 1, 1, 0, 1},
+      {{5, 8, 12, 20, 25},
+       {1, 1, 0, 1, 0},
+       {3, 4, 9, 10, 14},
+       {1, 1, 1, 0, 1},
        "{'chi_square': 1.38950421152, 'p_value': 0.238488844263}"},
       {{1, 2, 3}, {1, 1, 0}, {1, 2, 3}, {1, 1, 0}, "{'chi_square': 0.0, 'p_value': 1.0}"},
       // The censored subject at 2 is at risk at 2: O1 = 1, E1 = 0.5, V = 0.25.

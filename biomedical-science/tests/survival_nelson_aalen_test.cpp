@@ -25,7 +25,8 @@ struct Case {
 };
 
 std::string run(const Case& c) {
-  return describe(bmed_nelson_aalen_hazard(PyValue::new_float_list(c.times), PyValue::new_float_list(c.events), F(c.t)));
+  return describe(
+      bmed_nelson_aalen_hazard(PyValue::new_float_list(c.times), PyValue::new_float_list(c.events), F(c.t)));
 }
 
 TEST(SurvivalNelsonAalen, CumulativeHazard) {

@@ -25,8 +25,8 @@ struct Case {
 };
 
 std::string run(const Case& c) {
-  return describe(
-      bmed_restricted_mean_survival_time(PyValue::new_float_list(c.times), PyValue::new_float_list(c.events), F(c.tau)));
+  return describe(bmed_restricted_mean_survival_time(PyValue::new_float_list(c.times),
+                                                     PyValue::new_float_list(c.events), F(c.tau)));
 }
 
 TEST(SurvivalRmst, AreaUnderTheSteps) {

@@ -31,18 +31,34 @@ TEST(Validators, ListValidatorsByKindAndValue) {
     bool positive, nonnegative, finite;
   };
   const std::vector<Case> cases = {
-      {F(1.5), true, true, true},      {I(5), true, true, true},         {big_int(30), true, true, true},
-      {F(0.0), false, true, true},     {F(-0.0), false, true, true},     {I(0), false, true, true},
-      {F(-2.0), false, false, true},   {I(-1), false, false, true},      {F(NAN), false, false, false},
-      {F(INF), false, false, false},   {F(-INF), false, false, false},   {B(true), false, false, false},
-      {half_fraction(), false, false, false}, {S("1"), false, false, false}, {NONE(), false, false, false},
-      {PyValue::from_complex(1, 0), false, false, false}, {LIST({F(1.0)}), false, false, false},
+      {F(1.5), true, true, true},
+      {I(5), true, true, true},
+      {big_int(30), true, true, true},
+      {F(0.0), false, true, true},
+      {F(-0.0), false, true, true},
+      {I(0), false, true, true},
+      {F(-2.0), false, false, true},
+      {I(-1), false, false, true},
+      {F(NAN), false, false, false},
+      {F(INF), false, false, false},
+      {F(-INF), false, false, false},
+      {B(true), false, false, false},
+      {half_fraction(), false, false, false},
+      {S("1"), false, false, false},
+      {NONE(), false, false, false},
+      {PyValue::from_complex(1, 0), false, false, false},
+      {LIST({F(1.0)}), false, false, false},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    EXPECT_EQ(describe(_positive("the dose D", {c.v})), c.positive ? "None" : "refused: the dose D must be a positive number") << i;
-    EXPECT_EQ(describe(_nonnegative("the dose D", {c.v})), c.nonnegative ? "None" : "refused: the dose D must be zero or positive") << i;
-    EXPECT_EQ(describe(_finite("the dose D", {c.v})), c.finite ? "None" : "refused: the dose D must be a finite number") << i;
+    EXPECT_EQ(describe(_positive("the dose D", {c.v})),
+              c.positive ? "None" : "refused: the dose D must be a positive number")
+        << i;
+    EXPECT_EQ(describe(_nonnegative("the dose D", {c.v})),
+              c.nonnegative ? "None" : "refused: the dose D must be zero or positive")
+        << i;
+    EXPECT_EQ(describe(_finite("the dose D", {c.v})), c.finite ? "None" : "refused: the dose D must be a finite number")
+        << i;
   }
 }
 
@@ -97,7 +113,8 @@ TEST(Validators, FractionWithItsEnds) {
 TEST(Validators, WholeAtLeast) {
   EXPECT_EQ(describe(_whole_at_least("events_t", F(3.0), 0)), "refused: events_t must be a whole number of at least 0");
   EXPECT_EQ(describe(_whole_at_least("events_t", I(-1), 0)), "refused: events_t must be a whole number of at least 0");
-  EXPECT_EQ(describe(_whole_at_least("events_t", B(true), 0)), "refused: events_t must be a whole number of at least 0");
+  EXPECT_EQ(describe(_whole_at_least("events_t", B(true), 0)),
+            "refused: events_t must be a whole number of at least 0");
   EXPECT_EQ(describe(_whole_at_least("events_t", I(0), 0)), "None");
   EXPECT_EQ(describe(_whole_at_least("events_t", I(3), 0)), "None");
   EXPECT_EQ(describe(_whole_at_least("n", big_int(30), I(2))), "None");
@@ -106,7 +123,7 @@ TEST(Validators, WholeAtLeast) {
 
 TEST(Validators, RealNumber) {
   const std::vector<std::pair<PyValue, bool>> cases = {
-      {F(1.0), true},   {I(-3), true},   {big_int(30), true}, {F(NAN), false},   {F(INF), false},
+      {F(1.0), true},    {I(-3), true},   {big_int(30), true}, {F(NAN), false},          {F(INF), false},
       {B(false), false}, {S("1"), false}, {NONE(), false},     {half_fraction(), false},
   };
   for (size_t i = 0; i < cases.size(); ++i) {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <iostream>
-#include <optional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,7 +180,8 @@ TEST(WorkCounts, SurvivalOnTwoHundredSubjectsCountsTheRecordedStepsAndAnswersThe
       {"bmed_logrank_test",
        texts({{"times1", s.times_a}, {"events1", s.events_a}, {"times2", s.times_b}, {"events2", s.events_b}}), 35624,
        R"([["chi_square",0.748733269722,""],["p_value",0.386877581642,""]])"},
-      {"bmed_cox_hazard_ratio", texts({{"times", s.times}, {"events", s.events}, {"x", s.x}, {"level", "0.95"}}), 309104,
+      {"bmed_cox_hazard_ratio", texts({{"times", s.times}, {"events", s.events}, {"x", s.x}, {"level", "0.95"}}),
+       309104,
        R"([["beta",0.149516324528,""],["HR",1.16127242788,""],["se",0.167570262284,""],)"
        R"(["HR_lower",0.836176675054,""],["HR_upper",1.61276162322,""]])"},
   };

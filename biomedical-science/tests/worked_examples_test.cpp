@@ -40,8 +40,12 @@ const std::map<std::string, Values, std::less<>> EXAMPLE_VALUES = {
     {"bmed_dx_youden_cutoff",
      {{"threshold", 0.55}, {"sensitivity", 0.8}, {"specificity", 0.833333333333}, {"J", 0.633333333333}}},
     {"bmed_dx_sensitivity_specificity_ci",
-     {{"sensitivity", 0.9}, {"sens_lower", 0.786397685625}, {"sens_upper", 0.956524235068}, {"specificity", 0.9},
-      {"spec_lower", 0.825634338495}, {"spec_upper", 0.944770862939}}},
+     {{"sensitivity", 0.9},
+      {"sens_lower", 0.786397685625},
+      {"sens_upper", 0.956524235068},
+      {"specificity", 0.9},
+      {"spec_lower", 0.825634338495},
+      {"spec_upper", 0.944770862939}}},
     {"bmed_cohens_kappa", {{"kappa", 0.7}, {"p_observed", 0.85}}},
     {"bmed_ghk_voltage", {{"V_m", -0.0750662761527}}},
     {"bmed_ghk_current_density", {{"I", 0.085282548488}}},
@@ -50,17 +54,25 @@ const std::map<std::string, Values, std::less<>> EXAMPLE_VALUES = {
     {"bmed_hh_resting_potential", {{"V_rest", -0.0649963793312}}},
     {"bmed_lif_subthreshold_voltage", {{"V", -0.0640979598957}}},
     {"bmed_lif_firing_rate", {{"rate", 41.7149068741}, {"ISI", 0.0239722457734}}},
-    {"bmed_postsynaptic_potential", {{"V_t", 0.00078532562746}, {"t_peak", 0.00924196240747}, {"V_peak", 0.000787450656184}}},
+    {"bmed_postsynaptic_potential",
+     {{"V_t", 0.00078532562746}, {"t_peak", 0.00924196240747}, {"V_peak", 0.000787450656184}}},
     {"bmed_cable_steady_state", {{"V_x", 0.0081341763827}, {"R_in", 417952112.283}}},
     {"bmed_fitzhugh_nagumo_fixed_point",
-     {{"v_star", -1.19940803524}, {"w_star", -0.624260044055}, {"trace", -0.502579635008},
-      {"determinant", 0.108069096641}, {"stable", 1}}},
+     {{"v_star", -1.19940803524},
+      {"w_star", -0.624260044055},
+      {"trace", -0.502579635008},
+      {"determinant", 0.108069096641},
+      {"stable", 1}}},
     {"bmed_relative_risk_ci", {{"RR", 2.0}, {"lower", 0.986563206732}, {"upper", 4.0544791988}}},
     {"bmed_odds_ratio_ci", {{"OR", 2.25}, {"lower", 0.994294892282}, {"upper", 5.09154782882}}},
     {"bmed_smr_exact_ci", {{"SMR", 1.35869565217}, {"lower", 0.879276187382}, {"upper", 2.00570280965}}},
     {"bmed_nnt_ci",
-     {{"ARR", 0.15}, {"ARR_lower", 0.0361363819307}, {"ARR_upper", 0.263863618069}, {"NNT", 6.66666666667},
-      {"NNT_lower", 3.78983661073}, {"NNT_upper", 27.6729419652}}},
+     {{"ARR", 0.15},
+      {"ARR_lower", 0.0361363819307},
+      {"ARR_upper", 0.263863618069},
+      {"NNT", 6.66666666667},
+      {"NNT_lower", 3.78983661073},
+      {"NNT_upper", 27.6729419652}}},
     {"bmed_mantel_haenszel_odds_ratio", {{"OR_MH", 2.60775862069}, {"lower", 1.08405343824}, {"upper", 6.27312712078}}},
     {"bmed_incidence_rate_ratio_ci", {{"IRR", 2.4}, {"lower", 1.29133130431}, {"upper", 4.46051294567}}},
     {"bmed_km_survival_median", {{"S_t", 0.752941176471}, {"median", 23.0}}},
@@ -71,24 +83,35 @@ const std::map<std::string, Values, std::less<>> EXAMPLE_VALUES = {
     {"bmed_exponential_survival_fit", {{"hazard", 0.025069637883}, {"mean", 39.8888888889}, {"median", 27.648870869}}},
     {"bmed_exponential_hazard_ratio", {{"HR", 5.16055045872}, {"lower", 1.58923294897}, {"upper", 16.7573174557}}},
     {"bmed_cox_hazard_ratio",
-     {{"beta", 0.047322792962}, {"HR", 1.0484603901}, {"se", 0.67387638333}, {"HR_lower", 0.279864240599},
+     {{"beta", 0.047322792962},
+      {"HR", 1.0484603901},
+      {"se", 0.67387638333},
+      {"HR_lower", 0.279864240599},
       {"HR_upper", 3.92786583685}}},
     {"bmed_epi_sis_prevalence", {{"i", 0.160111247542}, {"i_star", 0.75}}},
     {"bmed_epi_sir_peak", {{"i_max", 0.300796070555}, {"t_peak", 3313898.58286}}},
     {"bmed_epi_sir_final_size", {{"s_inf", 0.105894194336}, {"attack", 0.884105805664}}},
     {"bmed_epi_seir_final_size", {{"s_inf", 0.0580779744696}, {"attack", 0.92192202553}}},
     {"bmed_epi_seir_peak",
-     {{"t_peak", 3177221.4983}, {"i_max", 0.306250281976}, {"s_at_peak", 0.122175820982}, {"e_at_peak", 0.153125140988}}},
+     {{"t_peak", 3177221.4983},
+      {"i_max", 0.306250281976},
+      {"s_at_peak", 0.122175820982},
+      {"e_at_peak", 0.153125140988}}},
     {"bmed_epi_reed_frost_final_size",
-     {{"mean_final", 1.2701372416}, {"P_no_spread", 0.4096}, {"distribution[0]", 0.4096},
-      {"distribution[1]", 0.2097152}, {"distribution[2]", 0.163577856}, {"distribution[3]", 0.1351614464},
+     {{"mean_final", 1.2701372416},
+      {"P_no_spread", 0.4096},
+      {"distribution[0]", 0.4096},
+      {"distribution[1]", 0.2097152},
+      {"distribution[2]", 0.163577856},
+      {"distribution[3]", 0.1351614464},
       {"distribution[4]", 0.0819454976}}},
     {"bmed_epi_seir_growth_rate", {{"r", 9.15842416062e-07}}},
     {"bmed_epi_r_from_growth_rate", {{"R", 1.61770181142}}},
     {"bmed_xray_attenuation_layers", {{"T", 0.145875756856}, {"I", 145.875756856}}},
     {"bmed_ultrasound_wavelength",
      {{"wavelength", 0.000308}, {"wavelength_mm", 0.308}, {"period", 2e-07}, {"k", 20399.952296}}},
-    {"bmed_ultrasound_interface", {{"R", 0.428101690303}, {"T", 0.571898309697}, {"r_p", 0.654294803818}, {"t_p", 1.65429480382}}},
+    {"bmed_ultrasound_interface",
+     {{"R", 0.428101690303}, {"T", 0.571898309697}, {"r_p", 0.654294803818}, {"t_p", 1.65429480382}}},
     {"bmed_ultrasound_matching_layer", {{"T", 0.999983361178}, {"kd", 1.57079632679}}},
     {"bmed_snr_averaging", {{"SNR", 40.0}, {"gain", 4.0}, {"N", 16.0}}},
     {"bmed_mri_t2_fit", {{"T2", 99.4459180042}, {"S0", 999.810389132}}},
@@ -103,8 +126,12 @@ const std::map<std::string, Values, std::less<>> EXAMPLE_VALUES = {
     {"bmed_pk_auc_trapezoid", {{"AUC", 51.85}}},
     {"bmed_pk_terminal_half_life_fit", {{"k", 0.174804824351}, {"t_half", 3.96526344814}, {"C0", 9.73504961651}}},
     {"bmed_pk_nca_iv_bolus",
-     {{"AUC_last", 18.4825}, {"lambda_z", 0.120165948095}, {"t_half", 5.76824958776}, {"AUC_inf", 19.4145444084},
-      {"CL", 5.15077757667}, {"Vz", 42.8638699926}}},
+     {{"AUC_last", 18.4825},
+      {"lambda_z", 0.120165948095},
+      {"t_half", 5.76824958776},
+      {"AUC_inf", 19.4145444084},
+      {"CL", 5.15077757667},
+      {"Vz", 42.8638699926}}},
     {"bmed_pk_bioavailability_from_profiles", {{"AUC_iv", 46.55}, {"AUC_oral", 58.9}, {"F", 0.632653061224}}},
     {"bmed_pk_hepatic_clearance_well_stirred", {{"CL_H", 8.92857142857e-06}, {"E", 0.357142857143}}},
     {"bmed_pk_hepatic_clearance_parallel_tube", {{"CL_H", 1.06561644816e-05}, {"E", 0.426246579263}}},
@@ -118,10 +145,17 @@ const std::map<std::string, Values, std::less<>> EXAMPLE_VALUES = {
     {"bmed_pk_intermittent_infusion_steady_state", {{"C_max_ss", 0.0378541653242}, {"C_min_ss", 0.0093347222415}}},
     {"bmed_pk_loading_maintenance", {{"LD", 0.00075}, {"R0", 1.66666666667e-08}}},
     {"bmed_pk_two_compartment_micro_constants",
-     {{"V1", 0.0125}, {"k10", 0.000128205128205}, {"k12", 0.000194711538462}, {"k21", 0.000135416666667},
-      {"CL", 1.60256410256e-06}, {"Vss", 0.0304733727811}}},
+     {{"V1", 0.0125},
+      {"k10", 0.000128205128205},
+      {"k12", 0.000194711538462},
+      {"k21", 0.000135416666667},
+      {"CL", 1.60256410256e-06},
+      {"Vss", 0.0304733727811}}},
     {"bmed_pk_two_compartment_bolus",
-     {{"alpha", 0.000259969415098}, {"beta", 1.78083626794e-05}, {"A", 0.00729415733871}, {"B", 0.00270584266129},
+     {{"alpha", 0.000259969415098},
+      {"beta", 1.78083626794e-05},
+      {"A", 0.00729415733871},
+      {"B", 0.00270584266129},
       {"C", 0.00226643451993}}},
     {"bmed_pk_steady_state_iv",
      {{"C_max_ss", 0.0226995777615}, {"C_min_ss", 0.0101995777615}, {"C_avg_ss", 0.015625}, {"R_ac", 1.81596622092}}},
@@ -164,8 +198,7 @@ void expect_solved(const std::string& request, const Values* expected) {
   if (expected == nullptr) return;
   Values got;
   if (const ov::json::Value* values = answer.find("values"))
-    for (const ov::json::Value& row : values->as_array())
-    {
+    for (const ov::json::Value& row : values->as_array()) {
       // A flag output (FitzHugh-Nagumo's "stable") compares as 1 or 0, and a list output
       // (Reed-Frost's "distribution") as one entry per element, "name[i]".
       const std::string& name = row.as_array().at(0).as_string();
@@ -212,7 +245,8 @@ TEST(WorkedExamples, EveryCapabilitySolvesItsIndexExample) {
     }
     auto expected = EXAMPLE_VALUES.find(e->key);
     if (expected == EXAMPLE_VALUES.end()) ADD_FAILURE() << "no expected values for the worked example";
-    expect_solved(request_text(e->key, std::move(inputs)), expected == EXAMPLE_VALUES.end() ? nullptr : &expected->second);
+    expect_solved(request_text(e->key, std::move(inputs)),
+                  expected == EXAMPLE_VALUES.end() ? nullptr : &expected->second);
   }
 }
 
@@ -273,7 +307,8 @@ TEST(WorkedExamples, ArithmeticBreakdownIsAnInternalErrorNeverASolution) {
   }
   // A refusal still reads as the procedure's name and its text.
   const ov::json::Value refused = parse(ov::engine::compute_json(
-      bundled_model(), R"({"key":"bmed_poiseuille_vessel_flow","inputs":{"dP":"0 Pa","r":"2 mm","L":"0.1 m","mu":"0.0035 Pa*s"}})"));
+      bundled_model(),
+      R"({"key":"bmed_poiseuille_vessel_flow","inputs":{"dP":"0 Pa","r":"2 mm","L":"0.1 m","mu":"0.0035 Pa*s"}})"));
   EXPECT_EQ(refused.find("outcome")->as_string(), "INVALID_INPUT");
   EXPECT_EQ(refused.find("message")->as_string(),
             "Poiseuille flow in a blood vessel: flow rate, mean velocity, wall shear stress, resistance: "

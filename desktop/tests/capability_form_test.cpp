@@ -78,8 +78,11 @@ ov::engine::Pack small_pack() {
   ov::engine::Procedure proc;
   proc.key = "proc_plain";
   proc.inputs.push_back({.symbol = "x", .kind = "mass", .meaning = "", .required = false});
-  proc.inputs.push_back({.symbol = "pick", .kind = "ratio", .meaning = "which",
-                         .type = ov::engine::InputType::Choice, .choices = {"a", "b"}});
+  proc.inputs.push_back({.symbol = "pick",
+                         .kind = "ratio",
+                         .meaning = "which",
+                         .type = ov::engine::InputType::Choice,
+                         .choices = {"a", "b"}});
   pack.procedures.push_back(std::move(proc));
   // A procedure that shares the relation's key: the relation is found first.
   ov::engine::Procedure shadowed;

@@ -39,9 +39,10 @@ TEST(CatalogReading, KeepsOnlyTheApplicationsModel) {
   EXPECT_EQ(m.summary, "models");
   EXPECT_EQ(m.version, "1.0.3");
   ASSERT_EQ(m.topics.size(), 2u);
-  EXPECT_EQ(m.topics[0], (IndexTopic{"Biomechanics",
-                                     {{"bmed_bmr", "Basal metabolic rate", "procedure"},
-                                      {"bmed_bmi", "Body mass index", "procedure"}}}));
+  EXPECT_EQ(
+      m.topics[0],
+      (IndexTopic{"Biomechanics",
+                  {{"bmed_bmr", "Basal metabolic rate", "procedure"}, {"bmed_bmi", "Body mass index", "procedure"}}}));
   EXPECT_EQ(m.topics[1].name, "Pharmacokinetic models");
   EXPECT_EQ(m.topics[1].caps.size(), 2u);
 
@@ -114,14 +115,10 @@ TEST(CatalogReading, ARejectedDocumentStopsWithTheReadersDescription) {
       {R"(["x"])", "invalid type: string \"x\", expected struct IndexModel"},
       {"[5]", "invalid type: integer `5`, expected struct IndexModel"},
       {"[null]", "invalid type: null, expected struct IndexModel"},
-      {R"([["x", "X", "f", "s", "1"]])",
-       "invalid length 5, expected struct IndexModel with 6 elements"},
-      {R"([["x", "X", "f", "s", "1", [], 7]])",
-       "invalid length 7, expected struct IndexModel with 6 elements"},
-      {R"([{"display": "X", "field": "f", "summary": "s", "version": "1", "topics": []}])",
-       "missing field `id`"},
-      {R"([{"id": "x", "display": "X", "field": "f", "summary": "s", "version": "1"}])",
-       "missing field `topics`"},
+      {R"([["x", "X", "f", "s", "1"]])", "invalid length 5, expected struct IndexModel with 6 elements"},
+      {R"([["x", "X", "f", "s", "1", [], 7]])", "invalid length 7, expected struct IndexModel with 6 elements"},
+      {R"([{"display": "X", "field": "f", "summary": "s", "version": "1", "topics": []}])", "missing field `id`"},
+      {R"([{"id": "x", "display": "X", "field": "f", "summary": "s", "version": "1"}])", "missing field `topics`"},
       {R"([{"id": "x", "id": "x", "display": "X", "field": "f", "summary": "s", "version": "1",
             "topics": []}])",
        "duplicate field `id`"},
@@ -134,15 +131,13 @@ TEST(CatalogReading, ARejectedDocumentStopsWithTheReadersDescription) {
       {with_topics(R"([["T"]])"), "invalid length 1, expected struct IndexTopic with 2 elements"},
       {with_topics(R"([{"name": "T"}])"), "missing field `caps`"},
       {with_topics(R"([{"name": "T", "caps": [], "caps": []}])"), "duplicate field `caps`"},
-      {with_topics(R"([{"name": null, "caps": []}])"),
-       "invalid type: null, expected a string for `name`"},
+      {with_topics(R"([{"name": null, "caps": []}])"), "invalid type: null, expected a string for `name`"},
       {with_caps(R"([{"key": "k"}])"), "invalid type: map, expected a tuple of size 3"},
       {with_caps(R"([["k", "n"]])"), "invalid length 2, expected a tuple of size 3"},
       {with_caps(R"([["k", "n", "p", "q"]])"), "invalid length 4, expected a tuple of size 3"},
       {with_caps(R"([["k", "n", 3]])"), "invalid type: integer `3`, expected a string"},
       {ok + " x", "trailing characters at line 1 column " + std::to_string(ok.size() + 2)},
-      {ok.substr(0, ok.size() - 1),
-       "EOF while parsing a list at line 1 column " + std::to_string(ok.size())},
+      {ok.substr(0, ok.size() - 1), "EOF while parsing a list at line 1 column " + std::to_string(ok.size())},
   };
   for (const FailureCase& c : cases) {
     try {
@@ -182,10 +177,9 @@ TEST(CatalogBuiltin, FindsCapabilitiesWithTheirTopics) {
   EXPECT_EQ(*bmi->topic, "Biomechanics");
   auto peak = catalog_capability("biomedical_science", "bmed_pk_oral_peak");
   ASSERT_TRUE(peak.has_value());
-  EXPECT_EQ(
-      peak->cap->name,
-      "Oral dose: time and height of the peak concentration (tmax, Cmax) (a model calculation, "
-      "not medical advice)");
+  EXPECT_EQ(peak->cap->name,
+            "Oral dose: time and height of the peak concentration (tmax, Cmax) (a model calculation, "
+            "not medical advice)");
   EXPECT_EQ(*peak->topic, "Pharmacokinetic models");
   EXPECT_FALSE(catalog_capability("biomedical_science", "BMED_BMI").has_value());
   EXPECT_FALSE(catalog_capability("other_model", "bmed_bmi").has_value());

@@ -64,14 +64,11 @@ TEST(ModelIndexReading, ReadsEveryFieldAndSkipsUndeclaredKeys) {
   EXPECT_EQ(cap->kind, "procedure");
   EXPECT_EQ(cap->purpose, "BMI = m/h^2.");
   EXPECT_EQ(cap->eq, (std::vector<EqPiece>{{"BMI = m/h", 0}, {"2", 1}, {"x", 255}}));
-  EXPECT_EQ(cap->conditions,
-            (std::vector<Value>{Value::from_string("a calculation only"), Value(), json("3")}));
-  EXPECT_EQ(cap->outputs,
-            (std::vector<Output>{{"BMI", "body mass index", ""}, {"BMI_prime", "BMI/25", ""}}));
+  EXPECT_EQ(cap->conditions, (std::vector<Value>{Value::from_string("a calculation only"), Value(), json("3")}));
+  EXPECT_EQ(cap->outputs, (std::vector<Output>{{"BMI", "body mass index", ""}, {"BMI_prime", "BMI/25", ""}}));
   EXPECT_EQ(cap->question, "Body mass index: m = 70 kg, h = 1.75 m");
   ASSERT_TRUE(cap->math.has_value());
-  EXPECT_EQ(*cap->math,
-            json(R"(["g",[["r","BMI"],["o","="],["f",["g",[["i","m"]]],["g",[["i","h"]]]]]])"));
+  EXPECT_EQ(*cap->math, json(R"(["g",[["r","BMI"],["o","="],["f",["g",[["i","m"]]],["g",[["i","h"]]]]]])"));
   ASSERT_EQ(cap->cond_math.size(), 2u);
   EXPECT_FALSE(cap->cond_math[0].has_value());
   ASSERT_TRUE(cap->cond_math[1].has_value());
@@ -301,9 +298,8 @@ TEST(ModelIndexBuiltin, ShippedDocumentHoldsEveryCapability) {
   EXPECT_FALSE(bmi->cond_math[0].has_value());
   EXPECT_TRUE(bmi->cond_math[1].has_value());
   ASSERT_NE(index.find_explain("bmed_bmi"), nullptr);
-  EXPECT_EQ(
-      index.find_explain("bmed_bmi")->short_,
-      "The computed body mass index is {out:BMI} and the normalized value is {out:BMI_prime}.");
+  EXPECT_EQ(index.find_explain("bmed_bmi")->short_,
+            "The computed body mass index is {out:BMI} and the normalized value is {out:BMI_prime}.");
 }
 
 }  // namespace

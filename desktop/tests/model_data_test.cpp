@@ -53,7 +53,7 @@ bool case_blind_less(std::string_view a, std::string_view b) {
 // The glyph-tree grammar the typesetter reads; an error names the first node that breaks it.
 std::string math_node_fault(const Value& node, int depth = 0) {
   static const std::set<std::string> TEXT_KINDS = {"i", "k", "r", "n", "p", "t"};
-  static const std::set<std::string> OPERATORS = {"=", "\u2212", "+", "<", ">", "\u2264", "\u2260",
+  static const std::set<std::string> OPERATORS = {"=",      "\u2212", "+",      "<",      ">", "\u2264", "\u2260",
                                                   "\u00b7", "\u00b1", "\u2265", "\u223c", ":", "\u2208"};
   static const std::set<std::string> ACCENTS = {"hat", "bar", "dot", "tilde"};
   const auto& a = node.as_array();
@@ -137,8 +137,8 @@ TEST(ModelData, DefinitionHasTheModelsCounts) {
   EXPECT_TRUE(pack.relations.empty());
   std::set<std::string> term_keys;
   for (const auto& [k, v] : pack.terms.as_object()) term_keys.insert(k);
-  EXPECT_EQ(term_keys, (std::set<std::string>{"context", "implied", "kind_tags", "refine",
-                                               "role_default_tags", "sign", "unsupported"}));
+  EXPECT_EQ(term_keys, (std::set<std::string>{"context", "implied", "kind_tags", "refine", "role_default_tags", "sign",
+                                              "unsupported"}));
   ASSERT_TRUE(pack.kinds.count("temperature_difference"));
   EXPECT_TRUE(pack.kinds.at("temperature_difference").difference);
   for (const auto& [name, kind] : pack.kinds)
@@ -148,8 +148,7 @@ TEST(ModelData, DefinitionHasTheModelsCounts) {
 
   std::map<std::string, int> outcomes;
   for (const Value& form : pack.forms) ++outcomes[form.find("outcome")->as_string()];
-  EXPECT_EQ(outcomes["SOLVED"] + outcomes["NEEDS_INPUT"] + outcomes["UNRECOGNIZED_FORMAT"] +
-                outcomes["INVALID_INPUT"],
+  EXPECT_EQ(outcomes["SOLVED"] + outcomes["NEEDS_INPUT"] + outcomes["UNRECOGNIZED_FORMAT"] + outcomes["INVALID_INPUT"],
             pack.forms.size());
 }
 
@@ -266,7 +265,8 @@ TEST(ModelData, GlyphTreesUseOnlyTheTypesettersNodes) {
 TEST(ModelData, ExplanationsNameTheCapabilitysSymbols) {
   const auto& [pack, index, catalog, raw] = documents();
   EXPECT_EQ(index.explain.size(), desktop::model_figures::EXPLAINED);
-  for (std::string_view key : {"bmed_ultrasound_wavelength", "bmed_hh_gating_steady_state", "bmed_lif_subthreshold_voltage"})
+  for (std::string_view key :
+       {"bmed_ultrasound_wavelength", "bmed_hh_gating_steady_state", "bmed_lif_subthreshold_voltage"})
     EXPECT_EQ(index.find_explain(key), nullptr) << key;
   for (const auto& [key, explain] : index.explain) {
     SCOPED_TRACE(key);
@@ -276,11 +276,13 @@ TEST(ModelData, ExplanationsNameTheCapabilitysSymbols) {
     for (const std::string* text : {&*explain.short_, &*explain.standard})
       for (const auto& [form, symbol] : placeholders(*text)) {
         if (form == "out") {
-          EXPECT_TRUE(std::any_of(p->outputs.begin(), p->outputs.end(), [&](const auto& o) { return o.symbol == symbol; }))
+          EXPECT_TRUE(
+              std::any_of(p->outputs.begin(), p->outputs.end(), [&](const auto& o) { return o.symbol == symbol; }))
               << "{out:" << symbol << "}";
         } else {
           EXPECT_TRUE(form == "in" || form == "val") << form;
-          EXPECT_TRUE(std::any_of(p->inputs.begin(), p->inputs.end(), [&](const auto& in) { return in.symbol == symbol; }))
+          EXPECT_TRUE(
+              std::any_of(p->inputs.begin(), p->inputs.end(), [&](const auto& in) { return in.symbol == symbol; }))
               << "{" << form << ":" << symbol << "}";
         }
       }
@@ -298,10 +300,15 @@ TEST(ModelData, CatalogListsTheIndexTopicsByName) {
   EXPECT_EQ(entry.field, raw.find("field")->as_string());
   EXPECT_EQ(entry.summary, raw.find("summary")->as_string());
 
-  const std::vector<std::pair<std::string, size_t>> expected = {
-      {"Biomechanics", 11}, {"Diagnostic test statistics", 5}, {"Epidemic models", 8},
-      {"Epidemiological measures of association", 6}, {"Medical-imaging physics", 14}, {"Neuron models", 10},
-      {"Pharmacokinetic data analysis", 4}, {"Pharmacokinetic models", 20}, {"Survival analysis", 8}};
+  const std::vector<std::pair<std::string, size_t>> expected = {{"Biomechanics", 11},
+                                                                {"Diagnostic test statistics", 5},
+                                                                {"Epidemic models", 8},
+                                                                {"Epidemiological measures of association", 6},
+                                                                {"Medical-imaging physics", 14},
+                                                                {"Neuron models", 10},
+                                                                {"Pharmacokinetic data analysis", 4},
+                                                                {"Pharmacokinetic models", 20},
+                                                                {"Survival analysis", 8}};
   std::vector<std::pair<std::string, size_t>> topics;
   for (const auto& t : entry.topics) topics.emplace_back(t.name, t.caps.size());
   EXPECT_EQ(topics, expected);

@@ -35,7 +35,8 @@ inline PyValue D(std::vector<DictEntry> entries) { return PyValue::new_dict(std:
 
 // "Kind: message" for an error ("ZeroDivision" alone for a kind without a message).
 inline std::string error_text(const py::PyErr& e) {
-  static const char* const KINDS[] = {"Value", "ZeroDivision", "Overflow", "Type", "Key", "Index", "Unsupported", "Other"};
+  static const char* const KINDS[] = {"Value", "ZeroDivision", "Overflow",    "Type",
+                                      "Key",   "Index",        "Unsupported", "Other"};
   std::string out = KINDS[static_cast<int>(e.kind)];
   if (e.has_message()) out += ": " + e.message;
   return out;
@@ -53,8 +54,7 @@ inline std::string result_text(const py::PyResult& r) {
     case Tag::BigInt: return "big " + v.big_int().get_str();
     case Tag::Float: return "float " + num::float_repr(v.as_float());
     case Tag::Complex: return "complex (" + num::float_repr(v.re()) + ", " + num::float_repr(v.im()) + ")";
-    case Tag::Fraction:
-      return "Fraction " + v.fraction().get_num().get_str() + "/" + v.fraction().get_den().get_str();
+    case Tag::Fraction: return "Fraction " + v.fraction().get_num().get_str() + "/" + v.fraction().get_den().get_str();
     default: return std::string(py::tag_type_name(v.tag()));
   }
 }
@@ -64,8 +64,8 @@ inline ::testing::AssertionResult same_double(double expected, double actual) {
   if (std::isnan(expected) ? std::isnan(actual)
                            : std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(actual))
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected " << expected << " (sign " << std::signbit(expected)
-                                       << "), got " << actual << " (sign " << std::signbit(actual) << ")";
+  return ::testing::AssertionFailure() << "expected " << expected << " (sign " << std::signbit(expected) << "), got "
+                                       << actual << " (sign " << std::signbit(actual) << ")";
 }
 
 // The path of a file of the test data folder: OV_TEST_DATA (ctest sets it), else tests/data below

@@ -10,9 +10,7 @@ extern const char bms_doc_catalog[], bms_doc_catalog_end[];
 namespace bms {
 
 namespace {
-std::string_view between(const char* begin, const char* end) {
-  return {begin, static_cast<size_t>(end - begin)};
-}
+std::string_view between(const char* begin, const char* end) { return {begin, static_cast<size_t>(end - begin)}; }
 }  // namespace
 
 std::string_view definition_document() { return between(bms_doc_definition, bms_doc_definition_end); }

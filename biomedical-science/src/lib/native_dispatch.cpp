@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "bms/lib/bundled_model.h"
 #include "bms/procedures/biomechanics/bmi.h"
 #include "bms/procedures/biomechanics/bmr.h"
 #include "bms/procedures/biomechanics/elbow_lever.h"
@@ -55,11 +56,11 @@
 #include "bms/procedures/pharmacokinetic_data_analysis/bioavailability.h"
 #include "bms/procedures/pharmacokinetic_data_analysis/nca_iv_bolus.h"
 #include "bms/procedures/pharmacokinetic_data_analysis/terminal_half_life.h"
+#include "bms/procedures/pharmacokinetic_models/effect_site.h"
 #include "bms/procedures/pharmacokinetic_models/hepatic.h"
 #include "bms/procedures/pharmacokinetic_models/infusions.h"
 #include "bms/procedures/pharmacokinetic_models/iv_bolus.h"
 #include "bms/procedures/pharmacokinetic_models/michaelis_menten.h"
-#include "bms/procedures/pharmacokinetic_models/effect_site.h"
 #include "bms/procedures/pharmacokinetic_models/oral.h"
 #include "bms/procedures/pharmacokinetic_models/short_infusion.h"
 #include "bms/procedures/pharmacokinetic_models/steady_state_iv.h"
@@ -71,9 +72,8 @@
 #include "bms/procedures/survival_analysis/logrank.h"
 #include "bms/procedures/survival_analysis/nelson_aalen.h"
 #include "bms/procedures/survival_analysis/restricted_mean.h"
-#include "bms/lib/bundled_model.h"
-#include "ov/engine/coerce.h"
 #include "ov/engine/border.h"
+#include "ov/engine/coerce.h"
 #include "ov/pymath/math_module.h"
 #include "ov/text/fill.h"
 
@@ -103,7 +103,8 @@ constexpr InputDecl IN_BMED_PK_TIME_TO_STEADY_STATE_FRACTION[] = {{"CL"}, {"V"},
 constexpr InputDecl IN_BMED_PK_TWO_COMPARTMENT_BOLUS[] = {{"D"}, {"V1"}, {"k10"}, {"k12"}, {"k21"}, {"t"}};
 constexpr InputDecl IN_BMED_PK_TWO_COMPARTMENT_MICRO_CONSTANTS[] = {{"D"}, {"A"}, {"alpha"}, {"B"}, {"beta"}};
 constexpr InputDecl IN_BMED_PK_AUC_TRAPEZOID[] = {{"t"}, {"C"}, {"method"}};
-constexpr InputDecl IN_BMED_PK_BIOAVAILABILITY_FROM_PROFILES[] = {{"D_iv"}, {"t_iv"}, {"C_iv"}, {"D_oral"}, {"t_oral"}, {"C_oral"}};
+constexpr InputDecl IN_BMED_PK_BIOAVAILABILITY_FROM_PROFILES[] = {{"D_iv"},   {"t_iv"},   {"C_iv"},
+                                                                  {"D_oral"}, {"t_oral"}, {"C_oral"}};
 constexpr InputDecl IN_BMED_PK_NCA_IV_BOLUS[] = {{"D"}, {"t"}, {"C"}, {"n_terminal"}};
 constexpr InputDecl IN_BMED_PK_TERMINAL_HALF_LIFE_FIT[] = {{"t"}, {"C"}};
 constexpr InputDecl IN_BMED_GAUSSIAN_PSF_MTF[] = {{"fwhm"}, {"f"}};
@@ -122,7 +123,8 @@ constexpr InputDecl IN_BMED_ULTRASOUND_WAVELENGTH[] = {{"f"}, {"c", Absent::AsFl
 constexpr InputDecl IN_BMED_XRAY_ATTENUATION_LAYERS[] = {{"I0"}, {"mu_rho"}, {"rho"}, {"x"}};
 constexpr InputDecl IN_BMED_BMI[] = {{"m"}, {"h"}};
 constexpr InputDecl IN_BMED_BMR[] = {{"m"}, {"h"}, {"age"}, {"sex"}, {"equation"}};
-constexpr InputDecl IN_BMED_ELBOW_LEVER_MUSCLE_FORCE[] = {{"W"}, {"d_load"}, {"W_arm"}, {"d_arm"}, {"d_muscle"}, {"theta"}};
+constexpr InputDecl IN_BMED_ELBOW_LEVER_MUSCLE_FORCE[] = {{"W"},     {"d_load"},   {"W_arm"},
+                                                          {"d_arm"}, {"d_muscle"}, {"theta"}};
 constexpr InputDecl IN_BMED_INDICATOR_DILUTION_CARDIAC_OUTPUT[] = {{"m"}, {"t"}, {"C"}};
 constexpr InputDecl IN_BMED_KELVIN_VOIGT_CREEP[] = {{"sigma"}, {"E"}, {"eta"}, {"t"}};
 constexpr InputDecl IN_BMED_POISEUILLE_VESSEL_FLOW[] = {{"dP"}, {"r"}, {"L"}, {"mu"}};
@@ -139,14 +141,17 @@ constexpr InputDecl IN_BMED_KM_SURVIVAL_MEDIAN[] = {{"times"}, {"events"}, {"t"}
 constexpr InputDecl IN_BMED_LOGRANK_TEST[] = {{"times1"}, {"events1"}, {"times2"}, {"events2"}};
 constexpr InputDecl IN_BMED_NELSON_AALEN_HAZARD[] = {{"times"}, {"events"}, {"t"}};
 constexpr InputDecl IN_BMED_RESTRICTED_MEAN_SURVIVAL_TIME[] = {{"times"}, {"events"}, {"tau"}};
-constexpr InputDecl IN_BMED_CABLE_STEADY_STATE[] = {{"Rm"}, {"Ri"}, {"d"}, {"x"}, {"V0"}, {"end"}, {"L", Absent::AsNone}};
+constexpr InputDecl IN_BMED_CABLE_STEADY_STATE[] = {
+    {"Rm"}, {"Ri"}, {"d"}, {"x"}, {"V0"}, {"end"}, {"L", Absent::AsNone}};
 constexpr InputDecl IN_BMED_FITZHUGH_NAGUMO_FIXED_POINT[] = {{"a"}, {"b"}, {"eps"}, {"I"}};
 constexpr InputDecl IN_BMED_GHK_CURRENT_DENSITY[] = {{"P"}, {"z"}, {"C_in"}, {"C_out"}, {"V"}, {"T"}};
-constexpr InputDecl IN_BMED_GHK_VOLTAGE[] = {{"T"}, {"PK"}, {"PNa"}, {"PCl"}, {"K_o"}, {"K_i"}, {"Na_o"}, {"Na_i"}, {"Cl_o"}, {"Cl_i"}};
+constexpr InputDecl IN_BMED_GHK_VOLTAGE[] = {{"T"},   {"PK"},   {"PNa"},  {"PCl"},  {"K_o"},
+                                             {"K_i"}, {"Na_o"}, {"Na_i"}, {"Cl_o"}, {"Cl_i"}};
 constexpr InputDecl IN_BMED_HH_GATING_STEADY_STATE[] = {{"V"}};
 constexpr InputDecl IN_BMED_HH_POTASSIUM_CONDUCTANCE_CLAMP[] = {{"gK_max"}, {"V_hold"}, {"V_step"}, {"t"}};
 constexpr InputDecl IN_BMED_HH_RESTING_POTENTIAL[] = {{"gNa"}, {"gK"}, {"gL"}, {"ENa"}, {"EK"}, {"EL"}};
-constexpr InputDecl IN_BMED_LIF_FIRING_RATE[] = {{"tau_m"}, {"R_m"}, {"I"}, {"V_rest"}, {"V_th"}, {"V_reset"}, {"t_ref"}};
+constexpr InputDecl IN_BMED_LIF_FIRING_RATE[] = {{"tau_m"}, {"R_m"},     {"I"},    {"V_rest"},
+                                                 {"V_th"},  {"V_reset"}, {"t_ref"}};
 constexpr InputDecl IN_BMED_LIF_SUBTHRESHOLD_VOLTAGE[] = {{"tau_m"}, {"R_m"}, {"I"}, {"V_rest"}, {"V0"}, {"t"}};
 constexpr InputDecl IN_BMED_POSTSYNAPTIC_POTENTIAL[] = {{"tau_m"}, {"tau_s"}, {"R_m"}, {"I0"}, {"t"}};
 constexpr InputDecl IN_BMED_EPI_R_FROM_GROWTH_RATE[] = {{"r"}, {"Tg_mean"}, {"Tg_sd"}};
@@ -241,24 +246,42 @@ constexpr ProcedureEntry PROCEDURES[] = {
     {"bmed_pk_terminal_half_life_fit", compute_of<&bmed_pk_terminal_half_life_fit>, IN_BMED_PK_TERMINAL_HALF_LIFE_FIT},
     {"bmed_respiratory_mechanics_fit", compute_of<&bmed_respiratory_mechanics_fit>, IN_BMED_RESPIRATORY_MECHANICS_FIT},
     {"bmed_ultrasound_matching_layer", compute_of<&bmed_ultrasound_matching_layer>, IN_BMED_ULTRASOUND_MATCHING_LAYER},
-    {"bmed_mantel_haenszel_odds_ratio", compute_of<&bmed_mantel_haenszel_odds_ratio>, IN_BMED_MANTEL_HAENSZEL_ODDS_RATIO},
-    {"bmed_windkessel_diastolic_decay", compute_of<&bmed_windkessel_diastolic_decay>, IN_BMED_WINDKESSEL_DIASTOLIC_DECAY},
-    {"bmed_windkessel_input_impedance", compute_of<&bmed_windkessel_input_impedance>, IN_BMED_WINDKESSEL_INPUT_IMPEDANCE},
-    {"bmed_fitzhugh_nagumo_fixed_point", compute_of<&bmed_fitzhugh_nagumo_fixed_point>, IN_BMED_FITZHUGH_NAGUMO_FIXED_POINT},
-    {"bmed_pk_effect_site_concentration", compute_of<&bmed_pk_effect_site_concentration>, IN_BMED_PK_EFFECT_SITE_CONCENTRATION},
-    {"bmed_dx_sensitivity_specificity_ci", compute_of<&bmed_dx_sensitivity_specificity_ci>, IN_BMED_DX_SENSITIVITY_SPECIFICITY_CI},
-    {"bmed_restricted_mean_survival_time", compute_of<&bmed_restricted_mean_survival_time>, IN_BMED_RESTRICTED_MEAN_SURVIVAL_TIME},
-    {"bmed_hh_potassium_conductance_clamp", compute_of<&bmed_hh_potassium_conductance_clamp>, IN_BMED_HH_POTASSIUM_CONDUCTANCE_CLAMP},
-    {"bmed_pk_bioavailability_from_profiles", compute_of<&bmed_pk_bioavailability_from_profiles>, IN_BMED_PK_BIOAVAILABILITY_FROM_PROFILES},
-    {"bmed_pk_michaelis_menten_steady_state", compute_of<&bmed_pk_michaelis_menten_steady_state>, IN_BMED_PK_MICHAELIS_MENTEN_STEADY_STATE},
-    {"bmed_pk_time_to_steady_state_fraction", compute_of<&bmed_pk_time_to_steady_state_fraction>, IN_BMED_PK_TIME_TO_STEADY_STATE_FRACTION},
-    {"bmed_indicator_dilution_cardiac_output", compute_of<&bmed_indicator_dilution_cardiac_output>, IN_BMED_INDICATOR_DILUTION_CARDIAC_OUTPUT},
-    {"bmed_pk_hepatic_clearance_well_stirred", compute_of<&bmed_pk_hepatic_clearance_well_stirred>, IN_BMED_PK_HEPATIC_CLEARANCE_WELL_STIRRED},
-    {"bmed_pk_michaelis_menten_concentration", compute_of<&bmed_pk_michaelis_menten_concentration>, IN_BMED_PK_MICHAELIS_MENTEN_CONCENTRATION},
-    {"bmed_pk_hepatic_clearance_parallel_tube", compute_of<&bmed_pk_hepatic_clearance_parallel_tube>, IN_BMED_PK_HEPATIC_CLEARANCE_PARALLEL_TUBE},
-    {"bmed_pk_two_compartment_micro_constants", compute_of<&bmed_pk_two_compartment_micro_constants>, IN_BMED_PK_TWO_COMPARTMENT_MICRO_CONSTANTS},
-    {"bmed_dx_threshold_sensitivity_specificity", compute_of<&bmed_dx_threshold_sensitivity_specificity>, IN_BMED_DX_THRESHOLD_SENSITIVITY_SPECIFICITY},
-    {"bmed_pk_intermittent_infusion_steady_state", compute_of<&bmed_pk_intermittent_infusion_steady_state>, IN_BMED_PK_INTERMITTENT_INFUSION_STEADY_STATE},
+    {"bmed_mantel_haenszel_odds_ratio", compute_of<&bmed_mantel_haenszel_odds_ratio>,
+     IN_BMED_MANTEL_HAENSZEL_ODDS_RATIO},
+    {"bmed_windkessel_diastolic_decay", compute_of<&bmed_windkessel_diastolic_decay>,
+     IN_BMED_WINDKESSEL_DIASTOLIC_DECAY},
+    {"bmed_windkessel_input_impedance", compute_of<&bmed_windkessel_input_impedance>,
+     IN_BMED_WINDKESSEL_INPUT_IMPEDANCE},
+    {"bmed_fitzhugh_nagumo_fixed_point", compute_of<&bmed_fitzhugh_nagumo_fixed_point>,
+     IN_BMED_FITZHUGH_NAGUMO_FIXED_POINT},
+    {"bmed_pk_effect_site_concentration", compute_of<&bmed_pk_effect_site_concentration>,
+     IN_BMED_PK_EFFECT_SITE_CONCENTRATION},
+    {"bmed_dx_sensitivity_specificity_ci", compute_of<&bmed_dx_sensitivity_specificity_ci>,
+     IN_BMED_DX_SENSITIVITY_SPECIFICITY_CI},
+    {"bmed_restricted_mean_survival_time", compute_of<&bmed_restricted_mean_survival_time>,
+     IN_BMED_RESTRICTED_MEAN_SURVIVAL_TIME},
+    {"bmed_hh_potassium_conductance_clamp", compute_of<&bmed_hh_potassium_conductance_clamp>,
+     IN_BMED_HH_POTASSIUM_CONDUCTANCE_CLAMP},
+    {"bmed_pk_bioavailability_from_profiles", compute_of<&bmed_pk_bioavailability_from_profiles>,
+     IN_BMED_PK_BIOAVAILABILITY_FROM_PROFILES},
+    {"bmed_pk_michaelis_menten_steady_state", compute_of<&bmed_pk_michaelis_menten_steady_state>,
+     IN_BMED_PK_MICHAELIS_MENTEN_STEADY_STATE},
+    {"bmed_pk_time_to_steady_state_fraction", compute_of<&bmed_pk_time_to_steady_state_fraction>,
+     IN_BMED_PK_TIME_TO_STEADY_STATE_FRACTION},
+    {"bmed_indicator_dilution_cardiac_output", compute_of<&bmed_indicator_dilution_cardiac_output>,
+     IN_BMED_INDICATOR_DILUTION_CARDIAC_OUTPUT},
+    {"bmed_pk_hepatic_clearance_well_stirred", compute_of<&bmed_pk_hepatic_clearance_well_stirred>,
+     IN_BMED_PK_HEPATIC_CLEARANCE_WELL_STIRRED},
+    {"bmed_pk_michaelis_menten_concentration", compute_of<&bmed_pk_michaelis_menten_concentration>,
+     IN_BMED_PK_MICHAELIS_MENTEN_CONCENTRATION},
+    {"bmed_pk_hepatic_clearance_parallel_tube", compute_of<&bmed_pk_hepatic_clearance_parallel_tube>,
+     IN_BMED_PK_HEPATIC_CLEARANCE_PARALLEL_TUBE},
+    {"bmed_pk_two_compartment_micro_constants", compute_of<&bmed_pk_two_compartment_micro_constants>,
+     IN_BMED_PK_TWO_COMPARTMENT_MICRO_CONSTANTS},
+    {"bmed_dx_threshold_sensitivity_specificity", compute_of<&bmed_dx_threshold_sensitivity_specificity>,
+     IN_BMED_DX_THRESHOLD_SENSITIVITY_SPECIFICITY},
+    {"bmed_pk_intermittent_infusion_steady_state", compute_of<&bmed_pk_intermittent_infusion_steady_state>,
+     IN_BMED_PK_INTERMITTENT_INFUSION_STEADY_STATE},
 };
 
 constexpr size_t ENTRY_COUNT = std::size(PROCEDURES);
@@ -344,11 +367,11 @@ ov::engine::ProcedureOutcome dispatch_entry(const ProcedureEntry& entry_ref, con
   PyResult first = entry->compute(std::span<const PyValue>(values.data(), count));
   if (std::optional<std::string> refusal = out_of_range_refusal(first))
     return ov::engine::ProcedureOutcome::refused(std::move(*refusal));
-  if (!first && first.error().kind == ov::py::PyErrKind::Value && first.error().message == ov::pymath::MSG_MATH_DOMAIN) {
+  if (!first && first.error().kind == ov::py::PyErrKind::Value &&
+      first.error().message == ov::pymath::MSG_MATH_DOMAIN) {
     // The math module's own words tell the user nothing to change: name the answer instead.
     if (const ov::engine::Procedure* p = ov::engine::find_procedure(bundled_model().procedures, entry->key))
-      return ov::engine::ProcedureOutcome::refused(
-          ov::text::fill(MSG_NO_REAL_VALUE, p->primary));
+      return ov::engine::ProcedureOutcome::refused(ov::text::fill(MSG_NO_REAL_VALUE, p->primary));
   }
   return check_run(std::move(first), args, *entry);
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bms/procedures/framework.h"
-#include "ov/engine/outcome.h"
 #include "ov/engine/border.h"
+#include "ov/engine/outcome.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/convert.h"

@@ -11,8 +11,8 @@
 #include "bms/procedures/framework.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
-#include "ov/py/methods.h"
 #include "ov/py/iter.h"
+#include "ov/py/methods.h"
 #include "ov/pyfmt/format_spec.h"
 #include "ov/pymath/math_module.h"
 
@@ -63,8 +63,10 @@ double round12_f64(double x) {
     int s = 11 - floor_t;
     if (s >= -22 && s <= 22) {
       double y = scale10(ax, s);
-      if (y >= 1e12 && s - 1 >= -22) y = scale10(ax, --s);
-      else if (y < 1e11 && s + 1 <= 22) y = scale10(ax, ++s);
+      if (y >= 1e12 && s - 1 >= -22)
+        y = scale10(ax, --s);
+      else if (y < 1e11 && s + 1 <= 22)
+        y = scale10(ax, ++s);
       if (y >= 1e11 && y < 1e12) {
         constexpr double TWO52 = 4503599627370496.0;
         const double shifted = y + TWO52;
@@ -85,8 +87,7 @@ PyResult _round12(const PyValue& x) {
     case Tag::Str:
     case Tag::None:
     case Tag::Int:
-    case Tag::BigInt:
-      return x;
+    case Tag::BigInt: return x;
     case Tag::Float: {
       const double f = x.as_float();
       if (f == 0) return PyValue::from_float(0.0);
@@ -102,8 +103,7 @@ PyResult _round12(const PyValue& x) {
       for (const PyValue& item : items) out.push_back(OV_TRY(_round12(item)));
       return PyValue::new_list(std::move(out));
     }
-    default:
-      break;
+    default: break;
   }
   if (ov::py::value_eq(x, PyValue::from_int(0))) return PyValue::from_float(0.0);
   PyValue finite = OV_TRY(ov::pymath::math_isfinite(x));
@@ -158,7 +158,8 @@ double round12_float(double x) {
 PyValue finished_floats(std::initializer_list<std::pair<std::string_view, double>> entries) {
   std::vector<ov::py::DictEntry> out;
   out.reserve(entries.size());
-  for (const auto& [key, value] : entries) out.push_back({PyValue::new_str(key), PyValue::from_float(round12_float(value))});
+  for (const auto& [key, value] : entries)
+    out.push_back({PyValue::new_str(key), PyValue::from_float(round12_float(value))});
   return PyValue::new_dict(std::move(out));
 }
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
@@ -91,15 +91,27 @@ struct CountedF64 {
   uint64_t steps = 0;
   bool ok = true;
 
-  double add(double a, double b) { ++steps; return a + b; }
-  double sub(double a, double b) { ++steps; return a - b; }
-  double mul(double a, double b) { ++steps; return a * b; }
+  double add(double a, double b) {
+    ++steps;
+    return a + b;
+  }
+  double sub(double a, double b) {
+    ++steps;
+    return a - b;
+  }
+  double mul(double a, double b) {
+    ++steps;
+    return a * b;
+  }
   double div(double a, double b) {
     ++steps;
     if (b == 0.0) ok = false;
     return a / b;
   }
-  bool lt(double a, double b) { ++steps; return a < b; }
+  bool lt(double a, double b) {
+    ++steps;
+    return a < b;
+  }
 
   // A function of the math module on a float: its value, no work step, and `ok` cleared where
   // the module fails (math_fn_f64).

@@ -65,7 +65,8 @@ struct ComputeAdapter;
 template <class... A, PyResult (*F)(A...)>
 struct ComputeAdapter<F> {
   static PyResult call(std::span<const PyValue> args) {
-    return [&]<size_t... I>(std::index_sequence<I...>) { return F(args[I]...); }(std::index_sequence_for<A...>{});
+    return [&]<size_t... I>(std::index_sequence<I...>) { return F(args[I]...); }
+    (std::index_sequence_for<A...>{});
   }
 };
 template <auto F>
@@ -77,8 +78,7 @@ inline constexpr ComputeFn compute_of = &ComputeAdapter<F>::call;
 // Turns the first run's result into the engine's ProcedureOutcome and, for a dict, runs the
 // compute a second time on inputs rebuilt from `args` and measures the largest difference.
 // Writes the OV_DEBUG diagnostics to standard error. Never throws on a runtime error.
-ov::engine::ProcedureOutcome check_run(PyResult first, const ov::engine::ArgMap& args,
-                                       const ProcedureEntry& entry);
+ov::engine::ProcedureOutcome check_run(PyResult first, const ov::engine::ArgMap& args, const ProcedureEntry& entry);
 
 // The refusal for a first result whose outputs hold a number beyond the binary64 range (alone
 // or inside a list), naming the first such output; nothing otherwise. Both runs agree on an

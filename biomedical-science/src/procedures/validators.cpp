@@ -64,8 +64,7 @@ ov::py::Result<bool> list_test(const PyValue& v, Bound bound) {
   return c->as_bool();
 }
 
-PyResult list_validator(std::string_view what, std::span<const PyValue> values, Bound bound,
-                        std::string_view suffix) {
+PyResult list_validator(std::string_view what, std::span<const PyValue> values, Bound bound, std::string_view suffix) {
   for (const PyValue& v : values) {
     bool ok = OV_TRY(list_test(v, bound));
     if (!ok) return refuse(what, suffix);
@@ -134,7 +133,7 @@ std::string debug_quoted(std::string_view text) {
 }
 
 std::string err_debug_text(const PyErr& e) {
-  static constexpr std::string_view NAMES[] = {"Value", "ZeroDivision", "Overflow", "Type",
+  static constexpr std::string_view NAMES[] = {"Value", "ZeroDivision", "Overflow",    "Type",
                                                "Key",   "Index",        "Unsupported", "Other"};
   std::string out(NAMES[static_cast<size_t>(e.kind)]);
   if (e.has_message()) {

@@ -27,12 +27,12 @@ namespace desktop {
 // (ComputePage); replacing the view releases the page with its figure textures.
 struct CapabilityPage : ComputePage {
   std::string key;
-  std::string name;   // the index's name, else the key with "_" read as spaces
-  std::string topic;  // the catalog topic listing the key, else ""
-  std::vector<FigureEntry> figures;      // of the last solved reply
-  std::optional<ComputeResult> result;   // the last reply's answer
-  const CapData* cap_data = nullptr;     // the index entry for the header, when there is one
-  bool figures_dark = false;             // the theme `figures` were drawn for
+  std::string name;                     // the index's name, else the key with "_" read as spaces
+  std::string topic;                    // the catalog topic listing the key, else ""
+  std::vector<FigureEntry> figures;     // of the last solved reply
+  std::optional<ComputeResult> result;  // the last reply's answer
+  const CapData* cap_data = nullptr;    // the index entry for the header, when there is one
+  bool figures_dark = false;            // the theme `figures` were drawn for
 };
 
 struct HomeView {};
@@ -56,13 +56,13 @@ struct AppState : ComputeSession {
   ReplyReceiver reply_receiver;
   std::string search_query;
   std::string ask_text;
-  std::optional<AskAnswer> ask_answer;  // the last typed question that had a reading
-  std::optional<AskNotice> ask_notice;  // or the notice of the last one that had none
-  std::optional<std::string> focus_input;  // the input whose editor takes the focus next frame
+  std::optional<AskAnswer> ask_answer;              // the last typed question that had a reading
+  std::optional<AskNotice> ask_notice;              // or the notice of the last one that had none
+  std::optional<std::string> focus_input;           // the input whose editor takes the focus next frame
   std::optional<CapabilityRef> answer_capability;   // the page opened for ask_answer
   std::optional<CapabilityRef> current_capability;  // opened last, not yet shown in the tree
   size_t chosen_hit = 0;
-  bool focus_search = false;   // one-shot
+  bool focus_search = false;  // one-shot
   bool about_open = false;
   bool scroll_to_top = false;  // one-shot
   // Replies numbered up to this belong to pages that were replaced since: a page opened without

@@ -12,9 +12,8 @@ namespace {
 
 // Whether any argument is one of the command's spellings.
 bool has_any(std::span<const std::string> args, std::initializer_list<std::string_view> names) {
-  return std::ranges::any_of(args, [&](const std::string& s) {
-    return std::ranges::find(names, std::string_view(s)) != names.end();
-  });
+  return std::ranges::any_of(
+      args, [&](const std::string& s) { return std::ranges::find(names, std::string_view(s)) != names.end(); });
 }
 
 // Only the first occurrence counts; an option in last place has no value.

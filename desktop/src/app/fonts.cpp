@@ -46,9 +46,8 @@ ImFont* add_family(ImFontAtlas& atlas, float size, std::initializer_list<std::st
     config.OversampleH = 2;
     config.OversampleV = 1;
     // The atlas only reads the data when it does not own it.
-    ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
-                                               static_cast<int>(bytes.size()), size, &config,
-                                               GLYPH_RANGES);
+    ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
+                                               size, &config, GLYPH_RANGES);
     if (first) font = added;
     first = false;
   }

@@ -32,9 +32,9 @@ struct FontSet {
   ImFont* monospace = nullptr;  // mono 14, then sans
   // The formula families are baked at the equation size, 21: equations are the largest text
   // they draw, and glyphs scaled down from the atlas stay sharper than glyphs scaled up.
-  ImFont* math = nullptr;       // serif, then sans
-  ImFont* math_it = nullptr;    // serif-it, serif, sans
-  ImFont* math_bf = nullptr;    // serif-bf, serif, sans
+  ImFont* math = nullptr;     // serif, then sans
+  ImFont* math_it = nullptr;  // serif-it, serif, sans
+  ImFont* math_bf = nullptr;  // serif-bf, serif, sans
 };
 
 // Fills `atlas` with the fonts of FontSet (it refers to the compiled-in bytes, never copies

@@ -44,8 +44,7 @@ std::vector<std::uint8_t> icon_pixels() {
       const float r = std::sqrt(x * x + y * y);
       colour = mix(colour, ACCENT, coverage(std::fabs(r - 74.0f) - 15.0f));
       // The cross inside it, for medicine.
-      const float cross = std::min(rounded_box(x / 3.0f, y, 13.0f, 4.0f),
-                                   rounded_box(x, y / 3.0f, 13.0f, 4.0f));
+      const float cross = std::min(rounded_box(x / 3.0f, y, 13.0f, 4.0f), rounded_box(x, y / 3.0f, 13.0f, 4.0f));
       colour = mix(colour, LIGHT, coverage(cross));
       std::uint8_t* p = &px[(static_cast<std::size_t>(j) * ICON_SIZE + i) * 4];
       p[0] = static_cast<std::uint8_t>(colour.r + 0.5f);

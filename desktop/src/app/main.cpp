@@ -21,16 +21,10 @@ int run(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const desktop::CommandLine line = desktop::parse_command_line(args);
   switch (line.command) {
-    case desktop::Command::Version:
-      write_all(stdout, desktop::version_line());
-      return 0;
-    case desktop::Command::Help:
-      write_all(stdout, desktop::usage_line());
-      return 0;
-    case desktop::Command::Selftest:
-      return desktop::run_selftest();
-    case desktop::Command::Window:
-      break;
+    case desktop::Command::Version: write_all(stdout, desktop::version_line()); return 0;
+    case desktop::Command::Help: write_all(stdout, desktop::usage_line()); return 0;
+    case desktop::Command::Selftest: return desktop::run_selftest();
+    case desktop::Command::Window: break;
   }
   auto opened = desktop::run_window(line.options);
   if (!opened) {

@@ -289,8 +289,8 @@ void draw_bare_panels(bool dark) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->WorkPos);
   ImGui::SetNextWindowSize(vp->WorkSize);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(p.background.r / 255.0f, p.background.g / 255.0f,
-                                                  p.background.b / 255.0f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg,
+                        ImVec4(p.background.r / 255.0f, p.background.g / 255.0f, p.background.b / 255.0f, 1.0f));
   ImGui::Begin("##bare", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
   ImGui::End();
   ImGui::PopStyleColor();

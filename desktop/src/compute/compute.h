@@ -50,7 +50,7 @@ ComputeOutput compute(const ModelEntry& model, const CapabilityForm& form);
 // not the target and whose trimmed value is not empty, symbol -> "value unit" text in the
 // request and symbol -> {"value": typed value, "unit"} in the context, both in form order.
 struct FormRequest {
-  std::string text;               // {"key", "inputs", "target"}, compact
+  std::string text;                // {"key", "inputs", "target"}, compact
   ov::json::Value context_inputs;  // an object
 };
 FormRequest build_request(const CapabilityForm& form);

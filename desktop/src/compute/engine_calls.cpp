@@ -9,8 +9,7 @@
 
 namespace desktop {
 
-std::optional<std::string> fill_explanation_template(std::string_view template_text,
-                                                     const ov::json::Value& context) {
+std::optional<std::string> fill_explanation_template(std::string_view template_text, const ov::json::Value& context) {
   return ov::explain::fill_template(template_text, context);
 }
 

@@ -15,8 +15,7 @@ namespace desktop {
 
 // The template filled from the context {"inputs": {...}, "outputs": {...}}, or nothing when a
 // placeholder cannot be filled.
-std::optional<std::string> fill_explanation_template(std::string_view template_text,
-                                                     const ov::json::Value& context);
+std::optional<std::string> fill_explanation_template(std::string_view template_text, const ov::json::Value& context);
 
 // The display text of one answer value (whole numbers in all their digits, others to six
 // significant digits), or nothing.

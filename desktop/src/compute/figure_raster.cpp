@@ -168,8 +168,7 @@ std::vector<std::string> figure_font_faces() {
   return faces;
 }
 
-std::vector<uint8_t> unpremultiply(std::span<const uint8_t> argb, uint32_t width, uint32_t height,
-                                   size_t stride) {
+std::vector<uint8_t> unpremultiply(std::span<const uint8_t> argb, uint32_t width, uint32_t height, size_t stride) {
   const auto& table = unpremultiply_table();
   std::vector<uint8_t> out(size_t{width} * height * 4);
   uint8_t* o = out.data();

@@ -53,7 +53,6 @@ std::vector<std::string> figure_font_faces();
 
 // A premultiplied canvas in cairo's native 32-bit ARGB words, `stride` bytes a row, turned into
 // straight-alpha RGBA bytes.
-std::vector<uint8_t> unpremultiply(std::span<const uint8_t> argb, uint32_t width, uint32_t height,
-                                   size_t stride);
+std::vector<uint8_t> unpremultiply(std::span<const uint8_t> argb, uint32_t width, uint32_t height, size_t stride);
 
 }  // namespace desktop

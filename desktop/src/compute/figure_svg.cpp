@@ -17,8 +17,8 @@ constexpr double CLIP_THRESHOLD = 3000;
 // The 520 by 340 figure grown by 4000 on every side.
 constexpr double BOX_X0 = -4000, BOX_X1 = 4520, BOX_Y0 = -4000, BOX_Y1 = 4340;
 
-constexpr std::array<std::string_view, 14> NUMBER_ATTRIBUTES = {
-    "x", "y", "r", "cx", "cy", "x1", "y1", "x2", "y2", "rx", "ry", "width", "height", "points"};
+constexpr std::array<std::string_view, 14> NUMBER_ATTRIBUTES = {"x",  "y",  "r",  "cx", "cy",    "x1",     "y1",
+                                                                "x2", "y2", "rx", "ry", "width", "height", "points"};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -66,7 +66,8 @@ std::optional<double> read_decimal(std::string_view t) {
     size_t point_at = point == std::string_view::npos ? mantissa_end : point;
     size_t first = mantissa_start;
     while (first < mantissa_end && (t[first] == '0' || t[first] == '.')) ++first;
-    magnitude += first < point_at ? static_cast<long long>(point_at - first) : -static_cast<long long>(first - point_at);
+    magnitude +=
+        first < point_at ? static_cast<long long>(point_at - first) : -static_cast<long long>(first - point_at);
     x = magnitude > 0 ? HUGE_VAL : 0.0;
   } else if (ec != std::errc() || end != body.data() + body.size()) {
     return std::nullopt;
@@ -178,8 +179,7 @@ std::string clip_polyline(const std::vector<Segment>& segments) {
         Point p = *previous;
         double t0 = 0, t1 = 1;
         double dx = q.x - p.x, dy = q.y - p.y;
-        const double sides[4][2] = {
-            {-dx, p.x - BOX_X0}, {dx, BOX_X1 - p.x}, {-dy, p.y - BOX_Y0}, {dy, BOX_Y1 - p.y}};
+        const double sides[4][2] = {{-dx, p.x - BOX_X0}, {dx, BOX_X1 - p.x}, {-dy, p.y - BOX_Y0}, {dy, BOX_Y1 - p.y}};
         bool dropped = false;
         for (const auto& [pp, qq] : sides) {
           if (pp == 0) {
@@ -281,8 +281,8 @@ std::string sanitise_figure_svg(std::string_view svg) {
     out.append(svg.substr(pos, value_start - pos));
     if (spaced && name == "d") {
       out += sanitise_path(value);
-    } else if (spaced && std::find(NUMBER_ATTRIBUTES.begin(), NUMBER_ATTRIBUTES.end(), name) !=
-                             NUMBER_ATTRIBUTES.end()) {
+    } else if (spaced &&
+               std::find(NUMBER_ATTRIBUTES.begin(), NUMBER_ATTRIBUTES.end(), name) != NUMBER_ATTRIBUTES.end()) {
       out += clamp_numbers(value);
     } else {
       out.append(value);

@@ -28,8 +28,7 @@ std::vector<FigureEntry> upload_figure_textures(TextureStore& store, std::vector
 }
 
 uint64_t GlTextureStore::create(std::string_view, const FigureImage& image) {
-  if (image.width == 0 || image.height == 0 || image.pixels.size() != size_t{image.width} * image.height * 4)
-    return 0;
+  if (image.width == 0 || image.height == 0 || image.pixels.size() != size_t{image.width} * image.height * 4) return 0;
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   GLuint id = 0;

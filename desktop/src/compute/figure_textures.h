@@ -26,8 +26,7 @@ class TextureStore {
 // One texture, owned: moving hands it over, destroying releases it.
 class FigureTexture {
  public:
-  FigureTexture(TextureStore& store, uint64_t id, std::string name)
-      : store_(&store), id_(id), name_(std::move(name)) {}
+  FigureTexture(TextureStore& store, uint64_t id, std::string name) : store_(&store), id_(id), name_(std::move(name)) {}
   FigureTexture(FigureTexture&& other) noexcept
       : store_(std::exchange(other.store_, nullptr)), id_(other.id_), name_(std::move(other.name_)) {}
   FigureTexture& operator=(FigureTexture&& other) noexcept {

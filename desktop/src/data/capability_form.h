@@ -20,7 +20,7 @@ struct InputRow {
   std::string default_unit;  // the kind's unit: "1" dimensionless, "" a kind the definition lacks
   std::string input_type;    // "number", "integer", "vector", "choice", "matrix" or "boolean"
   std::vector<std::string> choices;
-  std::string value_text;    // as the user edits it
+  std::string value_text;  // as the user edits it
   std::string unit_text;
   std::string example_value;  // for going back to the worked example
   std::string example_unit;

@@ -26,13 +26,10 @@ constexpr size_t MAX_QUOTED_BYTES = 40;
 // A value as the descriptions name it: its type and, for scalars, a short quote of it.
 std::string describe(const Value& v) {
   switch (v.kind()) {
-    case Value::Kind::Null:
-      return "null";
-    case Value::Kind::Bool:
-      return v.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Value::Kind::Null: return "null";
+    case Value::Kind::Bool: return v.as_bool() ? "boolean `true`" : "boolean `false`";
     case Value::Kind::Number:
-      return (v.number_is_integer_literal() ? "integer `" : "floating point `") + v.number_text() +
-             "`";
+      return (v.number_is_integer_literal() ? "integer `" : "floating point `") + v.number_text() + "`";
     case Value::Kind::String: {
       const std::string& s = v.as_string();
       if (s.size() <= MAX_QUOTED_BYTES) return "string \"" + s + "\"";
@@ -40,10 +37,8 @@ std::string describe(const Value& v) {
       while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
       return "string \"" + s.substr(0, cut) + "...\"";
     }
-    case Value::Kind::Array:
-      return "sequence";
-    case Value::Kind::Object:
-      return "map";
+    case Value::Kind::Array: return "sequence";
+    case Value::Kind::Object: return "map";
   }
   return "value";
 }
@@ -76,8 +71,7 @@ Fault read_cap(Value& v, CatalogCap& out) {
 }
 
 template <class T>
-Fault read_list(Value& v, std::string_view key, std::vector<T>& out,
-                Fault (*read_item)(Value&, T&)) {
+Fault read_list(Value& v, std::string_view key, std::vector<T>& out, Fault (*read_item)(Value&, T&)) {
   if (!v.is_array()) return invalid_type(v, "a sequence for `" + std::string(key) + "`");
   out.clear();
   for (Value& item : v.as_array()) {
@@ -125,13 +119,10 @@ Fault read_struct(Value& v, R& out, std::string_view name, const std::array<Fiel
 
 const std::array<Field<IndexTopic>, 2> TOPIC_FIELDS = {{
     {"name", [](Value& v, IndexTopic& t) { return read_text(v, "name", t.name); }},
-    {"caps",
-     [](Value& v, IndexTopic& t) { return read_list<CatalogCap>(v, "caps", t.caps, &read_cap); }},
+    {"caps", [](Value& v, IndexTopic& t) { return read_list<CatalogCap>(v, "caps", t.caps, &read_cap); }},
 }};
 
-Fault read_topic(Value& v, IndexTopic& out) {
-  return read_struct(v, out, "IndexTopic", TOPIC_FIELDS);
-}
+Fault read_topic(Value& v, IndexTopic& out) { return read_struct(v, out, "IndexTopic", TOPIC_FIELDS); }
 
 const std::array<Field<IndexModel>, 6> MODEL_FIELDS = {{
     {"id", [](Value& v, IndexModel& m) { return read_text(v, "id", m.id); }},
@@ -139,10 +130,7 @@ const std::array<Field<IndexModel>, 6> MODEL_FIELDS = {{
     {"field", [](Value& v, IndexModel& m) { return read_text(v, "field", m.field); }},
     {"summary", [](Value& v, IndexModel& m) { return read_text(v, "summary", m.summary); }},
     {"version", [](Value& v, IndexModel& m) { return read_text(v, "version", m.version); }},
-    {"topics",
-     [](Value& v, IndexModel& m) {
-       return read_list<IndexTopic>(v, "topics", m.topics, &read_topic);
-     }},
+    {"topics", [](Value& v, IndexModel& m) { return read_list<IndexTopic>(v, "topics", m.topics, &read_topic); }},
 }};
 
 }  // namespace
@@ -182,9 +170,7 @@ const IndexModel* catalog_model(const Catalog& entries, std::string_view model_i
   return nullptr;
 }
 
-const IndexModel* catalog_model(std::string_view model_id) {
-  return catalog_model(catalog(), model_id);
-}
+const IndexModel* catalog_model(std::string_view model_id) { return catalog_model(catalog(), model_id); }
 
 std::optional<CatalogCapHit> catalog_capability(const Catalog& entries, std::string_view model_id,
                                                 std::string_view key) {

@@ -111,12 +111,9 @@ Error check_node(const MathNode& node, size_t depth) {
       if (k < 1 || !a[1].is_array()) return "g: row";
       return check_nodes(a[1].as_array(), below);
     case '^':
-    case '_':
-      return k == 2 ? check_nodes(std::span(a).subspan(1), below) : unknown(kd, k);
-    case 'f':
-      return k >= 2 ? check_nodes(std::span(a).subspan(1, 2), below) : unknown(kd, k);
-    case 'q':
-      return k >= 1 ? check_nodes(std::span(a).subspan(1, k >= 2 ? 2 : 1), below) : unknown(kd, k);
+    case '_': return k == 2 ? check_nodes(std::span(a).subspan(1), below) : unknown(kd, k);
+    case 'f': return k >= 2 ? check_nodes(std::span(a).subspan(1, 2), below) : unknown(kd, k);
+    case 'q': return k >= 1 ? check_nodes(std::span(a).subspan(1, k >= 2 ? 2 : 1), below) : unknown(kd, k);
     case 'a':
       if (k != 2) return unknown(kd, k);
       if (!a[1].is_string()) return text_error(kd);
@@ -142,8 +139,7 @@ Error check_node(const MathNode& node, size_t depth) {
       }
       if (!a[2].is_string() || !a[3].is_string()) return text_error(kd);
       return std::nullopt;
-    default:
-      return unknown(kd, k);
+    default: return unknown(kd, k);
   }
 }
 

@@ -21,22 +21,19 @@ ImVec2 at(ImVec2 origin, ImVec2 p) { return ImVec2(origin.x + p.x, origin.y + p.
 
 }  // namespace
 
-std::expected<FormulaExtent, std::string> typeset_formula(const FontSet& fonts,
-                                                          const MathNode& node, float size) {
+std::expected<FormulaExtent, std::string> typeset_formula(const FontSet& fonts, const MathNode& node, float size) {
   if (std::optional<std::string> error = check_formula(node)) return std::unexpected(*error);
   const ImU32 white = IM_COL32(255, 255, 255, 255);
   const MathContext ctx{fonts, white, white};
   const MathBox box = layout_node(ctx, node, MathStyle{size, size, true});
-  if (!std::isfinite(box.width) || !std::isfinite(box.ascent) || !std::isfinite(box.descent) ||
-      box.width <= 0) {
-    return std::unexpected("empty or not finite: " + number_text(box.width) + " x " +
-                           number_text(box.ascent) + "+" + number_text(box.descent));
+  if (!std::isfinite(box.width) || !std::isfinite(box.ascent) || !std::isfinite(box.descent) || box.width <= 0) {
+    return std::unexpected("empty or not finite: " + number_text(box.width) + " x " + number_text(box.ascent) + "+" +
+                           number_text(box.descent));
   }
   return FormulaExtent{box.width, box.ascent, box.descent};
 }
 
-void paint_formula(ImDrawList& painter, std::span<const MathItem> items, ImU32 colour, float x,
-                   float y) {
+void paint_formula(ImDrawList& painter, std::span<const MathItem> items, ImU32 colour, float x, float y) {
   const ImVec2 origin(x, y);
   for (const MathItem& item : items) {
     std::visit(
@@ -54,8 +51,7 @@ void paint_formula(ImDrawList& painter, std::span<const MathItem> items, ImU32 c
             std::vector<ImVec2> points;
             points.reserve(shape.points.size());
             for (ImVec2 p : shape.points) points.push_back(at(origin, p));
-            painter.AddPolyline(points.data(), static_cast<int>(points.size()), colour,
-                                ImDrawFlags_None, shape.width);
+            painter.AddPolyline(points.data(), static_cast<int>(points.size()), colour, ImDrawFlags_None, shape.width);
           } else if constexpr (std::is_same_v<T, MathItem::Dot>) {
             painter.AddCircleFilled(at(origin, shape.centre), shape.radius, colour);
           } else {

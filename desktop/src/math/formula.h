@@ -41,13 +41,11 @@ struct FormulaExtent {
 // Lays the tree out in display style at `size` with the atlas's fonts and drops the box: its
 // extents, or the check's error, or an error for a box that is empty or not finite. Needs no
 // window: the fonts' atlas must only be built.
-std::expected<FormulaExtent, std::string> typeset_formula(const FontSet& fonts,
-                                                          const MathNode& node, float size);
+std::expected<FormulaExtent, std::string> typeset_formula(const FontSet& fonts, const MathNode& node, float size);
 
 // Draws the items at (x, y) + their coordinates. Text keeps the colour it was laid out in;
 // rules, strokes, dots and rings take `colour`.
-void paint_formula(ImDrawList& painter, std::span<const MathItem> items, ImU32 colour, float x,
-                   float y);
+void paint_formula(ImDrawList& painter, std::span<const MathItem> items, ImU32 colour, float x, float y);
 
 // The body of a capability's equation card, in the current window: its equations set at 21
 // points and fitted to the available width (broken at its quad spaces into lines, a line still

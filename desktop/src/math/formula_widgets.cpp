@@ -122,8 +122,7 @@ void fallback_text(const FontSet& fonts, std::span<const EqPiece> eq, ImU32 colo
     const float h = heights[i];
     for (const FallbackPiece& p : lines[i]) {
       const float y = p.style == 1 ? top : p.style == 2 ? top + h - p.size : top + (h - p.size) / 2;
-      painter->AddText(font, p.size, ImVec2(top_left.x + p.x, y), colour, p.text.data(),
-                       p.text.data() + p.text.size());
+      painter->AddText(font, p.size, ImVec2(top_left.x + p.x, y), colour, p.text.data(), p.text.data() + p.text.size());
     }
     top += h;
   }

@@ -68,8 +68,8 @@ bool is_one_character(std::string_view text) {
 
 // The kinds after which (or before which) a function name keeps its distance.
 bool in_spacing_class(std::string_view c) {
-  return c == "close" || c == "^_" || c == "^" || c == "_" || c == "a" || c == "d" || c == "f" ||
-         c == "g" || c == "i" || c == "k" || c == "n" || c == "q";
+  return c == "close" || c == "^_" || c == "^" || c == "_" || c == "a" || c == "d" || c == "f" || c == "g" ||
+         c == "i" || c == "k" || c == "n" || c == "q";
 }
 
 // Operators that lose their space when nothing stands before them to operate on.
@@ -97,12 +97,9 @@ std::optional<std::string_view> prime_of(const MathNode& node) {
   return std::string_view(t->as_string());
 }
 
-bool is_integral(std::string_view op) {
-  return op == "∫" || op == "∬" || op == "∭" || op == "∮" || op == "∯";
-}
+bool is_integral(std::string_view op) { return op == "∫" || op == "∬" || op == "∭" || op == "∮" || op == "∯"; }
 
-MathBox layout_radical(const MathContext& ctx, const MathNode& radicand, const MathNode* index,
-                       MathStyle style) {
+MathBox layout_radical(const MathContext& ctx, const MathNode& radicand, const MathNode* index, MathStyle style) {
   const float s = style.size;
   MathBox b = layout_node(ctx, radicand, style);
   const float a = b.ascent + 0.16f * s;
@@ -119,10 +116,10 @@ MathBox layout_radical(const MathContext& ctx, const MathNode& radicand, const M
     const float dy = -(0.1f * s + 0.15f * a + i.descent);
     place_box(out, std::move(i), 0, dy);
   }
-  out.items.push_back({MathItem::Stroke{{ImVec2(off, -0.3f * a), ImVec2(off + 0.18f * w, -0.4f * a),
-                                         ImVec2(off + 0.48f * w, d), ImVec2(off + w, -a),
-                                         ImVec2(off + w + b_width + 0.1f * s, -a)},
-                                        t}});
+  out.items.push_back(
+      {MathItem::Stroke{{ImVec2(off, -0.3f * a), ImVec2(off + 0.18f * w, -0.4f * a), ImVec2(off + 0.48f * w, d),
+                         ImVec2(off + w, -a), ImVec2(off + w + b_width + 0.1f * s, -a)},
+                        t}});
   place_box(out, std::move(b), off + w + 0.05f * s, 0);
   out.width = off + w + b_width + 0.16f * s;
   out.ascent = std::fmax(out.ascent, a + t);
@@ -173,8 +170,8 @@ MathNode group_node(std::vector<MathNode> nodes) {
   return MathNode::from_array(std::move(g));
 }
 
-MathBox layout_text_run(const FontSet& fonts, std::string_view text, std::string_view family,
-                        float size, ImU32 colour) {
+MathBox layout_text_run(const FontSet& fonts, std::string_view text, std::string_view family, float size,
+                        ImU32 colour) {
   const ImFont* font = family_font(fonts, family == "prose" ? "proportional" : family);
   auto galley = std::make_shared<Galley>();
   galley->font = font;
@@ -183,8 +180,7 @@ MathBox layout_text_run(const FontSet& fonts, std::string_view text, std::string
   galley->colour = colour;
   float baseline = 0.93f * size;
   if (font != nullptr && font->FontSize > 0) {
-    galley->width =
-        font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+    galley->width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
     // The atlas puts each glyph's baseline at the font's ascent below the run's top.
     if (!text.empty()) baseline = font->Ascent * (size / font->FontSize);
   }
@@ -208,8 +204,7 @@ MathBox layout_row(const MathContext& ctx, std::span<const MathNode> elements, M
     const std::string_view text = text_arg(element, 1);
 
     if (*kind == "o") {
-      const bool unary =
-          !previous || *previous == "open" || *previous == "o" || *previous == "p" || *previous == "s";
+      const bool unary = !previous || *previous == "open" || *previous == "o" || *previous == "p" || *previous == "s";
       float space = operator_coefficient(text, unary) * s;
       if (!(s >= 0.99f * style.base_size || style.display)) space *= 0.6f;
       row.width += space;
@@ -243,8 +238,8 @@ MathBox layout_row(const MathContext& ctx, std::span<const MathNode> elements, M
   return row;
 }
 
-MathBox layout_fraction(const MathContext& ctx, const MathNode& numerator,
-                        const MathNode& denominator, bool bar, MathStyle style) {
+MathBox layout_fraction(const MathContext& ctx, const MathNode& numerator, const MathNode& denominator, bool bar,
+                        MathStyle style) {
   const float s = style.size;
   const MathStyle child = fraction_child_style(style);
   MathBox n = layout_node(ctx, numerator, child);
@@ -336,8 +331,8 @@ MathBox layout_scripts(const MathContext& ctx, const MathNode& base, const MathN
   return b;
 }
 
-MathBox layout_large_op(const MathContext& ctx, std::string_view op, const MathNode* lower,
-                        const MathNode* upper, MathStyle style) {
+MathBox layout_large_op(const MathContext& ctx, std::string_view op, const MathNode* lower, const MathNode* upper,
+                        MathStyle style) {
   const float s = style.size;
   const MathStyle limit_style = script_style(style);
   std::optional<MathBox> l, u;
@@ -421,56 +416,46 @@ MathBox layout_node(const MathContext& ctx, const MathNode& node, MathStyle styl
       box.single_letter = is_one_character(text);
       return box;
     }
-    case 'k':
-      return layout_text_run(ctx.fonts, text_arg(node, 1), "math-bf", s, ctx.colour);
+    case 'k': return layout_text_run(ctx.fonts, text_arg(node, 1), "math-bf", s, ctx.colour);
     case 'n':
     case 'o':
     case 'p':
-    case 'r':
-      return layout_text_run(ctx.fonts, text_arg(node, 1), "math", s, ctx.colour);
-    case 't':
-      return layout_text_run(ctx.fonts, text_arg(node, 1), "prose", 0.94f * s, ctx.prose_colour);
+    case 'r': return layout_text_run(ctx.fonts, text_arg(node, 1), "math", s, ctx.colour);
+    case 't': return layout_text_run(ctx.fonts, text_arg(node, 1), "prose", 0.94f * s, ctx.prose_colour);
     case 's': {
       std::optional<double> em = a1 != nullptr && a1->is_number() ? a1->as_f64() : std::nullopt;
       MathBox box;
       box.width = em && std::isfinite(*em) ? static_cast<float>(*em) * s : 0.0f;
       return box;
     }
-    case '^':
-      return a1 && a2 ? layout_scripts(ctx, *a1, nullptr, a2, style) : MathBox{};
-    case '_':
-      return a1 && a2 ? layout_scripts(ctx, *a1, a2, nullptr, style) : MathBox{};
+    case '^': return a1 && a2 ? layout_scripts(ctx, *a1, nullptr, a2, style) : MathBox{};
+    case '_': return a1 && a2 ? layout_scripts(ctx, *a1, a2, nullptr, style) : MathBox{};
     case 'f': {
       if (!a1 || !a2) return {};
       // Only a literal integer zero turns the bar off: 0.0 keeps it.
       const bool bar = !(a3 != nullptr && a3->is_number() && a3->as_i64() == 0);
       return layout_fraction(ctx, *a1, *a2, bar, style);
     }
-    case 'q':
-      return a1 ? layout_radical(ctx, *a1, a2, style) : MathBox{};
+    case 'q': return a1 ? layout_radical(ctx, *a1, a2, style) : MathBox{};
     case 'L': {
       const MathNode* lower = a2 != nullptr && !a2->is_null() ? a2 : nullptr;
       const MathNode* upper = a3 != nullptr && !a3->is_null() ? a3 : nullptr;
       return layout_large_op(ctx, text_arg(node, 1), lower, upper, style);
     }
-    case 'a':
-      return a2 ? layout_accent(ctx, text_arg(node, 1), *a2, style) : MathBox{};
+    case 'a': return a2 ? layout_accent(ctx, text_arg(node, 1), *a2, style) : MathBox{};
     case 'd': {
       if (!a3) return {};
       MathBox body = layout_node(ctx, *a3, style);
-      return layout_delimited(ctx.fonts, ctx.colour, text_arg(node, 1), text_arg(node, 2),
-                              std::move(body), s);
+      return layout_delimited(ctx.fonts, ctx.colour, text_arg(node, 1), text_arg(node, 2), std::move(body), s);
     }
     case 'm': {
       if (!a1) return {};
       const MathNode* align = arg(node, 4);
       const std::string_view alignment =
           align != nullptr && align->is_string() ? std::string_view(align->as_string()) : "c";
-      return layout_matrix(ctx, *a1, text_arg(node, 2), text_arg(node, 3), s, style.base_size,
-                           alignment);
+      return layout_matrix(ctx, *a1, text_arg(node, 2), text_arg(node, 3), s, style.base_size, alignment);
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 

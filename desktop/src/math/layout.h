@@ -93,11 +93,10 @@ MathBox layout_row(const MathContext& ctx, std::span<const MathNode> elements, M
 
 // One line of text in a family ("math", "math-it", "math-bf", or "prose" for the proportional
 // face). Its extents come from the letters it holds, not from the font.
-MathBox layout_text_run(const FontSet& fonts, std::string_view text, std::string_view family,
-                        float size, ImU32 colour);
+MathBox layout_text_run(const FontSet& fonts, std::string_view text, std::string_view family, float size, ImU32 colour);
 
-MathBox layout_fraction(const MathContext& ctx, const MathNode& numerator,
-                        const MathNode& denominator, bool bar, MathStyle style);
+MathBox layout_fraction(const MathContext& ctx, const MathNode& numerator, const MathNode& denominator, bool bar,
+                        MathStyle style);
 
 // Either script may be null, not both. A base that is a large operator takes the scripts as
 // its limits.
@@ -105,8 +104,8 @@ MathBox layout_scripts(const MathContext& ctx, const MathNode& base, const MathN
                        const MathNode* superscript, MathStyle style);
 
 // Either limit may be null.
-MathBox layout_large_op(const MathContext& ctx, std::string_view op, const MathNode* lower,
-                        const MathNode* upper, MathStyle style);
+MathBox layout_large_op(const MathContext& ctx, std::string_view op, const MathNode* lower, const MathNode* upper,
+                        MathStyle style);
 
 // ["g", nodes]: the node of a row.
 MathNode group_node(std::vector<MathNode> nodes);
@@ -114,24 +113,22 @@ MathNode group_node(std::vector<MathNode> nodes);
 // Accents, delimiters and matrices: the marks drawn rather than typed.
 
 // Names "hat", "bar", "vec", "dot", "ddot", "ring"; any other name draws a wave.
-MathBox layout_accent(const MathContext& ctx, std::string_view name, const MathNode& body,
-                      MathStyle style);
+MathBox layout_accent(const MathContext& ctx, std::string_view name, const MathNode& body, MathStyle style);
 
 // The body between an opening and a closing text, drawn to its height when it is tall.
-MathBox layout_delimited(const FontSet& fonts, ImU32 colour, std::string_view open,
-                         std::string_view close, MathBox&& body, float size);
+MathBox layout_delimited(const FontSet& fonts, ImU32 colour, std::string_view open, std::string_view close,
+                         MathBox&& body, float size);
 
 // A delimiter drawn as strokes to the given extents: ( ) [ ] { } | ⌊ ⌈ ⌋ ⌉ ‖ ⟨ ⟩. Any other
 // text is its plain text run.
-MathBox stretch_delimiter(const FontSet& fonts, ImU32 colour, std::string_view delimiter,
-                          float ascent, float descent, float size);
+MathBox stretch_delimiter(const FontSet& fonts, ImU32 colour, std::string_view delimiter, float ascent, float descent,
+                          float size);
 
 // The 17 points of a round parenthesis from top to bottom; the right-hand one bulges right.
 std::vector<ImVec2> paren_curve(float top, float bottom, float width, bool right_hand);
 
 // Rows of cells centred on the axis, columns aligned by "l", "rl" or centred.
-MathBox layout_matrix(const MathContext& ctx, const MathNode& rows, std::string_view open,
-                      std::string_view close, float size, float base_size,
-                      std::string_view alignment);
+MathBox layout_matrix(const MathContext& ctx, const MathNode& rows, std::string_view open, std::string_view close,
+                      float size, float base_size, std::string_view alignment);
 
 }  // namespace desktop

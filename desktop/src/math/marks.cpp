@@ -61,8 +61,7 @@ std::optional<MathNode> dotless_body(const MathNode& body) {
 
 }  // namespace
 
-MathBox layout_accent(const MathContext& ctx, std::string_view name, const MathNode& body,
-                      MathStyle style) {
+MathBox layout_accent(const MathContext& ctx, std::string_view name, const MathNode& body, MathStyle style) {
   const float s = style.size;
   const std::optional<MathNode> undotted = dotless_body(body);
   MathBox b = layout_node(ctx, undotted ? *undotted : body, style);
@@ -79,10 +78,8 @@ MathBox layout_accent(const MathContext& ctx, std::string_view name, const MathN
   } else if (name == "vec") {
     const float y = -f - 0.08f * s;
     add_stroke(b, {ImVec2(g - w, y), ImVec2(g + w, y)}, t);
-    add_stroke(b,
-               {ImVec2(g + w - 0.12f * s, y - 0.08f * s), ImVec2(g + w, y),
-                ImVec2(g + w - 0.12f * s, y + 0.08f * s)},
-               t);
+    add_stroke(
+        b, {ImVec2(g + w - 0.12f * s, y - 0.08f * s), ImVec2(g + w, y), ImVec2(g + w - 0.12f * s, y + 0.08f * s)}, t);
   } else if (name == "dot") {
     b.items.push_back({MathItem::Dot{ImVec2(g, -f - 0.06f * s), 0.055f * s}});
   } else if (name == "ddot") {
@@ -96,8 +93,7 @@ MathBox layout_accent(const MathContext& ctx, std::string_view name, const MathN
     wave.reserve(13);
     for (int k = 0; k <= 12; ++k) {
       const float phase = 2 * std::numbers::pi_v<float> * static_cast<float>(k) / 12;
-      wave.emplace_back(g - w + 2 * w * static_cast<float>(k) / 12,
-                        -f - 0.08f * s - 0.06f * s * std::sin(phase));
+      wave.emplace_back(g - w + 2 * w * static_cast<float>(k) / 12, -f - 0.08f * s - 0.06f * s * std::sin(phase));
     }
     add_stroke(b, std::move(wave), t);
   }
@@ -106,8 +102,8 @@ MathBox layout_accent(const MathContext& ctx, std::string_view name, const MathN
   return b;
 }
 
-MathBox layout_delimited(const FontSet& fonts, ImU32 colour, std::string_view open,
-                         std::string_view close, MathBox&& body, float size) {
+MathBox layout_delimited(const FontSet& fonts, ImU32 colour, std::string_view open, std::string_view close,
+                         MathBox&& body, float size) {
   const float s = size;
   const bool tall = body.ascent + body.descent > 1.15f * s;
   const float a = std::fmax(body.ascent, 0.74f * s);
@@ -144,8 +140,8 @@ std::vector<ImVec2> paren_curve(float top, float bottom, float width, bool right
   return points;
 }
 
-MathBox stretch_delimiter(const FontSet& fonts, ImU32 colour, std::string_view delimiter,
-                          float ascent, float descent, float size) {
+MathBox stretch_delimiter(const FontSet& fonts, ImU32 colour, std::string_view delimiter, float ascent, float descent,
+                          float size) {
   const float w = 0.45f * size;
   const float t = std::fmax(0.075f * size, 1.3f);
   const float top = -ascent, bottom = descent, middle = (descent - ascent) / 2;
@@ -195,9 +191,8 @@ MathBox stretch_delimiter(const FontSet& fonts, ImU32 colour, std::string_view d
   return box;
 }
 
-MathBox layout_matrix(const MathContext& ctx, const MathNode& rows, std::string_view open,
-                      std::string_view close, float size, float base_size,
-                      std::string_view alignment) {
+MathBox layout_matrix(const MathContext& ctx, const MathNode& rows, std::string_view open, std::string_view close,
+                      float size, float base_size, std::string_view alignment) {
   const float s = size;
   const MathStyle cell_style{s, base_size, false};
   enum class Align { Left, RightLeft, Centre };
@@ -235,9 +230,7 @@ MathBox layout_matrix(const MathContext& ctx, const MathNode& rows, std::string_
     x[k] = inner_width;
     float gap = 0;
     if (k + 1 < n) {
-      gap = align == Align::Left        ? s
-            : align == Align::RightLeft ? (k % 2 == 0 ? s : 0.0f)
-                                        : 0.8f * s;
+      gap = align == Align::Left ? s : align == Align::RightLeft ? (k % 2 == 0 ? s : 0.0f) : 0.8f * s;
     }
     inner_width += column[k] + gap;
   }

@@ -65,8 +65,8 @@ void notice_card(AppState& app, const Palette& palette, float width) {
 // clicked, if any.
 std::optional<SearchHit> reading_card(AppState& app, const CapabilityPage& page, const Palette& palette, float width) {
   const std::string_view model_id = page_model_id(page);
-  if (!app.answer_capability || app.answer_capability->model_id != model_id ||
-      app.answer_capability->key != page.key || !app.ask_answer) {
+  if (!app.answer_capability || app.answer_capability->model_id != model_id || app.answer_capability->key != page.key ||
+      !app.ask_answer) {
     return std::nullopt;
   }
   const AskAnswer& answer = *app.ask_answer;

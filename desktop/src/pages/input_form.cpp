@@ -90,8 +90,7 @@ bool filled_button(std::string_view text, const ImFont* font, float size, ImU32 
   painter->AddRectFilled(bb.Min, bb.Max, ImGui::ColorConvertFloat4ToU32(f), style.FrameRounding);
   ImVec4 t = ImGui::ColorConvertU32ToFloat4(text_colour);
   if (!enabled) t.w *= 0.6f;
-  painter->AddText(font, size,
-                   ImVec2(pos.x + (box.x - text_size.x) / 2, pos.y + (box.y - text_size.y) / 2),
+  painter->AddText(font, size, ImVec2(pos.x + (box.x - text_size.x) / 2, pos.y + (box.y - text_size.y) / 2),
                    ImGui::ColorConvertFloat4ToU32(t), text.data(), text.data() + text.size());
   return pressed;
 }
@@ -223,7 +222,8 @@ void input_rows(std::span<const size_t> indices, int columns, std::vector<InputR
                 const std::optional<std::string>& focus, bool& compute) {
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const float available = ImGui::GetContentRegionAvail().x;
-  const float cell = std::max((available - spacing * static_cast<float>(columns - 1)) / static_cast<float>(columns), 1.0f);
+  const float cell =
+      std::max((available - spacing * static_cast<float>(columns - 1)) / static_cast<float>(columns), 1.0f);
   const ImVec2 line = ImGui::GetCursorScreenPos();
   float bottom = line.y;
   for (size_t c = 0; c < indices.size(); ++c) {
@@ -251,8 +251,8 @@ void form_buttons(bool busy, FormRequests& requests, const FormLook& look) {
   note_widget("Compute");
 
   const ImGuiStyle& style = ImGui::GetStyle();
-  const float reset_width = std::max(80.0f, ImGui::CalcTextSize(RESET.data(), RESET.data() + RESET.size()).x +
-                                                2 * style.FramePadding.x);
+  const float reset_width =
+      std::max(80.0f, ImGui::CalcTextSize(RESET.data(), RESET.data() + RESET.size()).x + 2 * style.FramePadding.x);
   same_line_if_fits(reset_width);
   const std::string reset(RESET);
   if (ImGui::Button(reset.c_str(), ImVec2(reset_width, 30))) requests.reset = true;

@@ -92,7 +92,9 @@ Region::~Region() {
 }
 
 Framed::Framed(const FrameStyle& style, float width)
-    : style_(style), start_(ImGui::GetCursorScreenPos()), width_(width > 2 * style.margin.x + 1 ? width : 2 * style.margin.x + 1) {
+    : style_(style),
+      start_(ImGui::GetCursorScreenPos()),
+      width_(width > 2 * style.margin.x + 1 ? width : 2 * style.margin.x + 1) {
   ImDrawList* painter = ImGui::GetWindowDrawList();
   splitter_.Split(painter, 2);
   splitter_.SetCurrentChannel(painter, 1);

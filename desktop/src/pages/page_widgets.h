@@ -98,8 +98,7 @@ class Card {
 // One label at the cursor in `font` at `size` points, wrapped at the region's edge when `wrap`;
 // `italic` slants it. Any text is drawn: invalid UTF-8 as replacement characters, and only the
 // lines on screen cost drawing.
-void label(const ImFont* font, float size, ImU32 colour, std::string_view text, bool wrap = true,
-           bool italic = false);
+void label(const ImFont* font, float size, ImU32 colour, std::string_view text, bool wrap = true, bool italic = false);
 
 // Makes the last item's whole rectangle clickable under `id`; true on the frame it is clicked.
 bool clickable_item(std::string_view id);

@@ -139,7 +139,8 @@ void switch_theme(AppState& app) {
   job->ctx = app.repaint;
   job->request = app.request_counter;
   job->dark = app.dark;
-  for (const FigureEntry& f : page->figures) job->figures.push_back(RenderedFigure{f.slug, f.title, f.caption, f.svg, f.image});
+  for (const FigureEntry& f : page->figures)
+    job->figures.push_back(RenderedFigure{f.slug, f.title, f.caption, f.svg, f.image});
   // A thread that cannot start leaves the page its figures drawn for the old theme.
   spawn_detached([job] { rerender_figures(std::move(*job)); });
 }

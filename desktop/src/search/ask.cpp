@@ -116,8 +116,8 @@ AskResult ask_with(const QuestionEngine& engine, std::string_view question) {
     if (notice.closest.empty()) notice.closest = search_hits_with(engine, q, MAX_OFFERED);
     if (notice.closest.size() > MAX_OFFERED) notice.closest.resize(MAX_OFFERED);
     const Value* message = r.find("message");
-    notice.message = outcome == "AMBIGUOUS" && message && message->is_string() ? message->as_string()
-                                                                               : std::string(MSG_NO_READING);
+    notice.message =
+        outcome == "AMBIGUOUS" && message && message->is_string() ? message->as_string() : std::string(MSG_NO_READING);
     return notice;
   }
 
@@ -139,7 +139,8 @@ AskResult ask_with(const QuestionEngine& engine, std::string_view question) {
     if (answer.others.size() == MAX_OFFERED) break;
     if (hit.model_id == MODEL_ID && hit.key == key) continue;
     bool repeated = false;
-    for (const SearchHit& kept : answer.others) repeated = repeated || (kept.model_id == hit.model_id && kept.key == hit.key);
+    for (const SearchHit& kept : answer.others)
+      repeated = repeated || (kept.model_id == hit.model_id && kept.key == hit.key);
     if (!repeated) answer.others.push_back(std::move(hit));
   }
 

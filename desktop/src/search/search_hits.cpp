@@ -15,7 +15,6 @@
 namespace desktop {
 namespace {
 
-
 struct CacheEntry {
   std::string query;
   size_t limit = 0;

@@ -68,7 +68,8 @@ double ms_since(Clock::time_point start) {
 // ---- report lines -----------------------------------------------------------------------
 
 size_t code_points(std::string_view s) {
-  return static_cast<size_t>(std::ranges::count_if(s, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<size_t>(
+      std::ranges::count_if(s, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string pad_right(std::string_view s, size_t width) {
@@ -103,10 +104,10 @@ void write_line(std::ostream& out, const std::string& line) {
   out.put('\n');
 }
 
-std::string table_line(std::string_view model, std::string_view caps, std::string_view solved,
-                       std::string_view figures, std::string_view explain, std::string_view ms) {
-  return pad_right(model, 26) + " " + pad_left(caps, 5) + " " + pad_left(solved, 7) + " " + pad_left(figures, 8) +
-         " " + pad_left(explain, 8) + " " + pad_left(ms, 9);
+std::string table_line(std::string_view model, std::string_view caps, std::string_view solved, std::string_view figures,
+                       std::string_view explain, std::string_view ms) {
+  return pad_right(model, 26) + " " + pad_left(caps, 5) + " " + pad_left(solved, 7) + " " + pad_left(figures, 8) + " " +
+         pad_left(explain, 8) + " " + pad_left(ms, 9);
 }
 
 // ---- the workers --------------------------------------------------------------------------
@@ -134,8 +135,7 @@ void selftest_capability(const SelftestSetup& setup, const SelftestModel& model,
     form = build_form_from(model.entry->accessor(), *model.index, key);
     if (form) {
       ComputeOutput out = compute(*model.entry, *form);
-      if (out.result.solved)
-        figures = setup.figures(model.entry->accessor, out.request, false, SELFTEST_FIGURE_SCALE);
+      if (out.result.solved) figures = setup.figures(model.entry->accessor, out.request, false, SELFTEST_FIGURE_SCALE);
       result = std::move(out.result);
     }
   } catch (...) {
@@ -311,8 +311,8 @@ int run_selftest(const SelftestSetup& setup, std::ostream& out, std::ostream& er
   std::vector<std::string> not_answered, crashed, not_drawn;
   for (const SelftestRow& row : rows) {
     const std::string_view id = setup.models[row.model].entry->model_id;
-    write_line(out, table_line(id, count(row.capabilities), count(row.solved), count(row.figures),
-                               count(row.explained), fixed(row.ms, 0)));
+    write_line(out, table_line(id, count(row.capabilities), count(row.solved), count(row.figures), count(row.explained),
+                               fixed(row.ms, 0)));
     total.capabilities += row.capabilities;
     total.solved += row.solved;
     total.figures += row.figures;
@@ -348,17 +348,16 @@ int run_selftest(const SelftestSetup& setup, std::ostream& out, std::ostream& er
                       " conditions_with_typeset_math=" + count(math.conditions_typeset) +
                       " failed=" + count(math.failures.size()));
 
-  const bool pass = total.solved == total.capabilities && crashed.empty() && not_drawn.empty() &&
-                    math.failures.empty();
+  const bool pass = total.solved == total.capabilities && crashed.empty() && not_drawn.empty() && math.failures.empty();
   const Clock::time_point end = Clock::now();
   const double seconds = end < start ? 0.0 : std::chrono::duration<double>(end - start).count();
   write_line(out, "SUMMARY models=" + models + " capabilities=" + count(total.capabilities) +
-                      " solved=" + count(total.solved) + " not_answered=" + count(not_answered.size()) +
-                      " crashed=" + count(crashed.size()) + " figures=" + count(total.figures) +
-                      " (capabilities with figures " + count(total.with_figures) + ") figures_not_drawn=" +
-                      count(not_drawn.size()) + " explained=" + count(total.explained) + " slowest=" +
-                      fixed(total.slowest_ms, 0) + "ms (" + total.slowest + ") total=" + fixed(seconds, 1) +
-                      "s threads=" + count(setup.workers) + " => " + (pass ? "PASS" : "FAIL"));
+                      " solved=" + count(total.solved) + " not_answered=" + count(not_answered.size()) + " crashed=" +
+                      count(crashed.size()) + " figures=" + count(total.figures) + " (capabilities with figures " +
+                      count(total.with_figures) + ") figures_not_drawn=" + count(not_drawn.size()) +
+                      " explained=" + count(total.explained) + " slowest=" + fixed(total.slowest_ms, 0) + "ms (" +
+                      total.slowest + ") total=" + fixed(seconds, 1) + "s threads=" + count(setup.workers) + " => " +
+                      (pass ? "PASS" : "FAIL"));
   out.flush();
   return pass ? 0 : 1;
 }

@@ -43,19 +43,18 @@ struct SelftestModel {
 
 // How a capability's figures are drawn once it has solved (compute_figures in the program).
 using SelftestFigures = std::vector<RenderedFigure> (*)(const ov::engine::Pack& (*accessor)(),
-                                                        std::string_view request_text, bool dark,
-                                                        float scale);
+                                                        std::string_view request_text, bool dark, float scale);
 
 // Everything a run works on, so a test can run it on a model of its own.
 struct SelftestSetup {
-  std::string title;                    // first word of the title line
+  std::string title;  // first word of the title line
   std::span<const SelftestModel> models;
-  const Catalog* catalog = nullptr;     // lists each model's capabilities, topic by topic
+  const Catalog* catalog = nullptr;  // lists each model's capabilities, topic by topic
   const QuestionEngine* questions = nullptr;
   SelftestFigures figures = nullptr;
   // Builds what the ask pass reads (the question index) while the workers compute; optional.
   void (*prepare_questions)() = nullptr;
-  bool verbose = false;                 // progress on `err`, failures reported by the default hook
+  bool verbose = false;  // progress on `err`, failures reported by the default hook
   unsigned workers = 1;
 };
 

@@ -59,7 +59,9 @@ TEST(CommandLineOptions, ValueIsTheArgumentAfterTheFirstOccurrence) {
   const std::vector<OptionCase> cases = {
       {{}, nullopt, nullopt, nullopt},
       {{"--open", "biomedical_science/bmi", "--theme", "light", "--ask", " what is  bmi "},
-       "biomedical_science/bmi", "light", " what is  bmi "},
+       "biomedical_science/bmi",
+       "light",
+       " what is  bmi "},
       {{"--open", "--theme", "dark"}, "--theme", "dark", nullopt},
       {{"--open", "a/b", "--open", "c/d"}, "a/b", nullopt, nullopt},
       {{"--theme"}, nullopt, nullopt, nullopt},

@@ -24,9 +24,8 @@ bool names_face(std::span<const unsigned char> ttf, std::string_view full_name) 
 
 TEST(EmbeddedFonts, SixDejaVuFacesInPlace) {
   const std::pair<std::string_view, std::string_view> faces[] = {
-      {"sans", "DejaVu Sans"},          {"bold", "DejaVu Sans Bold"},
-      {"mono", "DejaVu Sans Mono"},     {"serif", "DejaVu Serif"},
-      {"serif-it", "DejaVu Serif Italic"}, {"serif-bf", "DejaVu Serif Bold"},
+      {"sans", "DejaVu Sans"},   {"bold", "DejaVu Sans Bold"},        {"mono", "DejaVu Sans Mono"},
+      {"serif", "DejaVu Serif"}, {"serif-it", "DejaVu Serif Italic"}, {"serif-bf", "DejaVu Serif Bold"},
   };
   ASSERT_EQ(embedded_fonts().size(), 6u);
   for (const auto& [name, full] : faces) {
@@ -68,8 +67,7 @@ TEST_F(FontAtlasTest, FamiliesBuildWithSizesAndFallbacks) {
                   fonts.monospace->FindGlyphNoFallback('M')->AdvanceX);
 
   // Greek letters and operators reach every family, from the face or its fallbacks.
-  for (ImFont* f : {fonts.body, fonts.heading, fonts.monospace, fonts.math, fonts.math_it,
-                    fonts.math_bf}) {
+  for (ImFont* f : {fonts.body, fonts.heading, fonts.monospace, fonts.math, fonts.math_it, fonts.math_bf}) {
     for (ImWchar c : {ImWchar(0x03B1), ImWchar(0x2211), ImWchar(0x221A), ImWchar(0x00B1)}) {
       EXPECT_NE(f->FindGlyphNoFallback(c), nullptr) << std::hex << c;
     }

@@ -317,7 +317,8 @@ TEST_F(FrameTest, TheCommandLineOpensAsksAndThemes) {
   }
 
   // --ask wins over --open and keeps the text untrimmed; blanks are kept and ask nothing.
-  auto asked = start(LaunchOptions{.open = "biomedical_science/bmed_bmr", .ask = std::string("  ") + BMI_QUESTION + " "});
+  auto asked =
+      start(LaunchOptions{.open = "biomedical_science/bmed_bmr", .ask = std::string("  ") + BMI_QUESTION + " "});
   EXPECT_EQ(page_key(*asked), "bmed_bmi");
   EXPECT_EQ(asked->ask_text, std::string("  ") + BMI_QUESTION + " ");
   ASSERT_TRUE(wait_until_idle(*asked));

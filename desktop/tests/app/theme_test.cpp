@@ -17,9 +17,7 @@ class ThemeTest : public ::testing::Test {
   void TearDown() override { ImGui::DestroyContext(); }
 };
 
-bool same_style(const ImGuiStyle& a, const ImGuiStyle& b) {
-  return std::memcmp(&a, &b, sizeof(ImGuiStyle)) == 0;
-}
+bool same_style(const ImGuiStyle& a, const ImGuiStyle& b) { return std::memcmp(&a, &b, sizeof(ImGuiStyle)) == 0; }
 
 TEST_F(ThemeTest, SwitchingBackAndForthGivesTheSameStyle) {
   apply_theme(true);
@@ -38,10 +36,8 @@ TEST_F(ThemeTest, ColoursComeFromThePalette) {
     apply_theme(dark);
     const Palette p = palette(dark);
     const ImGuiStyle& s = ImGui::GetStyle();
-    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(s.Colors[ImGuiCol_Text]),
-              IM_COL32(p.text.r, p.text.g, p.text.b, 255));
-    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(s.Colors[ImGuiCol_PopupBg]),
-              IM_COL32(p.card.r, p.card.g, p.card.b, 255));
+    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(s.Colors[ImGuiCol_Text]), IM_COL32(p.text.r, p.text.g, p.text.b, 255));
+    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(s.Colors[ImGuiCol_PopupBg]), IM_COL32(p.card.r, p.card.g, p.card.b, 255));
     EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(s.Colors[ImGuiCol_FrameBg]),
               IM_COL32(p.inset.r, p.inset.g, p.inset.b, 255));
     const ImVec4 selection = s.Colors[ImGuiCol_TextSelectedBg];
@@ -73,9 +69,12 @@ TEST(ThemeStart, OnlyExactWordsChooseTheTheme) {
 
 TEST(GroupThousands, CommasBetweenGroupsOfThree) {
   const std::pair<std::uint64_t, const char*> cases[] = {
-      {0, "0"},           {7, "7"},
-      {999, "999"},       {1000, "1,000"},
-      {65536, "65,536"},  {100000, "100,000"},
+      {0, "0"},
+      {7, "7"},
+      {999, "999"},
+      {1000, "1,000"},
+      {65536, "65,536"},
+      {100000, "100,000"},
       {1234567, "1,234,567"},
       {std::numeric_limits<std::uint64_t>::max(), "18,446,744,073,709,551,615"},
   };

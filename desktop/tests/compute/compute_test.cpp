@@ -45,8 +45,7 @@ InputRow row(std::string symbol, std::string value, std::string unit, std::strin
 TEST(ComputeRequest, WorkedExampleSendsValuesWithUnitsInFormOrder) {
   FormRequest request = build_request(bmi_form());
   EXPECT_EQ(request.text, R"({"key":"bmed_bmi","inputs":{"m":"70 kg","h":"1.75 m"},"target":null})");
-  EXPECT_EQ(ov::json::write(request.context_inputs),
-            R"({"m":{"value":70,"unit":"kg"},"h":{"value":1.75,"unit":"m"}})");
+  EXPECT_EQ(ov::json::write(request.context_inputs), R"({"m":{"value":70,"unit":"kg"},"h":{"value":1.75,"unit":"m"}})");
 }
 
 TEST(ComputeRequest, BlankTargetAndDimensionlessRowsFollowTheirRules) {
@@ -60,7 +59,7 @@ TEST(ComputeRequest, BlankTargetAndDimensionlessRowsFollowTheirRules) {
       row("ratio", "0.5", "percent", "1"),  // dimensionless: unit field ignored
       row("nokind", "7", "m", ""),          // kind without unit: unit field ignored
       row("v", "0, 2, 4", "s", "s", "vector"),
-      row("a", "4", "g", "kg"),             // repeated symbol: first place, later value
+      row("a", "4", "g", "kg"),  // repeated symbol: first place, later value
   };
   FormRequest request = build_request(form);
   EXPECT_EQ(request.text,
@@ -252,8 +251,8 @@ TEST(ComputeAnswer, ReadsRowsAndDefaultsFromAnyAnswer) {
   ASSERT_EQ(r.rows.size(), 1u);
   EXPECT_EQ(r.rows[0].copy_text, "[1,2.50]");
 
-  r = read_answer(R"({"outcome":"SOLVED","value":1,"assumptions":["a",2,null,"b"],"message":"ok"})", form,
-                  nullptr, nullptr, no_inputs);
+  r = read_answer(R"({"outcome":"SOLVED","value":1,"assumptions":["a",2,null,"b"],"message":"ok"})", form, nullptr,
+                  nullptr, no_inputs);
   EXPECT_EQ(r.assumptions, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(r.message, "ok");
 }

@@ -18,8 +18,8 @@ constexpr std::string_view SMALL_SVG =
     R"(<rect class=\"f\" width=\"10\" height=\"10\"/></svg>)";
 
 std::string figure_json(std::string_view slug, std::string_view svg_member) {
-  return std::string(R"({"slug":")") + std::string(slug) + R"(","title":"T )" + std::string(slug) +
-         R"(",)" + std::string(svg_member) + R"(,"caption":"C"})";
+  return std::string(R"({"slug":")") + std::string(slug) + R"(","title":"T )" + std::string(slug) + R"(",)" +
+         std::string(svg_member) + R"(,"caption":"C"})";
 }
 
 TEST(FigureAnswer, EachFigureIsDrawnOrKeptWithoutImage) {

@@ -76,9 +76,9 @@ TEST(FigureRaster, DocumentsThatDoNotReadGiveNoImage) {
 }
 
 TEST(FigureRaster, ColoursComeOutWithStraightAlpha) {
-  const std::string doc = figure_document(
-      R"(<rect x="0" y="0" width="100" height="100" fill="#e0306f"/>)"
-      R"(<rect x="100" y="0" width="100" height="100" fill="#18a874" fill-opacity="0.5"/>)");
+  const std::string doc =
+      figure_document(R"(<rect x="0" y="0" width="100" height="100" fill="#e0306f"/>)"
+                      R"(<rect x="100" y="0" width="100" height="100" fill="#18a874" fill-opacity="0.5"/>)");
   std::optional<FigureImage> image = render_figure(doc, false, 1.0f);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(pixel(*image, 50, 50), (Rgba{0xe0, 0x30, 0x6f, 255}));
@@ -118,9 +118,8 @@ TEST(FigureRaster, UnpremultiplyingFollowsTheRoundingRule) {
 }
 
 TEST(FigureRaster, DarkThemeDrawsTheLighterGreysAndKeepsSeriesColours) {
-  const std::string doc = figure_document(
-      R"(<rect x="0" y="0" width="50" height="50" fill="#8a8794"/>)"
-      R"(<rect x="50" y="0" width="50" height="50" fill="#e0306f"/>)");
+  const std::string doc = figure_document(R"(<rect x="0" y="0" width="50" height="50" fill="#8a8794"/>)"
+                                          R"(<rect x="50" y="0" width="50" height="50" fill="#e0306f"/>)");
   std::optional<FigureImage> light = render_figure(doc, false, 1.0f);
   std::optional<FigureImage> dark = render_figure(doc, true, 1.0f);
   ASSERT_TRUE(light && dark);
@@ -149,8 +148,8 @@ TEST(FigureRaster, TextDrawsWithTheEmbeddedFacesOnly) {
 
   // Families the database does not hold, installed on this machine or not, and the generic
   // serif all draw with DejaVu Sans.
-  for (std::string_view family : {"DejaVu Serif", "Liberation Serif", "Times New Roman", "serif", "sans-serif",
-                                  "No Such Family"}) {
+  for (std::string_view family :
+       {"DejaVu Serif", "Liberation Serif", "Times New Roman", "serif", "sans-serif", "No Such Family"}) {
     std::optional<FigureImage> other = text_image("font-family=\"" + std::string(family) + "\"");
     ASSERT_TRUE(other.has_value()) << family;
     EXPECT_EQ(other->pixels, sans->pixels) << family;

@@ -30,11 +30,11 @@ TEST(FigureSvg, PathRuleClipsFarPolylinesAndClampsTheRest) {
       {"M0,0 L3000.5,0 L9000,0", "M0,0 L3000.5,0 L4520,0"},
       {"M1e4,0 L0,0", "M4520,0 L0,0"},
       {"M5000,5000 M0,0 L1,1", "M0,0 L1,1"},
-      {"M0,0 L10000", "M0,0 L10000"},          // an odd count: clamp only
+      {"M0,0 L10000", "M0,0 L10000"},  // an odd count: clamp only
       {"M0,0 L1.2.3,5000000", "M0,0 L1.2.3,100000"},
-      {"M0,0 L1e400,0", "M0,0 L0,0"},          // beyond the double range
+      {"M0,0 L1e400,0", "M0,0 L0,0"},  // beyond the double range
       {"M0,0 L5000,0 Z", "M0,0 L5000,0 Z"},
-      {"10,10 L5000,0", "10,10 L5000,0"},      // numbers before any command
+      {"10,10 L5000,0", "10,10 L5000,0"},  // numbers before any command
       {"", ""},
   };
   for (const Rewrite& c : cases) EXPECT_EQ(sanitise_path(c.in), c.out) << c.in;

@@ -125,8 +125,8 @@ class Typeset : public MathTest {};
 TEST_F(Typeset, GivesTheExtentsOfAWellFormedTree) {
   const auto result = typeset_formula(fonts(), node(R"j(["g", [["i", "x"], ["o", "="], ["n", "1"]]])j"), 21);
   ASSERT_TRUE(result.has_value()) << result.error();
-  const float expected = run_width("x", "math-it", 21) + 2 * 0.28f * 21 + run_width("=", "math", 21) +
-                         run_width("1", "math", 21);
+  const float expected =
+      run_width("x", "math-it", 21) + 2 * 0.28f * 21 + run_width("=", "math", 21) + run_width("1", "math", 21);
   EXPECT_NEAR(result->width, expected, 1e-3f);
   EXPECT_FLOAT_EQ(result->ascent, 0.74f * 21);
   EXPECT_FLOAT_EQ(result->descent, 0.02f * 21);

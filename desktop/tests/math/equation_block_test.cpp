@@ -45,13 +45,16 @@ TEST_F(EquationLines, SegmentsFillLinesGreedilyAQuadApart) {
   const Case cases[] = {
       // A and B fit together, C does not.
       {R"j(["g", [["i", "aaaaaaaa"], ["s", 1.0], ["i", "bbbbbbbb"], ["s", 1.0], ["i", "cccccccccccc"]]])j",
-       a + S + b + 1, {a + S + b, c}},
+       a + S + b + 1,
+       {a + S + b, c}},
       // Any space of 0.99 or more breaks, and is a plain quad again on the line.
       {R"j(["g", [["i", "aaaaaaaa"], ["s", 2.5], ["i", "bbbbbbbb"], ["s", 0.99], ["i", "cccccccccccc"]]])j",
-       a + S + b + 1, {a + S + b, c}},
+       a + S + b + 1,
+       {a + S + b, c}},
       // Each segment on a line of its own.
       {R"j(["g", [["i", "aaaaaaaa"], ["s", 1.0], ["i", "bbbbbbbb"], ["s", 1.0], ["i", "cccccccccccc"]]])j",
-       std::fmax(std::fmax(a, b), c) + 1, {a, b, c}},
+       std::fmax(std::fmax(a, b), c) + 1,
+       {a, b, c}},
       // A leading quad stays in the first segment.
       {R"j(["g", [["s", 1.0], ["i", "aaaaaaaa"], ["s", 1.0], ["i", "bbbbbbbb"]]])j", S + a + 5, {S + a, b}},
   };
@@ -68,8 +71,7 @@ TEST_F(EquationLines, SegmentsFillLinesGreedilyAQuadApart) {
 
 TEST_F(EquationLines, ALineTooWideShrinksToNoLessThanSeventyPercent) {
   // Thin spaces never break a line: this is one segment, set smaller to fit.
-  const MathNode tree =
-      node(R"j(["g", [["i", "aaaa"], ["s", 0.25], ["i", "bbbb"], ["s", 0.17], ["i", "cccc"]]])j");
+  const MathNode tree = node(R"j(["g", [["i", "aaaa"], ["s", 0.25], ["i", "bbbb"], ["s", 0.17], ["i", "cccc"]]])j");
   const float whole = layout_node(ctx(), tree, {S, S, true}).width;
   const std::vector<MathBox> fitted = equation_lines(ctx(), tree, 0.8f * whole);
   ASSERT_EQ(fitted.size(), 1u);
@@ -90,8 +92,8 @@ TEST_F(EquationLines, ALineTooWideShrinksToNoLessThanSeventyPercent) {
 }
 
 TEST_F(EquationLines, AColumnNarrowerThanEightyCountsAsEighty) {
-  const MathNode tree = node(
-      R"j(["g", [["i", "aa"], ["s", 1.0], ["i", "bb"], ["s", 1.0], ["i", "cc"], ["s", 1.0], ["i", "dd"]]])j");
+  const MathNode tree =
+      node(R"j(["g", [["i", "aa"], ["s", 1.0], ["i", "bb"], ["s", 1.0], ["i", "cc"], ["s", 1.0], ["i", "dd"]]])j");
   const std::vector<MathBox> narrow = equation_lines(ctx(), tree, 10);
   const std::vector<MathBox> eighty = equation_lines(ctx(), tree, 80);
   ASSERT_EQ(narrow.size(), eighty.size());
@@ -144,8 +146,11 @@ TEST_F(Widgets, EquationWithoutAUsableTreeShowsItsPlainText) {
                         FALLBACK_TEXT_SIZE);
   // No tree, a tree the check refuses, and trees that pass it but set to nothing to show: empty,
   // infinitely wide, or of a width that is not a number.
-  const std::optional<MathNode> trees[] = {std::nullopt, node(R"j(["q"])j"), node(R"j(["g", []])j"),
-                                           node(R"j(["g", [["i", ""]]])j"), node(R"j(["s", 1e300])j"),
+  const std::optional<MathNode> trees[] = {std::nullopt,
+                                           node(R"j(["q"])j"),
+                                           node(R"j(["g", []])j"),
+                                           node(R"j(["g", [["i", ""]]])j"),
+                                           node(R"j(["s", 1e300])j"),
                                            node(R"j(["g", [["i", "x"], ["s", 1e300], ["s", -1e300]]])j")};
   for (const std::optional<MathNode>& math : trees) {
     ImVec2 size;
@@ -168,7 +173,8 @@ TEST_F(Widgets, EquationWithoutAUsableTreeShowsItsPlainText) {
 
 TEST_F(Widgets, EquationLinesReserveTheirBoxAndClipToIt) {
   const Palette palette = desktop::palette(false);
-  const MathNode tree = node(R"j(["g", [["r", "BMI"], ["o", "="], ["f", ["i", "m"], ["^", ["i", "h"], ["n", "2"]]]]])j");
+  const MathNode tree =
+      node(R"j(["g", [["r", "BMI"], ["o", "="], ["f", ["i", "m"], ["^", ["i", "h"], ["n", "2"]]]]])j");
   const MathBox box = layout_node(MathContext{fonts(), 0, 0}, tree, {S, S, true});
   ImVec2 min, size;
   std::vector<ImVec4> clips;

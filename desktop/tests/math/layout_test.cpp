@@ -18,10 +18,10 @@ TEST_F(Layout, RunExtentsComeFromLetterClasses) {
     float ascent, descent;  // in units of the size
   };
   const Case cases[] = {
-      {"ace", 0.54f, 0.02f}, {"b", 0.74f, 0.02f},  {"p", 0.54f, 0.22f}, {"A", 0.74f, 0.02f},
-      {"7", 0.74f, 0.02f},   {"Δ", 0.74f, 0.02f},  {"∑", 0.74f, 0.02f}, {"", 0.54f, 0.02f},
-      {"β", 0.54f, 0.22f},   {"(", 0.74f, 0.22f},  {"Ж", 0.74f, 0.02f}, {"μx", 0.54f, 0.22f},
-      {"ℓ", 0.74f, 0.02f},   {"∫", 0.74f, 0.22f},  {",", 0.54f, 0.22f}, {"δ", 0.54f, 0.02f},
+      {"ace", 0.54f, 0.02f}, {"b", 0.74f, 0.02f}, {"p", 0.54f, 0.22f}, {"A", 0.74f, 0.02f},
+      {"7", 0.74f, 0.02f},   {"Δ", 0.74f, 0.02f}, {"∑", 0.74f, 0.02f}, {"", 0.54f, 0.02f},
+      {"β", 0.54f, 0.22f},   {"(", 0.74f, 0.22f}, {"Ж", 0.74f, 0.02f}, {"μx", 0.54f, 0.22f},
+      {"ℓ", 0.74f, 0.02f},   {"∫", 0.74f, 0.22f}, {",", 0.54f, 0.22f}, {"δ", 0.54f, 0.02f},
   };
   for (const Case& c : cases) {
     const MathBox box = layout_text_run(fonts(), c.text, "math", S, INK);
@@ -42,8 +42,7 @@ TEST_F(Layout, RunSitsOnTheBaselineInItsFamily) {
   EXPECT_EQ(r.size, S);
   // Each family is its own font of the set; "prose" is the proportional body font.
   const std::pair<const char*, const ImFont*> families[] = {
-      {"math", fonts().math}, {"math-it", fonts().math_it}, {"math-bf", fonts().math_bf},
-      {"prose", fonts().body}};
+      {"math", fonts().math}, {"math-it", fonts().math_it}, {"math-bf", fonts().math_bf}, {"prose", fonts().body}};
   for (const auto& [family, font] : families) {
     const MathBox run = layout_text_run(fonts(), "x", family, S, INK);
     EXPECT_EQ(shapes_of<MathItem::Text>(run).at(0).galley->font, font) << family;
@@ -159,8 +158,11 @@ TEST_F(Layout, RowSkipsWhatIsNotANodeWithoutChangingTheSpacing) {
 }
 
 TEST_F(Layout, SpacesAreEmptyBoxesOfTheirWidth) {
-  const char* cases[][2] = {{R"j(["s", 1.0])j", "1"}, {R"j(["s", 0.17])j", "0.17"}, {R"j(["s", -0.5])j", "-0.5"},
-                            {R"j(["s", "x"])j", "0"},  {R"j(["s", 1e999])j", "0"}};
+  const char* cases[][2] = {{R"j(["s", 1.0])j", "1"},
+                            {R"j(["s", 0.17])j", "0.17"},
+                            {R"j(["s", -0.5])j", "-0.5"},
+                            {R"j(["s", "x"])j", "0"},
+                            {R"j(["s", 1e999])j", "0"}};
   for (const auto& [tree, em] : cases) {
     const MathBox box = lay(tree);
     EXPECT_FLOAT_EQ(box.width, std::stof(em) * S) << tree;
@@ -204,8 +206,8 @@ TEST_F(Layout, PlaceBoxShiftsItemsAndGrowsExtentsOnly) {
 TEST_F(Layout, SuperscriptLeansRightOverASingleLetter) {
   struct Case {
     const char* base;
-    float k;       // the superscript's distance from the base
-    float shift;   // its baseline above the base's: 0.42 s, or the base's ascent less 0.3 s
+    float k;      // the superscript's distance from the base
+    float shift;  // its baseline above the base's: 0.42 s, or the base's ascent less 0.3 s
   };
   for (const Case& c : {Case{"x", 0.06f, 0.42f}, Case{"α", 0.06f, 0.42f}, Case{"TR", 0.02f, 0.44f}}) {
     const MathBox box = lay(R"j(["^", ["i", ")j" + std::string(c.base) + R"j("], ["n", "2"]])j");
@@ -245,8 +247,9 @@ TEST_F(Layout, ScriptShiftsFollowTheBaseAndKeepTheScriptsApart) {
   EXPECT_NEAR(run_named(apart, "1").top + sub_base, 0.25f * S, EPS);
   const float base_width = run_width("x", "math-it", S);
   EXPECT_NEAR(apart.width,
-              base_width + std::fmax(0.06f * S + run_width("2", "math", script),
-                                     0.02f * S + run_width("1", "math", script)) + 0.04f * S,
+              base_width +
+                  std::fmax(0.06f * S + run_width("2", "math", script), 0.02f * S + run_width("1", "math", script)) +
+                  0.04f * S,
               EPS);
 }
 
@@ -284,8 +287,8 @@ TEST_F(Layout, PrimesSitCloseToTheirBase) {
   // A group holding only the prime is the prime alone.
   EXPECT_FLOAT_EQ(lay(R"j(["^", ["i", "f"], ["g", [["r", "′"]]]])j").width, alone.width);
   // Over a base that is not one letter the prime keeps 0.04 s.
-  EXPECT_NEAR(run_named(lay(R"j(["^", ["i", "TR"], ["r", "′"]])j"), "′").x,
-              run_width("TR", "math-it", S) + 0.04f * S, EPS);
+  EXPECT_NEAR(run_named(lay(R"j(["^", ["i", "TR"], ["r", "′"]])j"), "′").x, run_width("TR", "math-it", S) + 0.04f * S,
+              EPS);
   // A prime under a subscript keeps its place and the subscript follows the widened base.
   const MathBox both = lay(R"j(["^_", ["i", "f"], ["n", "1"], ["r", "′"]])j");
   EXPECT_NEAR(run_named(both, "1").x, base_width + 0.02f * S, EPS);
@@ -327,12 +330,10 @@ TEST_F(Layout, FractionBarAndGapsAroundTheAxis) {
     EXPECT_NEAR(box.descent, -0.3f * S + t / 2 + c.gap * S + 0.74f * c.child_size + 0.02f * c.child_size, EPS);
   }
   // Only the integer 0 as a third argument takes the bar away.
-  const std::pair<const char*, size_t> bars[] = {{R"j(["f", ["n", "1"], ["n", "2"], 0])j", 0},
-                                                 {R"j(["f", ["n", "1"], ["n", "2"], -0])j", 0},
-                                                 {R"j(["f", ["n", "1"], ["n", "2"], 0.0])j", 1},
-                                                 {R"j(["f", ["n", "1"], ["n", "2"]])j", 1},
-                                                 {R"j(["f", ["n", "1"], ["n", "2"], 1])j", 1},
-                                                 {R"j(["f", ["n", "1"], ["n", "2"], "0"])j", 1}};
+  const std::pair<const char*, size_t> bars[] = {
+      {R"j(["f", ["n", "1"], ["n", "2"], 0])j", 0},   {R"j(["f", ["n", "1"], ["n", "2"], -0])j", 0},
+      {R"j(["f", ["n", "1"], ["n", "2"], 0.0])j", 1}, {R"j(["f", ["n", "1"], ["n", "2"]])j", 1},
+      {R"j(["f", ["n", "1"], ["n", "2"], 1])j", 1},   {R"j(["f", ["n", "1"], ["n", "2"], "0"])j", 1}};
   for (const auto& [tree, count] : bars) EXPECT_EQ(shapes_of<MathItem::Rule>(lay(tree)).size(), count) << tree;
   // The bar is never thinner than one point.
   const MathBox small = lay(R"j(["f", ["n", "1"], ["n", "2"]])j", MathStyle{10, 10, true});
@@ -346,8 +347,8 @@ TEST_F(Layout, RadicalSignCoversItsRadicand) {
   const float a = 0.54f * S + 0.16f * S, d = 0.02f * S + 0.04f * S, w = 0.62f * S;
   const std::vector<MathItem::Stroke> strokes = shapes_of<MathItem::Stroke>(box);
   ASSERT_EQ(strokes.size(), 1u);
-  const std::vector<ImVec2> expected = {{0, -0.3f * a}, {0.18f * w, -0.4f * a}, {0.48f * w, d},
-                                        {w, -a},        {w + x_width + 0.1f * S, -a}};
+  const std::vector<ImVec2> expected = {
+      {0, -0.3f * a}, {0.18f * w, -0.4f * a}, {0.48f * w, d}, {w, -a}, {w + x_width + 0.1f * S, -a}};
   ASSERT_EQ(strokes[0].points.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_NEAR(strokes[0].points[i].x, expected[i].x, EPS) << i;
@@ -411,9 +412,8 @@ TEST_F(Layout, LargeOperatorsStackOrSideTheirLimits) {
     float lower_pull;  // how far left of the operator's right edge a side limit starts
   };
   const Case cases[] = {
-      {"∑", DISPLAY, 1.45f, true, 0},  {"∫", DISPLAY, 1.75f, false, 0.18f},
-      {"∑", TEXT, 1.1f, false, 0},     {"∫", TEXT, 1.25f, false, 0.18f},
-      {"∏", DISPLAY, 1.45f, true, 0},  {"max", TEXT, 1, true, 0},
+      {"∑", DISPLAY, 1.45f, true, 0},   {"∫", DISPLAY, 1.75f, false, 0.18f}, {"∑", TEXT, 1.1f, false, 0},
+      {"∫", TEXT, 1.25f, false, 0.18f}, {"∏", DISPLAY, 1.45f, true, 0},      {"max", TEXT, 1, true, 0},
   };
   for (const Case& c : cases) {
     const std::string tree = R"j(["L", ")j" + std::string(c.op) + R"j(", ["i", "i"], ["i", "n"]])j";

@@ -82,8 +82,7 @@ TEST_F(Marks, AccentHalfWidthIsClamped) {
       {"r", "abcdefghijklmnopqrstuvwxyz", "math"},  // wide: 2 s
   };
   for (const Case& c : cases) {
-    const MathBox box =
-        lay(R"j(["a", "bar", [")j" + std::string(c.kind) + R"j(", ")j" + c.text + R"j("]])j");
+    const MathBox box = lay(R"j(["a", "bar", [")j" + std::string(c.kind) + R"j(", ")j" + c.text + R"j("]])j");
     const MathItem::Rule bar = shapes_of<MathItem::Rule>(box).at(0);
     const float body = run_width(c.text, c.family, S);
     const float expected = std::fmin(std::fmax(0.45f * body, 0.18f * S), 2 * S);
@@ -130,8 +129,7 @@ TEST_F(Marks, AccentShapesByName) {
   }
   // "tilde" and any other name: one wave of 13 points whose first half rises.
   for (const char* name : {"tilde", "wiggle", ""}) {
-    const auto strokes =
-        shapes_of<MathItem::Stroke>(lay(R"j(["a", ")j" + std::string(name) + R"j(", ["i", "x"]])j"));
+    const auto strokes = shapes_of<MathItem::Stroke>(lay(R"j(["a", ")j" + std::string(name) + R"j(", ["i", "x"]])j"));
     ASSERT_EQ(strokes.size(), 1u) << name;
     const std::vector<ImVec2>& wave = strokes[0].points;
     ASSERT_EQ(wave.size(), 13u);
@@ -190,20 +188,13 @@ TEST_F(Marks, StretchedDelimiterShapes) {
     ImVec2 last;
   };
   const Case cases[] = {
-      {"(", {17}, {0.7f, top}, {0.7f, bottom}},
-      {")", {17}, {0.3f, top}, {0.3f, bottom}},
-      {"[", {4}, {0.8f, top}, {0.8f, bottom}},
-      {"]", {4}, {0.2f, top}, {0.2f, bottom}},
-      {"⌈", {3}, {0.8f, top}, {0.35f, bottom}},
-      {"⌊", {3}, {0.35f, top}, {0.8f, bottom}},
-      {"⌉", {3}, {0.2f, top}, {0.65f, bottom}},
-      {"⌋", {3}, {0.65f, top}, {0.2f, bottom}},
-      {"|", {2}, {0.5f, top}, {0.5f, bottom}},
-      {"‖", {2, 2}, {0.35f, top}, {0.35f, bottom}},
-      {"⟨", {3}, {0.8f, top}, {0.8f, bottom}},
-      {"⟩", {3}, {0.2f, top}, {0.2f, bottom}},
-      {"{", {49}, {0.82f, top}, {0.82f, bottom}},
-      {"}", {49}, {0.18f, top}, {0.18f, bottom}},
+      {"(", {17}, {0.7f, top}, {0.7f, bottom}},   {")", {17}, {0.3f, top}, {0.3f, bottom}},
+      {"[", {4}, {0.8f, top}, {0.8f, bottom}},    {"]", {4}, {0.2f, top}, {0.2f, bottom}},
+      {"⌈", {3}, {0.8f, top}, {0.35f, bottom}},   {"⌊", {3}, {0.35f, top}, {0.8f, bottom}},
+      {"⌉", {3}, {0.2f, top}, {0.65f, bottom}},   {"⌋", {3}, {0.65f, top}, {0.2f, bottom}},
+      {"|", {2}, {0.5f, top}, {0.5f, bottom}},    {"‖", {2, 2}, {0.35f, top}, {0.35f, bottom}},
+      {"⟨", {3}, {0.8f, top}, {0.8f, bottom}},    {"⟩", {3}, {0.2f, top}, {0.2f, bottom}},
+      {"{", {49}, {0.82f, top}, {0.82f, bottom}}, {"}", {49}, {0.18f, top}, {0.18f, bottom}},
   };
   for (const Case& c : cases) {
     const MathBox box = stretch_delimiter(fonts(), INK, c.text, a, e, S);
@@ -223,7 +214,8 @@ TEST_F(Marks, StretchedDelimiterShapes) {
   }
   // The angle and the brace come to their point at the middle.
   EXPECT_NEAR(shapes_of<MathItem::Stroke>(stretch_delimiter(fonts(), INK, "⟨", a, e, S))[0].points[1].y, middle, EPS);
-  const std::vector<ImVec2> brace = shapes_of<MathItem::Stroke>(stretch_delimiter(fonts(), INK, "{", a, e, S))[0].points;
+  const std::vector<ImVec2> brace =
+      shapes_of<MathItem::Stroke>(stretch_delimiter(fonts(), INK, "{", a, e, S))[0].points;
   EXPECT_NEAR(brace[24].x, 0.08f * w, EPS);
   EXPECT_NEAR(brace[24].y, middle, EPS);
   EXPECT_NEAR(brace[12].x, 0.45f * w, EPS);  // the straight stem between the bends

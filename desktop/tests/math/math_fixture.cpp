@@ -28,9 +28,7 @@ MathNode node(std::string_view json) {
   return v.value_or(MathNode());
 }
 
-MathBox MathTest::lay(std::string_view json, MathStyle style) {
-  return layout_node(ctx(), node(json), style);
-}
+MathBox MathTest::lay(std::string_view json, MathStyle style) { return layout_node(ctx(), node(json), style); }
 
 float MathTest::run_width(std::string_view text, std::string_view family, float size) {
   return layout_text_run(fonts_, text, family, size, INK).width;
@@ -39,8 +37,7 @@ float MathTest::run_width(std::string_view text, std::string_view family, float 
 std::vector<PlacedRun> runs_of(const MathBox& box) {
   std::vector<PlacedRun> out;
   for (const MathItem::Text& t : shapes_of<MathItem::Text>(box)) {
-    out.push_back({t.galley->text, t.top_left.x, t.top_left.y, t.galley->width, t.galley->size,
-                   t.galley->colour});
+    out.push_back({t.galley->text, t.top_left.x, t.top_left.y, t.galley->width, t.galley->size, t.galley->colour});
   }
   return out;
 }

@@ -44,8 +44,8 @@ MathNode node(std::string_view json);
 // One text run of a box, where it sits.
 struct PlacedRun {
   std::string text;
-  float x = 0;       // left edge
-  float top = 0;     // top of the laid-out text
+  float x = 0;    // left edge
+  float top = 0;  // top of the laid-out text
   float width = 0;
   float size = 0;
   ImU32 colour = 0;

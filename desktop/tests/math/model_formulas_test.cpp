@@ -27,7 +27,8 @@ TEST_F(ModelFormulas, EveryEquationAndConditionTreeSets) {
     ASSERT_TRUE(cap.math.has_value()) << key;
     expect_sets(fonts(), *cap.math, EQUATION_SIZE, key + " math");
     for (size_t i = 0; i < cap.cond_math.size(); ++i) {
-      if (cap.cond_math[i]) expect_sets(fonts(), *cap.cond_math[i], CONDITION_SIZE, key + " cond_math " + std::to_string(i));
+      if (cap.cond_math[i])
+        expect_sets(fonts(), *cap.cond_math[i], CONDITION_SIZE, key + " cond_math " + std::to_string(i));
     }
   }
 }

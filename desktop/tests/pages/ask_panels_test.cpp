@@ -146,7 +146,9 @@ TEST_F(AskPanelTest, ReadingsOfAnotherModelNameTheirModel) {
   SearchHit other = hit("other_key", "Other thing");
   other.model_id = "another_model";
   other.model_display = "Another Model";
-  frame([&] { alternative_readings_list(std::vector<SearchHit>{other}, palette(false), app.fonts, builtin_models()[0]); });
+  frame([&] {
+    alternative_readings_list(std::vector<SearchHit>{other}, palette(false), app.fonts, builtin_models()[0]);
+  });
   EXPECT_NE(text().find("Other thing (Another Model)"), std::string::npos);
 }
 

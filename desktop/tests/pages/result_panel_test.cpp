@@ -59,8 +59,8 @@ TEST(ResultTexts, HeadlinesByOutcome) {
 
 TEST(ResultTexts, ElapsedTimeByItsSize) {
   const std::pair<double, const char*> cases[] = {
-      {0.42, "0.42 ms"},   {0.004, "0.00 ms"}, {12.34, "12.3 ms"},    {99.99, "100.0 ms"},
-      {100.0, "100 ms"},   {1234.5678, "1235 ms"}, {std::nan(""), "NaN ms"}, {INFINITY, "inf ms"},
+      {0.42, "0.42 ms"}, {0.004, "0.00 ms"},     {12.34, "12.3 ms"},       {99.99, "100.0 ms"},
+      {100.0, "100 ms"}, {1234.5678, "1235 ms"}, {std::nan(""), "NaN ms"}, {INFINITY, "inf ms"},
   };
   for (const auto& [ms, time] : cases) {
     EXPECT_EQ(elapsed_text(ms), "Computed in " + std::string(time) + " on this computer.") << ms;
@@ -87,8 +87,8 @@ TEST(ResultTexts, LongValuesAreCutByCharactersNotBytes) {
 TEST_F(ResultTest, ValueRowsShowTheCutValueAndCopyEveryDigit) {
   CapabilityPage& p = open("bmed_bmi");
   const std::string list = long_list(2000);
-  p.result = solved({{"BMI", "body mass index", "22.8571", "22.857142857142858", "kg/m^2"},
-                     {"series", "", list, list, ""}});
+  p.result =
+      solved({{"BMI", "body mass index", "22.8571", "22.857142857142858", "kg/m^2"}, {"series", "", list, list, ""}});
   p.result->assumptions = {"adult", "at rest"};
   p.result->title = "Body mass index";
   frame();

@@ -48,9 +48,7 @@ std::vector<std::string> keys(const std::vector<SearchHit>& hits) {
   return out;
 }
 
-const CatalogCap& catalog_cap(std::string_view key) {
-  return *catalog_capability("biomedical_science", key)->cap;
-}
+const CatalogCap& catalog_cap(std::string_view key) { return *catalog_capability("biomedical_science", key)->cap; }
 
 TEST_F(WithFakeEngine, HitsAreReadNamedFromTheCatalogOrderedAndCut) {
   std::vector<SearchHit> hits = read_search_hits(
@@ -186,13 +184,20 @@ TEST(AskValues, StatedTextsSplitIntoNumberAndUnit) {
     std::string_view text, value, unit;
   };
   const Case cases[] = {
-      {"70 kg", "70", "kg"},          {"-3.5e-2 mol/L", "-3.5e-2", "mol/L"},
-      {"+5 mg", "+5", "mg"},          {"1.75m", "1.75m", ""},
-      {"1e s", "1e s", ""},           {". kg", ". kg", ""},
-      {"1.2.3 kg", "1.2.3", "kg"},    {"12", "12", ""},
-      {"", "", ""},                   {"5\u00a0kg", "5", "kg"},
-      {"2e+ m", "2e+ m", ""},         {"3E4   m / s", "3E4", "m / s"},
-      {"male", "male", ""},           {"- 5 kg", "- 5 kg", ""},
+      {"70 kg", "70", "kg"},
+      {"-3.5e-2 mol/L", "-3.5e-2", "mol/L"},
+      {"+5 mg", "+5", "mg"},
+      {"1.75m", "1.75m", ""},
+      {"1e s", "1e s", ""},
+      {". kg", ". kg", ""},
+      {"1.2.3 kg", "1.2.3", "kg"},
+      {"12", "12", ""},
+      {"", "", ""},
+      {"5\u00a0kg", "5", "kg"},
+      {"2e+ m", "2e+ m", ""},
+      {"3E4   m / s", "3E4", "m / s"},
+      {"male", "male", ""},
+      {"- 5 kg", "- 5 kg", ""},
   };
   for (const Case& c : cases) {
     AnswerValue v = split_value_and_unit("x", c.text);
@@ -231,11 +236,11 @@ TEST(AskBuiltIn, SearchHitsCarryTheEnginesHitsAndScores) {
 // are the engine's.
 TEST(AskBuiltIn, AskCarriesTheReadersAnswer) {
   const std::string_view questions[] = {
-      "Body mass index: m = 70 kg, h = 1.75 m",         // documented form, solved
-      "Body mass index: m = 70 kg, h = 5 m",            // documented form, refused by the procedure
+      "Body mass index: m = 70 kg, h = 1.75 m",          // documented form, solved
+      "Body mass index: m = 70 kg, h = 5 m",             // documented form, refused by the procedure
       "What is the body mass index of a 70 kg person?",  // free reader, a value missing
-      "Body mass index: h = 1.75 m",                    // documented question without an answer
-      "zebra crossing",                                 // no capability matches
+      "Body mass index: h = 1.75 m",                     // documented question without an answer
+      "zebra crossing",                                  // no capability matches
   };
   for (std::string_view q : questions) {
     const Value r = ov::ask::read_question(bms::bundled_model(), q);
@@ -272,7 +277,8 @@ TEST(AskBuiltIn, AskCarriesTheReadersAnswer) {
   EXPECT_TRUE(bmi.answered);
   EXPECT_GT(bmi.hit.score, 0.0f);
   auto value_of = [&](std::string_view symbol) {
-    auto v = std::find_if(bmi.values.begin(), bmi.values.end(), [&](const AnswerValue& a) { return a.symbol == symbol; });
+    auto v =
+        std::find_if(bmi.values.begin(), bmi.values.end(), [&](const AnswerValue& a) { return a.symbol == symbol; });
     return v == bmi.values.end() ? AnswerValue{} : *v;
   };
   EXPECT_EQ(value_of("m"), (AnswerValue{"m", "70", "kg"}));

@@ -155,8 +155,9 @@ Catalog test_catalog() {
   IndexModel model;
   model.id = "biomedical_science";
   model.display = "Test Model";
-  model.topics = {{"First", {listed("t_ok"), listed("t_refuses"), listed("t_gone")}},
-                  {"Second", {listed("t_throws"), listed("t_figure_throws"), listed("t_runaway"), listed("t_undrawn")}}};
+  model.topics = {
+      {"First", {listed("t_ok"), listed("t_refuses"), listed("t_gone")}},
+      {"Second", {listed("t_throws"), listed("t_figure_throws"), listed("t_runaway"), listed("t_undrawn")}}};
   IndexModel broken;
   broken.id = "broken_model";
   broken.topics = {{"Only", {listed("t_ok"), listed("t_refuses")}}};
@@ -322,7 +323,8 @@ TEST_F(SelftestRun, ATestModelThatFailsOnPurposeFailsWithEveryLine) {
       "  crashed: broken_model/t_ok",
       "  crashed: broken_model/t_refuses",
   };
-  for (const std::string& slug : undrawn) expected.push_back("  figure not drawn: biomedical_science/t_undrawn#" + slug);
+  for (const std::string& slug : undrawn)
+    expected.push_back("  figure not drawn: biomedical_science/t_undrawn#" + slug);
   expected.push_back("ASK example_questions=3 read_as_own_capability=1 (33.3%) own_in_top6=2 (66.7%)");
   expected.push_back("  formula not typeset: biomedical_science/t_refuses: " + check_formula(BROKEN_TREE).value());
   expected.push_back("  formula not typeset: biomedical_science/t_undrawn (condition): " +
@@ -339,8 +341,8 @@ TEST_F(SelftestRun, ATestModelThatFailsOnPurposeFailsWithEveryLine) {
     } else if (expected[i] == "SUMMARY") {
       const std::regex summary(
           "SUMMARY models=2 capabilities=9 solved=3 not_answered=3 crashed=3 figures=" + std::to_string(figures) +
-          " \\(capabilities with figures " + std::to_string(with_figures) + "\\) figures_not_drawn=" +
-          std::to_string(undrawn.size()) +
+          " \\(capabilities with figures " + std::to_string(with_figures) +
+          "\\) figures_not_drawn=" + std::to_string(undrawn.size()) +
           " explained=0 slowest=[0-9]+ms \\((biomedical_science|broken_model)/t_[a-z_]+\\) total=[0-9]+\\.[0-9]s "
           "threads=3 => FAIL");
       EXPECT_TRUE(std::regex_match(r.out[i], summary)) << r.out[i];
@@ -382,8 +384,8 @@ TEST(SelftestVerbose, IsOnWheneverTheVariableExists) {
 }
 
 TEST(SelftestWorkers, AsManyAsProcessorsUpToEightAndTwoWhenUnknown) {
-  const std::pair<std::optional<size_t>, unsigned> cases[] = {
-      {std::nullopt, 2}, {0, 2}, {1, 1}, {3, 3}, {8, 8}, {16, 8}, {1024, 8}};
+  const std::pair<std::optional<size_t>, unsigned> cases[] = {{std::nullopt, 2}, {0, 2},   {1, 1}, {3, 3}, {8, 8},
+                                                              {16, 8},           {1024, 8}};
   for (const auto& [processors, workers] : cases)
     EXPECT_EQ(selftest_worker_count(processors), workers) << processors.value_or(99999);
   const std::optional<size_t> here = available_processors();
@@ -417,13 +419,15 @@ TEST_F(SelftestRun, AModelWithoutCatalogEntryPassesWithNothingToCount) {
   const Run r = run(index, catalog, false, 2);
   EXPECT_EQ(r.status, 0);
   ASSERT_EQ(r.out.size(), 6u);
-  EXPECT_TRUE(std::regex_match(r.out[2], std::regex("biomedical_science             0       0        0        0 +[0-9]+")))
+  EXPECT_TRUE(
+      std::regex_match(r.out[2], std::regex("biomedical_science             0       0        0        0 +[0-9]+")))
       << r.out[2];
   EXPECT_EQ(r.out[3], "ASK example_questions=0 read_as_own_capability=0 (0.0%) own_in_top6=0 (0.0%)");
   EXPECT_TRUE(std::regex_match(
-      r.out[5], std::regex("SUMMARY models=1 capabilities=0 solved=0 not_answered=0 crashed=0 figures=0 \\(capabilities "
-                           "with figures 0\\) figures_not_drawn=0 explained=0 slowest=0ms \\(\\) total=[0-9.]+s "
-                           "threads=2 => PASS")))
+      r.out[5],
+      std::regex("SUMMARY models=1 capabilities=0 solved=0 not_answered=0 crashed=0 figures=0 \\(capabilities "
+                 "with figures 0\\) figures_not_drawn=0 explained=0 slowest=0ms \\(\\) total=[0-9.]+s "
+                 "threads=2 => PASS")))
       << r.out[5];
 }
 
@@ -440,20 +444,25 @@ TEST(SelftestBuiltin, TheBuiltInModelPasses) {
   // Every capability of the definition counts once in each line.
   const ov::engine::Pack& model = bms::bundled_model();
   const std::string n = std::to_string(model.procedures.size() + model.relations.size());
-  EXPECT_TRUE(std::regex_match(lines[2], std::regex("biomedical_science +" + n + " +" + n + " +[0-9]+ +[0-9]+ +[0-9]+")))
+  EXPECT_TRUE(
+      std::regex_match(lines[2], std::regex("biomedical_science +" + n + " +" + n + " +[0-9]+ +[0-9]+ +[0-9]+")))
       << lines[2];
-  EXPECT_TRUE(std::regex_match(
-      lines[3], std::regex("ASK example_questions=" + n + " read_as_own_capability=[0-9]+ \\([0-9.]+%\\) own_in_top6=[0-9]+ "
-                           "\\([0-9.]+%\\)")))
+  EXPECT_TRUE(std::regex_match(lines[3], std::regex("ASK example_questions=" + n +
+                                                    " read_as_own_capability=[0-9]+ \\([0-9.]+%\\) own_in_top6=[0-9]+ "
+                                                    "\\([0-9.]+%\\)")))
       << lines[3];
-  EXPECT_TRUE(std::regex_match(
-      lines[4], std::regex("MATH formulas=" + n + " typeset=" + n + " \\(100\\.00%\\) shown_as_text=0 conditions=[0-9]+ "
-                           "conditions_with_typeset_math=[0-9]+ failed=0")))
+  EXPECT_TRUE(std::regex_match(lines[4], std::regex("MATH formulas=" + n + " typeset=" + n +
+                                                    " \\(100\\.00%\\) shown_as_text=0 conditions=[0-9]+ "
+                                                    "conditions_with_typeset_math=[0-9]+ failed=0")))
       << lines[4];
   EXPECT_TRUE(std::regex_match(
-      lines[5], std::regex("SUMMARY models=1 capabilities=" + n + " solved=" + n + " not_answered=0 crashed=0 figures=[0-9]+ "
-                           "\\(capabilities with figures " + n + "\\) figures_not_drawn=0 explained=[0-9]+ "
-                           "slowest=[0-9]+ms \\(biomedical_science/bmed_[a-z0-9_]+\\) total=[0-9.]+s threads=[1-8] => PASS")))
+      lines[5],
+      std::regex("SUMMARY models=1 capabilities=" + n + " solved=" + n +
+                 " not_answered=0 crashed=0 figures=[0-9]+ "
+                 "\\(capabilities with figures " +
+                 n +
+                 "\\) figures_not_drawn=0 explained=[0-9]+ "
+                 "slowest=[0-9]+ms \\(biomedical_science/bmed_[a-z0-9_]+\\) total=[0-9.]+s threads=[1-8] => PASS")))
       << lines[5];
 }
 

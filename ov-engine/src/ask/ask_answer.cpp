@@ -91,14 +91,14 @@ Value build_answer(const engine::Pack& pack, const CandidateReading& r, std::str
     result.push_member("needs", text_array(r.needs));
     result.push_member("message",
                        Value::from_string(text::fill("This looks like {}, but the question could not be read "
-                                                       "completely ({}). Check the inputs and solve it from the form.", name, joined(parts, "; "))));
+                                                     "completely ({}). Check the inputs and solve it from the form.",
+                                                     name, joined(parts, "; "))));
     return result;
   }
   engine::Outcome outcome =
       engine::solve(pack, r.key, r.values, request_target ? r.target : std::optional<std::string>());
   result.push_member("outcome", Value::from_string(std::string(engine::outcome_code_name(outcome.outcome))));
-  result.push_member("message",
-                     Value::from_string(outcome.outcome == engine::SOLVED ? name + "." : outcome.message));
+  result.push_member("message", Value::from_string(outcome.outcome == engine::SOLVED ? name + "." : outcome.message));
   auto answer = json::read(engine::write_answer(outcome));
   if (!answer) py::internal_failure("the engine's answer does not read back: " + answer.error());
   result.push_member("answer", std::move(*answer));

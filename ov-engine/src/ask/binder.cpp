@@ -20,9 +20,9 @@
 
 namespace ov::ask {
 
+using engine::input_type_name;
 using engine::InputSpec;
 using engine::InputType;
-using engine::input_type_name;
 using engine::InputValue;
 
 namespace {
@@ -45,13 +45,14 @@ constexpr std::string_view DOUBT_NO_QUANTITY = "the question does not say which 
 constexpr std::string_view DOUBT_ASKED_INPUT = "the asked quantity is the input {}";
 constexpr std::string_view DOUBT_ASKED_SYMBOL = "the asked quantity is written as the symbol '{}'";
 constexpr std::string_view DOUBT_ASKED_UNKNOWN = "the asked '{}' is not a word of this capability";
-constexpr std::string_view DOUBT_QUALIFIER = "the question asks about a result of '{}', which this capability does not name";
+constexpr std::string_view DOUBT_QUALIFIER =
+    "the question asks about a result of '{}', which this capability does not name";
 
 constexpr std::array<std::string_view, 30> OPERATION_WORDS = {
-    "divided", "divide",  "ratio",    "times",      "plus",       "minus",    "multiplied", "multiply",
-    "product", "squared", "square",   "root",       "twice",      "double",   "triple",     "half",
-    "adding",  "add",     "subtract", "subtracting", "difference", "quotient", "reciprocal", "inverse",
-    "percent", "percentage", "fraction", "proportion", "total",   "combined"};
+    "divided", "divide",     "ratio",    "times",       "plus",       "minus",    "multiplied", "multiply",
+    "product", "squared",    "square",   "root",        "twice",      "double",   "triple",     "half",
+    "adding",  "add",        "subtract", "subtracting", "difference", "quotient", "reciprocal", "inverse",
+    "percent", "percentage", "fraction", "proportion",  "total",      "combined"};
 
 constexpr size_t MAX_RUN_NUMBERS = 2000;
 constexpr size_t MAX_SIBLINGS = 64;
@@ -79,7 +80,9 @@ const engine::Kind* physical_kind(const engine::Pack& pack, const InputSpec& in)
 }
 
 bool is_number_type(const InputSpec& in) { return in.type == InputType::Number || in.type == InputType::Integer; }
-bool is_list_type(const InputSpec& in) { return in.type == InputType::Vector || in.type == InputType::Matrix || in.type == InputType::Edges; }
+bool is_list_type(const InputSpec& in) {
+  return in.type == InputType::Vector || in.type == InputType::Matrix || in.type == InputType::Edges;
+}
 
 size_t levels(const json::Value& v) {
   if (!v.is_array()) return 0;
@@ -124,7 +127,11 @@ struct Binder {
   const float threshold;
 
   Binder(const engine::Pack& p, const QuestionIndex& i, const engine::Procedure& proc, const TokenList& t)
-      : pack(p), index(i), procedure(proc), tokens(t), used(t.size(), false),
+      : pack(p),
+        index(i),
+        procedure(proc),
+        tokens(t),
+        used(t.size(), false),
         threshold(std::log(static_cast<float>(i.capabilities.size()) / 15.0f + 1.0f)) {
     reading.key = proc.key;
   }
@@ -226,8 +233,10 @@ struct Binder {
       if (used[i]) continue;
       if (t.token_kind == TokenKind::List) {
         if (t.raw_text.starts_with("(") && paren_groups >= 2) doubt(std::string(DOUBT_PAIRS));
-        if (std::optional<json::Value> list = read_list_value(t.raw_text)) lists.emplace_back(i, std::move(*list));
-        else doubt(std::string(DOUBT_NOT_NUMBERS));
+        if (std::optional<json::Value> list = read_list_value(t.raw_text))
+          lists.emplace_back(i, std::move(*list));
+        else
+          doubt(std::string(DOUBT_NOT_NUMBERS));
         used[i] = true;
         continue;
       }
@@ -268,7 +277,8 @@ struct Binder {
       }
       Assignment a = assign_values(table, 1.25f);
       if (a.pairs.size() == lists.size()) {
-        for (auto [row, column] : a.pairs) place(inputs[column]->symbol, InputValue{InputValue::Json{lists[row].second}});
+        for (auto [row, column] : a.pairs)
+          place(inputs[column]->symbol, InputValue{InputValue::Json{lists[row].second}});
         lists.clear();
         return;
       }
@@ -380,8 +390,8 @@ struct Binder {
         place(in.symbol, InputValue::real(t.number_value / 100));
       } else if (in.type == InputType::Integer) {
         double x = std::trunc(t.number_value);
-        int64_t v = std::isnan(x) ? 0
-                    : x >= 9.2233720368547758e18 ? std::numeric_limits<int64_t>::max()
+        int64_t v = std::isnan(x)                 ? 0
+                    : x >= 9.2233720368547758e18  ? std::numeric_limits<int64_t>::max()
                     : x <= -9.2233720368547758e18 ? std::numeric_limits<int64_t>::min()
                                                   : static_cast<int64_t>(x);
         place(in.symbol, InputValue::integer(v));
@@ -396,7 +406,8 @@ struct Binder {
     for (float cell : row)
       if (!(cell == 0.0f)) return false;
     if (physical_kind(pack, in) || !is_pure(n)) return false;
-    if (in.type == InputType::Integer && !(tokens[n.position].number_value == std::trunc(tokens[n.position].number_value)))
+    if (in.type == InputType::Integer &&
+        !(tokens[n.position].number_value == std::trunc(tokens[n.position].number_value)))
       return false;
     for (const std::string& w : content_words(in.meaning))
       if (!in_list(LIST_NOUNS, w) && char_length(w) != 1) return false;
@@ -418,8 +429,10 @@ struct Binder {
         if (!cw.empty() && std::search(words.begin(), words.end(), cw.begin(), cw.end()) != words.end())
           found.push_back(&choice);
       }
-      if (found.size() == 1) place(in.symbol, InputValue::str(*found[0]));
-      else if (found.size() >= 2) doubt(text::fill(DOUBT_SEVERAL_CHOICES, in.symbol));
+      if (found.size() == 1)
+        place(in.symbol, InputValue::str(*found[0]));
+      else if (found.size() >= 2)
+        doubt(text::fill(DOUBT_SEVERAL_CHOICES, in.symbol));
     }
   }
 
@@ -544,7 +557,8 @@ struct Binder {
         if (!theirs.contains(w)) missing.push_back(w);
       if (missing.empty()) continue;
       std::sort(missing.begin(), missing.end());
-      bool said = std::any_of(missing.begin(), missing.end(), [&](const std::string& w) { return question_set.contains(w); });
+      bool said =
+          std::any_of(missing.begin(), missing.end(), [&](const std::string& w) { return question_set.contains(w); });
       if (!said) {
         doubt(text::fill(DOUBT_SIBLING, missing.front(), other->name));
         return;

@@ -54,7 +54,7 @@ WordSet content_word_set(std::string_view text);
 
 // One reading of the question by the procedure; its score is left 0 and its bonus is the fit of
 // the asked words to the target output.
-CandidateReading bind_reading(const engine::Pack& pack, const QuestionIndex& index,
-                              const engine::Procedure& procedure, const TokenList& tokens);
+CandidateReading bind_reading(const engine::Pack& pack, const QuestionIndex& index, const engine::Procedure& procedure,
+                              const TokenList& tokens);
 
 }  // namespace ov::ask

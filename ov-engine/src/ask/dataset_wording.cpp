@@ -4,8 +4,8 @@
 #include <unordered_set>
 
 #include "ov/ask/reader_words.h"
-#include "ov/ask/words.h"
 #include "ov/ask/reading.h"
+#include "ov/ask/words.h"
 #include "ov/text/unicode.h"
 
 namespace ov::ask {

@@ -21,9 +21,10 @@ using engine::InputValue;
 namespace {
 
 constexpr std::array<std::array<std::string_view, 2>, 19> FILLER_PHRASES = {{
-    {"please", ""}, {"can", "you"}, {"could", "you"}, {"what", "is"}, {"what", "are"}, {"what's", ""},
-    {"whats", ""}, {"find", ""}, {"compute", ""}, {"calculate", ""}, {"determine", ""}, {"evaluate", ""},
-    {"give", ""}, {"get", ""}, {"obtain", ""}, {"tell", "me"}, {"work", "out"}, {"me", ""}, {"the", ""},
+    {"please", ""},    {"can", "you"},   {"could", "you"}, {"what", "is"},  {"what", "are"},
+    {"what's", ""},    {"whats", ""},    {"find", ""},     {"compute", ""}, {"calculate", ""},
+    {"determine", ""}, {"evaluate", ""}, {"give", ""},     {"get", ""},     {"obtain", ""},
+    {"tell", "me"},    {"work", "out"},  {"me", ""},       {"the", ""},
 }};
 
 bool is_mark(const QuestionToken& t, std::initializer_list<std::string_view> marks) {
@@ -133,8 +134,7 @@ const engine::Relation* find_relation(const engine::Pack& pack, std::string_view
   return nullptr;
 }
 
-const engine::Kind* relation_symbol_kind(const engine::Pack& pack, const engine::Relation& rel,
-                                         std::string_view name) {
+const engine::Kind* relation_symbol_kind(const engine::Pack& pack, const engine::Relation& rel, std::string_view name) {
   for (const engine::RelationSymbol& s : rel.symbols) {
     if (s.name != name) continue;
     auto k = pack.kinds.find(s.kind);
@@ -177,8 +177,10 @@ void find_candidates(const engine::Pack& pack, const engine::Relation* formula, 
     } else {
       return;
     }
-    if (equals(v, *si)) add({.kind = K::NumberWithUnit, .unit = unit});
-    else if (equals(-v, *si)) add({.kind = K::NumberWithUnit, .unit = unit, .negated = true});
+    if (equals(v, *si))
+      add({.kind = K::NumberWithUnit, .unit = unit});
+    else if (equals(-v, *si))
+      add({.kind = K::NumberWithUnit, .unit = unit, .negated = true});
     return;
   }
   if (t.token_kind == TokenKind::Number) {
@@ -258,9 +260,9 @@ std::vector<Candidate> unambiguous(const TokenList& tokens, const std::vector<Ca
 const json::Value* object_member(const json::Value& obj, std::string_view name) { return obj.find_last(name); }
 
 // The check question read at one slot alone must give the value the check states for it.
-bool verify_check(const engine::Pack& pack, const DocumentedForm& form, bool formula_form, const TokenList& check_tokens,
-                  const json::Value& check_inputs, const std::vector<const Candidate*>& slots,
-                  const std::set<std::string>& changed) {
+bool verify_check(const engine::Pack& pack, const DocumentedForm& form, bool formula_form,
+                  const TokenList& check_tokens, const json::Value& check_inputs,
+                  const std::vector<const Candidate*>& slots, const std::set<std::string>& changed) {
   for (const Candidate* s : slots) {
     if (!changed.contains(s->name)) return false;
     DocumentedForm single;
@@ -410,7 +412,8 @@ std::optional<DocumentedForm> read_forms(const engine::Pack& pack, const json::V
     }
     form.inputs.push_back(std::move(in));
   }
-  if (const json::Value* target = entry.find_last("target"); target && target->is_string()) form.target = target->as_string();
+  if (const json::Value* target = entry.find_last("target"); target && target->is_string())
+    form.target = target->as_string();
   return form;
 }
 

@@ -40,7 +40,7 @@ struct FormInput {
 
 struct DocumentedForm {
   TokenList tokens;
-  std::vector<uint8_t> unit_mask;  // 1 for a token of the unit written after a slot
+  std::vector<uint8_t> unit_mask;              // 1 for a token of the unit written after a slot
   std::optional<engine::OutcomeCode> outcome;  // nothing when the entry states none
   std::string key;                             // empty unless SOLVED
   std::vector<FormInput> inputs;

@@ -26,8 +26,8 @@ std::optional<UnitReading> read_unit_after(const TokenList& tokens, size_t posit
       case TokenKind::Symbol: {
         const std::string& r = t.raw_text;
         bool taken = i == 1 ? (r == "%" || r == "\u00B0")
-                            : (r == "/" || r == "^" || r == "*" || r == "(" || r == ")" || r == "\u00B0" ||
-                               r == "%" || r == "-");
+                            : (r == "/" || r == "^" || r == "*" || r == "(" || r == ")" || r == "\u00B0" || r == "%" ||
+                               r == "-");
         if (!taken) return reading;
         break;
       }

@@ -18,7 +18,7 @@ namespace ov::ask {
 inline constexpr size_t MAX_LIST_ELEMENTS = 2000;
 
 struct UnitReading {
-  std::string unit_text;  // the unit tokens' raw texts joined ("mg/L", "m^2", "°C")
+  std::string unit_text;   // the unit tokens' raw texts joined ("mg/L", "m^2", "°C")
   size_t unit_tokens = 0;  // 1 to 7
   engine::ParsedUnit unit;
 };

@@ -24,10 +24,20 @@ std::string blanks_for_underscores(std::string_view s) {
 }
 
 void sip_round(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
-  v0 += v1; v1 = std::rotl(v1, 13); v1 ^= v0; v0 = std::rotl(v0, 32);
-  v2 += v3; v3 = std::rotl(v3, 16); v3 ^= v2;
-  v0 += v3; v3 = std::rotl(v3, 21); v3 ^= v0;
-  v2 += v1; v1 = std::rotl(v1, 17); v1 ^= v2; v2 = std::rotl(v2, 32);
+  v0 += v1;
+  v1 = std::rotl(v1, 13);
+  v1 ^= v0;
+  v0 = std::rotl(v0, 32);
+  v2 += v3;
+  v3 = std::rotl(v3, 16);
+  v3 ^= v2;
+  v0 += v3;
+  v3 = std::rotl(v3, 21);
+  v3 ^= v0;
+  v2 += v1;
+  v1 = std::rotl(v1, 17);
+  v1 ^= v2;
+  v2 = std::rotl(v2, 32);
 }
 
 IndexedCapability indexed_procedure(const engine::Procedure& p) {
@@ -99,13 +109,16 @@ std::vector<CacheEntry>& cache() {
   return entries;
 }
 
-
 // SipHash fed piece by piece, so that a fingerprint needs no copy of the bytes it covers.
 class SipHasher {
  public:
   SipHasher(uint64_t k0, uint64_t k1, int c, int d)
-      : v0_(k0 ^ 0x736f6d6570736575ULL), v1_(k1 ^ 0x646f72616e646f6dULL), v2_(k0 ^ 0x6c7967656e657261ULL),
-        v3_(k1 ^ 0x7465646279746573ULL), c_(c), d_(d) {}
+      : v0_(k0 ^ 0x736f6d6570736575ULL),
+        v1_(k1 ^ 0x646f72616e646f6dULL),
+        v2_(k0 ^ 0x6c7967656e657261ULL),
+        v3_(k1 ^ 0x7465646279746573ULL),
+        c_(c),
+        d_(d) {}
 
   void write(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

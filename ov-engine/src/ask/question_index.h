@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,8 +51,8 @@ struct IndexedCapability {
 };
 
 struct NameWords {
-  std::vector<std::string> words;  // distinct, ascending by bytes
-  float weight = 0;                // sum of the words' weights
+  std::vector<std::string> words;   // distinct, ascending by bytes
+  float weight = 0;                 // sum of the words' weights
   std::vector<uint32_t> positions;  // the words' vocabulary positions, in the same order
 };
 

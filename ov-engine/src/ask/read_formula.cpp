@@ -99,7 +99,8 @@ Terms read_terms(const json::Value& terms) {
   if (const json::Value* map = terms.is_object() ? terms.find("kind_tags") : nullptr; map && map->is_object()) {
     // A kind written twice counts once, at its first place with its last tag.
     for (const auto& [kind, tag] : map->as_object()) {
-      auto same = std::find_if(t.kind_tags.begin(), t.kind_tags.end(), [&](const auto& kt) { return kt.first == kind; });
+      auto same =
+          std::find_if(t.kind_tags.begin(), t.kind_tags.end(), [&](const auto& kt) { return kt.first == kind; });
       if (same != t.kind_tags.end())
         same->second = text_or(&tag, "");
       else
@@ -282,7 +283,8 @@ struct Reader {
     if (candidates.size() == 1) return candidates[0].first;
     for (auto& [s, count] : candidates)
       for (const std::string& w : content_words(r.symbols[s].desc)) count += asked_set.contains(w) ? 1 : 0;
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     if (candidates[0].second > 0 && candidates[0].second != candidates[1].second) return candidates[0].first;
     return std::nullopt;
   }
@@ -297,7 +299,8 @@ struct Reader {
         std::replace(words.begin(), words.end(), '_', ' ');
         reading.doubts.push_back(text::fill(DOUBT_SITUATION, words));
       }
-    if (std::any_of(r.excludes.begin(), r.excludes.end(), [&](const std::string& t) { return situation_tags.contains(t); }))
+    if (std::any_of(r.excludes.begin(), r.excludes.end(),
+                    [&](const std::string& t) { return situation_tags.contains(t); }))
       return std::nullopt;
 
     std::vector<size_t> inputs;

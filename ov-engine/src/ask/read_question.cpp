@@ -97,8 +97,7 @@ std::optional<Value> read_by_forms(const engine::Pack& pack, const QuestionIndex
   }
   const DocumentedForm& f = *matches[0].form;
   if (f.key.empty()) {
-    Value result = no_reading_result(f.outcome.value_or(engine::UNRECOGNIZED_FORMAT),
-                                     std::string(MSG_UNANSWERED_FORM));
+    Value result = no_reading_result(f.outcome.value_or(engine::UNRECOGNIZED_FORMAT), std::string(MSG_UNANSWERED_FORM));
     result.insert_or_assign("reading", Value::from_string("form"));
     return result;
   }
@@ -248,7 +247,8 @@ std::vector<const CandidateReading*> competing_readings(const std::vector<const 
 
 void keep_formula_readings(std::vector<CandidateReading>& readings, const std::vector<engine::Relation>& relations) {
   std::erase_if(readings, [&](const CandidateReading& r) {
-    return std::none_of(relations.begin(), relations.end(), [&](const engine::Relation& rel) { return rel.key == r.key; });
+    return std::none_of(relations.begin(), relations.end(),
+                        [&](const engine::Relation& rel) { return rel.key == r.key; });
   });
 }
 
@@ -313,14 +313,13 @@ Value decide_readings(const engine::Pack& pack, const QuestionIndex& index, cons
     return build_answer(pack, best, "reader", Value::from_array({}));
   Value result = build_answer(pack, first, "reader", alternatives_list(pack, {best.key}));
   set_ambiguous(result, text::fill(MSG_THIS_OR_THAT, find_capability(pack, first.key).first,
-                                                        find_capability(pack, best.key).first));
+                                   find_capability(pack, best.key).first));
   return result;
 }
 
 Value read_question(const engine::Pack& pack, std::string_view text) {
   if (char_length(text) > MAX_QUESTION_CHARS)
-    return no_reading_result(engine::INVALID_INPUT,
-                             text::fill(MSG_TOO_MANY_CHARS, std::to_string(MAX_QUESTION_CHARS)));
+    return no_reading_result(engine::INVALID_INPUT, text::fill(MSG_TOO_MANY_CHARS, std::to_string(MAX_QUESTION_CHARS)));
   const TokenList tokens = tokenize_question(text);
   if (tokens.size() >= MAX_QUESTION_TOKENS)
     return no_reading_result(engine::INVALID_INPUT, std::string(MSG_TOO_MANY_TOKENS));

@@ -20,11 +20,15 @@ inline constexpr size_t MAX_BOUND_CANDIDATES = 12;
 inline constexpr float CANDIDATE_CUTOFF = 0.3f;
 
 // Words that change a question's meaning in a way the reader does not read.
-inline constexpr std::array<std::string_view, 27> NEGATION_WORDS = {
-    "no",      "not",     "nor",      "cant",     "dont",      "isnt",     "wont",       "omit",    "never",
-    "arent",   "except",  "ignore",   "rather",   "cannot",    "doesnt",   "without",    "neither", "instead",
-    "neglect", "ignoring", "shouldnt", "omitting", "excluding", "clockwise", "neglecting", "anticlockwise",
-    "counterclockwise"};
+inline constexpr std::array<std::string_view, 27> NEGATION_WORDS = {"no",         "not",           "nor",
+                                                                    "cant",       "dont",          "isnt",
+                                                                    "wont",       "omit",          "never",
+                                                                    "arent",      "except",        "ignore",
+                                                                    "rather",     "cannot",        "doesnt",
+                                                                    "without",    "neither",       "instead",
+                                                                    "neglect",    "ignoring",      "shouldnt",
+                                                                    "omitting",   "excluding",     "clockwise",
+                                                                    "neglecting", "anticlockwise", "counterclockwise"};
 
 // The ask result of a typed question (already trimmed by the caller). Never fails.
 json::Value read_question(const engine::Pack& pack, std::string_view text);

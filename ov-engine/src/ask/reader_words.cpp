@@ -92,7 +92,8 @@ std::vector<std::string> question_words(const TokenList& tokens) {
     const std::string& s = t.lower_text;
     while (start <= s.size()) {
       size_t dash = s.find('-', start);
-      std::string piece = without_apostrophes(std::string_view(s).substr(start, dash == std::string::npos ? s.npos : dash - start));
+      std::string piece =
+          without_apostrophes(std::string_view(s).substr(start, dash == std::string::npos ? s.npos : dash - start));
       if (!piece.empty()) out.push_back(std::move(piece));
       if (dash == std::string::npos) break;
       start = dash + 1;

@@ -17,40 +17,41 @@ namespace ov::ask {
 
 // Words that name a collection or its members rather than a subject.
 inline constexpr std::array<std::string_view, 26> LIST_NOUNS = {
-    "set",    "data",    "list",   "item",   "value",  "given",  "score",   "point",     "these",
-    "those",  "above",   "below",  "entry",  "group",  "sample", "number",  "series",    "result",
-    "figure", "record",  "dataset", "reading", "following", "collection", "observation", "measurement"};
+    "set",    "data",   "list",    "item",    "value",     "given",      "score",       "point",      "these",
+    "those",  "above",  "below",   "entry",   "group",     "sample",     "number",      "series",     "result",
+    "figure", "record", "dataset", "reading", "following", "collection", "observation", "measurement"};
 
 // Words that open the asked part of a question.
 inline constexpr std::array<std::string_view, 14> QUESTION_VERBS = {
-    "how", "what", "find", "give", "which", "state", "obtain", "compute", "express", "predict",
-    "estimate", "evaluate", "calculate", "determine"};
+    "how",     "what",    "find",    "give",     "which",    "state",     "obtain",
+    "compute", "express", "predict", "estimate", "evaluate", "calculate", "determine"};
 
 // A question without a question verb that opens with one of these has no asked phrase.
 inline constexpr std::array<std::string_view, 50> LEAD_WORDS = {
-    "verify", "check", "show",   "prove", "decide", "test",  "confirm", "is",    "are",  "does",
-    "do",     "can",   "will",   "would", "should", "could", "if",      "given", "suppose", "assume",
-    "consider", "let", "use",    "using", "with",   "for",   "in",      "a",     "an",   "there",
-    "we",     "i",     "you",    "they",  "it",     "here",  "this",    "that",  "these", "those",
-    "imagine", "assess", "tell", "say",   "on",     "at",    "after",   "when",  "two",  "three"};
+    "verify",   "check",  "show", "prove", "decide", "test",  "confirm", "is",    "are",     "does",
+    "do",       "can",    "will", "would", "should", "could", "if",      "given", "suppose", "assume",
+    "consider", "let",    "use",  "using", "with",   "for",   "in",      "a",     "an",      "there",
+    "we",       "i",      "you",  "they",  "it",     "here",  "this",    "that",  "these",   "those",
+    "imagine",  "assess", "tell", "say",   "on",     "at",    "after",   "when",  "two",     "three"};
 
 // Connecting words at which an asked phrase ends.
 inline constexpr std::array<std::string_view, 55> PHRASE_END_WORDS = {
-    "given", "with",  "when",  "if",    "where",   "using", "that",   "which",  "whose", "assuming", "for",
-    "from",  "of",    "in",    "at",    "to",      "by",    "on",     "after",  "before", "under",  "between",
-    "while", "as",    "than",  "and",   "or",      "is",    "are",    "was",    "were",  "be",     "will",
-    "does",  "do",    "would", "should", "can",    "could", "must",   "has",    "have",  "had",    "about",
-    "around", "over", "across", "among", "within", "per",   "versus", "vs",     "into",  "onto",   "through"};
+    "given",  "with", "when",   "if",     "where",  "using", "that",   "which", "whose",  "assuming", "for",
+    "from",   "of",   "in",     "at",     "to",     "by",    "on",     "after", "before", "under",    "between",
+    "while",  "as",   "than",   "and",    "or",     "is",    "are",    "was",   "were",   "be",       "will",
+    "does",   "do",   "would",  "should", "can",    "could", "must",   "has",   "have",   "had",      "about",
+    "around", "over", "across", "among",  "within", "per",   "versus", "vs",    "into",   "onto",     "through"};
 
 // Words skipped before the first head word of an asked phrase.
 inline constexpr std::array<std::string_view, 29> ASKED_FILLERS = {
-    "a",     "an",      "is",       "be",       "are",       "was",       "the",       "its",       "new",      "were",
-    "this",  "that",    "will",     "much",     "many",      "their",     "these",     "would",     "value",    "exact",
-    "total", "values",  "needed",   "required", "expected",  "resulting", "numerical", "approximate", "corresponding"};
+    "a",        "an",        "is",        "be",          "are",          "was",    "the",    "its",
+    "new",      "were",      "this",      "that",        "will",         "much",   "many",   "their",
+    "these",    "would",     "value",     "exact",       "total",        "values", "needed", "required",
+    "expected", "resulting", "numerical", "approximate", "corresponding"};
 
 inline constexpr std::array<std::string_view, 5> QUALIFIER_OPENERS = {"of", "in", "for", "about", "around"};
 
-inline constexpr std::array<std::string_view, 10> QUALIFIER_FILLERS = {"a",    "an",   "of",    "the",   "its",
+inline constexpr std::array<std::string_view, 10> QUALIFIER_FILLERS = {"a",   "an",   "of",   "the",   "its",
                                                                        "for", "this", "each", "these", "their"};
 
 template <size_t N>

@@ -31,8 +31,8 @@ struct CandidateReading {
 
 // Words that describe data rather than name an output.
 inline constexpr std::array<std::string_view, 26> DATASET_WORDS = {
-    "set",    "data",   "list",   "item",   "value",   "given",   "score",     "point",      "these",
-    "those",  "above",  "below",  "entry",  "group",   "sample",  "number",    "series",     "result",
+    "set",    "data",   "list",    "item",    "value",     "given",      "score",       "point",      "these",
+    "those",  "above",  "below",   "entry",   "group",     "sample",     "number",      "series",     "result",
     "figure", "record", "dataset", "reading", "following", "collection", "observation", "measurement"};
 
 // The symbol of the procedure's output that the question's wording asks for, or nothing when

@@ -52,7 +52,8 @@ std::vector<CapabilityMatch> score_candidates(const QuestionIndex& index,
     for (const WordExpansion& e : expansions)
       if (e.weight >= 1.0f) {
         exact.push_back(e.word);
-        if (std::optional<size_t> k = index.vocabulary_position(e.word)) exact_positions.push_back(static_cast<uint32_t>(*k));
+        if (std::optional<size_t> k = index.vocabulary_position(e.word))
+          exact_positions.push_back(static_cast<uint32_t>(*k));
       }
   auto is_exact = [&](const std::string& w) { return std::find(exact.begin(), exact.end(), w) != exact.end(); };
   for (size_t c = 0; c < n; ++c) {

@@ -38,8 +38,10 @@ std::string without_apostrophes(std::string_view s) {
 
 // The score rounded to thousandths, as the number k / 1000.
 void append_score(std::string& out, double thousandths) {
-  if (thousandths != 0 && std::fabs(thousandths) < 1e15) json::append_thousandths(out, static_cast<int64_t>(thousandths));
-  else json::append_f64(out, thousandths / 1000.0);
+  if (thousandths != 0 && std::fabs(thousandths) < 1e15)
+    json::append_thousandths(out, static_cast<int64_t>(thousandths));
+  else
+    json::append_f64(out, thousandths / 1000.0);
 }
 
 void append_hit(std::string& out, const IndexedCapability& cap, std::string_view source, double thousandths) {
@@ -122,8 +124,10 @@ std::string search_capabilities(const engine::Pack& pack, std::string_view text,
       m.score = m.score + s / static_cast<float>(nm.words.size());
     }
     if (!query.empty()) {
-      if (as_key == cap.lower_key) m.score = m.score + 10.0f;
-      else if (name_bonus && cap.lower_name.find(query) != std::string::npos) m.score = m.score + 3.0f;
+      if (as_key == cap.lower_key)
+        m.score = m.score + 10.0f;
+      else if (name_bonus && cap.lower_name.find(query) != std::string::npos)
+        m.score = m.score + 3.0f;
     }
   }
   sort_matches(index, matches);

@@ -35,10 +35,16 @@ std::u32string character_pass(std::string_view text) {
     ++count;
     switch (d->cp) {
       case 0x00A0: out.push_back(U' '); break;
-      case 0x00B7: case 0x00D7: case 0x22C5: out.push_back(U'*'); break;
-      case 0x2013: case 0x2014: case 0x2212: out.push_back(U'-'); break;
-      case 0x2018: case 0x2019: out.push_back(U'\''); break;
-      case 0x201C: case 0x201D: out.push_back(U'"'); break;
+      case 0x00B7:
+      case 0x00D7:
+      case 0x22C5: out.push_back(U'*'); break;
+      case 0x2013:
+      case 0x2014:
+      case 0x2212: out.push_back(U'-'); break;
+      case 0x2018:
+      case 0x2019: out.push_back(U'\''); break;
+      case 0x201C:
+      case 0x201D: out.push_back(U'"'); break;
       case 0x2264: out.append(U"<="); break;
       case 0x2265: out.append(U">="); break;
       default: out.push_back(d->cp);
@@ -170,8 +176,10 @@ TokenList tokenize_question(std::string_view input) {
     if (c == U'[') {
       size_t depth = 0, k = i;
       for (; k < s.size(); ++k) {
-        if (s[k] == U'[') ++depth;
-        else if (s[k] == U']' && --depth == 0) break;
+        if (s[k] == U'[')
+          ++depth;
+        else if (s[k] == U']' && --depth == 0)
+          break;
       }
       if (k < s.size()) {
         tokens.push_back(make_token(utf8(std::u32string_view(s).substr(i, k + 1 - i)), TokenKind::List, space_before));
@@ -220,9 +228,9 @@ TokenList tokenize_question(std::string_view input) {
 
 std::string normalize_word(std::string_view word) {
   static constexpr std::pair<std::string_view, std::string_view> GREEK[] = {
-      {"\u03BC", "mu"},    {"\u00B5", "mu"},     {"\u03B4", "delta"}, {"\u0394", "delta"},
-      {"\u03C0", "pi"},    {"\u03C3", "sigma"},  {"\u03BB", "lambda"}, {"\u03B1", "alpha"},
-      {"\u03B2", "beta"},  {"\u03C1", "rho"},    {"\u03B8", "theta"}, {"\u03C9", "omega"}};
+      {"\u03BC", "mu"},   {"\u00B5", "mu"},    {"\u03B4", "delta"},  {"\u0394", "delta"},
+      {"\u03C0", "pi"},   {"\u03C3", "sigma"}, {"\u03BB", "lambda"}, {"\u03B1", "alpha"},
+      {"\u03B2", "beta"}, {"\u03C1", "rho"},   {"\u03B8", "theta"},  {"\u03C9", "omega"}};
   for (const auto& [letter, name] : GREEK)
     if (word == letter) return std::string(name);
   if (word == "times") return std::string(word);
@@ -348,8 +356,10 @@ void add_near(const ExpandPlan& plan, const std::string& v, std::u32string_view 
       std::popcount(mv & ~plan.mask) > static_cast<int>(plan.limit))
     return;
   const size_t d = bounded_distance(plan.w40, v40, plan.limit);
-  if (d < 2 && d <= plan.limit) out.push_back({v, 0.65f});
-  else if (d == 2 && plan.limit == 2) out.push_back({v, 0.5f});
+  if (d < 2 && d <= plan.limit)
+    out.push_back({v, 0.65f});
+  else if (d == 2 && plan.limit == 2)
+    out.push_back({v, 0.5f});
 }
 
 void sort_and_cut(std::vector<WordExpansion>& out) {
@@ -393,8 +403,10 @@ std::vector<WordExpansion> expand_in(const std::vector<std::string>& vocabulary,
   auto first = std::lower_bound(vocabulary.begin(), vocabulary.end(), word);
   auto last = first;
   for (; last != vocabulary.end() && last->starts_with(word); ++last) {
-    if (*last == word) out.push_back({*last, 1.0f});
-    else if (plan.prefixes) out.push_back({*last, plan.prefix_weight});
+    if (*last == word)
+      out.push_back({*last, 1.0f});
+    else if (plan.prefixes)
+      out.push_back({*last, plan.prefix_weight});
   }
   const size_t begun_from = static_cast<size_t>(first - vocabulary.begin());
   const size_t begun_to = static_cast<size_t>(last - vocabulary.begin());
@@ -417,8 +429,9 @@ std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabular
                                        const std::vector<std::u32string>& vocabulary_chars,
                                        const std::vector<std::vector<uint32_t>>& positions_by_length,
                                        std::string_view word, bool open_end) {
-  return expand_in(vocabulary, vocabulary_chars, positions_by_length,
-                   [&](uint32_t k) { return char_set_of(vocabulary_chars[k]); }, word, open_end);
+  return expand_in(
+      vocabulary, vocabulary_chars, positions_by_length, [&](uint32_t k) { return char_set_of(vocabulary_chars[k]); },
+      word, open_end);
 }
 
 std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabulary,
@@ -426,8 +439,9 @@ std::vector<WordExpansion> expand_word(const std::vector<std::string>& vocabular
                                        const std::vector<std::vector<uint32_t>>& positions_by_length,
                                        const std::vector<uint64_t>& vocabulary_char_sets, std::string_view word,
                                        bool open_end) {
-  return expand_in(vocabulary, vocabulary_chars, positions_by_length,
-                   [&](uint32_t k) { return vocabulary_char_sets[k]; }, word, open_end);
+  return expand_in(
+      vocabulary, vocabulary_chars, positions_by_length, [&](uint32_t k) { return vocabulary_char_sets[k]; }, word,
+      open_end);
 }
 
 uint64_t char_set_of(std::u32string_view chars) {

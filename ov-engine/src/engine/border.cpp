@@ -150,27 +150,26 @@ json::Value to_json(const PyValue& v, size_t depth) {
 }  // namespace
 
 PyValue value_from_input(const engine::InputArg& arg) {
-  return std::visit(
-      Overloaded{
-          [](const engine::InputArg::Number& n) { return PyValue::from_float(n.value); },
-          [](const engine::InputArg::Integer& n) { return PyValue::from_int(n.value); },
-          [](const engine::InputArg::Text& t) { return PyValue::new_str(t.value); },
-          [](const engine::InputArg::Boolean& b) { return PyValue::from_bool(b.value); },
-          [](const engine::InputArg::Vector& xs) { return PyValue::new_float_list(xs.values); },
-          [](const engine::InputArg::Matrix& m) {
-            std::vector<PyValue> rows;
-            rows.reserve(m.rows.size());
-            for (const std::vector<double>& row : m.rows) rows.push_back(PyValue::new_float_list(row));
-            return PyValue::new_list(std::move(rows));
-          },
-          [](const engine::InputArg::Edges& es) {
-            std::vector<PyValue> edges;
-            edges.reserve(es.edges.size());
-            for (const engine::Edge& e : es.edges) edges.push_back(edge_value(e));
-            return PyValue::new_list(std::move(edges));
-          },
-      },
-      arg.value);
+  return std::visit(Overloaded{
+                        [](const engine::InputArg::Number& n) { return PyValue::from_float(n.value); },
+                        [](const engine::InputArg::Integer& n) { return PyValue::from_int(n.value); },
+                        [](const engine::InputArg::Text& t) { return PyValue::new_str(t.value); },
+                        [](const engine::InputArg::Boolean& b) { return PyValue::from_bool(b.value); },
+                        [](const engine::InputArg::Vector& xs) { return PyValue::new_float_list(xs.values); },
+                        [](const engine::InputArg::Matrix& m) {
+                          std::vector<PyValue> rows;
+                          rows.reserve(m.rows.size());
+                          for (const std::vector<double>& row : m.rows) rows.push_back(PyValue::new_float_list(row));
+                          return PyValue::new_list(std::move(rows));
+                        },
+                        [](const engine::InputArg::Edges& es) {
+                          std::vector<PyValue> edges;
+                          edges.reserve(es.edges.size());
+                          for (const engine::Edge& e : es.edges) edges.push_back(edge_value(e));
+                          return PyValue::new_list(std::move(edges));
+                        },
+                    },
+                    arg.value);
 }
 
 json::Value value_to_json(const PyValue& v) {

@@ -46,7 +46,8 @@ constexpr std::string_view MSG_EDGE_WEIGHTS = "{}: give a weight for every edge 
 constexpr std::string_view MSG_AT_MOST_ROWS = "{}: allows at most {} rows, got {}";
 constexpr std::string_view MSG_TOO_LONG = "{}: the value is too long ({} bytes; at most {})";
 
-constexpr std::string_view MSG_CANNOT_READ_QUANTITY = "cannot read {}={}: give a number and a unit of {} (e.g. '3 {}').";
+constexpr std::string_view MSG_CANNOT_READ_QUANTITY =
+    "cannot read {}={}: give a number and a unit of {} (e.g. '3 {}').";
 constexpr std::string_view MSG_WRONG_UNIT = "{} is a {}: its unit must be like {}, not '{}'.";
 constexpr std::string_view MSG_PLAIN_NOT_A_NUMBER = "{}={} is not a number.";
 
@@ -65,9 +66,7 @@ constexpr double EXACT_INTEGER_LIMIT = 9007199254740992.0;  // 2^53
 // Nesting beyond which json_value_text abbreviates, so that no built value can exhaust the stack.
 constexpr size_t MAX_JSON_TEXT_DEPTH = 64;
 
-std::unexpected<CoerceError> fail(std::string message) {
-  return std::unexpected(CoerceError{std::move(message)});
-}
+std::unexpected<CoerceError> fail(std::string message) { return std::unexpected(CoerceError{std::move(message)}); }
 std::unexpected<CoerceError> fail_shape() { return std::unexpected(CoerceError{std::nullopt}); }
 
 std::string_view trim(std::string_view s) { return num::trim_white_space(s); }
@@ -105,12 +104,8 @@ const json::Value* json_of(const InputValue& v) {
 
 void append_json_text(std::string& out, const json::Value& v, size_t depth) {
   switch (v.kind()) {
-    case json::Value::Kind::Null:
-      out += "None";
-      return;
-    case json::Value::Kind::Bool:
-      out += bool_text(v.as_bool());
-      return;
+    case json::Value::Kind::Null: out += "None"; return;
+    case json::Value::Kind::Bool: out += bool_text(v.as_bool()); return;
     case json::Value::Kind::Number:
       if (auto i = v.as_i64()) {
         out += num::decimal_text(*i);
@@ -119,9 +114,7 @@ void append_json_text(std::string& out, const json::Value& v, size_t depth) {
         out += num::float_repr(f && std::isfinite(*f) ? *f : std::nan(""));
       }
       return;
-    case json::Value::Kind::String:
-      out += py::str_repr(v.as_string());
-      return;
+    case json::Value::Kind::String: out += py::str_repr(v.as_string()); return;
     case json::Value::Kind::Array: {
       if (depth >= MAX_JSON_TEXT_DEPTH) {
         out += "[...]";
@@ -200,7 +193,8 @@ std::optional<std::string> count_failure(const InputSpec& spec, uint64_t count, 
     return text::fill(MSG_AT_LEAST_ENTRIES, spec.symbol, num::decimal_text(*spec.min_length), num::decimal_text(count));
   if (spec.max_length && count > *spec.max_length)
     return text::fill(MSG_AT_MOST_ENTRIES, spec.symbol, num::decimal_text(*spec.max_length), num::decimal_text(count));
-  if (count > hard_limit) return text::fill(MSG_AT_MOST_ENTRIES, spec.symbol, num::decimal_text(hard_limit), num::decimal_text(count));
+  if (count > hard_limit)
+    return text::fill(MSG_AT_MOST_ENTRIES, spec.symbol, num::decimal_text(hard_limit), num::decimal_text(count));
   return std::nullopt;
 }
 
@@ -254,7 +248,8 @@ CoerceResult coerce_integer(const InputSpec& spec, const InputValue& value) {
     const char* end = begin + digits.size();
     if (begin != end && *begin == '+') ++begin;
     auto r = std::from_chars(begin, end, n);
-    if (r.ec != std::errc() || r.ptr != end) return fail(text::fill(MSG_WHOLE_EXACTLY, spec.symbol, value_repr_text(value)));
+    if (r.ec != std::errc() || r.ptr != end)
+      return fail(text::fill(MSG_WHOLE_EXACTLY, spec.symbol, value_repr_text(value)));
   } else if (const auto* i = std::get_if<InputValue::Int>(&value.value)) {
     n = i->value;
   } else {
@@ -280,7 +275,8 @@ CoerceResult coerce_vector(const InputSpec& spec, const InputValue& value) {
     for (std::string& piece : split_vector_text(s->text)) items.push_back(InputValue::str(std::move(piece)));
   } else {
     if (size_t count = list_item_count(value); count > MAX_LIST_ENTRIES)
-      return fail(text::fill(MSG_AT_MOST_ENTRIES, spec.symbol, num::decimal_text(MAX_LIST_ENTRIES), num::decimal_text(count)));
+      return fail(
+          text::fill(MSG_AT_MOST_ENTRIES, spec.symbol, num::decimal_text(MAX_LIST_ENTRIES), num::decimal_text(count)));
     auto listed = input_list_items(value);
     if (!listed) return fail_shape();
     items = std::move(*listed);
@@ -302,7 +298,8 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& value) {
     if (auto m = text_size_failure(spec, s->text)) return fail(std::move(*m));
     std::vector<std::string> row_texts = split_matrix_rows(s->text);
     if (row_texts.size() > MAX_MATRIX_ROWS)
-      return fail(text::fill(MSG_AT_MOST_ROWS, spec.symbol, num::decimal_text(MAX_MATRIX_ROWS), num::decimal_text(row_texts.size())));
+      return fail(text::fill(MSG_AT_MOST_ROWS, spec.symbol, num::decimal_text(MAX_MATRIX_ROWS),
+                             num::decimal_text(row_texts.size())));
     for (const std::string& row_text : row_texts) {
       std::vector<InputValue> row;
       for (std::string& piece : split_vector_text(row_text)) row.push_back(InputValue::str(std::move(piece)));
@@ -310,7 +307,8 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& value) {
     }
   } else {
     if (size_t count = list_item_count(value); count > MAX_MATRIX_ROWS)
-      return fail(text::fill(MSG_AT_MOST_ROWS, spec.symbol, num::decimal_text(MAX_MATRIX_ROWS), num::decimal_text(count)));
+      return fail(
+          text::fill(MSG_AT_MOST_ROWS, spec.symbol, num::decimal_text(MAX_MATRIX_ROWS), num::decimal_text(count)));
     auto listed = list_rows(value);
     if (!listed) return std::unexpected(std::move(listed).error());
     rows = std::move(*listed);
@@ -319,7 +317,8 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& value) {
   uint64_t cells = 0;
   for (const auto& row : rows) cells += row.size();
   if (cells > MAX_MATRIX_ENTRIES)
-    return fail(text::fill(MSG_AT_MOST_ENTRIES, spec.symbol, num::decimal_text(MAX_MATRIX_ENTRIES), num::decimal_text(cells)));
+    return fail(
+        text::fill(MSG_AT_MOST_ENTRIES, spec.symbol, num::decimal_text(MAX_MATRIX_ENTRIES), num::decimal_text(cells)));
 
   std::vector<std::vector<double>> matrix;
   matrix.reserve(rows.size());
@@ -403,7 +402,8 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& value) {
   for (const auto& row : rows) {
     if (row.size() != 2 && row.size() != 3) return fail(text::fill(MSG_EDGE_SHAPE, spec.symbol, value_list_text(row)));
     Edge edge{std::string(trim(value_plain_text(row[0]))), std::string(trim(value_plain_text(row[1]))), std::nullopt};
-    if (edge.from.empty() || edge.to.empty()) return fail(text::fill(MSG_EDGE_NAMES, spec.symbol, value_list_text(row)));
+    if (edge.from.empty() || edge.to.empty())
+      return fail(text::fill(MSG_EDGE_NAMES, spec.symbol, value_list_text(row)));
     if (row.size() == 3) {
       auto w = entry_number(row[2], spec.symbol);
       if (!w) return fail(std::move(w).error());
@@ -475,10 +475,8 @@ InputValue input_value_from_json(const json::Value& value) {
       auto f = value.as_f64();
       return InputValue::real(f && std::isfinite(*f) ? *f : std::nan(""));
     }
-    case json::Value::Kind::String:
-      return InputValue::str(value.as_string());
-    default:
-      return InputValue{InputValue::Json{value}};
+    case json::Value::Kind::String: return InputValue::str(value.as_string());
+    default: return InputValue{InputValue::Json{value}};
   }
 }
 
@@ -497,10 +495,14 @@ std::string value_plain_text(const InputValue& value) {
   return std::visit(
       [](const auto& v) -> std::string {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, InputValue::Str>) return v.text;
-        else if constexpr (std::is_same_v<T, InputValue::Int>) return num::decimal_text(v.value);
-        else if constexpr (std::is_same_v<T, InputValue::Float>) return num::float_repr(v.value);
-        else return json_value_text(v.value);
+        if constexpr (std::is_same_v<T, InputValue::Str>)
+          return v.text;
+        else if constexpr (std::is_same_v<T, InputValue::Int>)
+          return num::decimal_text(v.value);
+        else if constexpr (std::is_same_v<T, InputValue::Float>)
+          return num::float_repr(v.value);
+        else
+          return json_value_text(v.value);
       },
       value.value);
 }
@@ -614,8 +616,10 @@ std::vector<std::string> split_matrix_rows(std::string_view text) {
 
 bool is_integer_text(std::string_view text) {
   std::string_view t = trim(text);
-  if (t.starts_with(MINUS_SIGN)) t.remove_prefix(MINUS_SIGN.size());
-  else if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
+  if (t.starts_with(MINUS_SIGN))
+    t.remove_prefix(MINUS_SIGN.size());
+  else if (!t.empty() && (t.front() == '+' || t.front() == '-'))
+    t.remove_prefix(1);
   if (t.empty() || t.front() < '0' || t.front() > '9') return false;
   for (char c : t)
     if (!((c >= '0' && c <= '9') || c == ',' || c == '_')) return false;

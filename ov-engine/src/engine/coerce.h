@@ -23,10 +23,18 @@ namespace ov::engine {
 // A value as supplied. A JSON number or string is never held as Json: input_value_from_json
 // makes it an Int, Float or Str, so Json only holds null, booleans, arrays and objects.
 struct InputValue {
-  struct Str { std::string text; };
-  struct Int { int64_t value; };
-  struct Float { double value; };
-  struct Json { json::Value value; };
+  struct Str {
+    std::string text;
+  };
+  struct Int {
+    int64_t value;
+  };
+  struct Float {
+    double value;
+  };
+  struct Json {
+    json::Value value;
+  };
   std::variant<Str, Int, Float, Json> value;
 
   static InputValue str(std::string text) { return {Str{std::move(text)}}; }
@@ -53,10 +61,10 @@ std::string value_list_text(std::span<const InputValue> values);
 // Hard bounds for what the model leaves open, so that no request can make coercion allocate
 // without end. Past them a value is refused with the same "allows at most" wording as the
 // model's own limits (the text bound with "the value is too long").
-inline constexpr uint64_t MAX_TEXT_CHARS = 100'000;         // characters of a text input
-inline constexpr uint64_t MAX_LIST_ENTRIES = 100'000;       // numbers of a vector
+inline constexpr uint64_t MAX_TEXT_CHARS = 100'000;    // characters of a text input
+inline constexpr uint64_t MAX_LIST_ENTRIES = 100'000;  // numbers of a vector
 inline constexpr uint64_t MAX_MATRIX_ROWS = 10'000;
-inline constexpr uint64_t MAX_MATRIX_ENTRIES = 250'000;     // cells of a matrix
+inline constexpr uint64_t MAX_MATRIX_ENTRIES = 250'000;  // cells of a matrix
 inline constexpr uint64_t MAX_EDGES = 10'000;
 inline constexpr size_t MAX_VALUE_TEXT_BYTES = size_t{1} << 20;  // a vector or matrix text
 // An edge text is split by pattern into runtime strs, which cost far more than its bytes.

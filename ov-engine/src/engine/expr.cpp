@@ -22,7 +22,7 @@ using pymath::f64_pow;
 using pymath::f64_sinh;
 using pymath::f64_tanh;
 
-constexpr double EPS = 2.220446049250313e-16;         // 2^-52
+constexpr double EPS = 2.220446049250313e-16;            // 2^-52
 constexpr double CALL_ROUNDING = 4.440892098500626e-16;  // 2^-51
 constexpr double TINY_NORMAL = 2.2250738585072014e-308;  // 2^-1022
 constexpr double LN10 = 2.302585092994046;
@@ -485,8 +485,10 @@ std::optional<double> log10_magnitude(const ExprNode& node, const SymbolMap& sym
     double g2 = -INF;
     size_t at_g = 0;
     for (double m : mags) {
-      if (m == g) ++at_g;
-      else if (m < g) g2 = std::fmax(g2, m);
+      if (m == g)
+        ++at_g;
+      else if (m < g)
+        g2 = std::fmax(g2, m);
     }
     if (at_g == 1 && g - g2 > 17) return g;
     return std::nullopt;
@@ -606,9 +608,8 @@ bool contains_log1p(const ExprNode& node) {
       node.node);
 }
 
-std::optional<std::pair<double, double>> eval_residual_sum(const std::vector<ExprNode>& terms,
-                                                           const SymbolMap& symbols, std::string_view name,
-                                                           double value) {
+std::optional<std::pair<double, double>> eval_residual_sum(const std::vector<ExprNode>& terms, const SymbolMap& symbols,
+                                                           std::string_view name, double value) {
   SymbolMap with = symbols;
   with.insert_or_assign(std::string(name), value);
   double sum = 0;

@@ -55,9 +55,8 @@ std::optional<double> sign_of(const ExprNode& node, const SymbolMap& symbols);
 bool contains_log1p(const ExprNode& node);
 // With `name` bound to `value`: the sum of the terms' real values and the sum of their error
 // bounds; none when a term fails or is not a finite real.
-std::optional<std::pair<double, double>> eval_residual_sum(const std::vector<ExprNode>& terms,
-                                                           const SymbolMap& symbols, std::string_view name,
-                                                           double value);
+std::optional<std::pair<double, double>> eval_residual_sum(const std::vector<ExprNode>& terms, const SymbolMap& symbols,
+                                                           std::string_view name, double value);
 
 // Complex helpers on principal branches.
 CValue expr_pow(CValue z, CValue w);

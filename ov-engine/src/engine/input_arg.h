@@ -16,13 +16,27 @@ struct Edge {
 };
 
 struct InputArg {
-  struct Number { double value; };
-  struct Integer { int64_t value; };
-  struct Text { std::string value; };
-  struct Boolean { bool value; };
-  struct Vector { std::vector<double> values; };
-  struct Matrix { std::vector<std::vector<double>> rows; };
-  struct Edges { std::vector<Edge> edges; };
+  struct Number {
+    double value;
+  };
+  struct Integer {
+    int64_t value;
+  };
+  struct Text {
+    std::string value;
+  };
+  struct Boolean {
+    bool value;
+  };
+  struct Vector {
+    std::vector<double> values;
+  };
+  struct Matrix {
+    std::vector<std::vector<double>> rows;
+  };
+  struct Edges {
+    std::vector<Edge> edges;
+  };
   // The variants in their order.
   std::variant<Number, Integer, Text, Boolean, Vector, Matrix, Edges> value;
 };

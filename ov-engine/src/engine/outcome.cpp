@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <iterator>
-#include <ostream>
 #include <limits>
+#include <ostream>
 
 namespace ov::engine {
 namespace {

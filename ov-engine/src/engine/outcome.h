@@ -18,7 +18,13 @@ namespace ov::engine {
 
 // The outcome codes: a closed set, written in answers by name (`outcome_code_name`).
 enum class OutcomeCode : uint8_t {
-  Solved, NeedsInput, InvalidInput, OutOfScope, Ambiguous, UnrecognizedFormat, InternalError,
+  Solved,
+  NeedsInput,
+  InvalidInput,
+  OutOfScope,
+  Ambiguous,
+  UnrecognizedFormat,
+  InternalError,
 };
 
 inline constexpr OutcomeCode SOLVED = OutcomeCode::Solved;

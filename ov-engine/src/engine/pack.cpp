@@ -97,11 +97,10 @@ std::string positional_text(double x) {
 
 std::optional<NodeFunc> function_named(std::string_view name) {
   static constexpr std::pair<std::string_view, NodeFunc> TABLE[] = {
-      {"sin", NodeFunc::Sin},     {"cos", NodeFunc::Cos},     {"tan", NodeFunc::Tan},
-      {"asin", NodeFunc::Asin},   {"acos", NodeFunc::Acos},   {"atan", NodeFunc::Atan},
-      {"exp", NodeFunc::Exp},     {"expm1", NodeFunc::Expm1}, {"log", NodeFunc::Log},
-      {"log1p", NodeFunc::Log1p}, {"Abs", NodeFunc::Abs},     {"sinh", NodeFunc::Sinh},
-      {"cosh", NodeFunc::Cosh},   {"tanh", NodeFunc::Tanh},
+      {"sin", NodeFunc::Sin},   {"cos", NodeFunc::Cos},     {"tan", NodeFunc::Tan}, {"asin", NodeFunc::Asin},
+      {"acos", NodeFunc::Acos}, {"atan", NodeFunc::Atan},   {"exp", NodeFunc::Exp}, {"expm1", NodeFunc::Expm1},
+      {"log", NodeFunc::Log},   {"log1p", NodeFunc::Log1p}, {"Abs", NodeFunc::Abs}, {"sinh", NodeFunc::Sinh},
+      {"cosh", NodeFunc::Cosh}, {"tanh", NodeFunc::Tanh},
   };
   for (const auto& [n, f] : TABLE)
     if (n == name) return f;
@@ -165,7 +164,7 @@ std::optional<uint64_t> count_field(const json::Value& value, std::string_view k
   return v->as_u64();
 }
 
-constexpr std::string_view INPUT_TYPE_NAMES[] = {"number", "text",    "choice", "boolean",
+constexpr std::string_view INPUT_TYPE_NAMES[] = {"number",  "text",   "choice", "boolean",
                                                  "integer", "vector", "matrix", "edges"};
 
 constexpr std::string_view COMPARE_OP_NAMES[] = {"<", ">", "<=", ">=", "==", "!="};
@@ -264,7 +263,8 @@ LoadResult<RelationSymbol> read_relation_symbol(const json::Value& symbols, cons
       return fail(relation_key + ": bad default");
     }
     d.unit = text_field(*def, "unit");
-    if (const json::Value* a = member(*def, "assumption"); a != nullptr && a->is_string()) d.assumption = a->as_string();
+    if (const json::Value* a = member(*def, "assumption"); a != nullptr && a->is_string())
+      d.assumption = a->as_string();
     d.unless = text_list_field(*def, "unless");
     rs.default_value = std::move(d);
   }
@@ -277,7 +277,8 @@ LoadResult<RelationSymbol> read_relation_symbol(const json::Value& symbols, cons
 
 LoadResult<RelationForm> read_relation_form(const json::Value& v) {
   RelationForm f;
-  if (const json::Value* alt = member(v, "alt"); alt != nullptr && alt->is_object()) f.alt = OV_TRY_LOAD(read_expr_node(*alt));
+  if (const json::Value* alt = member(v, "alt"); alt != nullptr && alt->is_object())
+    f.alt = OV_TRY_LOAD(read_expr_node(*alt));
   if (const json::Value* variants = member(v, "variants"); variants != nullptr && variants->is_array())
     f.variants = OV_TRY_LOAD(read_expr_items(variants->as_array()));
   f.form = OV_TRY_LOAD(node_field(v, "form"));

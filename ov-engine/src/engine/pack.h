@@ -22,8 +22,20 @@ namespace ov::engine {
 
 // The function of a Call node; the byte values are stable codes.
 enum class NodeFunc : uint8_t {
-  Sin = 0, Cos = 1, Tan = 2, Asin = 3, Acos = 4, Atan = 5, Exp = 6, Expm1 = 7, Log = 8,
-  Log1p = 9, Abs = 10, Sinh = 11, Cosh = 12, Tanh = 13,
+  Sin = 0,
+  Cos = 1,
+  Tan = 2,
+  Asin = 3,
+  Acos = 4,
+  Atan = 5,
+  Exp = 6,
+  Expm1 = 7,
+  Log = 8,
+  Log1p = 9,
+  Abs = 10,
+  Sinh = 11,
+  Cosh = 12,
+  Tanh = 13,
   LambertW = 14,       // principal branch
   LambertWLower = 15,  // branch -1
 };
@@ -31,14 +43,34 @@ enum class NodeFunc : uint8_t {
 // One node of a model expression tree. A tree owns its children and is never shared, so the
 // type is move-only.
 struct ExprNode {
-  struct Num { double value; };
-  struct Ratio { double p; double q; };  // the quotient p/q
-  struct Complex { double re; double im; };
-  struct Symbol { std::string name; };
-  struct Add { std::vector<ExprNode> terms; };
-  struct Mul { std::vector<ExprNode> factors; };
-  struct Pow { std::unique_ptr<ExprNode> base; std::unique_ptr<ExprNode> exponent; };
-  struct Call { NodeFunc func; std::vector<ExprNode> args; };  // LambertW keeps its branch node
+  struct Num {
+    double value;
+  };
+  struct Ratio {
+    double p;
+    double q;
+  };  // the quotient p/q
+  struct Complex {
+    double re;
+    double im;
+  };
+  struct Symbol {
+    std::string name;
+  };
+  struct Add {
+    std::vector<ExprNode> terms;
+  };
+  struct Mul {
+    std::vector<ExprNode> factors;
+  };
+  struct Pow {
+    std::unique_ptr<ExprNode> base;
+    std::unique_ptr<ExprNode> exponent;
+  };
+  struct Call {
+    NodeFunc func;
+    std::vector<ExprNode> args;
+  };  // LambertW keeps its branch node
   std::variant<Num, Ratio, Complex, Symbol, Add, Mul, Pow, Call> node;
 };
 
@@ -206,12 +238,11 @@ template <class T>
 using LoadResult = std::expected<T, std::string>;
 
 // Propagates the failure of a LoadResult expression, else yields its value.
-#define OV_TRY_LOAD(expr)                                              \
-  __extension__({                                                      \
-    auto&& ov_try_load_ = (expr);                                      \
-    if (!ov_try_load_.has_value())                                     \
-      return std::unexpected<std::string>(std::move(ov_try_load_).error()); \
-    std::move(ov_try_load_).value();                                   \
+#define OV_TRY_LOAD(expr)                                                                                \
+  __extension__({                                                                                        \
+    auto&& ov_try_load_ = (expr);                                                                        \
+    if (!ov_try_load_.has_value()) return std::unexpected<std::string>(std::move(ov_try_load_).error()); \
+    std::move(ov_try_load_).value();                                                                     \
   })
 
 // Reads a whole model definition. Optional fields are read leniently; only structural faults

@@ -172,8 +172,8 @@ std::pair<double, double> polish(const Relation& relation, std::string_view targ
   return {x, bound};
 }
 
-void try_form(const Relation& relation, std::string_view target, std::string_view target_sign,
-              const RelationForm& form, const SymbolMap& si, FormState& st) {
+void try_form(const Relation& relation, std::string_view target, std::string_view target_sign, const RelationForm& form,
+              const SymbolMap& si, FormState& st) {
   // Candidate: the form, else the alternative, else the first finite variant.
   const ExprNode* e = nullptr;
   CValue val;
@@ -425,7 +425,8 @@ std::string describe_issue(const std::vector<RelationSymbol>& symbols, const Pac
     }
     case Kind_::ResultSign:
       if (issue.values.empty()) return {};
-      return text::fill(ISSUE_RESULT_SIGN, desc, s->name, value_with_unit(unit, issue.values.front()), requirement, ISSUE_EXTRA);
+      return text::fill(ISSUE_RESULT_SIGN, desc, s->name, value_with_unit(unit, issue.values.front()), requirement,
+                        ISSUE_EXTRA);
     case Kind_::NoRealValue: return text::fill(ISSUE_NO_REAL_VALUE, desc, s->name, ISSUE_EXTRA);
     case Kind_::Ambiguous: {
       if (issue.values.empty()) return {};
@@ -438,8 +439,8 @@ std::string describe_issue(const std::vector<RelationSymbol>& symbols, const Pac
       return text::fill(ISSUE_TOO_SMALL, desc, s->name, floor_text(issue.exponent), suffix);
     case Kind_::Cancellation: return text::fill(ISSUE_CANCELLATION, desc, s->name);
     case Kind_::ImpossibleMagnitude:
-      return text::fill(ISSUE_IMPOSSIBLE_MAGNITUDE, desc, s->name, issue.sign < 0 ? "-" : "", floor_text(issue.exponent),
-                                               suffix, requirement, ISSUE_EXTRA);
+      return text::fill(ISSUE_IMPOSSIBLE_MAGNITUDE, desc, s->name, issue.sign < 0 ? "-" : "",
+                        floor_text(issue.exponent), suffix, requirement, ISSUE_EXTRA);
   }
   return {};
 }
@@ -503,7 +504,8 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
     if (!split) return cannot_read_outcome(name, value, kind);
     auto parsed = parse_quantity(split->unit);
     if (!parsed) return cannot_read_outcome(name, value, kind);
-    if (!unit_matches(*parsed, kind.dim)) return new_outcome(INVALID_INPUT, wrong_unit_message(name, kind, split->unit));
+    if (!unit_matches(*parsed, kind.dim))
+      return new_outcome(INVALID_INPUT, wrong_unit_message(name, kind, split->unit));
     double si = to_si(split->number, *parsed, kind.difference);
     if (!si_values.contains(*s)) si_order.push_back(*s);
     si_values.insert_or_assign(*s, si);
@@ -572,16 +574,18 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
 
   SolveResult r = solve_for_target(relation, *target, si_values);
   if (r.kind != Kind_::Solved) {
-    OutcomeCode code = r.kind == Kind_::Ambiguous                                      ? AMBIGUOUS
+    OutcomeCode code = r.kind == Kind_::Ambiguous                                     ? AMBIGUOUS
                        : r.kind == Kind_::OutOfRange || r.kind == Kind_::Cancellation ? OUT_OF_SCOPE
-                                                                                       : INVALID_INPUT;
+                                                                                      : INVALID_INPUT;
     return named_outcome(code, describe_issue(relation.symbols, pack, r, texts));
   }
   const double x = r.value;
   SymbolMap with = si_values;
   with.insert_or_assign(*target, x);
   std::optional<std::pair<double, double>> check = relation_residual(relation, with);
-  if (!check) return named_outcome(INVALID_INPUT, describe_issue(relation.symbols, pack, issue(Kind_::NoRealValue, *target), texts));
+  if (!check)
+    return named_outcome(INVALID_INPUT,
+                         describe_issue(relation.symbols, pack, issue(Kind_::NoRealValue, *target), texts));
   const bool passed = check->first <= 4 * check->second || check->first <= 1e-9;
   const double rel = x != 0 ? r.bound / std::fabs(x) : 0.0;
   const RelationSymbol& target_symbol = *find_symbol(relation.symbols, *target);
@@ -597,7 +601,7 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
       const std::string digits = std::to_string(static_cast<int>(d));
       const std::string suffix = unit.empty() || unit == "1" ? std::string() : " " + unit;
       message = text::fill(MSG_FEW_DIGITS, relation.name, digits, desc, *target, desc,
-                                      num::format_number(x, static_cast<int>(d)), suffix);
+                           num::format_number(x, static_cast<int>(d)), suffix);
     }
     Outcome o = new_outcome(OUT_OF_SCOPE, std::move(message));
     o.si = si;

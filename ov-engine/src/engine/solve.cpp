@@ -11,9 +11,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <exception>
 #include <initializer_list>
+#include <limits>
 #include <unordered_map>
 #include <variant>
 
@@ -111,8 +111,7 @@ Outcome run_expressions(const Pack& pack, const Procedure& procedure, const SiLi
       residual = std::numeric_limits<double>::infinity();
       continue;
     }
-    double r = expr_abs(a->re - b->re, a->im - b->im) /
-               std::fmax(expr_abs(a->re, a->im) + expr_abs(b->re, b->im), 1.0);
+    double r = expr_abs(a->re - b->re, a->im - b->im) / std::fmax(expr_abs(a->re, a->im) + expr_abs(b->re, b->im), 1.0);
     if (!std::isnan(r)) residual = std::fmax(residual, r);
   }
   return build_outcome(procedure, std::move(rows), si, residual, si_order, si_values, texts, pack);
@@ -190,7 +189,7 @@ Outcome run_read(const Pack& pack, const Procedure& procedure, std::string_view 
   }
   if (!missing_symbols.empty())
     return new_outcome(NEEDS_INPUT, text::fill(MSG_NEEDS, procedure.key, join(missing_symbols, ", "),
-                                                     join(missing_meanings, "; "), procedure.structured_example));
+                                               join(missing_meanings, "; "), procedure.structured_example));
 
   SiList si;
   si.reserve(si_order.size());

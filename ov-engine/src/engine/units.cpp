@@ -88,8 +88,7 @@ std::optional<int64_t> read_signed_integer(std::string_view s) {
   }
   if (s.empty()) return std::nullopt;
   uint64_t v = 0;
-  if (!accumulate_digits(s, v, negative ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX)))
-    return std::nullopt;
+  if (!accumulate_digits(s, v, negative ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX))) return std::nullopt;
   return negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
 }
 
@@ -195,11 +194,9 @@ struct SpecialWord {
 
 // Consulted only when the table has no row for the word; they take no prefix.
 constexpr SpecialWord SPECIAL_WORDS[] = {
-    {"°", DIM_ANGLE, 0.017453292519943295, 0},  // π/180
-    {"deg", DIM_ANGLE, 0.017453292519943295, 0},
-    {"rev", DIM_ANGLE, 6.283185307179586, 0},  // 2π
-    {"°C", DIM_TEMPERATURE, 1, 273.15},
-    {"degC", DIM_TEMPERATURE, 1, 273.15},
+    {"°", DIM_ANGLE, 0.017453292519943295, 0},                                              // π/180
+    {"deg", DIM_ANGLE, 0.017453292519943295, 0}, {"rev", DIM_ANGLE, 6.283185307179586, 0},  // 2π
+    {"°C", DIM_TEMPERATURE, 1, 273.15},          {"degC", DIM_TEMPERATURE, 1, 273.15},
 };
 
 struct Prefix {
@@ -208,10 +205,10 @@ struct Prefix {
 };
 
 constexpr Prefix PREFIXES[] = {
-    {U'G', 1e9},  {U'M', 1e6},      {U'k', 1e3},      {U'c', 1e-2},  {U'm', 1e-3},  {U'u', 1e-6},
-    {U'\u00B5', 1e-6},  // micro sign
-    {U'\u03BC', 1e-6},  // Greek small letter mu
-    {U'n', 1e-9}, {U'p', 1e-12}, {U'f', 1e-15},
+    {U'G', 1e9},       {U'M', 1e6},   {U'k', 1e3},       {U'c', 1e-2},
+    {U'm', 1e-3},      {U'u', 1e-6},  {U'\u00B5', 1e-6},  // micro sign
+    {U'\u03BC', 1e-6},                                    // Greek small letter mu
+    {U'n', 1e-9},      {U'p', 1e-12}, {U'f', 1e-15},
 };
 
 const TableRow* find_row(std::string_view word) {
@@ -313,11 +310,26 @@ bool tokenize(std::string_view s, std::vector<Token>& out) {
       continue;
     }
     switch (cp) {
-      case U'(': out.push_back({Tok::LPAREN, s.substr(start, 1)}); pos = d->next; continue;
-      case U')': out.push_back({Tok::RPAREN, s.substr(start, 1)}); pos = d->next; continue;
-      case U'*': out.push_back({Tok::STAR, s.substr(start, 1)}); pos = d->next; continue;
-      case U'/': out.push_back({Tok::SLASH, s.substr(start, 1)}); pos = d->next; continue;
-      case U'%': out.push_back({Tok::WORD, s.substr(start, 1)}); pos = d->next; continue;
+      case U'(':
+        out.push_back({Tok::LPAREN, s.substr(start, 1)});
+        pos = d->next;
+        continue;
+      case U')':
+        out.push_back({Tok::RPAREN, s.substr(start, 1)});
+        pos = d->next;
+        continue;
+      case U'*':
+        out.push_back({Tok::STAR, s.substr(start, 1)});
+        pos = d->next;
+        continue;
+      case U'/':
+        out.push_back({Tok::SLASH, s.substr(start, 1)});
+        pos = d->next;
+        continue;
+      case U'%':
+        out.push_back({Tok::WORD, s.substr(start, 1)});
+        pos = d->next;
+        continue;
       default: break;
     }
     if (cp == U'1') {
@@ -462,9 +474,7 @@ class UnitParser {
     const Token& tok = tokens_[pos_];
     ParsedUnit unit;
     switch (tok.kind) {
-      case Tok::ONE:
-        ++pos_;
-        break;
+      case Tok::ONE: ++pos_; break;
       case Tok::LPAREN: {
         ++pos_;
         auto inner = parse_unit_product();
@@ -484,8 +494,7 @@ class UnitParser {
       case Tok::RPAREN:
       case Tok::STAR:
       case Tok::SLASH:
-      case Tok::POWER:
-        return std::unexpected(not_a_unit(given_));
+      case Tok::POWER: return std::unexpected(not_a_unit(given_));
     }
     if (pos_ < tokens_.size() && tokens_[pos_].kind == Tok::POWER) {
       auto r = parse_rational(exponent_text(tokens_[pos_].text));

@@ -84,8 +84,8 @@ std::string bar_chart(std::span<const std::string> labels, std::span<const BarSe
              fixed1(height) + "\"/>";
       if (value_labels) {
         const double y = !log && v < 0 ? std::max(top + height + 13, 55.0) : std::max(top - 4, 55.0);
-        out += "<text class=\"ovp-bt\" x=\"" + fixed1(x + w / 2) + "\" y=\"" + fixed1(y) + "\" text-anchor=\"middle\">" +
-               xml_escape(figure_number(v)) + "</text>";
+        out += "<text class=\"ovp-bt\" x=\"" + fixed1(x + w / 2) + "\" y=\"" + fixed1(y) +
+               "\" text-anchor=\"middle\">" + xml_escape(figure_number(v)) + "</text>";
       }
     }
     if (i % step == 0)

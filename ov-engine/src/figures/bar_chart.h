@@ -12,7 +12,7 @@
 namespace ov::figures {
 
 struct BarSeries {
-  std::string name;  // shown only in the legend
+  std::string name;                           // shown only in the legend
   std::vector<std::optional<double>> values;  // position k belongs to category k
 };
 

@@ -222,8 +222,10 @@ std::optional<FigureSketch> network_figure(const FigureContext& ctx) {
     if (d == nullptr) continue;
     const std::string text = input_value_text(value).value_or("");
     std::vector<std::string> pieces;
-    if (d->type_word == "vector" || d->type_word == "text" || d->type_word == "integer") pieces = split_names(text);
-    else if (d->type_word == "number") pieces.emplace_back(num::trim_white_space(text));
+    if (d->type_word == "vector" || d->type_word == "text" || d->type_word == "integer")
+      pieces = split_names(text);
+    else if (d->type_word == "number")
+      pieces.emplace_back(num::trim_white_space(text));
     if (pieces.size() >= nodes.size()) continue;
     if (!std::all_of(pieces.begin(), pieces.end(), [&](const std::string& p) { return contains(nodes, p); })) continue;
     for (const std::string& p : pieces) add_unique(ringed, p);
@@ -267,15 +269,16 @@ std::optional<FigureSketch> network_figure(const FigureContext& ctx) {
     const Point p = at[i];
     if (contains(ringed, nodes[i])) append_circle(s.body, "ovp-k", p.x, p.y, fixed1(r + 5));
     append_circle(s.body, contains(filled, nodes[i]) ? "ovp-d" : "ovp-d4", p.x, p.y, r_text);
-    s.body += "<text class=\"ovp-bt\" x=\"" + fixed1(p.x) + "\" y=\"" + fixed1(p.y + 4.5) + "\" text-anchor=\"middle\">" +
-              xml_escape(shorten_label(nodes[i], NODE_LABEL_CHARS)) + "</text>";
+    s.body += "<text class=\"ovp-bt\" x=\"" + fixed1(p.x) + "\" y=\"" + fixed1(p.y + 4.5) +
+              "\" text-anchor=\"middle\">" + xml_escape(shorten_label(nodes[i], NODE_LABEL_CHARS)) + "</text>";
     if (per_node) append_value_text(s.body, p.x, p.y + r + 15, per_node->second[i]);
   }
   const std::string edge_count = std::to_string(edges.size());
-  s.title = given ? "The network of " + source + " (" + std::to_string(nodes.size()) + " nodes, " + edge_count + " edges)"
-                  : "The computed " + source + " as a graph";
-  s.caption = "The " + edge_count + " edges as given" + (weights_drawn ? " (weights written on them)" : "") + ", drawn " +
-              (given_at ? "at the given coordinates" : "with the nodes on a circle") + ".";
+  s.title = given
+                ? "The network of " + source + " (" + std::to_string(nodes.size()) + " nodes, " + edge_count + " edges)"
+                : "The computed " + source + " as a graph";
+  s.caption = "The " + edge_count + " edges as given" + (weights_drawn ? " (weights written on them)" : "") +
+              ", drawn " + (given_at ? "at the given coordinates" : "with the nodes on a circle") + ".";
   if (!filled.empty()) s.caption += " Filled: nodes named by the answer (" + join(filled, ", ") + ").";
   if (!ringed.empty()) s.caption += " Ringed: nodes named in the inputs (" + join(ringed, ", ") + ").";
   if (per_node) s.caption += " Under each node: its " + per_node->first + ".";
@@ -304,7 +307,8 @@ std::optional<FigureSketch> plane_figure(const FigureContext& ctx) {
   for (const auto& [name, value] : ctx.inputs) {
     const engine::InputSpec* spec = spec_of(ctx, name);
     // only a vector or a matrix reads as a vector or a matrix
-    if (spec == nullptr || (spec->type != engine::InputType::Vector && spec->type != engine::InputType::Matrix)) continue;
+    if (spec == nullptr || (spec->type != engine::InputType::Vector && spec->type != engine::InputType::Matrix))
+      continue;
     std::optional<engine::InputArg> arg = coerced(*spec, value);
     if (!arg) continue;
     if (const auto* v = std::get_if<engine::InputArg::Vector>(&arg->value); v && v->values.size() == 2)
@@ -381,7 +385,9 @@ std::optional<FigureSketch> plane_figure(const FigureContext& ctx) {
     const auto [xa, ya] = equal_aspect_frame(xs, ys);
 
     draw_axes(s.body, xa, ya, "First column", "Second column", ctx.heading_label);
-    s.body += "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath><g clip-path=\"url(#CLIPID)\">";
+    s.body +=
+        "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath><g "
+        "clip-path=\"url(#CLIPID)\">";
     if (line) {
       const auto [w1, w2, b] = *line;
       std::optional<std::array<double, 4>> ends;
@@ -400,7 +406,8 @@ std::optional<FigureSketch> plane_figure(const FigureContext& ctx) {
     for (size_t i = 0; i < n; ++i) {
       std::string_view css = DOT_CLASSES[0];
       if (labels) {
-        const size_t j = static_cast<size_t>(std::find(distinct.begin(), distinct.end(), labels->second[i]) - distinct.begin());
+        const size_t j =
+            static_cast<size_t>(std::find(distinct.begin(), distinct.end(), labels->second[i]) - distinct.begin());
         css = DOT_CLASSES[j % 4];
       }
       append_circle(s.body, css, xa.map(points->points[i].x), ya.map(points->points[i].y), "5");
@@ -418,11 +425,13 @@ std::optional<FigureSketch> plane_figure(const FigureContext& ctx) {
     s.body += "</g>";
     if (labels && distinct.size() <= LEGEND_LABELS) {
       std::vector<LegendEntry> legend;
-      for (size_t j = 0; j < distinct.size(); ++j) legend.push_back({labels->first + " " + distinct[j], DOT_CLASSES[j]});
+      for (size_t j = 0; j < distinct.size(); ++j)
+        legend.push_back({labels->first + " " + distinct[j], DOT_CLASSES[j]});
       draw_legend(s.body, legend);
     }
     s.title = "The points of " + points->name + " in the plane";
-    s.caption = "The " + std::to_string(n) + " rows of " + points->name + " as points (first column across, second up)" +
+    s.caption = "The " + std::to_string(n) + " rows of " + points->name +
+                " as points (first column across, second up)" +
                 (labels ? ", coloured by " + labels->first : std::string()) + ".";
     for (const PointSet& set : squares)
       s.caption += " Squares: " + set.name + " (" + std::to_string(set.points.size()) + " points).";

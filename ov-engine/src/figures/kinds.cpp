@@ -45,9 +45,7 @@ std::string join(const std::vector<std::string>& items, std::string_view sep) {
   return out;
 }
 
-std::string trim_lower(std::string_view s) {
-  return text::to_lower(num::trim_white_space(s));
-}
+std::string trim_lower(std::string_view s) { return text::to_lower(num::trim_white_space(s)); }
 
 // A padded linear range: a degenerate one widened, then 6 % on each side.
 std::pair<double, double> padded(double lo, double hi) {
@@ -204,7 +202,8 @@ std::optional<FigureSketch> series_figure(const FigureContext& ctx) {
   for (size_t i = first_at + 1; i < ctx.outputs.size(); ++i) {
     const json::Value& v = ctx.outputs[i].value;
     if (!v.is_array() || v.as_array().size() < 2 || v.as_array().size() > MAX_LIST) continue;
-    if (std::optional<std::vector<double>> xs = numbers_of_list(v)) candidates.push_back({&ctx.outputs[i], std::move(*xs)});
+    if (std::optional<std::vector<double>> xs = numbers_of_list(v))
+      candidates.push_back({&ctx.outputs[i], std::move(*xs)});
   }
 
   // The abscissa: a strictly increasing list of at least 4 with fractional lists beside it.
@@ -245,21 +244,24 @@ std::optional<FigureSketch> series_figure(const FigureContext& ctx) {
     const auto [vy0, vy1] = padded(ylo, yhi);
     const Axis xa = Axis::x(hx0, hx1), ya = Axis::y(vy0, vy1);
     const std::string h_label = quantity_label(ctx.outputs, QuantityRef::whole(x_list->output->symbol));
-    const std::string v_label = ys.size() == 1 ? quantity_label(ctx.outputs, QuantityRef::whole(ys[0]->output->symbol)) : "Value";
+    const std::string v_label =
+        ys.size() == 1 ? quantity_label(ctx.outputs, QuantityRef::whole(ys[0]->output->symbol)) : "Value";
     draw_axes(s.body, xa, ya, h_label, v_label, ctx.heading_label);
     const double zero = ya.map(0);
     std::vector<std::string> symbols;
     std::vector<LegendEntry> legend;
     for (size_t i = 0; i < ys.size(); ++i) {
       std::vector<PlotPoint> points;
-      for (size_t k = 0; k < x_list->numbers.size(); ++k) points.push_back(PlotPoint::at(x_list->numbers[k], ys[i]->numbers[k]));
+      for (size_t k = 0; k < x_list->numbers.size(); ++k)
+        points.push_back(PlotPoint::at(x_list->numbers[k], ys[i]->numbers[k]));
       s.body += "<path class=\"";
       s.body += CURVES[i];
       s.body += "\" d=\"" + path_data(points, xa, ya) + "\"/>";
       for (size_t k = 0; k < points.size() && k < MAX_SERIES_MARKERS; ++k) {
         const std::string px = fixed1(xa.map(points[k].x)), py = fixed1(ya.map(points[k].y));
         if (points.size() <= MAX_BARS_ENTRIES)
-          s.body += "<line class=\"ovp-g\" x1=\"" + px + "\" y1=\"" + fixed1(zero) + "\" x2=\"" + px + "\" y2=\"" + py + "\"/>";
+          s.body += "<line class=\"ovp-g\" x1=\"" + px + "\" y1=\"" + fixed1(zero) + "\" x2=\"" + px + "\" y2=\"" + py +
+                    "\"/>";
         s.body += "<circle class=\"";
         s.body += DOTS[i];
         s.body += "\" cx=\"" + px + "\" cy=\"" + py + "\" r=\"3.5\"/>";
@@ -292,8 +294,9 @@ std::optional<FigureSketch> series_figure(const FigureContext& ctx) {
   }
   if (labels.empty())
     for (size_t k = 0; k < n; ++k) labels.push_back(std::to_string(k + 1));
-  const std::string v_label = lists.size() == 1 ? quantity_label(ctx.outputs, QuantityRef::whole(first.output->symbol))
-                                                : "Value" + (adds_unit(first.output->unit) ? " (" + first.output->unit + ")" : std::string());
+  const std::string v_label =
+      lists.size() == 1 ? quantity_label(ctx.outputs, QuantityRef::whole(first.output->symbol))
+                        : "Value" + (adds_unit(first.output->unit) ? " (" + first.output->unit + ")" : std::string());
   std::vector<std::string> symbols;
   for (const ListCandidate* l : lists) symbols.push_back(l->output->symbol);
   if (n <= MAX_BARS_ENTRIES) {
@@ -308,7 +311,8 @@ std::optional<FigureSketch> series_figure(const FigureContext& ctx) {
     std::vector<LineSeries> lines;
     for (const ListCandidate* l : lists) {
       LineSeries ls{l->output->symbol, {}};
-      for (size_t k = 0; k < l->numbers.size(); ++k) ls.points.push_back(PlotPoint::at(static_cast<double>(k + 1), l->numbers[k]));
+      for (size_t k = 0; k < l->numbers.size(); ++k)
+        ls.points.push_back(PlotPoint::at(static_cast<double>(k + 1), l->numbers[k]));
       lines.push_back(std::move(ls));
     }
     LineChartArgs args;
@@ -324,9 +328,9 @@ std::optional<FigureSketch> series_figure(const FigureContext& ctx) {
   s.title = lists.size() == 1 ? computed_title(strip_parenthetical(v_label)) : "The computed " + join(symbols, ", ");
   std::vector<std::string> shown;
   for (size_t k = 0; k < n && k < MAX_CAPTION_VALUES; ++k) shown.push_back(figure_number(first.numbers[k]));
-  s.caption = "Every entry of " + join(symbols, ", ") + " as computed for your inputs (" + std::to_string(n) + " entries" +
-              (lists.size() > 1 ? ", " + first.output->symbol + " first" : std::string()) + ": " + join(shown, ", ") +
-              (n >= 9 ? ", ..." : "") + ").";
+  s.caption = "Every entry of " + join(symbols, ", ") + " as computed for your inputs (" + std::to_string(n) +
+              " entries" + (lists.size() > 1 ? ", " + first.output->symbol + " first" : std::string()) + ": " +
+              join(shown, ", ") + (n >= 9 ? ", ..." : "") + ").";
   return s;
 }
 
@@ -384,7 +388,8 @@ std::optional<FigureSketch> two_input_map(Sampler& sampler, const FigureContext&
   const auto [ylo, yhi] = range_of(ys);
   auto edges = [](const std::vector<double>& v, size_t k) {
     const double lower = k == 0 ? (v.size() > 1 ? v[0] - (v[1] - v[0]) / 2 : v[0]) : (v[k - 1] + v[k]) / 2;
-    const double upper = k + 1 == v.size() ? (v.size() > 1 ? v[k] + (v[k] - v[k - 1]) / 2 : v[k]) : (v[k] + v[k + 1]) / 2;
+    const double upper =
+        k + 1 == v.size() ? (v.size() > 1 ? v[k] + (v[k] - v[k - 1]) / 2 : v[k]) : (v[k] + v[k + 1]) / 2;
     return std::pair{lower, upper};
   };
   FigureSketch s;
@@ -401,7 +406,8 @@ std::optional<FigureSketch> two_input_map(Sampler& sampler, const FigureContext&
     s.body += "\" x=\"" + fixed1(left_px) + "\" y=\"" + fixed1(top_px) + "\" width=\"" + fixed1(right_px - left_px) +
               "\" height=\"" + fixed1(bottom_px - top_px) + "\"/>";
   }
-  draw_axes(s.body, Axis::x(xlo, xhi), Axis::y(ylo, yhi), input_axis_label(px), input_axis_label(py), ctx.heading_label);
+  draw_axes(s.body, Axis::x(xlo, xhi), Axis::y(ylo, yhi), input_axis_label(px), input_axis_label(py),
+            ctx.heading_label);
   const std::string cx = fixed1(96 + 408 * (px.value - xlo) / (xhi - xlo));
   const std::string cy = fixed1(278 - 234 * (py.value - ylo) / (yhi - ylo));
   s.body += "<circle class=\"ovp-k\" cx=\"" + cx + "\" cy=\"" + cy + "\" r=\"8\"/><circle class=\"ovp-m\" cx=\"" + cx +
@@ -413,8 +419,8 @@ std::optional<FigureSketch> two_input_map(Sampler& sampler, const FigureContext&
   const std::string name = output_name_text(ctx.outputs, *px.response_text);
   const std::string x_item = varied_item_label(px), y_item = varied_item_label(py);
   s.title = shorten_label(capitalize_first(name), 50) + " over " + x_item + " and " + y_item;
-  s.caption = capitalize_first(name) + " for " + std::to_string(cells.size()) + " " + std::to_string(xs.size()) + " x " +
-              std::to_string(ys.size()) + " combinations of " + x_item + " and " + y_item +
+  s.caption = capitalize_first(name) + " for " + std::to_string(cells.size()) + " " + std::to_string(xs.size()) +
+              " x " + std::to_string(ys.size()) + " combinations of " + x_item + " and " + y_item +
               " around your inputs (the other inputs as entered); the ring marks your inputs, which give " +
               output_short_text(ctx.outputs, px.response_text).value_or("") + ". Blank cells admit no answer.";
   return s;

@@ -21,7 +21,6 @@ constexpr size_t AXIS_LABEL_CHARS = 52;
 
 bool adds_unit(std::string_view unit) { return !unit.empty() && unit != "1"; }
 
-
 bool is_whole(double x) { return x - std::trunc(x) == 0; }
 
 }  // namespace
@@ -267,7 +266,8 @@ std::string varied_item_label(const PlanInput& p) {
   if (p.form == PlanForm::Whole) return p.name;
   if (p.matrix_columns) {
     size_t c = *p.matrix_columns == 0 ? 1 : *p.matrix_columns;
-    return p.name + "[" + num::decimal_text(p.entry_index / c + 1) + "," + num::decimal_text(p.entry_index % c + 1) + "]";
+    return p.name + "[" + num::decimal_text(p.entry_index / c + 1) + "," + num::decimal_text(p.entry_index % c + 1) +
+           "]";
   }
   return p.name + "[" + num::decimal_text(p.entry_index + 1) + "]";
 }

@@ -113,8 +113,9 @@ void draw_bands(std::string& out, std::span<const ShadePoint> shade, const Axis&
     const double y = 270 - 16.0 * static_cast<double>(rows - 1) + 16.0 * static_cast<double>(r);
     out += "<rect class=\"";
     out += SHADE_CLASSES[r % 4];
-    out += "\" x=\"104\" y=\"" + fixed1(y - 9) + "\" width=\"12\" height=\"10\"/><text class=\"ovp-lt\" x=\"120\" y=\"" +
-           fixed1(y) + "\">" + xml_escape(shorten_label(distinct[r], BAND_LABEL_CHARS)) + "</text>";
+    out += "\" x=\"104\" y=\"" + fixed1(y - 9) +
+           "\" width=\"12\" height=\"10\"/><text class=\"ovp-lt\" x=\"120\" y=\"" + fixed1(y) + "\">" +
+           xml_escape(shorten_label(distinct[r], BAND_LABEL_CHARS)) + "</text>";
   }
 }
 
@@ -175,7 +176,9 @@ std::string line_chart(const LineChartArgs& a) {
   draw_axes(out, xa, ya, a.x_label, a.y_label, a.heading);
   if (!ya) return out;
 
-  out += "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath><g clip-path=\"url(#CLIPID)\">";
+  out +=
+      "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath><g "
+      "clip-path=\"url(#CLIPID)\">";
   for (size_t i = 0; i < a.series.size(); ++i) {
     const LineSeries& s = a.series[i];
     const std::string d = path_data(s.points, xa, *ya);
@@ -186,7 +189,8 @@ std::string line_chart(const LineChartArgs& a) {
       out += d;
       out += "\"/>";
     }
-    const size_t present = static_cast<size_t>(std::count_if(s.points.begin(), s.points.end(), [](const PlotPoint& p) { return p.present; }));
+    const size_t present = static_cast<size_t>(
+        std::count_if(s.points.begin(), s.points.end(), [](const PlotPoint& p) { return p.present; }));
     if (!(a.pad || present <= DOTTED_SERIES_POINTS)) continue;
     size_t considered = 0;
     for (const PlotPoint& p : s.points) {

@@ -170,7 +170,9 @@ std::vector<InputDescriptor> descriptors_of(const engine::Pack& pack, std::strin
 }
 
 size_t sweep_points_for(uint64_t left, bool first) {
-  if (first) return static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(left * 4 / 10, std::min<uint64_t>(left, 9)), FIRST_SWEEP_POINTS));
+  if (first)
+    return static_cast<size_t>(
+        std::min<uint64_t>(std::max<uint64_t>(left * 4 / 10, std::min<uint64_t>(left, 9)), FIRST_SWEEP_POINTS));
   return static_cast<size_t>(std::max<uint64_t>(std::min<uint64_t>(left, 9), left * 6 / 10));
 }
 
@@ -225,7 +227,8 @@ std::string caption_suffix(const engine::InputList& inputs) {
   std::string items;
   for (size_t i = 0; i < inputs.size() && i < SUFFIX_INPUTS; ++i) {
     if (i) items += ", ";
-    items += inputs[i].first + " = " + shorten_label(input_value_text(inputs[i].second).value_or("(list)"), SUFFIX_VALUE_CHARS);
+    items += inputs[i].first + " = " +
+             shorten_label(input_value_text(inputs[i].second).value_or("(list)"), SUFFIX_VALUE_CHARS);
   }
   return " Your inputs: " + items + ".";
 }
@@ -333,7 +336,8 @@ std::string compute_figures_json(const engine::Pack& pack, std::string_view requ
   const json::Value* target_member = engine::member(*request, "target");
   std::optional<std::string> target;
   if (target_member && target_member->is_string()) target = target_member->as_string();
-  std::vector<Figure> figures = render_figures(pack, key, inputs, target, budget, ms, std::move(cached), std::move(clock));
+  std::vector<Figure> figures =
+      render_figures(pack, key, inputs, target, budget, ms, std::move(cached), std::move(clock));
   std::string out = figures_json_text(figures);
   drop_figures(figures);
   return out;

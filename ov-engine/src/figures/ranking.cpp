@@ -99,7 +99,8 @@ Candidates collect(const FigureContext& ctx) {
       p.label = default_label;
       p.value = read->value;
       if (type == "integer") {
-        if (!read->unit.empty() || read->value - std::trunc(read->value) != 0 || std::fabs(read->value) > MAX_INTEGER_VALUE)
+        if (!read->unit.empty() || read->value - std::trunc(read->value) != 0 ||
+            std::fabs(read->value) > MAX_INTEGER_VALUE)
           continue;
         p.integer = true;
       } else {
@@ -320,8 +321,10 @@ std::vector<PlanInput> rank_inputs(Sampler& sampler, const FigureContext& ctx) {
             }
           }
         };
-        if (rows) compare(o->values);
-        else compare(answer_outputs(*sampler.pack, sampler.key, *o));
+        if (rows)
+          compare(o->values);
+        else
+          compare(answer_outputs(*sampler.pack, sampler.key, *o));
       }
       double key = 0;
       for (double e : effect) key = std::max(key, e);

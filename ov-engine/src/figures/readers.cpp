@@ -3,8 +3,8 @@
 #include "ov/figures/readers.h"
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
 #include "ov/num/number_text.h"
 #include "ov/text/unicode.h"
@@ -100,9 +100,10 @@ std::optional<std::vector<Assignment>> read_assignments(std::string_view text) {
 
 std::optional<Formula> read_formula(std::string_view text) {
   if (text.size() > MAX_READER_BYTES) return std::nullopt;
-  static constexpr std::string_view SYMBOLS[] = {"\xC2\xAC", "\xE2\x86\x92", "\xE2\x86\x94", "\xE2\x87\x92",
+  static constexpr std::string_view SYMBOLS[] = {"\xC2\xAC",     "\xE2\x86\x92", "\xE2\x86\x94", "\xE2\x87\x92",
                                                  "\xE2\x87\x94", "\xE2\x88\xA7", "\xE2\x88\xA8", "\xE2\x8A\x95"};
-  static constexpr std::string_view WORD_OPERATORS[] = {"and", "or", "not", "xor", "nor", "nand", "xnor", "iff", "implies"};
+  static constexpr std::string_view WORD_OPERATORS[] = {"and",  "or",   "not", "xor",    "nor",
+                                                        "nand", "xnor", "iff", "implies"};
   Formula f;
   size_t operators = 0;
   size_t pos = 0;

@@ -40,8 +40,8 @@ struct InputDescriptor {
   std::optional<double> max;
   std::string symbol;
   std::string meaning;
-  std::string type_word;  // "number" when the model gives none
-  std::string unit;       // SI unit of the kind; empty for "number" or an unknown kind
+  std::string type_word;             // "number" when the model gives none
+  std::string unit;                  // SI unit of the kind; empty for "number" or an unknown kind
   std::vector<std::string> choices;  // "true", "false" for a boolean
   bool required = true;
   std::string kind;

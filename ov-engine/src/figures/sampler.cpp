@@ -58,7 +58,8 @@ uint64_t Sampler::effective_cap() const {
 
 std::optional<uint64_t> Sampler::total() const {
   if (!cost) return std::nullopt;
-  if (ms) return double_to_u64(std::min(MS_BUDGET / *ms, static_cast<double>(MAX_EVALUATIONS)) * static_cast<double>(*cost));
+  if (ms)
+    return double_to_u64(std::min(MS_BUDGET / *ms, static_cast<double>(MAX_EVALUATIONS)) * static_cast<double>(*cost));
   return sat_mul(sat_mul(*cost, cap), 3) / 2;
 }
 
@@ -144,12 +145,14 @@ bool eval_into(Sampler& s, Solve&& solve, const engine::InputList* inputs, std::
 }  // namespace
 
 bool eval_sample_into(Sampler& s, const engine::InputList& inputs, std::optional<engine::Outcome>& outcome) {
-  return eval_into(s, [&] { return engine::solve(*s.pack, s.key, inputs, s.target); }, &inputs, outcome);
+  return eval_into(
+      s, [&] { return engine::solve(*s.pack, s.key, inputs, s.target); }, &inputs, outcome);
 }
 
 bool eval_varied_into(Sampler& s, engine::VariedSolve& varied, double x, const engine::InputList* inputs,
                       std::optional<engine::Outcome>& outcome) {
-  return eval_into(s, [&] { return varied.solve(x); }, inputs, outcome);
+  return eval_into(
+      s, [&] { return varied.solve(x); }, inputs, outcome);
 }
 
 bool evaluation_tap_set() { return static_cast<bool>(evaluation_tap); }

@@ -79,7 +79,8 @@ bool evaluation_tap_set();
 // How many more evaluations the budgets allow.
 uint64_t samples_left(const Sampler& sampler);
 
-std::vector<AnswerOutput> answer_outputs(const engine::Pack& pack, std::string_view key, const engine::Outcome& outcome);
+std::vector<AnswerOutput> answer_outputs(const engine::Pack& pack, std::string_view key,
+                                         const engine::Outcome& outcome);
 
 // The base inputs with the varied scalar written as x in its own form.
 engine::InputList vary_inputs(double x, const engine::InputList& base, const PlanInput& p);

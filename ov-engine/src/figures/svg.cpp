@@ -85,9 +85,12 @@ char* write_fixed1(char* at, double x) {
       const int s = -e2;
       const uint64_t low = s >= 64 ? mant : mant & ((uint64_t{1} << s) - 1);
       whole = s >= 64 ? 0 : mant >> s;
-      if (s <= 60) frac = low << (60 - s);
-      else if (s - 60 < 64 && (low & ((uint64_t{1} << (s - 60)) - 1)) == 0) frac = low >> (s - 60);
-      else exact = false;
+      if (s <= 60)
+        frac = low << (60 - s);
+      else if (s - 60 < 64 && (low & ((uint64_t{1} << (s - 60)) - 1)) == 0)
+        frac = low >> (s - 60);
+      else
+        exact = false;
     }
     if (exact) {
       const uint64_t tenths = frac * 10;  // below 2^64, as frac is below 2^60
@@ -324,8 +327,9 @@ bool wrap_svg(std::string_view caption_suffix, std::string_view slug_base, std::
   svg += id;
   svg += "-t\" aria-describedby=\"";
   svg += id;
-  svg += "-d\" xmlns=\"http://www.w3.org/2000/svg\" font-family=\"system-ui, sans-serif\" font-size=\"12\" "
-         "width=\"520\" height=\"340\"><style>";
+  svg +=
+      "-d\" xmlns=\"http://www.w3.org/2000/svg\" font-family=\"system-ui, sans-serif\" font-size=\"12\" "
+      "width=\"520\" height=\"340\"><style>";
   svg += STYLESHEET;
   svg += "</style><title id=\"";
   svg += id;

@@ -26,7 +26,7 @@ extern const std::string_view STYLESHEET;
 struct Axis {
   double lo = 0;
   double hi = 1;
-  double p0 = PLOT_LEFT;  // pixel of lo
+  double p0 = PLOT_LEFT;   // pixel of lo
   double p1 = PLOT_RIGHT;  // pixel of hi
   bool log = false;        // maps log10 of the value; lo must be positive
 

@@ -114,8 +114,10 @@ class Sweep {
   void record(bool answered, double x) {
     std::optional<engine::Outcome>& o = answer_;
     if (answered) {
-      if (rows_) add(std::span<const engine::OutputValue>(o->values), x);
-      else add(std::span<const AnswerOutput>(answer_outputs(*sampler_.pack, sampler_.key, *o)), x);
+      if (rows_)
+        add(std::span<const engine::OutputValue>(o->values), x);
+      else
+        add(std::span<const AnswerOutput>(answer_outputs(*sampler_.pack, sampler_.key, *o)), x);
       o.reset();
     } else if (sampler_.limit_hit) {
       slow_.push_back(x);
@@ -213,11 +215,13 @@ class Sweep {
   }
 
   size_t solved_count() const {
-    return static_cast<size_t>(std::count_if(samples_.begin(), samples_.end(), [](const SweepSample& s) { return s.solved(); }));
+    return static_cast<size_t>(
+        std::count_if(samples_.begin(), samples_.end(), [](const SweepSample& s) { return s.solved(); }));
   }
 
   void sort() {
-    std::stable_sort(samples_.begin(), samples_.end(), [](const SweepSample& a, const SweepSample& b) { return a.x < b.x; });
+    std::stable_sort(samples_.begin(), samples_.end(),
+                     [](const SweepSample& a, const SweepSample& b) { return a.x < b.x; });
   }
 
   std::optional<FigureSketch> draw() const;
@@ -240,12 +244,12 @@ class Sweep {
   const FigureContext& ctx_;
   const PlanInput& p_;
   const bool rows_;
-  engine::InputList varied_;  // the request at the latest point
-  std::vector<size_t> varied_at_;  // the entries of varied_ that name the varied input
+  engine::InputList varied_;                     // the request at the latest point
+  std::vector<size_t> varied_at_;                // the entries of varied_ that name the varied input
   std::optional<engine::VariedSolve> prepared_;  // the request ready for a new number, if it can be
-  std::optional<engine::Outcome> answer_;  // where each point's answer is solved, then dropped
+  std::optional<engine::Outcome> answer_;        // where each point's answer is solved, then dropped
   std::vector<SweepSample> samples_;
-  std::vector<double> values_;  // finite numbers, NaN for none
+  std::vector<double> values_;      // finite numbers, NaN for none
   std::vector<std::string> texts_;  // the distinct short texts, as first met
   std::vector<double> seen_;        // the samples' x, sorted, without NaN
   std::vector<double> slow_;
@@ -374,14 +378,16 @@ std::optional<FigureSketch> Sweep::draw() const {
 
   const std::string unit_part = adds_unit(p_.axis_unit) ? " " + p_.axis_unit : std::string();
   std::string& c = sketch.caption;
-  c = capitalize_first(plain_q) + " as " + item + " runs from " + figure_number(xlo) + " to " +
-      figure_number(xhi) + unit_part + ", every other input as you entered it (" + std::to_string(solved.size()) +
-      " solutions).";
-  const size_t failed = inside.size() - static_cast<size_t>(std::count_if(inside.begin(), inside.end(), [](const SweepSample* s) { return s->solved(); }));
+  c = capitalize_first(plain_q) + " as " + item + " runs from " + figure_number(xlo) + " to " + figure_number(xhi) +
+      unit_part + ", every other input as you entered it (" + std::to_string(solved.size()) + " solutions).";
+  const size_t failed =
+      inside.size() - static_cast<size_t>(std::count_if(inside.begin(), inside.end(),
+                                                        [](const SweepSample* s) { return s->solved(); }));
   if (failed > 0)
     c += " Values in this range where the inputs admit no answer (" + std::to_string(failed) + " of " +
          std::to_string(inside.size()) + ") are left out.";
-  const size_t slow = static_cast<size_t>(std::count_if(slow_.begin(), slow_.end(), [&](double x) { return x >= xlo && x <= xhi; }));
+  const size_t slow =
+      static_cast<size_t>(std::count_if(slow_.begin(), slow_.end(), [&](double x) { return x >= xlo && x <= xhi; }));
   if (slow > 0) {
     c += ' ';
     c += std::to_string(slow);
@@ -428,8 +434,7 @@ std::vector<double> sweep_points(const PlanInput& p, size_t n) {
     for (size_t i = 0; i < n; ++i)
       pts.push_back(lo * std::pow(hi / lo, static_cast<double>(i) / static_cast<double>(n - 1)));
   } else {
-    for (size_t i = 0; i < n; ++i)
-      pts.push_back(lo + static_cast<double>(i) * (hi - lo) / static_cast<double>(n - 1));
+    for (size_t i = 0; i < n; ++i) pts.push_back(lo + static_cast<double>(i) * (hi - lo) / static_cast<double>(n - 1));
   }
   const double tol = tolerance(p.value);
   if (std::none_of(pts.begin(), pts.end(), [&](double x) { return std::fabs(x - p.value) <= tol; })) {

@@ -150,7 +150,8 @@ struct FormulaInput {
 };
 
 // The row that an output object of variable bits names, when one does.
-std::optional<std::pair<std::string, uint64_t>> ring_of(const FigureContext& ctx, const std::vector<std::string>& vars) {
+std::optional<std::pair<std::string, uint64_t>> ring_of(const FigureContext& ctx,
+                                                        const std::vector<std::string>& vars) {
   const size_t n = vars.size();
   for (const AnswerOutput& o : ctx.outputs) {
     if (!o.value.is_object()) continue;
@@ -179,7 +180,8 @@ std::optional<FigureSketch> formula_table(Sampler& sampler, const FigureContext&
   if (const AnswerOutput* p = find_output(ctx.outputs, ctx.primary_symbol); p && p->value.is_bool()) {
     out_symbol = p->symbol;
   } else {
-    const auto it = std::find_if(ctx.outputs.begin(), ctx.outputs.end(), [](const AnswerOutput& o) { return o.value.is_bool(); });
+    const auto it =
+        std::find_if(ctx.outputs.begin(), ctx.outputs.end(), [](const AnswerOutput& o) { return o.value.is_bool(); });
     if (it == ctx.outputs.end()) return std::nullopt;
     out_symbol = it->symbol;
   }
@@ -321,8 +323,10 @@ std::vector<std::string> three_genotypes(std::pair<char, char> gene) {
 std::string with_gene(const GenotypeInput& g, size_t gene, std::string_view genotype) {
   std::string out;
   for (size_t i = 0; i < g.genes.size(); ++i) {
-    if (i == gene) out += genotype;
-    else out += std::string{g.genes[i].first, g.genes[i].second};
+    if (i == gene)
+      out += genotype;
+    else
+      out += std::string{g.genes[i].first, g.genes[i].second};
   }
   return out;
 }
@@ -426,9 +430,10 @@ std::vector<FigureSketch> genotype_figure(Sampler& sampler, const FigureContext&
       FigureSketch s;
       s.body = bar_chart_one(bars, series, highlighted, "Genotype of one gene of " + g.name, label, ctx.heading_label);
       s.title = shorten_label(capitalize_first(plain), 50) + " for each genotype of each gene of " + g.name;
-      s.caption = "Each bar: " + decapitalize_first(plain) + " with one gene of " + g.name +
-                  " changed to the genotype under it, every other gene and input as you entered them. Highlighted: your " +
-                  g.name + " = " + g.text + ", which gives " + q_name + " = " + base_text + ".";
+      s.caption =
+          "Each bar: " + decapitalize_first(plain) + " with one gene of " + g.name +
+          " changed to the genotype under it, every other gene and input as you entered them. Highlighted: your " +
+          g.name + " = " + g.text + ", which gives " + q_name + " = " + base_text + ".";
       out.push_back(std::move(s));
     }
   }
@@ -460,10 +465,11 @@ std::vector<FigureSketch> genotype_figure(Sampler& sampler, const FigureContext&
   for (const std::string& t : col_types) col_labels.push_back(b.name + " " + t);
   FigureSketch s;
   s.body = heat_map_figure(cells, row_labels, col_labels, ctx.heading_label);
-  s.title = shorten_label(capitalize_first(plain), 40) + " for every genotype of the first gene of " + a.name + " and " + b.name;
-  s.caption = "Each cell: " + decapitalize_first(plain) + " with the first gene of " + a.name + " (row) and of " + b.name +
-              " (column) as labelled, every other gene and input as you entered them (your " + a.name + " = " + a.text +
-              ", " + b.name + " = " + b.text + "; " + q_name + " = " + base_text + ").";
+  s.title = shorten_label(capitalize_first(plain), 40) + " for every genotype of the first gene of " + a.name +
+            " and " + b.name;
+  s.caption = "Each cell: " + decapitalize_first(plain) + " with the first gene of " + a.name + " (row) and of " +
+              b.name + " (column) as labelled, every other gene and input as you entered them (your " + a.name + " = " +
+              a.text + ", " + b.name + " = " + b.text + "; " + q_name + " = " + base_text + ").";
   out.push_back(std::move(s));
   return out;
 }

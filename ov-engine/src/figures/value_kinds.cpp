@@ -96,7 +96,8 @@ std::optional<FigureSketch> complex_roots_figure(Sampler& sampler, const FigureC
   if (!ranked.empty()) {
     const PlanInput& p = ranked[0];
     const uint64_t n = samples_left(sampler);
-    const uint64_t points = std::min(std::max(std::max(std::min<uint64_t>(n, 9), n * 3 / 10), uint64_t{2}), MAX_TRACE_POINTS);
+    const uint64_t points =
+        std::min(std::max(std::max(std::min<uint64_t>(n, 9), n * 3 / 10), uint64_t{2}), MAX_TRACE_POINTS);
     const std::vector<double> xs = sweep_points(p, static_cast<size_t>(points));
     for (size_t index : bisection_order(xs.size())) {
       if (!sampler.admits()) break;
@@ -142,7 +143,9 @@ std::optional<FigureSketch> complex_roots_figure(Sampler& sampler, const FigureC
 
   FigureSketch s;
   draw_axes(s.body, xa, ya, "Real part", "Imaginary part", ctx.heading_label);
-  s.body += "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath><g clip-path=\"url(#CLIPID)\">";
+  s.body +=
+      "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath><g "
+      "clip-path=\"url(#CLIPID)\">";
   if (unit_circle) {
     s.body += "<circle class=\"ovp-c4\" stroke-dasharray=\"5 4\" cx=\"" + fixed1(xa.map(0)) + "\" cy=\"" +
               fixed1(ya.map(0)) + "\" r=\"" + fixed1(xa.map(1) - xa.map(0)) + "\"/>";

@@ -336,8 +336,7 @@ class Builder {
     const char* base = parsed_.data();
     const char* at = s.data();
     std::string literal;
-    if (at >= base && at + s.size() <= base + parsed_.size() &&
-        static_cast<size_t>(at - base) >= number_part_len_) {
+    if (at >= base && at + s.size() <= base + parsed_.size() && static_cast<size_t>(at - base) >= number_part_len_) {
       size_t end = static_cast<size_t>(at - base) + s.size();
       size_t len = number_part_len_ + s.size();
       literal.assign(original_.substr(end - len, len));
@@ -357,7 +356,7 @@ class Builder {
   std::vector<Frame>& open_;             // containers being filled, innermost last
   std::vector<Value>& items_;            // the items of the open arrays, in order
   std::vector<Value::Member>& members_;  // the members of the open objects, in order
-  std::string key_;           // the key of the member whose value comes next
+  std::string key_;                      // the key of the member whose value comes next
   std::string part_;
   size_t number_part_len_ = 0;
 };
@@ -400,8 +399,10 @@ std::optional<std::string> tame_long_exponents(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
       continue;
     }
     if (c == '"') {
@@ -417,7 +418,8 @@ std::optional<std::string> tame_long_exponents(std::string_view text) {
     while (first_nonzero < j && text[first_nonzero] == '0') ++first_nonzero;
     if (j - first_nonzero > 9) {
       if (!out) out.emplace(text);
-      std::fill(out->begin() + static_cast<std::ptrdiff_t>(digits_begin), out->begin() + static_cast<std::ptrdiff_t>(j), '0');
+      std::fill(out->begin() + static_cast<std::ptrdiff_t>(digits_begin), out->begin() + static_cast<std::ptrdiff_t>(j),
+                '0');
     }
     i = j - 1;
   }
@@ -495,16 +497,12 @@ ErrorContext context_at(std::string_view text, size_t offset) {
         if (!cx.open.empty()) cx.open.pop_back();
         after_value();
         break;
-      case ':':
-        cx.expect = Expect::Value;
-        break;
+      case ':': cx.expect = Expect::Value; break;
       case ',':
         cx.expect = (!cx.open.empty() && cx.open.back() == '{') ? Expect::Key : Expect::Value;
         cx.after_comma = true;
         break;
-      default:
-        cx.token_begin = i;
-        break;
+      default: cx.token_begin = i; break;
     }
     ++i;
   }
@@ -520,16 +518,16 @@ std::string describe(std::string_view text, size_t offset, const error_code& ec)
     return "invalid unicode code point";
   if (ec == bj::error::expected_utf16_escape) return "lone leading surrogate in hex escape";
   if (ec == bj::error::expected_hex_digit) return "invalid escape";
-  if (ec == bj::error::object_too_large || ec == bj::error::array_too_large ||
-      ec == bj::error::key_too_large || ec == bj::error::string_too_large)
+  if (ec == bj::error::object_too_large || ec == bj::error::array_too_large || ec == bj::error::key_too_large ||
+      ec == bj::error::string_too_large)
     return "the text is too large";
 
   ErrorContext cx = context_at(text, offset);
   using Expect = ErrorContext::Expect;
   if (offset >= text.size()) {
     if (cx.in_string) return "EOF while parsing a string";
-    if (cx.token_begin != std::string_view::npos && cx.open.empty() &&
-        !is_letter(text[cx.token_begin]) && !is_number_literal(text.substr(cx.token_begin)))
+    if (cx.token_begin != std::string_view::npos && cx.open.empty() && !is_letter(text[cx.token_begin]) &&
+        !is_number_literal(text.substr(cx.token_begin)))
       return "invalid number";
     if (!cx.open.empty()) return cx.open.back() == '{' ? "EOF while parsing an object" : "EOF while parsing a list";
     return "EOF while parsing a value";
@@ -538,7 +536,8 @@ std::string describe(std::string_view text, size_t offset, const error_code& ec)
   if (cx.in_string) {
     if (static_cast<unsigned char>(c) < 0x20) return "control character (\\u0000-\\u001F) found while parsing a string";
     if (offset >= 6 && text[offset - 6] == '\\' && text[offset - 5] == 'u' &&
-        (text[offset - 4] == 'd' || text[offset - 4] == 'D') && std::string_view("89abAB").find(text[offset - 3]) != std::string_view::npos)
+        (text[offset - 4] == 'd' || text[offset - 4] == 'D') &&
+        std::string_view("89abAB").find(text[offset - 3]) != std::string_view::npos)
       return "lone leading surrogate in hex escape";
     return "invalid escape";
   }
@@ -564,14 +563,10 @@ std::string describe(std::string_view text, size_t offset, const error_code& ec)
     case Expect::Key:
       if (cx.after_comma && c == '}') return "trailing comma";
       return "key must be a string";
-    case Expect::KeyOrClose:
-      return "key must be a string";
-    case Expect::Colon:
-      return "expected `:`";
-    case Expect::CommaOrClose:
-      return cx.open.back() == '{' ? "expected `,` or `}`" : "expected `,` or `]`";
-    case Expect::Done:
-      return "trailing characters";
+    case Expect::KeyOrClose: return "key must be a string";
+    case Expect::Colon: return "expected `:`";
+    case Expect::CommaOrClose: return cx.open.back() == '{' ? "expected `,` or `}`" : "expected `,` or `]`";
+    case Expect::Done: return "trailing characters";
   }
   return "syntax error";
 }

@@ -280,8 +280,7 @@ std::optional<double> parse_float_text(std::string_view text) {
   for (size_t i = 0; i < t.size(); ++i) {
     char c = t[i];
     if (c == '_') {
-      if (i == 0 || i + 1 == t.size() || !is_ascii_digit(t[i - 1]) || !is_ascii_digit(t[i + 1]))
-        return std::nullopt;
+      if (i == 0 || i + 1 == t.size() || !is_ascii_digit(t[i - 1]) || !is_ascii_digit(t[i + 1])) return std::nullopt;
       continue;
     }
     literal.push_back(c);

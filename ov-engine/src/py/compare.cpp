@@ -3,7 +3,6 @@
 // min() and max().
 #include "ov/py/compare.h"
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -303,8 +302,8 @@ PyResult py_le_general(const PyValue& a, const PyValue& b) {
     return is_machine_number(v) || v.is(Tag::BigInt) || v.is(Tag::Mpf);
   };
   if (plain_number(a) && plain_number(b)) {
-    const bool exact = (is_small_int(a) && (is_small_int(b) || b.is(Tag::BigInt))) || a.is(Tag::BigInt) ||
-                       b.is(Tag::BigInt);
+    const bool exact =
+        (is_small_int(a) && (is_small_int(b) || b.is(Tag::BigInt))) || a.is(Tag::BigInt) || b.is(Tag::BigInt);
     if (!exact) {
       const Ordering o = compare_f64(float_or_nan(a), float_or_nan(b));
       return PyValue::from_bool(o == Ordering::Less || o == Ordering::Equal);

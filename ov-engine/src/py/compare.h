@@ -41,14 +41,15 @@ inline bool value_eq(const PyValue& a, const PyValue& b) {
   return value_eq_general(a, b);
 }
 
-Result<Ordering> value_compare(const PyValue& a, const PyValue& b);     // never Unordered
-Result<Ordering> exact_compare(const PyValue& a, const PyValue& b);     // may be Unordered
-Ordering value_compare_mpf(const PyValue& a, const PyValue& b);         // may be Unordered
+Result<Ordering> value_compare(const PyValue& a, const PyValue& b);  // never Unordered
+Result<Ordering> exact_compare(const PyValue& a, const PyValue& b);  // may be Unordered
+Ordering value_compare_mpf(const PyValue& a, const PyValue& b);      // may be Unordered
 bool set_is_subset(const ListBox& a, const ListBox& b);
 // a < b and a <= b: a bool; each counts one work step. Two ints compare exactly, an int and a
 // float as binary64 (NaN is never less nor equal).
 inline PyResult py_lt(const PyValue& a, const PyValue& b) {
-  if (!count_step()) [[unlikely]] return work_limit_refusal();
+  if (!count_step()) [[unlikely]]
+    return work_limit_refusal();
   const Tag ta = a.tag(), tb = b.tag();
   if (detail::int_or_float(ta) && detail::int_or_float(tb)) {
     if (ta != Tag::Int || tb != Tag::Int) return PyValue::from_bool(detail::f64_of(a) < detail::f64_of(b));
@@ -57,7 +58,8 @@ inline PyResult py_lt(const PyValue& a, const PyValue& b) {
   return py_lt_general(a, b);
 }
 inline PyResult py_le(const PyValue& a, const PyValue& b) {
-  if (!count_step()) [[unlikely]] return work_limit_refusal();
+  if (!count_step()) [[unlikely]]
+    return work_limit_refusal();
   const Tag ta = a.tag(), tb = b.tag();
   if (detail::int_or_float(ta) && detail::int_or_float(tb)) {
     if (ta != Tag::Int || tb != Tag::Int) return PyValue::from_bool(detail::f64_of(a) <= detail::f64_of(b));

@@ -25,7 +25,9 @@ constexpr std::string_view MSG_POP_EMPTY_SET = "'pop from an empty set'";
 constexpr std::string_view MSG_DICT_UPDATE_KIND = "dict.update with a non-dict";
 
 std::unexpected<PyErr> unknown_method(std::string_view name) { return unsupported("method ." + std::string(name)); }
-std::unexpected<PyErr> missing(std::string_view name) { return type_error(std::string(name) + "() missing an argument"); }
+std::unexpected<PyErr> missing(std::string_view name) {
+  return type_error(std::string(name) + "() missing an argument");
+}
 std::unexpected<PyErr> list_too_long() { return unsupported(std::string(MSG_LIST_RESULT_TOO_LONG)); }
 std::unexpected<PyErr> set_too_large() { return unsupported(std::string(MSG_SET_TOO_LARGE)); }
 
@@ -136,7 +138,6 @@ PyResult list_update(ListBox& box, Args args) {
 
 }  // namespace
 
-
 // list.add and set.add: append the item unless an equal one is already there.
 PyResult add_if_absent(ListBox& box, std::span<const PyValue> args, std::string_view name) {
   PyValue x = OV_TRY(method_arg(args, 0, name));
@@ -244,9 +245,12 @@ PyResult dict_method(const PyValue& dict, std::string_view name, std::span<const
     ReadBorrow r(box.cell);
     out.reserve(box.entries.size());
     for (const DictEntry& e : box.entries) {
-      if (name == "keys") out.push_back(e.key);
-      else if (name == "values") out.push_back(e.value);
-      else out.push_back(PyValue::new_tuple({e.key, e.value}));
+      if (name == "keys")
+        out.push_back(e.key);
+      else if (name == "values")
+        out.push_back(e.value);
+      else
+        out.push_back(PyValue::new_tuple({e.key, e.value}));
     }
     return PyValue::new_list(std::move(out));
   }
@@ -321,8 +325,8 @@ bool all_present(const std::vector<PyValue>& xs, const std::vector<PyValue>& in)
 // The methods that compare the snapshot with their operands, whose work grows with the product
 // of the sizes.
 bool is_scanning_set_method(std::string_view name) {
-  for (std::string_view n : {"union", "update", "intersection", "intersection_update", "difference", "difference_update",
-                             "symmetric_difference", "issubset", "issuperset", "isdisjoint"})
+  for (std::string_view n : {"union", "update", "intersection", "intersection_update", "difference",
+                             "difference_update", "symmetric_difference", "issubset", "issuperset", "isdisjoint"})
     if (n == name) return true;
   return false;
 }
@@ -335,8 +339,10 @@ PyResult set_method(const PyValue& set, std::string_view name, std::span<const P
   if (name == "remove" || name == "discard") {
     const PyValue x = OV_TRY(method_arg(args, 0, name));
     std::optional<size_t> at = find_element(box, x);
-    if (at) take_element(box, *at);
-    else if (name == "remove") return key_error(value_repr(x));
+    if (at)
+      take_element(box, *at);
+    else if (name == "remove")
+      return key_error(value_repr(x));
     return PyValue::none();
   }
 

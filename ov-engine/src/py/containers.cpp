@@ -17,7 +17,6 @@
 namespace ov::py {
 namespace {
 
-
 // The position of the first entry whose key equals `key`. The keys are compared under a read
 // borrow only: a key may be a container that value_eq reads, even the target dict itself.
 std::optional<size_t> find_key(const DictBox& dict, const PyValue& key) {

@@ -9,10 +9,10 @@
 namespace ov::py {
 
 struct PyContext {
-  uint64_t work_count = 0;                // counted operations so far; never reset
-  uint64_t work_limit = UINT64_MAX;       // all ones: no limit
-  bool work_limit_hit = false;            // set when a counted operation was refused
-  uint64_t mp_prec = 53;                  // multi-precision working precision in bits; never 0
+  uint64_t work_count = 0;           // counted operations so far; never reset
+  uint64_t work_limit = UINT64_MAX;  // all ones: no limit
+  bool work_limit_hit = false;       // set when a counted operation was refused
+  uint64_t mp_prec = 53;             // multi-precision working precision in bits; never 0
 };
 
 inline thread_local PyContext t_py_context;
@@ -31,7 +31,8 @@ inline bool count_step() {
 
 // One counted step: the first action of py_add, py_sub, py_mul, py_truediv, py_lt and py_le.
 inline Result<void> work_step() {
-  if (!count_step()) [[unlikely]] return work_limit_refusal();
+  if (!count_step()) [[unlikely]]
+    return work_limit_refusal();
   return {};
 }
 

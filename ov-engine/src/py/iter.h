@@ -22,8 +22,16 @@ std::optional<NextChar> str_next_char(std::string_view text, size_t pos);
 // One iteration: a live list (sees appended items) or collected items.
 class PyIter {
  public:
-  static PyIter live_list(PyValue list) { PyIter it; it.list_ = std::move(list); return it; }
-  static PyIter collected(std::vector<PyValue> items) { PyIter it; it.items_ = std::move(items); return it; }
+  static PyIter live_list(PyValue list) {
+    PyIter it;
+    it.list_ = std::move(list);
+    return it;
+  }
+  static PyIter collected(std::vector<PyValue> items) {
+    PyIter it;
+    it.items_ = std::move(items);
+    return it;
+  }
   std::optional<PyValue> next();  // py_next
 
  private:

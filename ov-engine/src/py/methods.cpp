@@ -10,8 +10,8 @@
 
 #include "ov/py/convert.h"
 #include "ov/py/iter.h"
-#include "ov/pyre/regex.h"
 #include "ov/py/slots.h"
+#include "ov/pyre/regex.h"
 #include "ov/text/unicode.h"
 
 namespace ov::py {
@@ -155,7 +155,8 @@ PyResult str_count(std::string_view s, Args args) {
   if (!from) return PyValue::from_int(0);
   if (sub.empty()) return PyValue::from_int(static_cast<int64_t>(text::char_count(from->rest) + 1));
   int64_t count = 0;
-  for (size_t at = from->rest.find(sub); at != std::string_view::npos; at = from->rest.find(sub, at + sub.size())) ++count;
+  for (size_t at = from->rest.find(sub); at != std::string_view::npos; at = from->rest.find(sub, at + sub.size()))
+    ++count;
   return PyValue::from_int(count);
 }
 
@@ -236,10 +237,9 @@ struct StrMethod {
 };
 
 constexpr StrMethod STR_METHODS[] = {
-    {"upper", str_upper},   {"lower", str_lower},   {"title", str_title}, {"strip", str_strip},
-    {"lstrip", str_lstrip}, {"rstrip", str_rstrip}, {"split", str_split}, {"find", str_find},
-    {"index", str_index},   {"count", str_count},   {"zfill", str_zfill}, {"ljust", str_ljust},
-    {"rjust", str_rjust},   {"center", str_center}, {"join", str_join},
+    {"upper", str_upper},   {"lower", str_lower}, {"title", str_title}, {"strip", str_strip},   {"lstrip", str_lstrip},
+    {"rstrip", str_rstrip}, {"split", str_split}, {"find", str_find},   {"index", str_index},   {"count", str_count},
+    {"zfill", str_zfill},   {"ljust", str_ljust}, {"rjust", str_rjust}, {"center", str_center}, {"join", str_join},
 };
 
 }  // namespace

@@ -20,7 +20,6 @@ namespace {
 
 static_assert(sizeof(long) == sizeof(int64_t), "GMP's si functions carry the 64-bit int");
 
-
 constexpr bool is_small_int(Tag t) { return t == Tag::Bool || t == Tag::Int; }
 constexpr bool is_int_like(Tag t) { return is_small_int(t) || t == Tag::BigInt; }
 constexpr bool is_exact(Tag t) { return is_int_like(t) || t == Tag::Fraction; }
@@ -337,8 +336,7 @@ constexpr bool is_list_or_set(Tag t) { return t == Tag::List || t == Tag::Set; }
 }  // namespace
 
 // Smith's method: scale by the larger part of the divisor so no intermediate overflows early.
-std::optional<std::pair<double, double>> complex_quotient(std::pair<double, double> a,
-                                                          std::pair<double, double> b) {
+std::optional<std::pair<double, double>> complex_quotient(std::pair<double, double> a, std::pair<double, double> b) {
   auto [ar, ai] = a;
   auto [br, bi] = b;
   if (std::fabs(br) >= std::fabs(bi)) {

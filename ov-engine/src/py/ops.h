@@ -52,7 +52,8 @@ inline double f64_operand(const PyValue& v) { return v.is(Tag::Int) ? static_cas
 // a + b, a - b, a * b and a / b, each one work step first. Two ints that do not overflow, and
 // an int or float with a float, are computed here (the int as binary64), the rest out of line.
 inline PyResult py_add(const PyValue& a, const PyValue& b) {
-  if (!count_step()) [[unlikely]] return work_limit_refusal();
+  if (!count_step()) [[unlikely]]
+    return work_limit_refusal();
   if (detail::machine_pair(a, b)) {
     if (!a.is(Tag::Int) || !b.is(Tag::Int)) return PyValue::from_float(detail::f64_operand(a) + detail::f64_operand(b));
     int64_t r;
@@ -61,7 +62,8 @@ inline PyResult py_add(const PyValue& a, const PyValue& b) {
   return py_add_general(a, b);
 }
 inline PyResult py_sub(const PyValue& a, const PyValue& b) {
-  if (!count_step()) [[unlikely]] return work_limit_refusal();
+  if (!count_step()) [[unlikely]]
+    return work_limit_refusal();
   if (detail::machine_pair(a, b)) {
     if (!a.is(Tag::Int) || !b.is(Tag::Int)) return PyValue::from_float(detail::f64_operand(a) - detail::f64_operand(b));
     int64_t r;
@@ -70,7 +72,8 @@ inline PyResult py_sub(const PyValue& a, const PyValue& b) {
   return py_sub_general(a, b);
 }
 inline PyResult py_mul(const PyValue& a, const PyValue& b) {
-  if (!count_step()) [[unlikely]] return work_limit_refusal();
+  if (!count_step()) [[unlikely]]
+    return work_limit_refusal();
   if (detail::machine_pair(a, b)) {
     if (!a.is(Tag::Int) || !b.is(Tag::Int)) return PyValue::from_float(detail::f64_operand(a) * detail::f64_operand(b));
     int64_t r;
@@ -79,7 +82,8 @@ inline PyResult py_mul(const PyValue& a, const PyValue& b) {
   return py_mul_general(a, b);
 }
 inline PyResult py_truediv(const PyValue& a, const PyValue& b) {
-  if (!count_step()) [[unlikely]] return work_limit_refusal();
+  if (!count_step()) [[unlikely]]
+    return work_limit_refusal();
   if (detail::machine_pair(a, b)) {
     // No integer rule: int / int divides the two binary64 conversions.
     const double y = detail::f64_operand(b);
@@ -93,8 +97,7 @@ PyResult py_or(const PyValue& a, const PyValue& b);
 
 // The complex quotient a / b by Smith's method, with no work step (powers count none);
 // nothing for a zero divisor.
-std::optional<std::pair<double, double>> complex_quotient(std::pair<double, double> a,
-                                                          std::pair<double, double> b);
+std::optional<std::pair<double, double>> complex_quotient(std::pair<double, double> a, std::pair<double, double> b);
 HandOff<PyValue> container_binop(const PyValue& a, const PyValue& b, BinOp op);
 
 // set() of an iterable: later duplicates dropped, first occurrences kept in order.

@@ -138,16 +138,15 @@ PyResult small_int_pow(int64_t b, int64_t e) {
 
 // At least one big int among two int-like operands.
 PyResult big_int_rule(const PyValue& base, const PyValue& exponent) {
-  const bool negative_exponent =
-      exponent.is(Tag::BigInt) ? sgn(exponent.big_int()) < 0 : small_int(exponent) < 0;
+  const bool negative_exponent = exponent.is(Tag::BigInt) ? sgn(exponent.big_int()) < 0 : small_int(exponent) < 0;
   if (negative_exponent) return float_path(base, exponent);
   if (!base.is(Tag::BigInt)) {
     const int64_t b = small_int(base);
     if (b == 0) return PyValue::from_int(0);
     if (b == 1) return PyValue::from_int(1);
     if (b == -1) {
-      const bool odd = exponent.is(Tag::BigInt) ? mpz_odd_p(exponent.big_int().get_mpz_t()) != 0
-                                                : (small_int(exponent) & 1) != 0;
+      const bool odd =
+          exponent.is(Tag::BigInt) ? mpz_odd_p(exponent.big_int().get_mpz_t()) != 0 : (small_int(exponent) & 1) != 0;
       return parity_of_minus_one(odd);
     }
   }

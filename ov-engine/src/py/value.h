@@ -133,9 +133,21 @@ class PyValue {
 
   // Inline kinds.
   static PyValue none() { return PyValue(); }
-  static PyValue from_bool(bool b) { PyValue v(Tag::Bool); v.u_.i = b ? 1 : 0; return v; }  // the bits of u_.b, written whole
-  static PyValue from_int(int64_t i) { PyValue v(Tag::Int); v.u_.i = i; return v; }
-  static PyValue from_float(double f) { PyValue v(Tag::Float); v.u_.f = f; return v; }
+  static PyValue from_bool(bool b) {
+    PyValue v(Tag::Bool);
+    v.u_.i = b ? 1 : 0;
+    return v;
+  }  // the bits of u_.b, written whole
+  static PyValue from_int(int64_t i) {
+    PyValue v(Tag::Int);
+    v.u_.i = i;
+    return v;
+  }
+  static PyValue from_float(double f) {
+    PyValue v(Tag::Float);
+    v.u_.f = f;
+    return v;
+  }
   static PyValue from_complex(double re, double im) {
     PyValue v(Tag::Complex);
     v.u_.c.re = re;
@@ -206,7 +218,10 @@ class PyValue {
   bool same_payload(const PyValue& o) const { return tag_ == o.tag_ && u_.box.ptr == o.u_.box.ptr; }
 
  private:
-  explicit PyValue(Tag t) noexcept : tag_(t) { u_.c.re = 0; u_.c.im = 0; }
+  explicit PyValue(Tag t) noexcept : tag_(t) {
+    u_.c.re = 0;
+    u_.c.im = 0;
+  }
   void retain() const noexcept {
     if (is_shared()) {
       ++u_.box.ptr->strong;

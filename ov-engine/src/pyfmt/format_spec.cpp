@@ -79,9 +79,7 @@ Result<void> check_float_precision(uint64_t digits) {
   return {};
 }
 
-std::string general_form(double x, uint64_t digits) {
-  return num::format_number(x, static_cast<int>(digits));
-}
+std::string general_form(double x, uint64_t digits) { return num::format_number(x, static_cast<int>(digits)); }
 
 // The precision part of the core layer: '.', an optional '+', and digits that fit in 64 bits.
 std::optional<uint64_t> core_precision(std::string_view part) {
@@ -145,9 +143,7 @@ Result<std::string> float_core(double x, std::string_view spec) {
         text = general_form(x, digits);
         if (commas) text = insert_commas(text);
         break;
-      default:
-        text = num::float_repr(x);
-        break;
+      default: text = num::float_repr(x); break;
     }
   } else {
     text = num::float_repr(x);
@@ -168,9 +164,9 @@ std::string magnitude_digits(const IntOperand& n, int base, bool upper) {
     mpz_get_str(digits.data(), base, big.get_mpz_t());
     digits.resize(std::char_traits<char>::length(digits.data()));
   }
-  if (upper) std::transform(digits.begin(), digits.end(), digits.begin(), [](char c) {
-      return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    });
+  if (upper)
+    std::transform(digits.begin(), digits.end(), digits.begin(),
+                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
   return digits;
 }
 
@@ -368,8 +364,7 @@ FractionSpecResult format_fraction_fixed(const mpq_class& q, std::string_view sp
   if (spec.size() < 3 || spec[0] != '.' || spec.back() != 'f') return SpecRefused{};
   std::string_view digits_text = spec.substr(1, spec.size() - 2);
   if (!digits_text.empty() && digits_text[0] == '+') digits_text.remove_prefix(1);
-  if (digits_text.empty() || digits_text.size() > 2 ||
-      !std::all_of(digits_text.begin(), digits_text.end(), is_digit))
+  if (digits_text.empty() || digits_text.size() > 2 || !std::all_of(digits_text.begin(), digits_text.end(), is_digit))
     return SpecRefused{};
   unsigned long places = 0;
   for (char c : digits_text) places = places * 10 + static_cast<unsigned long>(c - '0');
@@ -396,8 +391,8 @@ std::string format_fixed(double x, uint64_t digits, bool commas) {
   if (digits > MAX_FLOAT_PRECISION) py::internal_failure("format_fixed: precision beyond its range");
   // At most 309 integer digits, a sign and a point besides the requested places.
   std::string text(digits + 320, '\0');
-  auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::fixed,
-                                 static_cast<int>(digits));
+  auto [end, ec] =
+      std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::fixed, static_cast<int>(digits));
   if (ec != std::errc{}) py::internal_failure("format_fixed: buffer too small");
   text.resize(static_cast<size_t>(end - text.data()));
   return commas ? insert_commas(text) : text;
@@ -407,15 +402,15 @@ std::string format_exponent(double x, uint64_t digits) {
   if (!std::isfinite(x)) return general_form(x, 6);
   if (digits > MAX_FLOAT_PRECISION) py::internal_failure("format_exponent: precision beyond its range");
   std::string text(digits + 32, '\0');
-  auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::scientific,
-                                 static_cast<int>(digits));
+  auto [end, ec] =
+      std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::scientific, static_cast<int>(digits));
   if (ec != std::errc{}) py::internal_failure("format_exponent: buffer too small");
   text.resize(static_cast<size_t>(end - text.data()));
   return text;
 }
 
-std::string pad_formatted(const FormatSpec& spec, std::string_view sign, std::string_view prefix,
-                          std::string_view body, char default_align) {
+std::string pad_formatted(const FormatSpec& spec, std::string_view sign, std::string_view prefix, std::string_view body,
+                          char default_align) {
   size_t used = count_chars(sign) + count_chars(prefix) + count_chars(body);
   std::string out;
   if (used >= spec.width) {
@@ -463,25 +458,21 @@ std::string insert_commas(std::string_view text) {
   return out;
 }
 
-std::string text_if_str(const PyValue& value) {
-  return value.is(Tag::Str) ? std::string(value.str()) : std::string();
-}
+std::string text_if_str(const PyValue& value) { return value.is(Tag::Str) ? std::string(value.str()) : std::string(); }
 
 Result<std::string> format_with_spec(const PyValue& value, std::string_view spec) {
   switch (value.tag()) {
     case Tag::Bool:
       if (spec.empty()) return std::string(value.as_bool() ? "True" : "False");
       return int_value_with_spec(IntOperand::from_i64(value.as_bool() ? 1 : 0), value, spec);
-    case Tag::Int:
-      return int_value_with_spec(IntOperand::from_i64(value.as_int()), value, spec);
+    case Tag::Int: return int_value_with_spec(IntOperand::from_i64(value.as_int()), value, spec);
     case Tag::BigInt: {
       const mpz_class& z = value.big_int();
       if (spec.empty() || spec == "d") return num::big_int_to_decimal(z);
       if (spec == "," || spec == ",d") return insert_commas(OV_TRY(num::big_int_to_decimal(z)));
       return int_value_with_spec(IntOperand::from_big(z), value, spec);
     }
-    case Tag::Float:
-      return format_float_spec(value.as_float(), spec);
+    case Tag::Float: return format_float_spec(value.as_float(), spec);
     case Tag::Complex:
       if (spec.empty()) return py::value_str(value);
       return complex_with_spec(value.re(), value.im(), spec);

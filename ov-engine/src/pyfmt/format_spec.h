@@ -58,7 +58,7 @@ struct IntOperand {
 };
 
 // The answers of the presentations that may hand the value on to another one.
-struct SpecRefused {};               // not a specifier of this presentation: try the next one
+struct SpecRefused {};  // not a specifier of this presentation: try the next one
 // The specifier fits this presentation, but it or the value is wrong: a Value error.
 struct SpecError {
   std::string message;
@@ -87,8 +87,8 @@ std::string format_exponent(double x, uint64_t digits);
 
 // Sign, prefix and body padded to the specifier's width with its fill (counted in code points).
 // default_align is used when the specifier names none.
-std::string pad_formatted(const FormatSpec& spec, std::string_view sign, std::string_view prefix,
-                          std::string_view body, char default_align);
+std::string pad_formatted(const FormatSpec& spec, std::string_view sign, std::string_view prefix, std::string_view body,
+                          char default_align);
 
 // A ',' between each group of three in the leading digit run (after an optional '-').
 std::string insert_commas(std::string_view number_text);

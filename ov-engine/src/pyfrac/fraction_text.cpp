@@ -62,8 +62,7 @@ py::Result<mpq_class> fraction_from_text(std::string_view text) {
   if (size_t slash = r.find('/'); slash != std::string_view::npos) {
     std::string_view num_text = r.substr(0, slash);
     std::string_view den_text = r.substr(slash + 1);
-    if (num_text.empty() || den_text.empty() || !all_digits(num_text) || !all_digits(den_text))
-      return invalid();
+    if (num_text.empty() || den_text.empty() || !all_digits(num_text) || !all_digits(den_text)) return invalid();
     mpz_class d = digits_value(den_text);
     if (d == 0) return py::zero_division();
     q = mpq_class(digits_value(num_text), d);
@@ -73,8 +72,7 @@ py::Result<mpq_class> fraction_from_text(std::string_view text) {
     std::string_view mantissa = r.substr(0, e_pos);
     size_t point = mantissa.find('.');
     std::string_view int_digits = mantissa.substr(0, point);
-    std::string_view frac_digits =
-        point == std::string_view::npos ? std::string_view{} : mantissa.substr(point + 1);
+    std::string_view frac_digits = point == std::string_view::npos ? std::string_view{} : mantissa.substr(point + 1);
     if (!all_digits(int_digits) || !all_digits(frac_digits)) return invalid();
     if (int_digits.empty() && frac_digits.empty()) return invalid();
 

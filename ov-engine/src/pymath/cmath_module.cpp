@@ -52,8 +52,26 @@ double log_large_modulus_plus_two_ln2(double re, double im) {
 }
 
 enum class CFn : uint8_t {
-  Exp, Log, Log10, Sqrt, Cos, Sin, Tan, Cosh, Sinh, Tanh, Acos, Asin, Atan, Acosh, Asinh, Atanh,
-  Phase, Polar, Isnan, Isfinite,
+  Exp,
+  Log,
+  Log10,
+  Sqrt,
+  Cos,
+  Sin,
+  Tan,
+  Cosh,
+  Sinh,
+  Tanh,
+  Acos,
+  Asin,
+  Atan,
+  Acosh,
+  Asinh,
+  Atanh,
+  Phase,
+  Polar,
+  Isnan,
+  Isfinite,
 };
 
 struct NamedCFn {

@@ -35,12 +35,12 @@ constexpr double LANCZOS_G = 6.024680040776729583740234375;
 constexpr double LANCZOS_G_MINUS_HALF = 5.524680040776729583740234375;
 constexpr int LANCZOS_N = 13;
 constexpr std::array<double, LANCZOS_N> LANCZOS_NUM = {
-    23531376880.41076,  42919803642.6491,   35711959237.35567,  17921034426.03721, 6039542586.352028,
+    23531376880.41076,  42919803642.6491,   35711959237.35567,  17921034426.03721,  6039542586.352028,
     1439720407.3117216, 248874557.86205417, 31426415.585400194, 2876370.6289353725, 186056.26539522348,
     8071.672002365816,  210.82427775157936, 2.5066282746310002};
-constexpr std::array<double, LANCZOS_N> LANCZOS_DEN = {
-    0.0,       39916800.0, 120543840.0, 150917976.0, 105258076.0, 45995730.0, 13339535.0,
-    2637558.0, 357423.0,   32670.0,     1925.0,      66.0,        1.0};
+constexpr std::array<double, LANCZOS_N> LANCZOS_DEN = {0.0,        39916800.0, 120543840.0, 150917976.0, 105258076.0,
+                                                       45995730.0, 13339535.0, 2637558.0,   357423.0,    32670.0,
+                                                       1925.0,     66.0,       1.0};
 
 // (n - 1)! for n = 1 .. 23, all exact in binary64.
 constexpr int GAMMA_INTEGRAL_MAX = 23;
@@ -226,7 +226,6 @@ PyResult apply(Fn fn, const PyValue& x, double v) {
 }
 
 }  // namespace
-
 
 PyResult math_fn(MathFn fn, const PyValue& x) {
   if (x.is(Tag::Float)) return apply(fn, x, x.as_float());

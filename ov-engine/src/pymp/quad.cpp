@@ -52,8 +52,8 @@ TanhSinhLimits limits_for(uint64_t p) {
   const double growth = std::fmax(0.0, pymath::f64_log2(pd / 30.0));
   const int maxdeg = 2 + static_cast<int>(4.0 + growth);
   // p is bounded by mp_working_prec, so these exponents fit an int; beyond -1074 they are 0.
-  return TanhSinhLimits{maxdeg, std::ldexp(1.0, -2 - static_cast<int>(p)),
-                        std::ldexp(1.0, -10 - static_cast<int>(p)), pd};
+  return TanhSinhLimits{maxdeg, std::ldexp(1.0, -2 - static_cast<int>(p)), std::ldexp(1.0, -10 - static_cast<int>(p)),
+                        pd};
 }
 
 bool same(Complex64 x, Complex64 y) { return x.re == y.re && x.im == y.im; }
@@ -73,8 +73,7 @@ double level_error(const std::vector<Complex64>& results, double a_sum, const Ta
   const double d2 = modulus(minus(rk, r2));
   const double big_d1 = pymath::f64_log10(d1);
   const double big_d2 = pymath::f64_log10(d2);
-  const double digits =
-      std::fmin(0.0, std::fmax(std::fmax(big_d1 * big_d1 / big_d2, 2.0 * big_d1), -lim.prec));
+  const double digits = std::fmin(0.0, std::fmax(std::fmax(big_d1 * big_d1 / big_d2, 2.0 * big_d1), -lim.prec));
   double e = pymath::f64_pow(10.0, std::trunc(digits));
   if (d1 <= 1e-14 * scale && d2 <= 1e-13 * scale) e = std::fmin(e, lim.eps);
   return e;

@@ -15,8 +15,7 @@
 
 namespace ov::pympf {
 
-static_assert(GMP_NUMB_BITS == 64 && sizeof(mp_limb_t) == sizeof(uint64_t),
-              "mantissa words are 64-bit limbs");
+static_assert(GMP_NUMB_BITS == 64 && sizeof(mp_limb_t) == sizeof(uint64_t), "mantissa words are 64-bit limbs");
 
 // The precisions the engine hands to the library. MPFR aborts outside its own range, and a
 // million bits (about 301,000 digits) is far beyond any computation here yet bounds memory.
@@ -45,8 +44,7 @@ class MpfNum {
   // A finite number from its mantissa words (least significant first), sign and exponent, at
   // 64 × words.size() bits. The words are normalised here (the exponent drops by the leading
   // zero bits); all-zero words give zero. Nothing when the exponent leaves the 32-bit range.
-  static std::optional<MpfNum> from_words(std::span<const uint64_t> words, bool negative,
-                                          int64_t exponent);
+  static std::optional<MpfNum> from_words(std::span<const uint64_t> words, bool negative, int64_t exponent);
 
   mpfr_ptr get() { return value_; }
   mpfr_srcptr get() const { return value_; }

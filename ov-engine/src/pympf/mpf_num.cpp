@@ -26,9 +26,7 @@ void prepare_thread() {
   (void)state;
 }
 
-mpfr_prec_t clamp_prec(uint64_t bits) {
-  return static_cast<mpfr_prec_t>(std::clamp(bits, MP_PREC_MIN, MP_PREC_MAX));
-}
+mpfr_prec_t clamp_prec(uint64_t bits) { return static_cast<mpfr_prec_t>(std::clamp(bits, MP_PREC_MIN, MP_PREC_MAX)); }
 
 size_t word_count(mpfr_srcptr x) { return (static_cast<size_t>(mpfr_get_prec(x)) + 63) / 64; }
 
@@ -91,12 +89,9 @@ std::span<const uint64_t> MpfNum::words() const {
   return {reinterpret_cast<const uint64_t*>(value_->_mpfr_d), word_count(value_)};
 }
 
-std::span<uint64_t> MpfNum::words_mut() {
-  return {reinterpret_cast<uint64_t*>(value_->_mpfr_d), word_count(value_)};
-}
+std::span<uint64_t> MpfNum::words_mut() { return {reinterpret_cast<uint64_t*>(value_->_mpfr_d), word_count(value_)}; }
 
-std::optional<MpfNum> MpfNum::from_words(std::span<const uint64_t> words, bool negative,
-                                         int64_t exponent) {
+std::optional<MpfNum> MpfNum::from_words(std::span<const uint64_t> words, bool negative, int64_t exponent) {
   const size_t k = words.size();
   if (k == 0 || k > (MP_PREC_MAX + 63) / 64) return std::nullopt;
   size_t top = k;
@@ -108,8 +103,7 @@ std::optional<MpfNum> MpfNum::from_words(std::span<const uint64_t> words, bool n
   }
   // Leading zero bits above the first set bit move into the exponent.
   const int64_t shift = static_cast<int64_t>(64 * (k - top)) + __builtin_clzll(words[top - 1]);
-  if (exponent < MP_EXP_MIN + shift || exponent > MP_EXP_MAX + shift)
-    return std::nullopt;
+  if (exponent < MP_EXP_MIN + shift || exponent > MP_EXP_MAX + shift) return std::nullopt;
   mpz_class m;
   mpz_import(m.get_mpz_t(), top, -1, sizeof(uint64_t), 0, 0, words.data());
   if (negative) m = -m;

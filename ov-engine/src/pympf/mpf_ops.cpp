@@ -227,7 +227,7 @@ __extension__ typedef __int128 i128;
 constexpr int LOG_FIXED_BITS = 126;
 constexpr int LOG_TABLE_MIN = -32;  // the table index i = round((m - 1) 128)
 constexpr int LOG_TABLE_MAX = 64;
-constexpr int LOG_C_BITS = 20;  // c = C / 2^20
+constexpr int LOG_C_BITS = 20;        // c = C / 2^20
 constexpr int LOG_SERIES_TERMS = 18;  // |r|^18 < 2^-135
 constexpr uint64_t LOG_TABLE_PREC = 192;
 
@@ -256,7 +256,8 @@ const LogTables& log_tables() {
       t.minus_log_c.push_back(std::move(c));
     }
     mpfr_const_log2(t.ln2.get(), MPFR_RNDN);
-    for (int k = 1; k <= LOG_SERIES_TERMS; ++k) t.inverse[static_cast<size_t>(k)] = (u128{1} << LOG_FIXED_BITS) / static_cast<u128>(k);
+    for (int k = 1; k <= LOG_SERIES_TERMS; ++k)
+      t.inverse[static_cast<size_t>(k)] = (u128{1} << LOG_FIXED_BITS) / static_cast<u128>(k);
     return t;
   }();
   return tables;
@@ -330,7 +331,8 @@ bool mpf_log_fast(mpfr_ptr out, mpfr_srcptr x) {
   // S(r) by Horner's rule: each step adds at most 2 units of 2^-126 to an error that the next
   // product scales by |r| < 2^-7.5; with the series' remainder, |S error| < 2^-124.
   i128 S = static_cast<i128>(t.inverse[LOG_SERIES_TERMS]);
-  for (int k = LOG_SERIES_TERMS - 1; k >= 1; --k) S = static_cast<i128>(t.inverse[static_cast<size_t>(k)]) - fixed_mul_126(R, S);
+  for (int k = LOG_SERIES_TERMS - 1; k >= 1; --k)
+    S = static_cast<i128>(t.inverse[static_cast<size_t>(k)]) - fixed_mul_126(R, S);
 
   // V = e ln 2 + (-ln c) + r S, each part exact or at 256 bits.
   MpfLocal a(256), v(256), part(256);
@@ -376,8 +378,8 @@ MpfNum with_prec(uint64_t bits) { return MpfNum(bits); }
 
 py::Result<MpfNum> mpf_power(const MpfNum& base, const MpfNum& exponent, uint64_t w) {
   MpfNum r = with_prec(w);
-  const bool whole = exponent.is_zero() || (!exponent.is_inf() && !exponent.is_nan() &&
-                                            mpfr_integer_p(exponent.get()) != 0);
+  const bool whole =
+      exponent.is_zero() || (!exponent.is_inf() && !exponent.is_nan() && mpfr_integer_p(exponent.get()) != 0);
   const double n = mpf_to_f64(exponent);
   if (whole && std::fabs(n) < INT_POWER_MAX) {
     const auto count = static_cast<int64_t>(n);
@@ -450,8 +452,7 @@ std::optional<mpz_class> fixed_reduce_half_pi(const MpfNum& x, int64_t n, uint64
   const std::optional<mpz_class> big_x = mpf_to_fixed(x, wp);
   if (!big_x) return std::nullopt;
   const bool wide = n >= (int64_t{1} << 20) || n <= -(int64_t{1} << 20);
-  const std::optional<mpz_class> half_pi =
-      mp_fixed_const(wide ? FixedConst::HalfPiWide : FixedConst::HalfPi, wp);
+  const std::optional<mpz_class> half_pi = mp_fixed_const(wide ? FixedConst::HalfPiWide : FixedConst::HalfPi, wp);
   if (!half_pi) return std::nullopt;
   return *big_x - floor_shift(big_int_mul_i64(*half_pi, n), wide ? 96 : 32);
 }
@@ -464,8 +465,7 @@ std::optional<MpfNum> fixed_to_mpf(const mpz_class& s, uint64_t wp, int64_t k, u
   if (exponent > FIXED_EXP_LIMIT || exponent < -FIXED_EXP_LIMIT) return std::nullopt;
   MpfNum out(static_cast<uint64_t>(64 * words));
   // Exact: the integer has at most 64 × words bits, the number's precision.
-  mpfr_set_z_2exp(out.get(), s.get_mpz_t(), static_cast<mpfr_exp_t>(k - static_cast<int64_t>(wp)),
-                  MPFR_RNDN);
+  mpfr_set_z_2exp(out.get(), s.get_mpz_t(), static_cast<mpfr_exp_t>(k - static_cast<int64_t>(wp)), MPFR_RNDN);
   mpfr_clear_flags();
   mpfr_prec_round(out.get(), static_cast<mpfr_prec_t>(p), MPFR_RNDN);
   if (mpfr_overflow_p() || mpfr_underflow_p() || !out.is_regular()) return std::nullopt;

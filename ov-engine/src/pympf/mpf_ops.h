@@ -49,9 +49,9 @@ std::optional<mpz_class> mpf_to_fixed(const MpfNum& x, uint64_t wp);
 
 // The cached fixed-point constants of one thread, by kind.
 enum class FixedConst : uint8_t {
-  Ln2 = 0,          // ln 2 × 2^(bits+32)
-  HalfPi = 1,       // π/2 × 2^(bits+32)
-  HalfPiWide = 2,   // π/2 × 2^(bits+96)
+  Ln2 = 0,         // ln 2 × 2^(bits+32)
+  HalfPi = 1,      // π/2 × 2^(bits+32)
+  HalfPiWide = 2,  // π/2 × 2^(bits+96)
 };
 inline constexpr size_t MP_FIXED_CONSTS_MAX = 64;
 

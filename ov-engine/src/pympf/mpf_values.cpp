@@ -119,8 +119,7 @@ MpfNum mpf_from_text(std::string_view text, uint64_t bits) {
     negative = text[i] == '-';
     ++i;
   }
-  if (n - i >= 3 && ascii_lower(text[i]) == 'i' && ascii_lower(text[i + 1]) == 'n' &&
-      ascii_lower(text[i + 2]) == 'f') {
+  if (n - i >= 3 && ascii_lower(text[i]) == 'i' && ascii_lower(text[i + 1]) == 'n' && ascii_lower(text[i + 2]) == 'f') {
     mpfr_set_inf(out.get(), negative ? -1 : 1);
     return out;
   }
@@ -268,16 +267,18 @@ py::PyResult mpf_abs(const py::PyValue& x) {
   return value_from_mpf(std::move(n));
 }
 
-const bool MPF_SLOTS = py::register_type_slots(py::Tag::Mpf, py::TypeSlots{
-    .binop = mpf_binop,
-    .neg = mpf_neg,
-    .abs = mpf_abs,
-    .to_float = [](const py::PyValue& v) -> py::Result<double> { return mpf_to_f64(mpf_of(v)); },
-    .truth = [](const py::PyValue& v) { return !mpfr_zero_p(mpf_of(v).get()); },
-    .repr = [](const py::PyValue& v) { return "mpf('" + num::float_repr(mpf_to_f64(mpf_of(v))) + "')"; },
-    .eq = [](const py::PyValue& a, const py::PyValue& b) { return mpf_compare(a, b) == py::Ordering::Equal; },
-    .compare = mpf_compare,
-});
+const bool MPF_SLOTS = py::register_type_slots(
+    py::Tag::Mpf,
+    py::TypeSlots{
+        .binop = mpf_binop,
+        .neg = mpf_neg,
+        .abs = mpf_abs,
+        .to_float = [](const py::PyValue& v) -> py::Result<double> { return mpf_to_f64(mpf_of(v)); },
+        .truth = [](const py::PyValue& v) { return !mpfr_zero_p(mpf_of(v).get()); },
+        .repr = [](const py::PyValue& v) { return "mpf('" + num::float_repr(mpf_to_f64(mpf_of(v))) + "')"; },
+        .eq = [](const py::PyValue& a, const py::PyValue& b) { return mpf_compare(a, b) == py::Ordering::Equal; },
+        .compare = mpf_compare,
+    });
 
 }  // namespace
 

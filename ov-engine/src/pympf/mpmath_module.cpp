@@ -279,8 +279,7 @@ PyResult binary64_call(std::string_view name, std::span<const PyValue> args) {
   if (name == "mpc") return mp_mpc(args);
   if (name == "re") return py::value_real(x);
   if (name == "im") return py::value_imag(x);
-  for (std::string_view n : {"exp", "sin", "cos", "tan", "sinh", "cosh", "tanh", "atan", "expm1", "log1p",
-                             "log10"}) {
+  for (std::string_view n : {"exp", "sin", "cos", "tan", "sinh", "cosh", "tanh", "atan", "expm1", "log1p", "log10"}) {
     if (name == n) return complex_arg ? pymath::cmath_call(name, x) : math_on_float(name, x);
   }
   if (name == "asin" || name == "acos") {
@@ -357,11 +356,11 @@ PyResult binary64_call(std::string_view name, std::span<const PyValue> args) {
 // Names the module answers, for the call without arguments.
 bool known_name(std::string_view name) {
   for (std::string_view n :
-       {"mpf", "mpc", "re", "im", "exp", "sin", "cos", "tan", "sinh", "cosh", "tanh", "atan", "expm1",
-        "log1p", "log10", "asin", "acos", "log", "ln", "sqrt", "fabs", "ceil", "floor", "erf", "erfc",
-        "sec", "csc", "cot", "gamma", "factorial", "beta", "power", "atan2", "zeta", "e1", "gammainc",
-        "besselj", "chebyt", "legendre", "polyval", "polyroots", "fsum", "quad", "diff", "findroot",
-        "taylor", "linspace"}) {
+       {"mpf",       "mpc",   "re",    "im",    "exp",      "sin",      "cos",     "tan",    "sinh",     "cosh",
+        "tanh",      "atan",  "expm1", "log1p", "log10",    "asin",     "acos",    "log",    "ln",       "sqrt",
+        "fabs",      "ceil",  "floor", "erf",   "erfc",     "sec",      "csc",     "cot",    "gamma",    "factorial",
+        "beta",      "power", "atan2", "zeta",  "e1",       "gammainc", "besselj", "chebyt", "legendre", "polyval",
+        "polyroots", "fsum",  "quad",  "diff",  "findroot", "taylor",   "linspace"}) {
     if (name == n) return true;
   }
   return false;

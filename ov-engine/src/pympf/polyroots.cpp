@@ -295,11 +295,8 @@ py::HandOff<py::PyValue> polyroots_mpf(std::span<const py::PyValue> coefficients
         coefs.push_back({{std::move(*re), mpf_zero64()}, false});
         break;
       }
-      case py::Tag::Complex:
-        coefs.push_back({{mpf_f64_exact(v.re()), mpf_f64_exact(v.im())}, true});
-        break;
-      default:
-        return py::NOT_MINE;
+      case py::Tag::Complex: coefs.push_back({{mpf_f64_exact(v.re()), mpf_f64_exact(v.im())}, true}); break;
+      default: return py::NOT_MINE;
     }
   }
   if (coefs.empty()) return py::value_error(std::string(MSG_ZERO_POLYNOMIAL));

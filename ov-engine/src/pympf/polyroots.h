@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "ov/pympf/mpf.h"
 #include "ov/py/value.h"
+#include "ov/pympf/mpf.h"
 
 namespace ov::pympf {
 

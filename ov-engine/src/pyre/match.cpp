@@ -100,8 +100,7 @@ Result<void> expand_template(std::string_view t, const RePattern& pattern, std::
       } else {
         auto named = std::find_if(pattern.named_groups.begin(), pattern.named_groups.end(),
                                   [&](const auto& e) { return e.first == ref; });
-        if (named == pattern.named_groups.end())
-          return re_error("unknown group name '" + std::string(ref) + "'");
+        if (named == pattern.named_groups.end()) return re_error("unknown group name '" + std::string(ref) + "'");
         out += OV_TRY(match_group_text(subject, caps, pattern.group_count, named->second));
       }
       i = close + 1;
@@ -185,8 +184,8 @@ PyResult match_groups(const ReMatch& m, std::string_view name, std::span<const P
   return py::unsupported("Match." + std::string(name));
 }
 
-Result<std::string_view> match_group_text(std::string_view subject, const Captures& captures,
-                                          uint32_t group_count, uint64_t number) {
+Result<std::string_view> match_group_text(std::string_view subject, const Captures& captures, uint32_t group_count,
+                                          uint64_t number) {
   if (number > group_count) return re_error("invalid group reference " + num::decimal_text(number));
   if (number >= captures.size() || !captures[number].present) return std::string_view{};
   return span_text(subject, captures[number]);
@@ -214,8 +213,7 @@ PyResult re_sub(const RePattern& pattern, const PyValue& repl, const PyValue& su
   std::string_view text = subject.str();
   std::vector<Captures> matches = OV_TRY(re_collect_matches(pattern, text));
   if (matches.empty()) return PyValue::new_str(text);
-  if (!repl.is(py::Tag::Str) && !repl.is(py::Tag::Function))
-    return py::type_error("repl must be a str or a function");
+  if (!repl.is(py::Tag::Str) && !repl.is(py::Tag::Function)) return py::type_error("repl must be a str or a function");
 
   std::string out;
   size_t last = 0;

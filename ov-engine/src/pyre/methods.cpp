@@ -8,9 +8,7 @@
 namespace ov::pyre {
 namespace {
 
-std::unexpected<py::PyErr> bare_call_error(std::string_view name) {
-  return py::type_error(std::string(name) + "()");
-}
+std::unexpected<py::PyErr> bare_call_error(std::string_view name) { return py::type_error(std::string(name) + "()"); }
 
 Result<std::string_view> str_arg(const PyValue& v) {
   if (!v.is(py::Tag::Str)) return py::type_error(std::string(py::MSG_STR_REQUIRED));

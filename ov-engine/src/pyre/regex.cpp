@@ -62,10 +62,10 @@ MatchData match_data_for(const pcre2_code* code) {
 }
 
 // One engine run. Nothing for no match, the captures for a match, a PyErr for a run-time error.
-Result<std::optional<Captures>> run_once(const pcre2_code* code, std::string_view text, size_t offset,
-                                         uint32_t options, pcre2_match_data* md) {
-  int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset, options, md,
-                       contexts().match);
+Result<std::optional<Captures>> run_once(const pcre2_code* code, std::string_view text, size_t offset, uint32_t options,
+                                         pcre2_match_data* md) {
+  int rc =
+      pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset, options, md, contexts().match);
   if (rc == PCRE2_ERROR_NOMATCH) return std::optional<Captures>{};
   if (rc < 0) return re_error(engine_message(rc));
   if (rc == 0) py::internal_failure("regular-expression match data too small");
@@ -118,9 +118,8 @@ struct PatternCache {
     if (text.size() > PATTERN_CACHE_MAX_TEXT_BYTES) return;
     while (!map.empty() &&
            (map.size() >= PATTERN_CACHE_MAX_ENTRIES || text_bytes + text.size() > PATTERN_CACHE_MAX_TEXT_BYTES)) {
-      auto oldest = std::min_element(map.begin(), map.end(), [](const auto& a, const auto& b) {
-        return a.second.last_use < b.second.last_use;
-      });
+      auto oldest = std::min_element(
+          map.begin(), map.end(), [](const auto& a, const auto& b) { return a.second.last_use < b.second.last_use; });
       text_bytes -= oldest->first.size();
       map.erase(oldest);
     }
@@ -144,8 +143,8 @@ Result<pcre2_code*> compile_form(const std::string& text, ReForm form) {
   PCRE2_SIZE err_offset = 0;
   // \C could split a character and break every position counted in characters.
   uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C | FORM_OPTIONS[static_cast<int>(form)];
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), options, &err,
-                                   &err_offset, contexts().compile);
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), options, &err, &err_offset,
+                                   contexts().compile);
   if (code == nullptr) return re_error(engine_message(err));
   return code;
 }

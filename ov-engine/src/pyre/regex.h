@@ -40,7 +40,7 @@ enum class ReForm : uint8_t { Search, Match, FullMatch, EndAnchored };
 struct RePattern : py::Box {
   pcre2_real_code_8* forms[4] = {nullptr, nullptr, nullptr, nullptr};  // indexed by ReForm
   NamedGroups named_groups;
-  std::string text;        // the pattern as given, for its repr and the cache key
+  std::string text;          // the pattern as given, for its repr and the cache key
   uint32_t group_count = 0;  // not counting group 0
 
   RePattern() = default;
@@ -92,8 +92,7 @@ size_t pattern_cache_size();
 
 // Python's match / search / fullmatch at a character position (clamped to the text): a match
 // value (tag 14) or None. `method` is "match", "search" or "fullmatch"; `subject` is a str.
-PyResult re_match(const RePattern& pattern, std::string_view method, const PyValue& subject,
-                  int64_t start);
+PyResult re_match(const RePattern& pattern, std::string_view method, const PyValue& subject, int64_t start);
 
 // Every successive match of one form over the text. After an empty match the next search
 // starts one character further on, and an empty match that ends where the previous match
@@ -122,8 +121,8 @@ PyResult re_sub(const RePattern& pattern, const PyValue& repl, const PyValue& su
 
 // The text of group `number` for a template reference: empty for a group that took no part,
 // "invalid group reference {}" beyond the pattern's groups.
-Result<std::string_view> match_group_text(std::string_view subject, const Captures& captures,
-                                          uint32_t group_count, uint64_t number);
+Result<std::string_view> match_group_text(std::string_view subject, const Captures& captures, uint32_t group_count,
+                                          uint64_t number);
 
 // Character index of a byte offset into a UTF-8 text.
 size_t char_index(std::string_view text, size_t byte_offset);

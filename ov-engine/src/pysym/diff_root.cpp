@@ -54,8 +54,8 @@ py::PyResult central_difference_mp(const py::PyValue& f, const py::PyValue& poin
   }
   py::PyResult q;
   {
-    const uint64_t restored = OV_TRY(pympf::mp_set_workprec(
-        "workprec", py::PyValue::from_int(static_cast<int64_t>(2 * p + 40))));
+    const uint64_t restored =
+        OV_TRY(pympf::mp_set_workprec("workprec", py::PyValue::from_int(static_cast<int64_t>(2 * p + 40))));
     pympf::PrecisionRestore restore(restored);
     q = [&]() -> py::PyResult {
       const double step = std::ldexp(1.0, -10 - static_cast<int>(p));

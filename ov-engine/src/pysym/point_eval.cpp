@@ -59,7 +59,7 @@ py::PyErr call_error(EvalFailure f) {
 struct RegistryEntry {
   SymExpr expr;
   std::weak_ptr<const PointEvaluator> alive;  // expires with the function value
-  const void* identity;                         // the function value's box
+  const void* identity;                       // the function value's box
   std::vector<SymName> names;
 };
 

@@ -34,8 +34,7 @@ py::Result<double> derivative_at_point(const sym::SymExpr& expr, std::span<const
 
 // The k-th derivative of t ↦ f(point + t·direction) at t = 0.
 py::Result<double> directional_derivative(const sym::SymExpr& expr, std::span<const sym::SymName> names,
-                                          std::span<const double> point, std::span<const double> direction,
-                                          uint64_t k);
+                                          std::span<const double> point, std::span<const double> direction, uint64_t k);
 
 // The multi-indices of h counts with sum s, the first count ascending slowest.
 std::vector<std::vector<uint64_t>> enumerate_multi_indices(size_t h, uint64_t s);

@@ -52,11 +52,11 @@ Series one_plus_square(const Series& a, double sign) {
 }
 
 // Yields the series, or returns the failure at once.
-#define OV_EVAL(expr)                                                   \
-  __extension__({                                                       \
-    auto ov_eval_ = (expr);                                             \
-    if (!ov_eval_) return std::unexpected(ov_eval_.error());            \
-    std::move(*ov_eval_);                                               \
+#define OV_EVAL(expr)                                        \
+  __extension__({                                            \
+    auto ov_eval_ = (expr);                                  \
+    if (!ov_eval_) return std::unexpected(ov_eval_.error()); \
+    std::move(*ov_eval_);                                    \
   })
 
 class Walk {
@@ -108,7 +108,8 @@ class Walk {
     const mpq_class& q = exponent.num;
     if (q.get_den() == 1) {
       const mpz_class& k = q.get_num();
-      if (mpz_cmpabs(k.get_mpz_t(), mpz_class(4294967296UL).get_mpz_t()) >= 0) return std::unexpected(EvalFailure::Overflow);
+      if (mpz_cmpabs(k.get_mpz_t(), mpz_class(4294967296UL).get_mpz_t()) >= 0)
+        return std::unexpected(EvalFailure::Overflow);
       const Series p = repeated_product(b, mpz_class(abs(k)).get_ui());
       if (k < 0) return series_recip(p);
       return p;

@@ -9,8 +9,8 @@ namespace {
 
 using Kind = SymExpr::Kind;
 
-constexpr std::array<std::string_view, 15> FUNC_NAMES = {
-    "sin", "cos", "tan", "sec", "csc", "cot", "asin", "acos", "atan", "sinh", "cosh", "tanh", "exp", "log", "Abs"};
+constexpr std::array<std::string_view, 15> FUNC_NAMES = {"sin",  "cos",  "tan",  "sec",  "csc", "cot", "asin", "acos",
+                                                         "atan", "sinh", "cosh", "tanh", "exp", "log", "Abs"};
 
 // The parts that expressions being released were the last to hold. The outermost release owns
 // the queue on its own stack and frees the parts one at a time; a release inside it only adds

@@ -25,7 +25,9 @@ SymExpr half_root_of(long n) {
                    expr_pow(SymExpr::number(2), SymExpr::number(-1)));
 }
 
-SymExpr plain(FuncKind kind, SymExpr argument) { return within_bounds(SymExpr::func_direct(kind, std::move(argument))); }
+SymExpr plain(FuncKind kind, SymExpr argument) {
+  return within_bounds(SymExpr::func_direct(kind, std::move(argument)));
+}
 
 // The sign rule: f(-a) = f(a) for an even function, -f(a) for an odd one.
 SymExpr with_sign_rule(FuncKind kind, SymExpr argument, bool odd) {

@@ -70,7 +70,8 @@ class ConversionScope {
 
 // c*g**i: the term of coefficient c at degree i.
 SymExpr monomial(SymExpr c, const SymName& gen, size_t i) {
-  return expr_mul2(std::move(c), expr_pow(SymExpr::symbol(gen), SymExpr::number(mpq_class(static_cast<unsigned long>(i)))));
+  return expr_mul2(std::move(c),
+                   expr_pow(SymExpr::symbol(gen), SymExpr::number(mpq_class(static_cast<unsigned long>(i)))));
 }
 
 }  // namespace
@@ -99,8 +100,9 @@ Poly poly_add(const Poly& a, std::span<const mpq_class> b) {
 
 Poly poly_mul(const Poly& a, std::span<const mpq_class> b) {
   if (a.coeffs.empty() || b.empty() || !product_fits(a.coeffs.size(), b.size()) ||
-      !product_parts_fit(a.coeffs.size(), b.size(), [&](size_t i) { return rational_parts(a.coeffs[i]); },
-                         [&](size_t j) { return rational_parts(b[j]); }))
+      !product_parts_fit(
+          a.coeffs.size(), b.size(), [&](size_t i) { return rational_parts(a.coeffs[i]); },
+          [&](size_t j) { return rational_parts(b[j]); }))
     return poly_make({}, a.generator);
   std::vector<mpq_class> c(a.coeffs.size() + b.size() - 1);
   for (size_t i = 0; i < a.coeffs.size(); ++i)
@@ -161,7 +163,8 @@ Poly poly_monic(const Poly& p) {
 Poly poly_diff(const Poly& p) {
   Poly r;
   r.generator = p.generator;
-  for (size_t i = 1; i < p.coeffs.size(); ++i) r.coeffs.push_back(p.coeffs[i] * mpq_class(static_cast<unsigned long>(i)));
+  for (size_t i = 1; i < p.coeffs.size(); ++i)
+    r.coeffs.push_back(p.coeffs[i] * mpq_class(static_cast<unsigned long>(i)));
   trim(r.coeffs);
   return r;
 }
@@ -182,8 +185,9 @@ std::vector<SymExpr> coeff_list_mul(const std::vector<SymExpr>& a, const std::ve
   if (rational) {
     // Exact rationals multiply as numbers: the same canonical coefficients, without building
     // an expression for every product of a power's repeated multiplication.
-    if (!product_parts_fit(a.size(), b.size(), [&](size_t i) { return rational_parts(a[i].num); },
-                           [&](size_t j) { return rational_parts(b[j].num); }))
+    if (!product_parts_fit(
+            a.size(), b.size(), [&](size_t i) { return rational_parts(a[i].num); },
+            [&](size_t j) { return rational_parts(b[j].num); }))
       return {};
     std::vector<mpq_class> c(a.size() + b.size() - 1);
     for (size_t i = 0; i < a.size() && !limit_noted(); ++i) {
@@ -215,8 +219,9 @@ std::vector<SymExpr> coeff_list_mul(const std::vector<SymExpr>& a, const std::ve
     note_limit(make_unsupported_error(MSG_EXPR_TOO_WIDE));
     return {};
   }
-  if (!product_parts_fit(a.size(), b.size(), [&](size_t i) { return uint64_t{a[i].size}; },
-                         [&](size_t j) { return uint64_t{b[j].size}; }))
+  if (!product_parts_fit(
+          a.size(), b.size(), [&](size_t i) { return uint64_t{a[i].size}; },
+          [&](size_t j) { return uint64_t{b[j].size}; }))
     return {};
   std::vector<SymExpr> c(a.size() + b.size() - 1, SymExpr::number(0));
   for (size_t i = 0; i < a.size() && !limit_noted(); ++i)

@@ -171,7 +171,8 @@ SymExpr expr_pow(SymExpr b, SymExpr p) {
       if (sgn(b.num) == 0) return sgn(p.num) > 0 ? SymExpr::number(0) : SymExpr::complex_infinity();
     }
     if (is_integer(p)) {
-      if (b.kind == Kind::Func && b.func == FuncKind::Exp) return expr_func(FuncKind::Exp, expr_mul2(*b.arg, std::move(p)));
+      if (b.kind == Kind::Func && b.func == FuncKind::Exp)
+        return expr_func(FuncKind::Exp, expr_mul2(*b.arg, std::move(p)));
       if (b.kind == Kind::Pow) return expr_pow(*b.base, expr_mul2(*b.exponent, std::move(p)));
       if (b.kind == Kind::Mul) return expr_mul(pow_each_factor(*b.terms, p));
     }

@@ -65,8 +65,8 @@ SymExpr expr_mul(std::vector<SymExpr> factors) {
     size_t j = i + 1;
     for (; j < powers.size() && expr_eq(powers[j].first, powers[i].first); ++j)
       exponents.push_back(std::move(powers[j].second));
-    SymExpr p = expr_pow(std::move(powers[i].first), exponents.size() == 1 ? std::move(exponents.front())
-                                                                          : expr_add(std::move(exponents)));
+    SymExpr p = expr_pow(std::move(powers[i].first),
+                         exponents.size() == 1 ? std::move(exponents.front()) : expr_add(std::move(exponents)));
     i = j;
     switch (p.kind) {
       case Kind::Num:

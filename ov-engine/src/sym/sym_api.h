@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,21 +43,28 @@ using SymName = std::shared_ptr<const std::string>;
 struct SymExpr {
   enum class Kind : uint8_t { Num, Pi, E, Symbol, Add, Mul, Pow, Func, ComplexInfinity, NaN };
   Kind kind = Kind::NaN;
-  FuncKind func{};                                      // Func
+  FuncKind func{};  // Func
   uint32_t depth = 1;
   uint32_t size = 1;
   union {
     mpq_class num;  // Num only: built for numbers alone, so other nodes cost no allocation
   };
-  SymName name;                                         // Symbol
-  std::shared_ptr<const std::vector<SymExpr>> terms;    // Add terms, Mul factors
-  SymPtr base, exponent;                                // Pow
-  SymPtr arg;                                           // Func
+  SymName name;                                       // Symbol
+  std::shared_ptr<const std::vector<SymExpr>> terms;  // Add terms, Mul factors
+  SymPtr base, exponent;                              // Pow
+  SymPtr arg;                                         // Func
 
   SymExpr() {}
   SymExpr(const SymExpr& o)
-      : kind(o.kind), func(o.func), depth(o.depth), size(o.size), name(o.name), terms(o.terms), base(o.base),
-        exponent(o.exponent), arg(o.arg) {
+      : kind(o.kind),
+        func(o.func),
+        depth(o.depth),
+        size(o.size),
+        name(o.name),
+        terms(o.terms),
+        base(o.base),
+        exponent(o.exponent),
+        arg(o.arg) {
     if (kind == Kind::Num) new (&num) mpq_class(o.num);
   }
   SymExpr(SymExpr&& o) noexcept { take(o); }
@@ -149,8 +156,7 @@ struct SymExpr {
     base = std::move(o.base);
     exponent = std::move(o.exponent);
     arg = std::move(o.arg);
-    if (kind == Kind::Num)
-      std::memcpy(static_cast<void*>(&num), static_cast<const void*>(&o.num), sizeof(mpq_class));
+    if (kind == Kind::Num) std::memcpy(static_cast<void*>(&num), static_cast<const void*>(&o.num), sizeof(mpq_class));
     o.kind = Kind::NaN;  // a number's rational now belongs here
     o.depth = 1;
     o.size = 1;

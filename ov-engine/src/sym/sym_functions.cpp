@@ -8,8 +8,8 @@
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
 #include "ov/pysym/sym_eval.h"
-#include "ov/symparse/read.h"
 #include "ov/sym/sym_api.h"
+#include "ov/symparse/read.h"
 
 namespace ov::sym {
 namespace {
@@ -29,10 +29,21 @@ constexpr std::string_view MSG_TOO_MANY_DERIVATIVES = "diff beyond 10000 derivat
 constexpr size_t CYCLE_MEMORY = 8;
 
 constexpr std::array<std::pair<std::string_view, FuncKind>, 15> FUNCTIONS = {{
-    {"sin", FuncKind::Sin},   {"cos", FuncKind::Cos},   {"tan", FuncKind::Tan},   {"sec", FuncKind::Sec},
-    {"csc", FuncKind::Csc},   {"cot", FuncKind::Cot},   {"asin", FuncKind::Asin}, {"acos", FuncKind::Acos},
-    {"atan", FuncKind::Atan}, {"sinh", FuncKind::Sinh}, {"cosh", FuncKind::Cosh}, {"tanh", FuncKind::Tanh},
-    {"exp", FuncKind::Exp},   {"log", FuncKind::Log},   {"Abs", FuncKind::Abs},
+    {"sin", FuncKind::Sin},
+    {"cos", FuncKind::Cos},
+    {"tan", FuncKind::Tan},
+    {"sec", FuncKind::Sec},
+    {"csc", FuncKind::Csc},
+    {"cot", FuncKind::Cot},
+    {"asin", FuncKind::Asin},
+    {"acos", FuncKind::Acos},
+    {"atan", FuncKind::Atan},
+    {"sinh", FuncKind::Sinh},
+    {"cosh", FuncKind::Cosh},
+    {"tanh", FuncKind::Tanh},
+    {"exp", FuncKind::Exp},
+    {"log", FuncKind::Log},
+    {"Abs", FuncKind::Abs},
 }};
 
 py::PyResult first_arg(std::span<const PyValue> args, std::string_view name) {

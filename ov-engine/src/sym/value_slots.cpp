@@ -112,7 +112,6 @@ PyResult poly_eval_method(const sym::Poly& p, Args args) {
   return PyValue::from_float(y);
 }
 
-
 PyResult expr_method_slot(const PyValue& expr, std::string_view name, std::span<const PyValue> args) {
   const sym::SymExpr& e = expr.box_as<sym::SymBox>().expr;
   if (name == "subs") return expr_subs_method(e, args);
@@ -148,7 +147,6 @@ PyResult poly_method_slot(const PyValue& poly, std::string_view name, std::span<
   if (name == "eval") return poly_eval_method(p, args);
   return unsupported("polynomial method ." + std::string(name));
 }
-
 
 bool poly_eq(const sym::Poly& p, const sym::Poly& q) {
   if (*p.generator != *q.generator) return false;
@@ -198,37 +196,41 @@ bool expr_value_eq(const PyValue& a, const PyValue& b) {
   return expr_eq(*x, *y);
 }
 
-const bool SYM_SLOTS = register_type_slots(Tag::Sym, TypeSlots{
-    .binop = sym_binop,
-    .neg = [](const PyValue& x) -> PyResult { return expr_result(expr_neg(expr_of(x))); },
-    .exact_rational = [](const PyValue& x) -> std::optional<mpq_class> {
-      if (expr_of(x).is_number()) return expr_of(x).num;
-      return std::nullopt;
-    },
-    .to_float = expr_to_float,
-    .truth = [](const PyValue& v) {
-      const SymExpr& e = expr_of(v);
-      return !e.is_number() || mpq_sgn(e.num.get_mpq_t()) != 0;
-    },
-    .repr = [](const PyValue& v) { return expr_print(expr_of(v)); },
-    .eq = expr_value_eq,
-    .call_method = expr_method_slot,
-});
+const bool SYM_SLOTS = register_type_slots(
+    Tag::Sym, TypeSlots{
+                  .binop = sym_binop,
+                  .neg = [](const PyValue& x) -> PyResult { return expr_result(expr_neg(expr_of(x))); },
+                  .exact_rational = [](const PyValue& x) -> std::optional<mpq_class> {
+                    if (expr_of(x).is_number()) return expr_of(x).num;
+                    return std::nullopt;
+                  },
+                  .to_float = expr_to_float,
+                  .truth =
+                      [](const PyValue& v) {
+                        const SymExpr& e = expr_of(v);
+                        return !e.is_number() || mpq_sgn(e.num.get_mpq_t()) != 0;
+                      },
+                  .repr = [](const PyValue& v) { return expr_print(expr_of(v)); },
+                  .eq = expr_value_eq,
+                  .call_method = expr_method_slot,
+              });
 
-const bool POLY_SLOTS = register_type_slots(Tag::Poly, TypeSlots{
-    .binop = sym_binop,
-    .neg = [](const PyValue& x) -> PyResult { return poly_into_value(poly_neg(poly_of(x))); },
-    .truth = [](const PyValue& v) {
-      const Poly& p = poly_of(v);
-      if (p.non_rational) return !p.non_rational->empty();
-      return !p.coeffs.empty();
-    },
-    .repr = [](const PyValue& v) { return poly_repr(poly_of(v)); },
-    .eq = [](const PyValue& a, const PyValue& b) {
-      return a.is(Tag::Poly) && b.is(Tag::Poly) && poly_eq(poly_of(a), poly_of(b));
-    },
-    .call_method = poly_method_slot,
-});
+const bool POLY_SLOTS = register_type_slots(
+    Tag::Poly,
+    TypeSlots{
+        .binop = sym_binop,
+        .neg = [](const PyValue& x) -> PyResult { return poly_into_value(poly_neg(poly_of(x))); },
+        .truth =
+            [](const PyValue& v) {
+              const Poly& p = poly_of(v);
+              if (p.non_rational) return !p.non_rational->empty();
+              return !p.coeffs.empty();
+            },
+        .repr = [](const PyValue& v) { return poly_repr(poly_of(v)); },
+        .eq = [](const PyValue& a,
+                 const PyValue& b) { return a.is(Tag::Poly) && b.is(Tag::Poly) && poly_eq(poly_of(a), poly_of(b)); },
+        .call_method = poly_method_slot,
+    });
 
 }  // namespace
 }  // namespace ov::sym

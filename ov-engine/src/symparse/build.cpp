@@ -30,21 +30,19 @@ struct FunctionName {
 };
 
 constexpr std::array<FunctionName, 19> FUNCTIONS = {{
-    {"sin", FuncKind::Sin},     {"cos", FuncKind::Cos},       {"tan", FuncKind::Tan},
-    {"sec", FuncKind::Sec},     {"csc", FuncKind::Csc},       {"cot", FuncKind::Cot},
-    {"asin", FuncKind::Asin},   {"arcsin", FuncKind::Asin},   {"acos", FuncKind::Acos},
-    {"arccos", FuncKind::Acos}, {"atan", FuncKind::Atan},     {"arctan", FuncKind::Atan},
-    {"sinh", FuncKind::Sinh},   {"cosh", FuncKind::Cosh},     {"tanh", FuncKind::Tanh},
-    {"exp", FuncKind::Exp},     {"log", FuncKind::Log},       {"ln", FuncKind::Log},
-    {"sqrt", std::nullopt},
+    {"sin", FuncKind::Sin},   {"cos", FuncKind::Cos},     {"tan", FuncKind::Tan},   {"sec", FuncKind::Sec},
+    {"csc", FuncKind::Csc},   {"cot", FuncKind::Cot},     {"asin", FuncKind::Asin}, {"arcsin", FuncKind::Asin},
+    {"acos", FuncKind::Acos}, {"arccos", FuncKind::Acos}, {"atan", FuncKind::Atan}, {"arctan", FuncKind::Atan},
+    {"sinh", FuncKind::Sinh}, {"cosh", FuncKind::Cosh},   {"tanh", FuncKind::Tanh}, {"exp", FuncKind::Exp},
+    {"log", FuncKind::Log},   {"ln", FuncKind::Log},      {"sqrt", std::nullopt},
 }};
 
 // Yields the built expression, or returns the message at once.
-#define OV_BUILD(expr)                                          \
-  __extension__({                                               \
-    Built ov_built_ = (expr);                                   \
+#define OV_BUILD(expr)                                                    \
+  __extension__({                                                         \
+    Built ov_built_ = (expr);                                             \
     if (!ov_built_) return std::unexpected(std::move(ov_built_).error()); \
-    std::move(*ov_built_);                                      \
+    std::move(*ov_built_);                                                \
   })
 
 class Builder {

@@ -15,10 +15,10 @@ using Kind = SyntaxNode::Kind;
 using Node = std::optional<SyntaxNode>;
 
 constexpr std::array<std::string_view, 35> KEYWORDS = {
-    "False", "None",   "True",    "and",      "as",   "assert", "async",  "await", "break",
-    "class", "continue", "def",   "del",      "elif", "else",   "except", "finally", "for",
-    "from",  "global", "if",      "import",   "in",   "is",     "lambda", "nonlocal", "not",
-    "or",    "pass",   "raise",   "return",   "try",  "while",  "with",   "yield"};
+    "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+    "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+    "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+    "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
 
 bool is_keyword(std::string_view name) { return std::ranges::find(KEYWORDS, name) != KEYWORDS.end(); }
 
@@ -95,8 +95,7 @@ std::optional<SyntaxNode> decimal_literal(std::string_view lower) {
   if (!t) return std::nullopt;
   const std::string& s = *t;
   if (!s.empty() && std::ranges::all_of(s, is_digit)) {
-    if (s.size() >= 2 && s[0] == '0' && !std::ranges::all_of(s, [](char c) { return c == '0'; }))
-      return std::nullopt;
+    if (s.size() >= 2 && s[0] == '0' && !std::ranges::all_of(s, [](char c) { return c == '0'; })) return std::nullopt;
     SyntaxNode n = leaf(Kind::Integer, 1);
     n.integer.set_str(s, 10);
     return n;

@@ -11,7 +11,7 @@
 
 namespace ov::symparse {
 
-inline constexpr size_t MAX_TEXT_CHARS = 300;    // of the untrimmed text
+inline constexpr size_t MAX_TEXT_CHARS = 300;     // of the untrimmed text
 inline constexpr uint64_t MAX_SYNTAX_SIZE = 159;  // syntax_size of the parsed tree
 
 // The expression, or the message that says why the text cannot be read.

@@ -27,14 +27,14 @@ struct SyntaxNode {
   enum class Kind : uint8_t { Integer, Float, OtherLiteral, Name, Binary, Unary, Call, Unsupported };
 
   Kind kind = Kind::Unsupported;
-  mpz_class integer;               // Integer
-  double value = 0.0;              // Float
-  std::string text;                // Name; the function name of a Call
-  char op = 0;                     // Binary: + - * / or ^ for **; Unary: + or -
+  mpz_class integer;                 // Integer
+  double value = 0.0;                // Float
+  std::string text;                  // Name; the function name of a Call
+  char op = 0;                       // Binary: + - * / or ^ for **; Unary: + or -
   std::vector<SyntaxNode> children;  // Binary: left, right; Unary: operand; Call: positional arguments
-  uint64_t keyword_size = 0;       // Call
-  uint64_t size = 0;               // syntax_size, fixed when the node is made
-  unsigned height = 1;             // levels of nodes, this one included
+  uint64_t keyword_size = 0;         // Call
+  uint64_t size = 0;                 // syntax_size, fixed when the node is made
+  unsigned height = 1;               // levels of nodes, this one included
 };
 
 // Tokens and the position of the next one. No production consumes End, so the position stays

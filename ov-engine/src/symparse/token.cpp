@@ -20,9 +20,7 @@ bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' &&
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_quote(char32_t c) { return c == '"' || c == '\''; }
 
-bool is_name_start(char32_t c) {
-  return is_ascii_letter(c) || c == '_' || (c >= 0xAA && text::is_alphabetic(c));
-}
+bool is_name_start(char32_t c) { return is_ascii_letter(c) || c == '_' || (c >= 0xAA && text::is_alphabetic(c)); }
 bool is_name_part(char32_t c) {
   return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || (c >= 0xAA && text::is_alphabetic(c)) ||
          (c >= 0xB2 && text::is_number_category(c));

@@ -28,7 +28,7 @@ template <size_t N>
 struct FillPattern {
   std::string_view text;
   template <class T>
-    requires std::convertible_to<const T&, std::string_view>
+  requires std::convertible_to<const T&, std::string_view>
   consteval FillPattern(const T& pattern) : text(pattern) {  // NOLINT: the call's pattern converts
     if (placeholder_count(text) != N) throw "the pattern's {} do not match the parts given";
   }
@@ -39,8 +39,8 @@ struct FillPattern {
 std::string fill_parts(std::string_view pattern, std::initializer_list<std::string_view> parts);
 
 template <class... Parts>
-  requires(std::convertible_to<const Parts&, std::string_view> && ...)
-std::string fill(std::type_identity_t<FillPattern<sizeof...(Parts)>> pattern, const Parts&... parts) {
+requires(std::convertible_to<const Parts&, std::string_view>&&...) std::string
+    fill(std::type_identity_t<FillPattern<sizeof...(Parts)>> pattern, const Parts&... parts) {
   return fill_parts(pattern.text, {std::string_view(parts)...});
 }
 

@@ -59,7 +59,8 @@ std::optional<size_t> first_invalid_utf8(std::string_view text) {
       ++pos;
       // Texts are mostly ASCII: eight bytes at a time while none has its high bit set.
       uint64_t w;
-      while (pos + 8 <= text.size() && (std::memcpy(&w, text.data() + pos, 8), (w & 0x8080808080808080ull) == 0)) pos += 8;
+      while (pos + 8 <= text.size() && (std::memcpy(&w, text.data() + pos, 8), (w & 0x8080808080808080ull) == 0))
+        pos += 8;
       continue;
     }
     const auto* s = reinterpret_cast<const uint8_t*>(text.data() + pos);

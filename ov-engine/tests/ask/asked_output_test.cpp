@@ -78,7 +78,7 @@ TEST(DatasetWording, NamesTheOutputTheQuestionAsksFor) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"What is the peak plasma concentration?", "C_max"},
       {"Find the time of the peak for these values", "t_max"},
-      {"Compute the max", "(none)"},  // two outputs are named by it, with the same score
+      {"Compute the max", "(none)"},            // two outputs are named by it, with the same score
       {"What is the concentration?", "C_max"},  // the head noun of one output only
       {"Find the area under the curve", "AUC"},
       {"Compute the peak", "(none)"},  // no output is named by it, two hold it

@@ -80,7 +80,7 @@ TEST(ScoreCandidates, SumsTheBestProductPerWordAndAddsTheNameBonus) {
 }
 
 TEST(SearchCapabilities, GivesNoHitsForEmptyQueriesAndZeroLimits) {
-  const std::pair<std::string_view, size_t> cases[] = {{"", 60}, {"   ", 60}, {"\t\n", 5}, {"body mass", 0},
+  const std::pair<std::string_view, size_t> cases[] = {{"", 60},     {"   ", 60},    {"\t\n", 5},   {"body mass", 0},
                                                        {"the ", 60}, {"12 + 4", 60}, {"zzzzzz", 60}};
   for (const auto& [query, limit] : cases)
     EXPECT_EQ(search_capabilities(testing::ask_pack(), query, limit), "[]") << query << " " << limit;
@@ -123,8 +123,9 @@ TEST(SearchCapabilities, ReadsOnlyTwelveWordsOfTwoHundredCharacters) {
 
 TEST(SearchCapabilities, WritesCompactHitsWithSnippets) {
   std::string out = search_capabilities(testing::ask_pack(), "trapezoid", 1);
-  EXPECT_TRUE(out.starts_with("[{\"key\":\"bmed_pk_auc\",\"name\":\"Area under the curve by trapezoids\","
-                              "\"kind\":\"procedure\",\"topic\":\"other\",\"score\":"))
+  EXPECT_TRUE(
+      out.starts_with("[{\"key\":\"bmed_pk_auc\",\"name\":\"Area under the curve by trapezoids\","
+                      "\"kind\":\"procedure\",\"topic\":\"other\",\"score\":"))
       << out;
   json::Value hit = hits_of("trapezoid", 1).as_array().at(0);
   EXPECT_EQ(hit.find("snippet")->as_string(), "AUC by the trapezoid rule: t = [0, 1, 2] h, C = [10, 6, 3] mg/L");
@@ -156,8 +157,13 @@ TEST(SearchCapabilities, AnswersAnyText) {
   for (int c = 0; c < 32; ++c) control.push_back(static_cast<char>(c));
   std::string repeated;
   for (int i = 0; i < 20000; ++i) repeated += "qwertyuiop ";
-  const std::string texts[] = {control, repeated, std::string(100000, 'a'), "\xF0\x9F\x98\x80 \xCC\x81\xE2\x80\xAE x",
-                               "\xFF\xFE\xC0\x80", std::string(5000, '['), std::string(5000, '(') + "1,2)"};
+  const std::string texts[] = {control,
+                               repeated,
+                               std::string(100000, 'a'),
+                               "\xF0\x9F\x98\x80 \xCC\x81\xE2\x80\xAE x",
+                               "\xFF\xFE\xC0\x80",
+                               std::string(5000, '['),
+                               std::string(5000, '(') + "1,2)"};
   for (const std::string& t : texts) {
     auto v = json::read(search_capabilities(testing::ask_pack(), t, 60));
     ASSERT_TRUE(v.has_value());

@@ -70,9 +70,9 @@ TEST(TrimQuestion, SkipsLeadingFillersAndTrailingMarks) {
 }
 
 TEST(LooksLikeSymbol, ShortOrInnerCapitalWordsThatAreNotStopWords) {
-  const std::pair<std::string_view, bool> cases[] = {{"m", true},     {"CL", true},    {"ka", true},  {"TE", true},
-                                                     {"CL_int", true}, {"dose", false}, {"Mass", false}, {"Vmax", false},
-                                                     {"tau", false},  {"I", false},    {"5", false}};
+  const std::pair<std::string_view, bool> cases[] = {
+      {"m", true},     {"CL", true},    {"ka", true},   {"TE", true}, {"CL_int", true}, {"dose", false},
+      {"Mass", false}, {"Vmax", false}, {"tau", false}, {"I", false}, {"5", false}};
   for (const auto& [text, symbol] : cases) EXPECT_EQ(looks_like_symbol(tokenize_question(text)[0]), symbol) << text;
 }
 

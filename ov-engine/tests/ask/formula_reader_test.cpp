@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "../test_values.h"
 #include "ov/ask/read_question.h"
 #include "ov/ask/reader_words.h"
 #include "ov/engine/coerce.h"
-#include "../test_values.h"
 
 namespace ov::ask {
 namespace {
@@ -51,7 +51,8 @@ const CandidateReading* reading_of(const FormulaReadings& f, std::string_view ke
 
 std::string values_text(const CandidateReading& r) {
   std::string out;
-  for (const auto& [name, value] : r.values) out += (out.empty() ? "" : ", ") + name + "=" + engine::value_plain_text(value);
+  for (const auto& [name, value] : r.values)
+    out += (out.empty() ? "" : ", ") + name + "=" + engine::value_plain_text(value);
   return out;
 }
 
@@ -83,8 +84,8 @@ TEST(FormulaReader, ReadsAQuestionIntoTheRelationItsAskedLabelNames) {
       {"How fast does a car go if it covers 100 m in 8 s?", "uniform_speed", "v", "d=100 m, t=8 s", "", ""},
       // An applicable default is neither valued nor needed; "dropped" implies the gravity.
       {"A stone falls for 2 s: what is the drop height?", "drop_height", "h", "t=2 s", "", ""},
-      {"A stone is dropped and falls for 2 s: what is the drop height?", "drop_height", "h",
-       "g=9.80665 m/s^2, t=2 s", "", ""},
+      {"A stone is dropped and falls for 2 s: what is the drop height?", "drop_height", "h", "g=9.80665 m/s^2, t=2 s",
+       "", ""},
       // Stated off the earth, the default gravity does not apply.
       {"On the moon a stone falls for 2 s: what is the drop height?", "drop_height", "h", "t=2 s", "g", ""},
       // A required situation that the question does not state is a doubt, not a refusal.
@@ -209,7 +210,8 @@ TEST(FormulaReader, AnswersThroughTheQuestionReader) {
   EXPECT_NE(text_at(doubted, "message").find("the situation 'accelerated' is not stated"), std::string::npos);
 
   // A wording the reader does not read is a doubt of the procedure readings too.
-  json::Value energy = ask("A body of mass 2 kg moves at a speed of 3 m/s with air resistance. What is its kinetic energy?");
+  json::Value energy =
+      ask("A body of mass 2 kg moves at a speed of 3 m/s with air resistance. What is its kinetic energy?");
   EXPECT_EQ(text_at(energy, "capability"), "kinetic_energy");
   EXPECT_EQ(text_at(energy, "outcome"), "NEEDS_INPUT");
   EXPECT_NE(text_at(energy, "message").find("the wording 'air resistance' is not read by this reader"),

@@ -133,8 +133,7 @@ TEST(ValuesAgree, ComparesStatedValuesTolerantly) {
       {"2.0", "2.0", true, false},
       {"\"male\"", "\"male\"", false, true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(values_agree(parse(c.a), parse(c.b), c.by_si), c.agree) << c.a << " ~ " << c.b;
+  for (const Case& c : cases) EXPECT_EQ(values_agree(parse(c.a), parse(c.b), c.by_si), c.agree) << c.a << " ~ " << c.b;
 }
 
 TEST(InputValueToJson, WritesEachKind) {

@@ -48,8 +48,8 @@ TEST(QuestionIndex, HoldsTheModelsCapabilitiesWordsAndForms) {
 
   const NameWords& name = index->name_words[0];
   EXPECT_EQ(name.words, (std::vector<std::string>{"body", "index", "mass"}));
-  EXPECT_EQ(name.weight, index->word_weights.at("body") + index->word_weights.at("index") +
-                             index->word_weights.at("mass"));
+  EXPECT_EQ(name.weight,
+            index->word_weights.at("body") + index->word_weights.at("index") + index->word_weights.at("mass"));
 
   EXPECT_EQ(index->forms.size(), testing::ask_pack().forms.size() - 2);
   EXPECT_TRUE(index->input_symbols.contains("tp"));

@@ -88,7 +88,8 @@ TEST(ReadQuestion, AnswersDocumentedQuestionsByTheirForms) {
   EXPECT_EQ(text_at(solved, "outcome"), "SOLVED");
   EXPECT_EQ(text_at(solved, "message"), "Body mass index.");
   EXPECT_EQ(json::write(*solved.find("inputs")), R"({"h":"2 m","m":"80 kg"})");
-  EXPECT_EQ(json::write(*solved.find("request")), R"({"key":"bmed_bmi","inputs":{"h":"2 m","m":"80 kg"},"target":null})");
+  EXPECT_EQ(json::write(*solved.find("request")),
+            R"({"key":"bmed_bmi","inputs":{"h":"2 m","m":"80 kg"},"target":null})");
   EXPECT_EQ(text_at(*solved.find("answer"), "outcome"), "SOLVED");
   EXPECT_EQ(*solved.find("answer")->find("value")->as_f64(), 20.0);
 
@@ -121,8 +122,9 @@ TEST(ReadQuestion, CallsFormsOfDifferentCapabilitiesAmbiguous) {
   EXPECT_EQ(text_at(r, "message"),
             "This question matches documented questions of different capabilities, or reads its values "
             "differently: choose one.");
-  EXPECT_EQ(json::write(*r.find("alternatives")),
-            R"([{"capability":"bmed_bmi","name":"Body mass index"},{"capability":"bmed_bmr","name":"Basal metabolic rate"}])");
+  EXPECT_EQ(
+      json::write(*r.find("alternatives")),
+      R"([{"capability":"bmed_bmi","name":"Body mass index"},{"capability":"bmed_bmr","name":"Basal metabolic rate"}])");
   EXPECT_EQ(keys_of(r), (std::vector<std::string>{"outcome", "capability", "inputs", "target", "message",
                                                   "alternatives", "reading"}));
 }
@@ -158,7 +160,8 @@ CandidateReading reading(std::string key, float score, bool complete, std::optio
   r.key = std::move(key);
   r.score = score;
   r.target = std::move(target);
-  if (r.key == "bmed_bmi") r.values = {{"m", engine::InputValue::str("70 kg")}, {"h", engine::InputValue::str("1.75 m")}};
+  if (r.key == "bmed_bmi")
+    r.values = {{"m", engine::InputValue::str("70 kg")}, {"h", engine::InputValue::str("1.75 m")}};
   if (!complete) r.needs = {"h"};
   return r;
 }
@@ -172,7 +175,8 @@ json::Value decide(std::vector<CandidateReading> readings, std::string_view ques
 TEST(DecideReadings, CallsCloseCompleteReadingsAmbiguous) {
   json::Value close = decide({reading("bmed_bmi", 10.0f, true), reading("bmed_bmr", 8.4f, true)});
   EXPECT_EQ(text_at(close, "outcome"), "AMBIGUOUS");
-  EXPECT_EQ(text_at(close, "message"), "This question can be read by several capabilities (bmed_bmi, bmed_bmr): choose one.");
+  EXPECT_EQ(text_at(close, "message"),
+            "This question can be read by several capabilities (bmed_bmi, bmed_bmr): choose one.");
   EXPECT_EQ(close.find("answer"), nullptr);
   EXPECT_EQ(keys_of(close).back(), "message");
 
@@ -217,9 +221,9 @@ TEST(DecideReadings, AnswersIncompleteReadingsWithWhatTheyNeed) {
   EXPECT_EQ(needs.find("alternatives")->as_array().size(), 2u);
 
   // A doubt alone keeps a reading from being solved; negation words add one to every reading.
-  const std::pair<std::string_view, std::string_view> negations[] = {
-      {"body mass index, not height", "not"}, {"don't use the body mass index", "dont"},
-      {"turn it anti-clockwise", "clockwise"}};
+  const std::pair<std::string_view, std::string_view> negations[] = {{"body mass index, not height", "not"},
+                                                                     {"don't use the body mass index", "dont"},
+                                                                     {"turn it anti-clockwise", "clockwise"}};
   for (const auto& [question, word] : negations) {
     json::Value doubt = decide({reading("bmed_bmi", 3.0f, true)}, question);
     EXPECT_EQ(text_at(doubt, "outcome"), "NEEDS_INPUT") << question;
@@ -247,8 +251,9 @@ TEST(DecideReadings, TracesTheFirstEightReadingsOnlyWhenAsked) {
     std::string err = ::testing::internal::GetCapturedStderr();
     if (std::string_view(value) == "1") {
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 8);
-      EXPECT_TRUE(err.starts_with("bmed_k9                                  score  10.000 complete false needs "
-                                  "[\"h\"] unread 0 doubt [] target Some(\"T\\\"x\")\n"))
+      EXPECT_TRUE(
+          err.starts_with("bmed_k9                                  score  10.000 complete false needs "
+                          "[\"h\"] unread 0 doubt [] target Some(\"T\\\"x\")\n"))
           << err;
     } else {
       EXPECT_EQ(err, "") << value;

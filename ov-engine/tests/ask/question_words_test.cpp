@@ -65,8 +65,13 @@ TEST(TokenizeQuestion, ReadsNumberValuesWithSignsAndRanges) {
     std::string_view text;
     double value;
   };
-  const Case cases[] = {{".5", 0.5}, {"+.5", 0.5}, {"-2.5e-3", -2.5e-3}, {"1e999", std::numeric_limits<double>::infinity()},
-                        {"-1e999", -std::numeric_limits<double>::infinity()}, {"1e-999", 0.0}, {"70", 70.0}};
+  const Case cases[] = {{".5", 0.5},
+                        {"+.5", 0.5},
+                        {"-2.5e-3", -2.5e-3},
+                        {"1e999", std::numeric_limits<double>::infinity()},
+                        {"-1e999", -std::numeric_limits<double>::infinity()},
+                        {"1e-999", 0.0},
+                        {"70", 70.0}};
   for (const Case& c : cases) {
     TokenList t = tokenize_question(c.text);
     ASSERT_EQ(t.size(), 1u) << c.text;
@@ -97,10 +102,14 @@ TEST(TokenizeQuestion, BoundsCharactersAndTokens) {
 }
 
 TEST(NormalizeWord, ReducesPluralsAndNamesGreekLetters) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"studies", "study"}, {"frequencies", "frequency"}, {"ties", "tie"}, {"times", "times"}, {"gas", "gas"},
-      {"class", "class"}, {"virus", "virus"}, {"analysis", "analysis"}, {"doses", "dose"}, {"\u03BC", "mu"},
-      {"\u00B5", "mu"}, {"\u0394", "delta"}, {"\u03C9", "omega"}, {"lies", "lie"}, {"its", "its"}, {"\u03BCs", "\u03BCs"}};
+  const std::pair<std::string_view, std::string_view> cases[] = {{"studies", "study"}, {"frequencies", "frequency"},
+                                                                 {"ties", "tie"},      {"times", "times"},
+                                                                 {"gas", "gas"},       {"class", "class"},
+                                                                 {"virus", "virus"},   {"analysis", "analysis"},
+                                                                 {"doses", "dose"},    {"\u03BC", "mu"},
+                                                                 {"\u00B5", "mu"},     {"\u0394", "delta"},
+                                                                 {"\u03C9", "omega"},  {"lies", "lie"},
+                                                                 {"its", "its"},       {"\u03BCs", "\u03BCs"}};
   for (const auto& [word, normal] : cases) EXPECT_EQ(normalize_word(word), normal) << word;
 }
 
@@ -115,8 +124,8 @@ TEST(ContentWords, DropsStopWordsAndSplitsHyphens) {
 }
 
 TEST(ExpandWord, WeighsExactPrefixAndNearWords) {
-  const std::vector<std::string> vocab = {"clear", "clearance", "dose", "dosing", "drug", "half", "halve",
-                                          "hazard", "he", "hematocrit", "rate", "ratio", "x", "xy"};
+  const std::vector<std::string> vocab = {"clear",  "clearance", "dose",       "dosing", "drug",  "half", "halve",
+                                          "hazard", "he",        "hematocrit", "rate",   "ratio", "x",    "xy"};
   struct Case {
     std::string_view word;
     bool open_end;

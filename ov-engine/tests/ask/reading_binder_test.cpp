@@ -23,7 +23,8 @@ struct Bound {
 Bound bind(std::string_view key, std::string_view question) {
   const engine::Pack& pack = testing::ask_pack();
   auto index = question_index(pack);
-  CandidateReading r = bind_reading(pack, *index, *engine::find_procedure(pack.procedures, key), tokenize_question(question));
+  CandidateReading r =
+      bind_reading(pack, *index, *engine::find_procedure(pack.procedures, key), tokenize_question(question));
   Bound b{"", r.needs, r.doubts, r.unread};
   for (const auto& [name, value] : r.values)
     b.values += (b.values.empty() ? "" : " ") + name + "=" + json::write(input_value_to_json(value));
@@ -147,10 +148,14 @@ TEST(BindReading, ReadsChoicesAndCollectsNeeds) {
 
 TEST(BindReading, RecordsDoubtsAboutTheAskedQuantity) {
   EXPECT_TRUE(has_doubt(bind("bmed_bmi", "Find x"), "the asked quantity is written as the symbol 'x'"));
-  EXPECT_TRUE(has_doubt(bind("bmed_bmi", "Given a mass of 70 kg"), "the question does not say which quantity it asks for"));
-  EXPECT_TRUE(has_doubt(bind("bmed_bmi", "Given these values."), "the question does not name a result this capability gives"));
-  EXPECT_TRUE(has_doubt(bind("bmed_bmi", "What is the AUC?"), "the question asks about 'auc', which this capability does not mention"));
-  EXPECT_TRUE(has_doubt(bind("bmed_bmi", "What is m / h?"), "the question asks about '/', which this capability does not mention"));
+  EXPECT_TRUE(
+      has_doubt(bind("bmed_bmi", "Given a mass of 70 kg"), "the question does not say which quantity it asks for"));
+  EXPECT_TRUE(
+      has_doubt(bind("bmed_bmi", "Given these values."), "the question does not name a result this capability gives"));
+  EXPECT_TRUE(has_doubt(bind("bmed_bmi", "What is the AUC?"),
+                        "the question asks about 'auc', which this capability does not mention"));
+  EXPECT_TRUE(has_doubt(bind("bmed_bmi", "What is m / h?"),
+                        "the question asks about '/', which this capability does not mention"));
   EXPECT_TRUE(has_doubt(bind("bmed_bmi", "What is the body mass index of a trapezoid?"),
                         "the question asks about a result of 'trapezoid', which this capability does not name"));
 }
@@ -166,8 +171,10 @@ TEST(BindReading, DoubtsWhatItCannotPlaceOrTell) {
        "which list is which is not clear from the words before them"},
       {"bmed_dx_wilson", "TP = 45, FN = 5, TN = 90, FP = 10 at a high confidence",
        "the question mentions 'confidence' of the optional input level, which is not read"},
-      {"bmed_bmi", "What is the zebra for m = 70 kg and h = 1.75 m?", "the asked 'zebra' is not a word of this capability"},
-      {"bmed_bmi", "the body mass index of 70 kg at a height of 1.75 m", "the words before 70 describe a result, not m"},
+      {"bmed_bmi", "What is the zebra for m = 70 kg and h = 1.75 m?",
+       "the asked 'zebra' is not a word of this capability"},
+      {"bmed_bmi", "the body mass index of 70 kg at a height of 1.75 m",
+       "the words before 70 describe a result, not m"},
       {"bmed_bmr", "What is the metabolic rate of a male, m = 70 kg, h = 175 cm, age 30 yr?",
        "the result is the 'basal' one, which the question does not say"},
   };

@@ -120,12 +120,13 @@ TEST(BorderJson, ContainersConvertTheirItemsInOrder) {
   EXPECT_EQ(json_text(PyValue::new_list({PyValue::new_set({PyValue::from_float(0.5)}), PyValue::new_list({})})),
             "[[0.5],[]]");
   // Dict keys are str() texts, in insertion order.
-  EXPECT_EQ(json_text(PyValue::new_dict({{PyValue::from_int(2), str("a")}, {str("x"), PyValue::from_bool(true)},
-                                          {frac(1, 2), PyValue::none()}})),
-            R"({"2":"a","x":true,"1/2":null})");
+  EXPECT_EQ(
+      json_text(PyValue::new_dict(
+          {{PyValue::from_int(2), str("a")}, {str("x"), PyValue::from_bool(true)}, {frac(1, 2), PyValue::none()}})),
+      R"({"2":"a","x":true,"1/2":null})");
   // A later key with the same text replaces the value where the first one stood.
-  EXPECT_EQ(json_text(PyValue::new_dict({{PyValue::from_int(1), str("first")}, {str("z"), PyValue::from_int(0)},
-                                          {str("1"), str("second")}})),
+  EXPECT_EQ(json_text(PyValue::new_dict(
+                {{PyValue::from_int(1), str("first")}, {str("z"), PyValue::from_int(0)}, {str("1"), str("second")}})),
             R"({"1":"second","z":0})");
 }
 

@@ -80,7 +80,8 @@ struct Case {
 
 void run_cases(const InputSpec& spec, const std::vector<Case>& cases) {
   for (const Case& c : cases)
-    EXPECT_EQ(outcome_text(coerce_input(spec, val(c.value_json))), c.expected) << input_type_name(spec.type) << " of " << c.value_json;
+    EXPECT_EQ(outcome_text(coerce_input(spec, val(c.value_json))), c.expected)
+        << input_type_name(spec.type) << " of " << c.value_json;
 }
 
 // ---- Values and texts ------------------------------------------------------------------------
@@ -135,10 +136,8 @@ TEST(CoerceValues, ReprPlainAndListTexts) {
     std::string plain;
   };
   const std::vector<Row> rows = {
-      {InputValue::str("a b"), "'a b'", "a b"},
-      {InputValue::integer(-42), "-42", "-42"},
-      {InputValue::real(1e16), "1e+16", "1e+16"},
-      {InputValue::real(std::nan("")), "nan", "nan"},
+      {InputValue::str("a b"), "'a b'", "a b"},     {InputValue::integer(-42), "-42", "-42"},
+      {InputValue::real(1e16), "1e+16", "1e+16"},   {InputValue::real(std::nan("")), "nan", "nan"},
       {val(R"(["x", 1])"), "['x', 1]", "['x', 1]"},
   };
   for (const Row& r : rows) {
@@ -184,7 +183,8 @@ TEST(CoerceSteps, SplitMatrixRows) {
 
 TEST(CoerceSteps, IsIntegerText) {
   for (const char* yes : {"42", " +7 ", "-1,000", "\u22125", "1_000", "0"}) EXPECT_TRUE(is_integer_text(yes)) << yes;
-  for (const char* no : {"", "+", "_1", ",1", "1.0", "1e3", "--1", "٤", "1 000"}) EXPECT_FALSE(is_integer_text(no)) << no;
+  for (const char* no : {"", "+", "_1", ",1", "1.0", "1e3", "--1", "٤", "1 000"})
+    EXPECT_FALSE(is_integer_text(no)) << no;
 }
 
 TEST(CoerceSteps, EntryNumber) {
@@ -278,43 +278,44 @@ TEST(CoerceInput, Choice) {
 
 TEST(CoerceInput, Boolean) {
   run_cases(spec_of("b", "boolean"), {
-                                          {"true", "= Boolean true"},
-                                          {"false", "= Boolean false"},
-                                          {R"(" Yes ")", "= Boolean true"},
-                                          {R"("TRUE")", "= Boolean true"},
-                                          {R"("no")", "= Boolean false"},
-                                          {"1", "= Boolean true"},
-                                          {"0", "= Boolean false"},
-                                          {R"("0")", "= Boolean false"},
-                                          {"1.0", "b: expected true or false, got 1.0"},
-                                          {R"("on")", "b: expected true or false, got 'on'"},
-                                          {R"("2")", "b: expected true or false, got '2'"},
-                                          {"null", "b: expected true or false, got None"},
-                                          {"[true]", "b: expected true or false, got [True]"},
-                                      });
+                                         {"true", "= Boolean true"},
+                                         {"false", "= Boolean false"},
+                                         {R"(" Yes ")", "= Boolean true"},
+                                         {R"("TRUE")", "= Boolean true"},
+                                         {R"("no")", "= Boolean false"},
+                                         {"1", "= Boolean true"},
+                                         {"0", "= Boolean false"},
+                                         {R"("0")", "= Boolean false"},
+                                         {"1.0", "b: expected true or false, got 1.0"},
+                                         {R"("on")", "b: expected true or false, got 'on'"},
+                                         {R"("2")", "b: expected true or false, got '2'"},
+                                         {"null", "b: expected true or false, got None"},
+                                         {"[true]", "b: expected true or false, got [True]"},
+                                     });
 }
 
 TEST(CoerceInput, Integer) {
-  run_cases(spec_of("n", "integer"), {
-                                          {R"("42")", "= Integer 42"},
-                                          {R"(" 1,000 ")", "= Integer 1000"},
-                                          {R"("\u22125")", "= Integer -5"},
-                                          {R"("+7")", "= Integer 7"},
-                                          {R"("1_0")", "= Integer 10"},
-                                          {R"("4.0")", "= Integer 4"},
-                                          {R"("1e3")", "= Integer 1000"},
-                                          {"3.0", "= Integer 3"},
-                                          {"-9223372036854775808", "= Integer -9223372036854775808"},
-                                          {"9007199254740992.0", "= Integer 9007199254740992"},
-                                          {"9007199254740994.0", "n: expected a whole number written exactly, got 9007199254740994.0"},
-                                          {R"("4.5")", "n: expected a whole number written exactly, got '4.5'"},
-                                          {R"("99999999999999999999")", "n: expected a whole number written exactly, got '99999999999999999999'"},
-                                          {"99999999999999999999", "n: expected a whole number written exactly, got 1e+20"},
-                                          {"true", "n: expected a whole number, got True"},
-                                          {R"("abc")", "n: 'abc' is not a number"},
-                                          {R"("inf")", "n: 'inf' is not a finite number"},
-                                          {"null", "n: None is not a number"},
-                                      });
+  run_cases(spec_of("n", "integer"),
+            {
+                {R"("42")", "= Integer 42"},
+                {R"(" 1,000 ")", "= Integer 1000"},
+                {R"("\u22125")", "= Integer -5"},
+                {R"("+7")", "= Integer 7"},
+                {R"("1_0")", "= Integer 10"},
+                {R"("4.0")", "= Integer 4"},
+                {R"("1e3")", "= Integer 1000"},
+                {"3.0", "= Integer 3"},
+                {"-9223372036854775808", "= Integer -9223372036854775808"},
+                {"9007199254740992.0", "= Integer 9007199254740992"},
+                {"9007199254740994.0", "n: expected a whole number written exactly, got 9007199254740994.0"},
+                {R"("4.5")", "n: expected a whole number written exactly, got '4.5'"},
+                {R"("99999999999999999999")", "n: expected a whole number written exactly, got '99999999999999999999'"},
+                {"99999999999999999999", "n: expected a whole number written exactly, got 1e+20"},
+                {"true", "n: expected a whole number, got True"},
+                {R"("abc")", "n: 'abc' is not a number"},
+                {R"("inf")", "n: 'inf' is not a finite number"},
+                {"null", "n: None is not a number"},
+            });
   InputSpec bounded = spec_of("n", "integer");
   bounded.min = Bound{1, "1"};
   bounded.max = Bound{1e5, "1e5"};
@@ -422,15 +423,17 @@ TEST(CoerceBounds, HardLimits) {
             "E: allows at most 10000 entries, got 10001");
   EXPECT_EQ(outcome_text(coerce_input(spec_of("E", "edges"), val("[" + repeated("[1, 2],", MAX_EDGES) + "[1, 2]]"))),
             "E: allows at most 10000 entries, got 10001");
-  EXPECT_EQ(outcome_text(coerce_input(spec_of("E", "edges"), InputValue::str(std::string(MAX_EDGES_TEXT_BYTES + 1, ',')))),
-            "E: the value is too long (262145 bytes; at most 262144)");
+  EXPECT_EQ(
+      outcome_text(coerce_input(spec_of("E", "edges"), InputValue::str(std::string(MAX_EDGES_TEXT_BYTES + 1, ',')))),
+      "E: the value is too long (262145 bytes; at most 262144)");
   EXPECT_EQ(outcome_text(coerce_input(spec_of("M", "matrix"), InputValue::str(repeated("1;", MAX_MATRIX_ROWS + 1)))),
             "M: allows at most 10000 rows, got " + std::to_string(MAX_MATRIX_ROWS + 1));
-  EXPECT_EQ(outcome_text(coerce_input(spec_of("M", "matrix"),
-                                      InputValue::str(repeated(repeated("1 ", 501) + ";", 500)))),
-            "M: allows at most 250000 entries, got 250500");
-  EXPECT_EQ(outcome_text(coerce_input(spec_of("v", "vector"), InputValue::str(std::string(MAX_VALUE_TEXT_BYTES + 1, ' ')))),
-            "v: the value is too long (1048577 bytes; at most 1048576)");
+  EXPECT_EQ(
+      outcome_text(coerce_input(spec_of("M", "matrix"), InputValue::str(repeated(repeated("1 ", 501) + ";", 500)))),
+      "M: allows at most 250000 entries, got 250500");
+  EXPECT_EQ(
+      outcome_text(coerce_input(spec_of("v", "vector"), InputValue::str(std::string(MAX_VALUE_TEXT_BYTES + 1, ' ')))),
+      "v: the value is too long (1048577 bytes; at most 1048576)");
   // At the bounds everything is still read.
   auto at_bound = coerce_input(spec_of("v", "vector"), InputValue::str(repeated("1 ", MAX_LIST_ENTRIES)));
   ASSERT_TRUE(at_bound);
@@ -474,8 +477,7 @@ TEST(CoerceNumber, QuantitiesBecomeSi) {
       {"mass", "true", "cannot read m=True: give a number and a unit of mass (e.g. '3 kg')."},
       {"temperature", R"("10 °C")", "283.15"},
       {"temperature_difference", R"("10 °C")", "10.0"},
-      {"temperature_difference", R"("1 kg")",
-       "m is a temperature difference: its unit must be like K, not 'kg'."},
+      {"temperature_difference", R"("1 kg")", "m is a temperature difference: its unit must be like K, not 'kg'."},
   };
   for (const auto& [kind, value, expected] : cases)
     EXPECT_EQ(number_text("m", kind, val(value), kinds), expected) << kind << " " << value;

@@ -89,8 +89,8 @@ TEST_F(ComputeEntry, AnswersUnreadableTextWithTheReadersError) {
   for (std::string_view r : {"", "{\"key\"", "{} x", "{\"key\":\"a\",}", "nul"}) {
     auto parsed = json::read(r);
     ASSERT_FALSE(parsed.has_value()) << r;
-    EXPECT_EQ(compute(r), R"({"outcome":"UNRECOGNIZED_FORMAT","message":"not a JSON request: )" + parsed.error() +
-                              "\"}")
+    EXPECT_EQ(compute(r),
+              R"({"outcome":"UNRECOGNIZED_FORMAT","message":"not a JSON request: )" + parsed.error() + "\"}")
         << r;
   }
   std::string deep(MAX_REQUEST_DEPTH + 1, '[');

@@ -33,14 +33,14 @@ TEST(ExprEval, FollowsTheComplexRules) {
     double re, im;
   };
   const Case cases[] = {
-      {R"({"^": [{"s": "x"}, {"q": [1, 3]}]})", 2.0, 0.0},             // cube root
+      {R"({"^": [{"s": "x"}, {"q": [1, 3]}]})", 2.0, 0.0},  // cube root
       {R"({"^": [{"s": "x"}, {"q": [-1, 3]}]})", 0.5, 0.0},
-      {R"({"*": [{"s": "inf"}, {"s": "two"}]})", INF, 0.0},            // no NaN imaginary part
+      {R"({"*": [{"s": "inf"}, {"s": "two"}]})", INF, 0.0},  // no NaN imaginary part
       {R"({"*": []})", 1.0, 0.0},
       {R"({"+": []})", 0.0, 0.0},
       {R"({"f": "log", "a": [{"^": [{"n": 10}, {"n": 400}]}]})", 400 * pymath::f64_log(10), 0.0},
       {R"({"f": "exp", "a": [{"n": 1000}]})", INF, 0.0},
-      {R"({"f": "sinh", "a": [{"c": [0, 1]}]})", 0.0, 0.0},            // the imaginary part is not used
+      {R"({"f": "sinh", "a": [{"c": [0, 1]}]})", 0.0, 0.0},  // the imaginary part is not used
       {R"({"^": [{"n": 0}, {"n": -0.5}]})", INF, 0.0},
       {R"({"^": [{"n": 0}, {"n": 0}]})", 1.0, 0.0},
       {R"({"f": "Abs", "a": [{"c": [3e300, 4e300]}]})", 5e300, 0.0},     // no overflow in the modulus
@@ -79,7 +79,8 @@ TEST(ExprEval, FailsWithTheNamedReasons) {
       {R"({"f": "atan", "a": [{"c": [1, 1e-300]}]})", "complex atan"},
       {R"({"f": "LambertW", "a": [{"c": [1, 1e-3]}]})", "LambertW of a complex number"},
       {R"({"f": "LambertW", "a": [{"n": -0.5}]})", "LambertW below -1/e has no real value"},
-      {R"({"f": "LambertW", "a": [{"n": 0}, {"n": -1}]})", "the lower branch of LambertW is real only for -1/e <= x < 0"},
+      {R"({"f": "LambertW", "a": [{"n": 0}, {"n": -1}]})",
+       "the lower branch of LambertW is real only for -1/e <= x < 0"},
       {R"({"f": "sin", "a": []})", "a function call without an argument"},
   };
   for (const Case& c : cases) {
@@ -112,9 +113,9 @@ TEST(ExprAnalyses, MagnitudeAndSignBeyondTheRange) {
   const ExprNode dominant = node(R"({"+": [{"f": "exp", "a": [{"n": 2000}]}, {"n": 1}]})");
   EXPECT_DOUBLE_EQ(*log10_magnitude(dominant, none), 2000 / 2.302585092994046);
   EXPECT_TRUE(magnitude_reliable(dominant, none));
-  EXPECT_FALSE(log10_magnitude(node(R"({"+": [{"f": "exp", "a": [{"n": 2000}]}, {"f": "exp", "a": [{"n": 1990}]}]})"),
-                               none)
-                   .has_value());
+  EXPECT_FALSE(
+      log10_magnitude(node(R"({"+": [{"f": "exp", "a": [{"n": 2000}]}, {"f": "exp", "a": [{"n": 1990}]}]})"), none)
+          .has_value());
   EXPECT_DOUBLE_EQ(*log10_magnitude(node(R"({"^": [{"n": 10}, {"n": 400}]})"), none), 400.0);
 
   struct SignCase {
@@ -141,7 +142,7 @@ TEST(ExprBound, BoundsGrowWithCancellation) {
   EvalResult<BValue> d = eval_expr_bound(diff, symbols);
   ASSERT_TRUE(d.has_value());
   EXPECT_GT(d->err / std::fabs(d->re), 1e-5);  // few certain digits left
-  EXPECT_TRUE(is_reliable(symbols, diff));      // but still well within half the value
+  EXPECT_TRUE(is_reliable(symbols, diff));     // but still well within half the value
   const SymbolMap equal = {{"a", 1.0}, {"b", 1.0}};
   EXPECT_FALSE(is_reliable(equal, diff));  // zero with a nonzero bound
   // The residual sum binds the asked name in its own copy of the map.

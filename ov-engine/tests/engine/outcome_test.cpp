@@ -80,9 +80,12 @@ TEST(OutcomeConstructors, InternalError) {
 
 TEST(OutcomeCodes, NamesReadBackAndNothingElseReads) {
   const std::pair<OutcomeCode, std::string_view> codes[] = {
-      {SOLVED, "SOLVED"},           {NEEDS_INPUT, "NEEDS_INPUT"},
-      {INVALID_INPUT, "INVALID_INPUT"}, {OUT_OF_SCOPE, "OUT_OF_SCOPE"},
-      {AMBIGUOUS, "AMBIGUOUS"},     {UNRECOGNIZED_FORMAT, "UNRECOGNIZED_FORMAT"},
+      {SOLVED, "SOLVED"},
+      {NEEDS_INPUT, "NEEDS_INPUT"},
+      {INVALID_INPUT, "INVALID_INPUT"},
+      {OUT_OF_SCOPE, "OUT_OF_SCOPE"},
+      {AMBIGUOUS, "AMBIGUOUS"},
+      {UNRECOGNIZED_FORMAT, "UNRECOGNIZED_FORMAT"},
       {INTERNAL_ERROR, "INTERNAL_ERROR"},
   };
   for (const auto& [code, text] : codes) {

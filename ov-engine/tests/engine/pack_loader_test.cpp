@@ -311,8 +311,7 @@ TEST(PackLoader, StructuralFaultsStopTheLoad) {
        "an expression node must be an object"},
       {with_relation(R"({"symbols": {}, "forms": {"x": [{"form": {"s": "x"}, "bounded_terms": []}]}})"),
        "expected a list"},
-      {with_relation(R"({"symbols": {}, "forms": {"x": [{"form": {"s": "x"}, "terms": []}]}})"),
-       "expected a list"},
+      {with_relation(R"({"symbols": {}, "forms": {"x": [{"form": {"s": "x"}, "terms": []}]}})"), "expected a list"},
       {with_relation(R"({"symbols": {}, "forms": {"x": [{"form": {"s": "x"}, "terms": [], "bounded_terms": [],
                                                         "alt": {"n": "1"}}]}})"),
        "bad number"},
@@ -345,8 +344,8 @@ TEST(PackLoader, ReadsEveryConditionOperator) {
       {">=", CompareOp::GreaterEqual}, {"==", CompareOp::Equal},  {"!=", CompareOp::NotEqual},
   };
   for (const auto& [text, op] : ops) {
-    LoadResult<Pack> pack = load_pack_text(with_procedure(R"({"conditions": [{"text": "t", "diff": {"s": "x"}, "op": ")" +
-                                                          std::string(text) + R"("}]})"));
+    LoadResult<Pack> pack = load_pack_text(
+        with_procedure(R"({"conditions": [{"text": "t", "diff": {"s": "x"}, "op": ")" + std::string(text) + R"("}]})"));
     ASSERT_TRUE(pack.has_value()) << text << ": " << pack.error();
     EXPECT_EQ(pack->procedures[0].conditions[0].op, op) << text;
     EXPECT_EQ(compare_op_name(op), text);
@@ -406,8 +405,8 @@ TEST(PackLoader, SymbolDefaultValues) {
       {"3", 3.0}, {"-0.25", -0.25}, {"1e400", 0.0}, {"\"1e-3\"", 1e-3}, {"\" \\t7\\n\"", 7.0}, {"\"+.5\"", 0.5},
   };
   for (const Case& c : cases) {
-    std::string rel = std::string(R"({"key": "r", "order": ["x"], "symbols": {"x": {"default": {"value": )") +
-                      c.value + R"(}}}, "forms": {}, "residual_terms": [], "residual_bounded": []})";
+    std::string rel = std::string(R"({"key": "r", "order": ["x"], "symbols": {"x": {"default": {"value": )") + c.value +
+                      R"(}}}, "forms": {}, "residual_terms": [], "residual_bounded": []})";
     Pack pack = load_ok(with_relation(rel));
     ASSERT_EQ(pack.relations.size(), 1u) << c.value;
     EXPECT_EQ(pack.relations[0].symbols[0].default_value->value, c.expected) << c.value;

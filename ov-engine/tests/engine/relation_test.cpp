@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "../test_values.h"
 #include "ov/engine/compute.h"
 #include "ov/num/number_text.h"
 #include "ov/pymath/f64/f64.h"
-#include "../test_values.h"
 
 namespace ov::engine {
 namespace {
@@ -100,20 +100,38 @@ TEST(RelationPath, RefusesAndAsksWithItsMessages) {
     std::string message;
   };
   const Case cases[] = {
-      {"speed", {{"speed of light", s("1 m/s")}}, {}, INVALID_INPUT,
+      {"speed",
+       {{"speed of light", s("1 m/s")}},
+       {},
+       INVALID_INPUT,
        "'speed of light' is not an input of speed. It takes: v (speed, m/s), d (length, m), t (time, s)."},
       {"speed", {{"d", s("10 kg")}}, {}, INVALID_INPUT, "d is a length: its unit must be like m, not 'kg'."},
-      {"speed", {{"d", s("ten m")}}, {}, INVALID_INPUT,
+      {"speed",
+       {{"d", s("ten m")}},
+       {},
+       INVALID_INPUT,
        "cannot read d='ten m': give a number and a unit of length (e.g. '3 m')."},
-      {"speed", {{"d", s("10 m")}}, "mass", INVALID_INPUT,
+      {"speed",
+       {{"d", s("10 m")}},
+       "mass",
+       INVALID_INPUT,
        "target 'mass' is not a quantity of speed. It has: v (speed, m/s), d (length, m), t (time, s)."},
       {"speed", {{"d", s("10 m")}}, "d", INVALID_INPUT, "d is given as an input and asked for as the target."},
-      {"speed", {{"d", s("10 m")}, {"t", s("1 s")}, {"v", s("10 m/s")}}, {}, INVALID_INPUT,
+      {"speed",
+       {{"d", s("10 m")}, {"t", s("1 s")}, {"v", s("10 m/s")}},
+       {},
+       INVALID_INPUT,
        "every quantity of speed is given; leave out the one to compute (or pass target=)."},
       // The lhs is the target when it is open; the other open symbol is asked for.
-      {"speed", {{"d", s("10 m")}}, {}, NEEDS_INPUT,
+      {"speed",
+       {{"d", s("10 m")}},
+       {},
+       NEEDS_INPUT,
        "speed needs t (travel time, s). Example: solve('speed', d='... m', t='... s')."},
-      {"speed_unchecked", {{"t", s("1 s")}}, "d", NEEDS_INPUT,
+      {"speed_unchecked",
+       {{"t", s("1 s")}},
+       "d",
+       NEEDS_INPUT,
        "speed_unchecked needs v (speed, m/s). Example: solve('speed_unchecked', v='... m/s', t='... s')."},
   };
   for (const Case& c : cases) {
@@ -151,27 +169,46 @@ TEST(RelationPath, EverySolveIssueWithItsText) {
     std::string message;
   };
   const Case cases[] = {
-      {"speed", {{"d", s("100 m")}, {"t", s("-8 s")}}, INVALID_INPUT,
+      {"speed",
+       {{"d", s("100 m")}, {"t", s("-8 s")}},
+       INVALID_INPUT,
        "Average speed: travel time (t) must be greater than zero, but it was given as -8 s. Check this input."},
-      {"quad_pos", {{"s", s("-5")}, {"p", s("6")}}, INVALID_INPUT,
+      {"quad_pos",
+       {{"s", s("-5")}, {"p", s("6")}},
+       INVALID_INPUT,
        "Positive root: with these inputs, root (x) would come out as -2, which is impossible: it must be greater "
-       "than zero." + extra},
-      {"quad_any", {{"s", s("1")}, {"p", s("-6")}}, AMBIGUOUS,
+       "than zero." +
+           extra},
+      {"quad_any",
+       {{"s", s("1")}, {"p", s("-6")}},
+       AMBIGUOUS,
        "Any root: these inputs allow 2 values of root (x): 3, -2. The formula alone cannot choose between them; use "
        "a capability or a condition that tells them apart."},
-      {"quad_any", {{"s", s("1")}, {"p", s("1")}}, INVALID_INPUT,
+      {"quad_any",
+       {{"s", s("1")}, {"p", s("1")}},
+       INVALID_INPUT,
        "Any root: with these inputs, no real value of root (x) satisfies the formula (it would need, for example, "
-       "the square root or logarithm of a negative number, or a division by zero)." + extra},
-      {"speed", {{"d", s("1e300 m")}, {"t", s("1e-300 s")}}, OUT_OF_SCOPE,
+       "the square root or logarithm of a negative number, or a division by zero)." +
+           extra},
+      {"speed",
+       {{"d", s("1e300 m")}, {"t", s("1e-300 s")}},
+       OUT_OF_SCOPE,
        "Average speed: with these inputs, average speed (v) comes out at about 1e600 m/s, larger than the largest "
        "number this program can represent (about 1e308)."},
-      {"speed", {{"d", s("3e-290 m")}, {"t", s("1e20 s")}}, OUT_OF_SCOPE,
+      {"speed",
+       {{"d", s("3e-290 m")}, {"t", s("1e20 s")}},
+       OUT_OF_SCOPE,
        "Average speed: with these inputs, average speed (v) comes out at about 1e-310 m/s, smaller than the "
        "smallest number this program can represent (about 1e-308): it is effectively zero."},
-      {"neg_square", {{"x", s("1e200")}}, INVALID_INPUT,
+      {"neg_square",
+       {{"x", s("1e200")}},
+       INVALID_INPUT,
        "Negative square: with these inputs, number (y) would come out at about -1e400, which is impossible: it "
-       "must be greater than zero." + extra},
-      {"log_growth", {{"x", s("-1")}}, OUT_OF_SCOPE,
+       "must be greater than zero." +
+           extra},
+      {"log_growth",
+       {{"x", s("-1")}},
+       OUT_OF_SCOPE,
        "Log growth: with these inputs growth (y) cannot be computed reliably: nearly equal quantities cancel in the "
        "formula and no digit of the result survives in double precision. Check each value and its unit."},
   };
@@ -259,18 +296,28 @@ TEST(ExpressionProcedures, ConditionsAndOutputsThatCannotBeShown) {
   };
   const Case cases[] = {
       {"circle", {{"r", s("-1 m")}}, INVALID_INPUT, "Circle: the condition r > 0 does not hold for these inputs."},
-      {"unequal", {{"a", s("1")}, {"b", s("1")}}, INVALID_INPUT,
+      {"unequal",
+       {{"a", s("1")}, {"b", s("1")}},
+       INVALID_INPUT,
        "Unequal: the condition a != b does not hold for these inputs."},
-      {"unequal", {{"a", s("1.0000000000001")}, {"b", s("1")}}, INVALID_INPUT,
+      {"unequal",
+       {{"a", s("1.0000000000001")}, {"b", s("1")}},
+       INVALID_INPUT,
        "Unequal: the condition a != b does not hold for these inputs."},
       // "==" never holds for computed values.
-      {"unequal", {{"a", s("2")}, {"b", s("1")}}, INVALID_INPUT,
+      {"unequal",
+       {{"a", s("2")}, {"b", s("1")}},
+       INVALID_INPUT,
        "Unequal: the condition a == b does not hold for these inputs."},
-      {"scaled", {{"x", s("1e-20")}}, INVALID_INPUT,
+      {"scaled",
+       {{"x", s("1e-20")}},
+       INVALID_INPUT,
        "Scaled: with these inputs, y comes out at about 1e-320, smaller than the smallest number this program can "
        "represent (about 1e-308): it is effectively zero."},
       {"scaled", {{"x", s("-4")}}, INVALID_INPUT, "Scaled: r has no real value for these inputs."},
-      {"scaled", {{"x", s("1")}}, INTERNAL_ERROR,
+      {"scaled",
+       {{"x", s("1")}},
+       INTERNAL_ERROR,
        "I computed a value but it did not pass the checks, so I am not showing it."},
   };
   for (const Case& c : cases) {
@@ -291,7 +338,9 @@ TEST(RelationPath, DeepAndBrokenExpressionsAnswerWithoutCrashing) {
   const std::string definition = R"({"kinds": {"number": {"dim": ["0","0","0","0","0","0","0","0"], "unit": "1"}},
     "relations": [{"key": "deep", "name": "Deep", "lhs": "y", "order": ["y", "x"],
                    "symbols": {"y": {"kind": "number"}, "x": {"kind": "number"}},
-                   "forms": {"y": [{"terms": [], "bounded_terms": [], "form": )" + deep + R"(}, {"terms": [], "bounded_terms": [], "form": {"^": [{"s": "x"}, {"n": -1}]}}]},
+                   "forms": {"y": [{"terms": [], "bounded_terms": [], "form": )" +
+                                 deep +
+                                 R"(}, {"terms": [], "bounded_terms": [], "form": {"^": [{"s": "x"}, {"n": -1}]}}]},
                    "residual_terms": [{"s": "y"}], "residual_bounded": [], "dimensions_consistent": true}],
     "procedures": []})";
   auto pack = load_pack_text(definition);
@@ -302,7 +351,8 @@ TEST(RelationPath, DeepAndBrokenExpressionsAnswerWithoutCrashing) {
     EXPECT_FALSE(o.value.has_value());
   }
   // A symbol whose kind the model lacks is a defect of the data, answered as an internal error.
-  auto broken = load_pack_text(R"({"kinds": {}, "relations": [{"key": "k", "order": ["a"], "symbols": {"a": {"kind": "mass"}},
+  auto broken =
+      load_pack_text(R"({"kinds": {}, "relations": [{"key": "k", "order": ["a"], "symbols": {"a": {"kind": "mass"}},
     "forms": {}, "residual_terms": [], "residual_bounded": []}], "procedures": []})");
   ASSERT_TRUE(broken.has_value()) << broken.error();
   EXPECT_EQ(solve(*broken, "k", {{"a", s("1 kg")}}, {}).outcome, INTERNAL_ERROR);

@@ -155,7 +155,7 @@ TEST_F(SolveProcedure, ConvertsQuantitiesToSi) {
     double si;
   };
   const std::vector<Case> cases = {
-      {"m", s("70 kg"), 70.0},     {"m", s("70000 g"), 70.0}, {"m", InputValue::integer(70), 70.0},
+      {"m", s("70 kg"), 70.0},           {"m", s("70000 g"), 70.0}, {"m", InputValue::integer(70), 70.0},
       {"m", InputValue::real(0.5), 0.5}, {"T", s("10 °C"), 283.15}, {"dT", s("10 °C"), 10.0},
   };
   for (const Case& c : cases) {
@@ -175,8 +175,8 @@ TEST_F(SolveProcedure, ReadsPlainNumbers) {
     double expected;
   };
   const std::vector<Case> good = {
-      {s("1/4"), 0.25}, {s("1 000"), 1000.0}, {s("2.5e3"), 2500.0}, {s(" +1.5 "), 1.5},
-      {js("true"), 1.0}, {js("false"), 0.0}, {InputValue::integer(7), 7.0},
+      {s("1/4"), 0.25},  {s("1 000"), 1000.0}, {s("2.5e3"), 2500.0},          {s(" +1.5 "), 1.5},
+      {js("true"), 1.0}, {js("false"), 0.0},   {InputValue::integer(7), 7.0},
   };
   for (const Case& c : good) {
     Outcome o = run("mixed", {{"x", c.value}});

@@ -49,12 +49,14 @@ TEST(UnitsEquivalence, EquivalentSpellingsGiveIdenticalSiValues) {
     std::vector<std::string_view> texts;
   };
   const Group groups[] = {
-      {RATE, {"1.2 1/h", "1.2 h^-1", "0.02 min^-1", "1.2 hr^-1", "1.2 h^(-1)", "1.2 h**-1", "1.2 h^\u22121",
-              "0.0003333333333333333 s^-1"}},
+      {RATE,
+       {"1.2 1/h", "1.2 h^-1", "0.02 min^-1", "1.2 hr^-1", "1.2 h^(-1)", "1.2 h**-1", "1.2 h^\u22121",
+        "0.0003333333333333333 s^-1"}},
       {MASS_CONCENTRATION, {"6000 \u00B5g/L", "6000 \u03BCg/L", "6000 ug/L", "6 mg/L", "0.006 kg/m^3", "6 g/m^3"}},
       {MASS, {"70000 g", "70 kg", "7e4 g", "70000000 mg", "0.07 t"}},
       {dims({0, 2, 0, 0, 0, 0, 0, 0}), {"3 m\u00B2", "3 m**2", "3 m^2", "3 m ^2", "3 m*m", "3 (m)^2"}},
-      {dims({1, 1, -2, 0, 0, 0, 0, 0}), {"2 kg\u00B7m/s\u00B2", "2 kg\u22C5m/s\u00B2", "2 kg*m/s^2", "2 N", "2 kg*m/s/s"}},
+      {dims({1, 1, -2, 0, 0, 0, 0, 0}),
+       {"2 kg\u00B7m/s\u00B2", "2 kg\u22C5m/s\u00B2", "2 kg*m/s^2", "2 N", "2 kg*m/s/s"}},
       {dims({0, 3, -1, 0, 0, 0, 0, 0}), {"6 mL/min", "0.1 mL/s", "1e-7 m^3/s"}},
   };
   for (const Group& g : groups) {
@@ -86,11 +88,13 @@ TEST(UnitsEquivalence, PowerSpellingsAreOneUnit) {
 
 TEST(UnitsTable, EveryKindUnitOfTheModelIsCoherentSi) {
   const std::string_view kind_units[] = {
-      "m/s^2", "kg/(m^2*s)", "mol", "rad", "rad/s^2", "rad/s", "kg*m^2/s", "m^2", "F", "C", "kg*s/m^3", "S/m^2",
-      "N*m^2/C^2", "A", "A/m^2", "kg/m^3", "Pa*s", "1", "Pa", "N/C", "J", "1/K", "1/s", "m^3/s", "N", "Hz",
-      "J/(mol*K)", "N*m^2/kg^2", "m^3/Pa", "Pa*s/m^3", "N*s", "H", "W/m^2", "1/m", "J/kg", "m", "T", "Wb", "kg",
-      "kg/s", "m/s", "mol/m^3", "kg*m/s", "T*m/A", "C^2/(N*m^2)", "J*s", "W", "ohm", "ohm*m", "J/(kg*K)",
-      "ohm*m^2", "K", "s", "N*m", "V", "m^3"};
+      "m/s^2", "kg/(m^2*s)", "mol",       "rad",        "rad/s^2",     "rad/s",    "kg*m^2/s", "m^2",
+      "F",     "C",          "kg*s/m^3",  "S/m^2",      "N*m^2/C^2",   "A",        "A/m^2",    "kg/m^3",
+      "Pa*s",  "1",          "Pa",        "N/C",        "J",           "1/K",      "1/s",      "m^3/s",
+      "N",     "Hz",         "J/(mol*K)", "N*m^2/kg^2", "m^3/Pa",      "Pa*s/m^3", "N*s",      "H",
+      "W/m^2", "1/m",        "J/kg",      "m",          "T",           "Wb",       "kg",       "kg/s",
+      "m/s",   "mol/m^3",    "kg*m/s",    "T*m/A",      "C^2/(N*m^2)", "J*s",      "W",        "ohm",
+      "ohm*m", "J/(kg*K)",   "ohm*m^2",   "K",          "s",           "N*m",      "V",        "m^3"};
   for (std::string_view t : kind_units) {
     auto u = parse_quantity(t);
     ASSERT_TRUE(u) << t << ": " << u.error();
@@ -102,12 +106,18 @@ TEST(UnitsTable, EveryKindUnitOfTheModelIsCoherentSi) {
     Dims dim;
   };
   const Case cases[] = {
-      {"kg/(m^2*s)", dims({1, -2, -1, 0, 0, 0, 0, 0})},  {"J/(mol*K)", dims({1, 2, -2, 0, -1, -1, 0, 0})},
-      {"N*m^2/C^2", dims({1, 3, -4, -2, 0, 0, 0, 0})},   {"C^2/(N*m^2)", dims({-1, -3, 4, 2, 0, 0, 0, 0})},
-      {"T*m/A", dims({1, 1, -2, -2, 0, 0, 0, 0})},       {"1/K", dims({0, 0, 0, 0, -1, 0, 0, 0})},
-      {"ohm*m^2", dims({1, 4, -3, -2, 0, 0, 0, 0})},     {"Pa*s/m^3", dims({1, -4, -1, 0, 0, 0, 0, 0})},
-      {"kg*s/m^3", dims({1, -3, 1, 0, 0, 0, 0, 0})},     {"rad/s^2", dims({0, 0, -2, 0, 0, 0, 0, 1})},
-      {"1", NONE},                                        {"cd", dims({0, 0, 0, 0, 0, 0, 1, 0})},
+      {"kg/(m^2*s)", dims({1, -2, -1, 0, 0, 0, 0, 0})},
+      {"J/(mol*K)", dims({1, 2, -2, 0, -1, -1, 0, 0})},
+      {"N*m^2/C^2", dims({1, 3, -4, -2, 0, 0, 0, 0})},
+      {"C^2/(N*m^2)", dims({-1, -3, 4, 2, 0, 0, 0, 0})},
+      {"T*m/A", dims({1, 1, -2, -2, 0, 0, 0, 0})},
+      {"1/K", dims({0, 0, 0, 0, -1, 0, 0, 0})},
+      {"ohm*m^2", dims({1, 4, -3, -2, 0, 0, 0, 0})},
+      {"Pa*s/m^3", dims({1, -4, -1, 0, 0, 0, 0, 0})},
+      {"kg*s/m^3", dims({1, -3, 1, 0, 0, 0, 0, 0})},
+      {"rad/s^2", dims({0, 0, -2, 0, 0, 0, 0, 1})},
+      {"1", NONE},
+      {"cd", dims({0, 0, 0, 0, 0, 0, 1, 0})},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_quantity(c.text)->dims, c.dim) << c.text;
 }
@@ -179,8 +189,8 @@ TEST(UnitsTable, RowsAndWordsWithTheirScales) {
 
 TEST(UnitsTable, UnknownWordsAndPrefixRules) {
   const std::string_view unknown[] = {
-      "dL", "hPa", "mkg", "Var", "mh", "kmin", "kdeg", "krev", "TPa", "daL", "Gy", "Bq", "lb", "in",
-      "x",  "plain", "CAL", "kk", "\u00B0F", "k\u00B0C", "\u00B5", "mcd", "kft",
+      "dL", "hPa", "mkg", "Var",   "mh",  "kmin", "kdeg",    "krev",     "TPa",    "daL", "Gy",  "Bq",
+      "lb", "in",  "x",   "plain", "CAL", "kk",   "\u00B0F", "k\u00B0C", "\u00B5", "mcd", "kft",
   };
   for (std::string_view w : unknown) EXPECT_EQ(error_of(w), "unknown unit: " + std::string(w)) << w;
   EXPECT_EQ(error_of("mg/dL"), "unknown unit: dL");
@@ -230,12 +240,8 @@ TEST(UnitsCelsius, DifferenceKindsLeaveTheOffsetOut) {
     double difference;
   };
   const Case cases[] = {
-      {"37 \u00B0C", 310.15, 37},
-      {"37 degC", 310.15, 37},
-      {"5 K", 5, 5},
-      {"-273.15 \u00B0C", 0, -273.15},
-      {"2.5 mK", 0.0025, 0.0025},
-      {"300", 300, 300},  // the kind's own unit, K
+      {"37 \u00B0C", 310.15, 37},      {"37 degC", 310.15, 37},    {"5 K", 5, 5},
+      {"-273.15 \u00B0C", 0, -273.15}, {"2.5 mK", 0.0025, 0.0025}, {"300", 300, 300},  // the kind's own unit, K
   };
   for (const Case& c : cases) {
     auto split = split_value_unit(c.text, "K");

@@ -39,15 +39,15 @@ TEST(FillTemplate, FillsOrRefusesAsAWhole) {
       {"} {", "} {"},
       {"mass {in:m}, height {in:h}", "mass 70 kg, height 1.75 m"},
       {"BMI {out:bmi}", "BMI 22.5 kg/m^2"},
-      {"{val:x}", "2 out-unit"},        // outputs first
-      {"{val:h}", "1.75 m"},            // then inputs
+      {"{val:x}", "2 out-unit"},  // outputs first
+      {"{val:h}", "1.75 m"},      // then inputs
       {"{unit:x}", "out-unit"},
       {"{in:x}", "1 in-unit"},
       {"{out:x}", "2 out-unit"},
-      {"{in:n}", "3"},                  // unit "1" is no unit
-      {"{in:five}", "2 5"},             // a unit that is not a string: its JSON text
+      {"{in:n}", "3"},       // unit "1" is no unit
+      {"{in:five}", "2 5"},  // a unit that is not a string: its JSON text
       {"{in:bare}|{in:nullunit}", "4|4"},
-      {"{{in:m}}", "{70 kg}"},          // a doubled brace is one literal brace
+      {"{{in:m}}", "{70 kg}"},  // a doubled brace is one literal brace
       {"{out:flag}", "yes"},
       {"{ in:m}", "{ in:m}"},
       {"{In:m}", "{In:m}"},
@@ -55,10 +55,10 @@ TEST(FillTemplate, FillsOrRefusesAsAWhole) {
       {"{in:m-x}", "{in:m-x}"},
       {"{in:é}", "{in:é}"},
       {"{in:m", "{in:m"},
-      {"{unit:n}", std::nullopt},       // empty unit
+      {"{unit:n}", std::nullopt},  // empty unit
       {"{unit:bare}", std::nullopt},
-      {"{in:bmi}", std::nullopt},       // in looks only in inputs
-      {"{out:m}", std::nullopt},        // out looks only in outputs
+      {"{in:bmi}", std::nullopt},  // in looks only in inputs
+      {"{out:m}", std::nullopt},   // out looks only in outputs
       {"{in:zz} and {in:m}", std::nullopt},
       {"{in:novalue}", std::nullopt},
       {"{in:notobj}", std::nullopt},

@@ -44,7 +44,7 @@ TEST(LineChart, KeepsTheXRangeUnlessPadded) {
   args.pad = true;  // 0.48 each side: from 1.52 to 10.48
   const std::string padded = line_chart(args);
   EXPECT_NE(padded.find("<line class=\"ovp-g\" x1=\"117.9\" y1=\"44\""), std::string::npos);  // the tick at 2
-  EXPECT_EQ(occurrences(exact, "<rect class=\"ovp-b"), 2u);  // legend for two series
+  EXPECT_EQ(occurrences(exact, "<rect class=\"ovp-b"), 2u);                                   // legend for two series
   EXPECT_EQ(occurrences(exact, "clip-path=\"url(#CLIPID)\""), 1u);
 }
 
@@ -88,11 +88,12 @@ TEST(LineChart, ShadesBandsByText) {
   args.x_lo = 1;
   args.x_hi = 4;
   const std::string body = line_chart(args);
-  EXPECT_TRUE(body.starts_with("<rect class=\"ovp-s\" x=\"96.0\" y=\"44\" width=\"204.0\" height=\"234\"/>"
-                               "<rect class=\"ovp-s2\" x=\"300.0\" y=\"44\" width=\"204.0\" height=\"234\"/>"
-                               "<rect class=\"ovp-s\" x=\"104\" y=\"245.0\" width=\"12\" height=\"10\"/><text class=\"ovp-lt\" "
-                               "x=\"120\" y=\"254.0\">A</text><rect class=\"ovp-s2\" x=\"104\" y=\"261.0\" width=\"12\" "
-                               "height=\"10\"/><text class=\"ovp-lt\" x=\"120\" y=\"270.0\">B</text>"));
+  EXPECT_TRUE(
+      body.starts_with("<rect class=\"ovp-s\" x=\"96.0\" y=\"44\" width=\"204.0\" height=\"234\"/>"
+                       "<rect class=\"ovp-s2\" x=\"300.0\" y=\"44\" width=\"204.0\" height=\"234\"/>"
+                       "<rect class=\"ovp-s\" x=\"104\" y=\"245.0\" width=\"12\" height=\"10\"/><text class=\"ovp-lt\" "
+                       "x=\"120\" y=\"254.0\">A</text><rect class=\"ovp-s2\" x=\"104\" y=\"261.0\" width=\"12\" "
+                       "height=\"10\"/><text class=\"ovp-lt\" x=\"120\" y=\"270.0\">B</text>"));
   EXPECT_EQ(body.find("clipPath"), std::string::npos);  // no y values: no curves
 }
 
@@ -132,9 +133,10 @@ TEST(BarChart, ScalesThroughZeroOrLogarithmically) {
   EXPECT_NE(lin.find(">0</text>"), std::string::npos);
   // a negative bar hangs from zero with its label 13 below its bottom
   const std::string neg = bar_chart_one(two, BarSeries{"", {-1.0, 1.0}}, {}, "", "", "");
-  EXPECT_NE(neg.find("<rect class=\"ovp-b\" x=\"168.0\" y=\"161.0\" width=\"59.0\" height=\"104.5\"/><text class=\"ovp-bt\" "
-                     "x=\"198.0\" y=\"278.5\" text-anchor=\"middle\">-1</text>"),
-            std::string::npos);
+  EXPECT_NE(
+      neg.find("<rect class=\"ovp-b\" x=\"168.0\" y=\"161.0\" width=\"59.0\" height=\"104.5\"/><text class=\"ovp-bt\" "
+               "x=\"198.0\" y=\"278.5\" text-anchor=\"middle\">-1</text>"),
+      std::string::npos);
 }
 
 TEST(BarChart, ThinsLabelsAndHighlights) {
@@ -148,8 +150,8 @@ TEST(BarChart, ThinsLabelsAndHighlights) {
   EXPECT_EQ(occurrences(many, "class=\"ovp-bt\""), 0u);
   EXPECT_EQ(occurrences(many, ">cat...</text>"), 10u);
   const std::vector<std::string> five = {"a", "b", "c", "d", "e"};
-  const std::vector<BarSeries> three = {{"x", {1.0, 2.0, 3.0, 4.0, 5.0}}, {"y", {1.0, 2.0, 3.0, 4.0, 5.0}},
-                                        {"z", {1.0, 2.0, 3.0, 4.0, 5.0}}};
+  const std::vector<BarSeries> three = {
+      {"x", {1.0, 2.0, 3.0, 4.0, 5.0}}, {"y", {1.0, 2.0, 3.0, 4.0, 5.0}}, {"z", {1.0, 2.0, 3.0, 4.0, 5.0}}};
   const std::string grouped = bar_chart(five, three, {}, "", "", "");
   EXPECT_EQ(occurrences(grouped, "class=\"ovp-bt\""), 15u);
   EXPECT_EQ(occurrences(grouped, "width=\"20.2\""), 15u);  // min(0.78 * 81.6 / 3, 60) - 1

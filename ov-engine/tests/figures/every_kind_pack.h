@@ -50,7 +50,8 @@ inline double number_or(const ov::engine::ArgMap& args, const char* name, double
   auto it = args.find(name);
   if (it == args.end()) return fallback;
   if (const auto* n = std::get_if<ov::engine::InputArg::Number>(&it->second.value)) return n->value;
-  if (const auto* i = std::get_if<ov::engine::InputArg::Integer>(&it->second.value)) return static_cast<double>(i->value);
+  if (const auto* i = std::get_if<ov::engine::InputArg::Integer>(&it->second.value))
+    return static_cast<double>(i->value);
   return fallback;
 }
 
@@ -95,19 +96,21 @@ inline const ov::engine::Pack& every_kind_pack() {
       if (auto it = args.find("g"); it != args.end())
         for (const auto& e : std::get<ov::engine::InputArg::Edges>(it->second.value).edges)
           if (edges.size() < 80) edges.push_back(V::from_array({V::from_string(e.to), V::from_string(e.from)}));
-      return ov::engine::ProcedureOutcome::done(
-          {{"BMI", V::from_f64(bmi)}, {"class", V::from_string(bmi > 25 ? "high" : "low")},
-           {"list", V::from_array(std::move(list))}, {"map", V::from_object(std::move(map))},
-           {"z", V::from_object(std::move(z))}, {"M", V::from_array(std::move(rows))},
-           {"coded", V::from_string(note)}, {"holds", V::from_bool(note.size() % 2 == 0)},
-           {"edges", V::from_array(std::move(edges))}},
-          0.0);
+      return ov::engine::ProcedureOutcome::done({{"BMI", V::from_f64(bmi)},
+                                                 {"class", V::from_string(bmi > 25 ? "high" : "low")},
+                                                 {"list", V::from_array(std::move(list))},
+                                                 {"map", V::from_object(std::move(map))},
+                                                 {"z", V::from_object(std::move(z))},
+                                                 {"M", V::from_array(std::move(rows))},
+                                                 {"coded", V::from_string(note)},
+                                                 {"holds", V::from_bool(note.size() % 2 == 0)},
+                                                 {"edges", V::from_array(std::move(edges))}},
+                                                0.0);
     };
     return p;
   }();
   return pack;
 }
-
 
 // The first attribute value of an SVG text that holds a number that is not finite (nan or inf,
 // signed or not, anywhere in the value: a whole word, so "pk-infusion" in an id is no such

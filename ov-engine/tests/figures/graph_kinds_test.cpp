@@ -29,7 +29,9 @@ size_t occurrences(const std::string& text, std::string_view part) {
 bool has(const std::string& body, std::string_view part) { return body.find(part) != std::string::npos; }
 
 engine::InputValue text(std::string t) { return engine::InputValue::str(std::move(t)); }
-engine::InputValue json_input(std::string_view t) { return engine::InputValue{engine::InputValue::Json{*json::read(t)}}; }
+engine::InputValue json_input(std::string_view t) {
+  return engine::InputValue{engine::InputValue::Json{*json::read(t)}};
+}
 
 FigureContext context(std::string_view key, engine::InputList inputs, Rows rows = {{"r", "1", ""}}) {
   engine::Outcome o = engine::new_outcome(engine::SOLVED, "");
@@ -59,11 +61,12 @@ TEST(NetworkFigure, DrawsAGivenWeightedGraphOnACircle) {
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->title, "The network of g (3 nodes, 3 edges)");
   EXPECT_EQ(f->caption, "The 3 edges as given (weights written on them), drawn with the nodes on a circle.");
-  EXPECT_TRUE(has(f->body, "<circle class=\"ovp-d4\" cx=\"300.0\" cy=\"56.0\" r=\"13\"/>"
-                           "<text class=\"ovp-bt\" x=\"300.0\" y=\"60.5\" text-anchor=\"middle\">X</text>"));
+  EXPECT_TRUE(has(f->body,
+                  "<circle class=\"ovp-d4\" cx=\"300.0\" cy=\"56.0\" r=\"13\"/>"
+                  "<text class=\"ovp-bt\" x=\"300.0\" y=\"60.5\" text-anchor=\"middle\">X</text>"));
   const auto [yx, yy] = on_circle(1, 3);
-  EXPECT_TRUE(has(f->body, "<line class=\"ovp-k\" x1=\"300.0\" y1=\"56.0\" x2=\"" + fixed1(yx) + "\" y2=\"" + fixed1(yy) +
-                               "\"/><text class=\"ovp-vt\" x=\"" + fixed1((300 + yx) / 2 + 4) + "\" y=\"" +
+  EXPECT_TRUE(has(f->body, "<line class=\"ovp-k\" x1=\"300.0\" y1=\"56.0\" x2=\"" + fixed1(yx) + "\" y2=\"" +
+                               fixed1(yy) + "\"/><text class=\"ovp-vt\" x=\"" + fixed1((300 + yx) / 2 + 4) + "\" y=\"" +
                                fixed1((56 + yy) / 2 - 4) + "\" text-anchor=\"middle\">2</text>"))
       << f->body;
   EXPECT_EQ(occurrences(f->body, "ovp-vt"), 3u);
@@ -97,7 +100,8 @@ TEST(NetworkFigure, FallsBackToTheAnswersEdgeLists) {
   EXPECT_FALSE(network({{"g", text(chain(61, false))}}, answer_edges));
   // 70 pairs: the first 60 are drawn
   std::string pairs = "[";
-  for (int i = 0; i < 70; ++i) pairs += (i ? ",[" : "[") + std::to_string(i % 5) + "," + std::to_string((i + 1) % 5) + "]";
+  for (int i = 0; i < 70; ++i)
+    pairs += (i ? ",[" : "[") + std::to_string(i % 5) + "," + std::to_string((i + 1) % 5) + "]";
   std::optional<FigureSketch> many = network({}, {{"edge_list", pairs + "]", ""}});
   ASSERT_TRUE(many.has_value());
   EXPECT_EQ(many->title, "The computed edge_list as a graph");
@@ -132,7 +136,8 @@ TEST(NetworkFigure, MarksTheNodesThatTheAnswerAndTheInputsName) {
   const engine::InputList triangle{{"g", text("X-Y, Y-Z, Z-X")}};
   std::optional<FigureSketch> best = network(triangle, {{"best_node", "\"Y\"", ""}, {"score", "\"Z\"", ""}});
   ASSERT_TRUE(best.has_value());
-  EXPECT_EQ(best->caption, "The 3 edges as given, drawn with the nodes on a circle. Filled: nodes named by the answer (Y).");
+  EXPECT_EQ(best->caption,
+            "The 3 edges as given, drawn with the nodes on a circle. Filled: nodes named by the answer (Y).");
   EXPECT_EQ(occurrences(best->body, "class=\"ovp-d\""), 1u);
   EXPECT_TRUE(network(triangle, {{"path", "[\"X\", \"Y\"]", ""}})->caption.ends_with("(X, Y)."));
   EXPECT_FALSE(has(network(triangle, {{"path", "[\"X\", \"Y\", \"Z\"]", ""}})->caption, "Filled"));
@@ -164,7 +169,8 @@ std::optional<FigureSketch> plane(std::string_view key, engine::InputList inputs
 TEST(PlaneFigure, ColoursPointsByTheAnswersLabels) {
   std::string ten;
   for (int i = 0; i < 10; ++i) ten += (i ? "; " : "") + std::to_string(i) + " " + std::to_string(i % 3);
-  std::optional<FigureSketch> f = plane("k_points", {{"X", text(ten)}}, {{"cluster", "[0, 1, 0, 2, 0, 1, 0, 2, 0, 1]", ""}});
+  std::optional<FigureSketch> f =
+      plane("k_points", {{"X", text(ten)}}, {{"cluster", "[0, 1, 0, 2, 0, 1, 0, 2, 0, 1]", ""}});
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->title, "The points of X in the plane");
   EXPECT_EQ(f->caption, "The 10 rows of X as points (first column across, second up), coloured by cluster.");
@@ -173,7 +179,8 @@ TEST(PlaneFigure, ColoursPointsByTheAnswersLabels) {
   EXPECT_EQ(occurrences(f->body, "<circle class=\"ovp-d3\""), 2u);
   EXPECT_TRUE(has(f->body, ">cluster 0</text>") && has(f->body, ">cluster 2</text>"));
   // five labels: the fifth takes the first colour again and there is no legend
-  std::optional<FigureSketch> five = plane("k_points", {{"X", text(ten)}}, {{"cluster", "[0, 1, 2, 3, \"x\", 0, 0, 0, 0, 0]", ""}});
+  std::optional<FigureSketch> five =
+      plane("k_points", {{"X", text(ten)}}, {{"cluster", "[0, 1, 2, 3, \"x\", 0, 0, 0, 0, 0]", ""}});
   ASSERT_TRUE(five.has_value());
   EXPECT_EQ(occurrences(five->body, "<circle class=\"ovp-d\""), 7u);
   EXPECT_FALSE(has(five->body, ">cluster 0</text>"));
@@ -183,7 +190,8 @@ TEST(PlaneFigure, ColoursPointsByTheAnswersLabels) {
   EXPECT_FALSE(plane("k_points", {{"X", text("0 0; 1 1")}}));
   EXPECT_FALSE(plane("k_points", {{"X", text(many)}}));
   // an answer matrix of two columns adds squares
-  std::optional<FigureSketch> squares = plane("k_points", {{"X", text("0 0; 1 1; 2 0")}}, {{"sq", "[[0, 1], [1, 2], [2, 2]]", ""}});
+  std::optional<FigureSketch> squares =
+      plane("k_points", {{"X", text("0 0; 1 1; 2 0")}}, {{"sq", "[[0, 1], [1, 2], [2, 2]]", ""}});
   ASSERT_TRUE(squares.has_value());
   EXPECT_EQ(occurrences(squares->body, "width=\"12\" height=\"12\""), 3u);
   EXPECT_TRUE(squares->caption.ends_with(". Squares: sq (3 points)."));
@@ -194,8 +202,8 @@ TEST(PlaneFigure, DrawsTheSeparatingLineOfWAndB) {
   const std::vector<double> xs{0, 1, 2, 3}, ys{0, 1, 0, 3};
   const auto [xa, ya] = equal_aspect_frame(xs, ys);
   auto line = [&](double x1, double y1, double x2, double y2) {
-    return "<line class=\"ovp-c4\" stroke-dasharray=\"6 4\" x1=\"" + fixed1(xa.map(x1)) + "\" y1=\"" + fixed1(ya.map(y1)) +
-           "\" x2=\"" + fixed1(xa.map(x2)) + "\" y2=\"" + fixed1(ya.map(y2)) + "\"/>";
+    return "<line class=\"ovp-c4\" stroke-dasharray=\"6 4\" x1=\"" + fixed1(xa.map(x1)) + "\" y1=\"" +
+           fixed1(ya.map(y1)) + "\" x2=\"" + fixed1(xa.map(x2)) + "\" y2=\"" + fixed1(ya.map(y2)) + "\"/>";
   };
   struct Case {
     std::string w, b, line;
@@ -228,16 +236,19 @@ TEST(PlaneFigure, DrawsTheSeparatingLineOfWAndB) {
 }
 
 TEST(PlaneFigure, DrawsVectorsFromTheOrigin) {
-  std::optional<FigureSketch> f = plane("k_arrows", {}, {{"p", "[3, 4]", ""}, {"q", "[1, 0]", ""}, {"z", "[0, 0]", ""}});
+  std::optional<FigureSketch> f =
+      plane("k_arrows", {}, {{"p", "[3, 4]", ""}, {"q", "[1, 0]", ""}, {"z", "[0, 0]", ""}});
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->title, "The vectors in the plane");
-  EXPECT_EQ(f->caption, "Each vector drawn from the origin: p = (3, 4), q = (1, 0) (answers drawn bold). Zero (not drawn): z.");
+  EXPECT_EQ(f->caption,
+            "Each vector drawn from the origin: p = (3, 4), q = (1, 0) (answers drawn bold). Zero (not drawn): z.");
   const std::vector<double> xs{0, 3, 1}, ys{0, 4, 0};
   const auto [xa, ya] = equal_aspect_frame(xs, ys);
-  EXPECT_TRUE(has(f->body, "<line class=\"ovp-c\" x1=\"" + fixed1(xa.map(0)) + "\" y1=\"" + fixed1(ya.map(0)) + "\" x2=\"" +
-                               fixed1(xa.map(3)) + "\" y2=\"" + fixed1(ya.map(4)) + "\"/><circle class=\"ovp-d\" cx=\"" +
-                               fixed1(xa.map(3)) + "\" cy=\"" + fixed1(ya.map(4)) + "\" r=\"4.5\"/><text class=\"ovp-bt\" x=\"" +
-                               fixed1(xa.map(3) + 7) + "\" y=\"" + fixed1(ya.map(4) - 7) + "\">p (3, 4)</text>"))
+  EXPECT_TRUE(has(f->body, "<line class=\"ovp-c\" x1=\"" + fixed1(xa.map(0)) + "\" y1=\"" + fixed1(ya.map(0)) +
+                               "\" x2=\"" + fixed1(xa.map(3)) + "\" y2=\"" + fixed1(ya.map(4)) +
+                               "\"/><circle class=\"ovp-d\" cx=\"" + fixed1(xa.map(3)) + "\" cy=\"" +
+                               fixed1(ya.map(4)) + "\" r=\"4.5\"/><text class=\"ovp-bt\" x=\"" + fixed1(xa.map(3) + 7) +
+                               "\" y=\"" + fixed1(ya.map(4) - 7) + "\">p (3, 4)</text>"))
       << f->body;
   EXPECT_TRUE(has(f->body, "<line class=\"ovp-c2\"") && has(f->body, "<circle class=\"ovp-d2\""));
   // one answer vector alone, or input vectors alone, give nothing
@@ -255,8 +266,9 @@ TEST(PlaneFigure, DrawsVectorsFromTheOrigin) {
   for (int i = 1; i <= 6; ++i) six.emplace_back("a" + std::to_string(i), text(std::to_string(i) + ", 1"));
   std::optional<FigureSketch> crowded = plane("k_arrows", six, {{"p", "[3, 4]", ""}});
   ASSERT_TRUE(crowded.has_value());
-  EXPECT_EQ(crowded->caption, "Each vector drawn from the origin: a1 = (1, 1), a2 = (2, 1), a3 = (3, 1), a4 = (4, 1), "
-                              "a5 = (5, 1) (answers drawn bold).");
+  EXPECT_EQ(crowded->caption,
+            "Each vector drawn from the origin: a1 = (1, 1), a2 = (2, 1), a3 = (3, 1), a4 = (4, 1), "
+            "a5 = (5, 1) (answers drawn bold).");
 }
 
 }  // namespace

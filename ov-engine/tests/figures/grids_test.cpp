@@ -108,8 +108,9 @@ TEST(KarnaughGrid, OrdersFiveVariablesByGrayCode) {
   std::vector<std::optional<double>> values(32);
   for (size_t k = 0; k < 32; ++k) values[k] = static_cast<double>(k);
   const std::string body = karnaugh_grid(vars, values, true, 26, "");
-  EXPECT_TRUE(has(body, "<text class=\"ovp-l\" x=\"310.0\" y=\"48\" text-anchor=\"middle\">c d e</text>"
-                        "<text class=\"ovp-l\" x=\"80.0\" y=\"68.0\" text-anchor=\"end\">a b</text>"));
+  EXPECT_TRUE(has(body,
+                  "<text class=\"ovp-l\" x=\"310.0\" y=\"48\" text-anchor=\"middle\">c d e</text>"
+                  "<text class=\"ovp-l\" x=\"80.0\" y=\"68.0\" text-anchor=\"end\">a b</text>"));
   auto texts_after = [&](std::string_view marker) {
     std::string out;
     for (size_t at = body.find(marker); at != std::string::npos; at = body.find(marker, at + 1)) {
@@ -135,8 +136,9 @@ TEST(KarnaughGrid, DrawsSixVariablesAsEightByEightWithEmptyCells) {
   std::vector<std::optional<double>> values(40, 1.0);  // shorter than the 64 cells
   values[3] = std::nullopt;
   const std::string body = karnaugh_grid(vars, values, false, 0, "");
-  EXPECT_TRUE(has(body, "<rect class=\"ovp-b\" x=\"190.0\" y=\"74.0\" width=\"28.0\" height=\"28.0\"/>"
-                        "<text class=\"ovp-bt\" x=\"204.0\" y=\"93.2\" text-anchor=\"middle\" font-size=\"12\">1</text>"));
+  EXPECT_TRUE(has(body,
+                  "<rect class=\"ovp-b\" x=\"190.0\" y=\"74.0\" width=\"28.0\" height=\"28.0\"/>"
+                  "<text class=\"ovp-bt\" x=\"204.0\" y=\"93.2\" text-anchor=\"middle\" font-size=\"12\">1</text>"));
   EXPECT_EQ(occurrences(body, "class=\"ovp-b\""), 39u);
   EXPECT_EQ(occurrences(body, "class=\"ovp-f\""), 25u);
   EXPECT_EQ(occurrences(body, "ovp-k"), 0u);
@@ -182,9 +184,9 @@ TEST(MatrixOfJson, ReadsOnlySmallRectangularNumberGrids) {
     rows41 += i ? ",[1]" : "[1]";
     row41 += i ? ",1" : "1";
   }
-  for (const std::string& bad : {rows41 + "]", row41 + "]]", std::string("[[]]"), std::string("[[1, 2], [3]]"),
-                                 std::string("[[1, \"2\"]]"), std::string("[]"), std::string("[1, 2]"),
-                                 std::string("[[1e999]]"), std::string("{\"a\": [[1]]}")})
+  for (const std::string& bad :
+       {rows41 + "]", row41 + "]]", std::string("[[]]"), std::string("[[1, 2], [3]]"), std::string("[[1, \"2\"]]"),
+        std::string("[]"), std::string("[1, 2]"), std::string("[[1e999]]"), std::string("{\"a\": [[1]]}")})
     EXPECT_FALSE(read(bad).has_value()) << bad;
 }
 

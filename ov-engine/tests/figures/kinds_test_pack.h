@@ -321,7 +321,8 @@ inline engine::ProcedureOutcome kinds_test_dispatch(std::string_view key, const 
     return PO::done({{"score", kn(static_cast<double>(w.size()) + vowels)}}, 0);
   }
   if (key == "k_pair") {
-    const double a = static_cast<double>(kinds_text(args, "a").size()), b = static_cast<double>(kinds_text(args, "b").size());
+    const double a = static_cast<double>(kinds_text(args, "a").size()),
+                 b = static_cast<double>(kinds_text(args, "b").size());
     return PO::done({{"score", kn(2 * a + b)}}, 0);
   }
   return PO::failed();

@@ -30,10 +30,20 @@ AnswerOutput out(std::string symbol, std::string_view value, std::string unit = 
 // conversion writes, rounding ties to even and carrying into the exponent.
 TEST(FigureNumber, WholeNumbersWriteAsTheGeneralConversion) {
   const std::string wants[][2] = {
-      {"1", "1"},           {"9999", "9999"},     {"10000", "1e+04"},           {"12345", "1.234e+04"},
-      {"12355", "1.236e+04"}, {"12346", "1.235e+04"}, {"99995", "1e+05"},       {"99985", "9.998e+04"},
-      {"-250", "-250"},     {"-123456789", "-1.235e+08"}, {"1e15", "1e+15"},     {"1.5e10", "1.5e+10"},
-      {"9007199254740991", "9.007e+15"}, {"9007199254740992", "9.007e+15"},
+      {"1", "1"},
+      {"9999", "9999"},
+      {"10000", "1e+04"},
+      {"12345", "1.234e+04"},
+      {"12355", "1.236e+04"},
+      {"12346", "1.235e+04"},
+      {"99995", "1e+05"},
+      {"99985", "9.998e+04"},
+      {"-250", "-250"},
+      {"-123456789", "-1.235e+08"},
+      {"1e15", "1e+15"},
+      {"1.5e10", "1.5e+10"},
+      {"9007199254740991", "9.007e+15"},
+      {"9007199254740992", "9.007e+15"},
   };
   for (const auto& [text, want] : wants) {
     const double x = std::stod(text);
@@ -160,11 +170,11 @@ TEST(ListHelpers, PickEvenlyAndSeriesLike) {
   EXPECT_EQ(pick_evenly(ten, 10), ten);
   EXPECT_EQ(pick_evenly(ten, 20), ten);
 
-  const std::vector<AnswerOutput> outs = {out("conc_a", "[]", "mg/L"), out("conc_b", "[]", "mg/L"), out("xyz", "[]", "mg/L"),
-                                          out("conc_c", "[]", "g"), out("conc_d", "[]", "mg/L"), out("a_end", "[]", "mg/L")};
-  const std::vector<ListCandidate> cands = {
-      {&outs[0], {1.5, 2}}, {&outs[1], {1, 2.5}}, {&outs[2], {1.5, 2}},
-      {&outs[3], {1.5, 2}}, {&outs[4], {1, 2}}, {&outs[5], {0.5, 1}}};
+  const std::vector<AnswerOutput> outs = {out("conc_a", "[]", "mg/L"), out("conc_b", "[]", "mg/L"),
+                                          out("xyz", "[]", "mg/L"),    out("conc_c", "[]", "g"),
+                                          out("conc_d", "[]", "mg/L"), out("a_end", "[]", "mg/L")};
+  const std::vector<ListCandidate> cands = {{&outs[0], {1.5, 2}}, {&outs[1], {1, 2.5}}, {&outs[2], {1.5, 2}},
+                                            {&outs[3], {1.5, 2}}, {&outs[4], {1, 2}},   {&outs[5], {0.5, 1}}};
   // same prefix "con" (more than 2 characters) and fractional: 0 and 1; xyz is unrelated;
   // conc_c has another unit, conc_d whole numbers only; a_end shares no 3 characters
   EXPECT_EQ(series_like(cands, cands[0], 3), (std::vector<size_t>{0, 1}));

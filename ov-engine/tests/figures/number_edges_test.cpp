@@ -60,8 +60,8 @@ TEST(FigureNumberEdges, AScaleWiderThanTheLargestDoubleStillMaps) {
   EXPECT_DOUBLE_EQ(y.map(1.5e308), PLOT_TOP);
   EXPECT_DOUBLE_EQ(y.map(0), (PLOT_BOTTOM + PLOT_TOP) / 2);
   // An answer of one huge value beside one of the opposite sign: a bar chart on that scale.
-  const std::string body = bar_chart_one(std::vector<std::string>{"tr", "det"},
-                                         BarSeries{"", {-1.36e308, 3.4e307}}, {}, "", "Value", "");
+  const std::string body =
+      bar_chart_one(std::vector<std::string>{"tr", "det"}, BarSeries{"", {-1.36e308, 3.4e307}}, {}, "", "Value", "");
   EXPECT_NE(body, "");
   EXPECT_EQ(non_finite_attribute(body), "");
 }

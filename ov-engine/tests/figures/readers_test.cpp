@@ -19,7 +19,9 @@ TEST(ReadNumberText, SplitsNumberAndUnit) {
   };
   const Case cases[] = {
       {"70 kg", 70, "kg"},
-      {"\xE2\x88\x92" "3.5e2 mg/L", -350, "mg/L"},
+      {"\xE2\x88\x92"
+       "3.5e2 mg/L",
+       -350, "mg/L"},
       {"2e", 2, "e"},
       {".5", 0.5, ""},
       {"+12", 12, ""},
@@ -55,7 +57,8 @@ TEST(ReadAssignments, AcceptsAtMostSixDistinctTruthValues) {
   ASSERT_TRUE(upper.has_value());
   EXPECT_EQ((*upper)[0].value_start, 4u);
   EXPECT_EQ((*upper)[0].value_end, 8u);
-  for (std::string_view bad : {"a=1 a=0", "a = yes", "a=1b", "1a=1", "", "a", "a =", "a=1, b=0, c=1, d=0, e=1, f=0, g=1"})
+  for (std::string_view bad :
+       {"a=1 a=0", "a = yes", "a=1b", "1a=1", "", "a", "a =", "a=1, b=0, c=1, d=0, e=1, f=0, g=1"})
     EXPECT_FALSE(read_assignments(bad).has_value()) << bad;
   EXPECT_TRUE(read_assignments("a=1; b=0; c=1; d=0; e=1; f=0").has_value());
   std::string exact = "a=1" + std::string(397, ' ');

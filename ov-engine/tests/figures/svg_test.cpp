@@ -30,7 +30,8 @@ TEST(Stylesheet, IsTheFixedText) {
 
 TEST(WrapSvg, WritesTheWholeDocument) {
   std::vector<Figure> figures;
-  wrap_svg(" Your inputs: a = 1.", "k-x", figures, FigureSketch{"T & <t>", "<g id=\"CLIPID\"/><use href=\"#CLIPID\"/>", "Say \"it's\"."});
+  wrap_svg(" Your inputs: a = 1.", "k-x", figures,
+           FigureSketch{"T & <t>", "<g id=\"CLIPID\"/><use href=\"#CLIPID\"/>", "Say \"it's\"."});
   ASSERT_EQ(figures.size(), 1u);
   const Figure& f = figures[0];
   EXPECT_EQ(f.slug, "k-x-live-1");
@@ -104,8 +105,9 @@ TEST(Fixed1, WritesWhatToCharsWritesWithOneDecimal) {
     return std::string(buf, r.ptr);
   };
   const double inf = std::numeric_limits<double>::infinity();
-  for (double x : {0.0, -0.0, 0.05, -0.05, 0.25, 0.75, -0.25, 0.15, 2.5, 3.5, 99.95, 999.95, 1e-300, -1e-300, 5e-324,
-                   0x1p31, -0x1p31, 0x1p31 - 1, 0x1p-60, 0x1p-61, 1e20, inf, -inf, std::nan("")})
+  for (double x :
+       {0.0,    -0.0,    0.05,   -0.05,  0.25,    0.75,       -0.25,   0.15,    2.5,  3.5, 99.95, 999.95,
+        1e-300, -1e-300, 5e-324, 0x1p31, -0x1p31, 0x1p31 - 1, 0x1p-60, 0x1p-61, 1e20, inf, -inf,  std::nan("")})
     EXPECT_EQ(fixed1(x), reference(x)) << x;
   EXPECT_EQ(fixed1(198.04999999999998), "198.0");
   EXPECT_EQ(fixed1(-0.01), "-0.0");
@@ -129,29 +131,34 @@ TEST(Fixed1, WritesWhatToCharsWritesWithOneDecimal) {
 TEST(DrawAxes, WritesGridFrameLabelsAndHeading) {
   std::string out;
   draw_axes(out, Axis::x(0, 10), std::nullopt, "Mass (kg)", "", "BMI = 22.86");
-  EXPECT_TRUE(out.starts_with("<line class=\"ovp-g\" x1=\"96.0\" y1=\"44\" x2=\"96.0\" y2=\"278\"/><text class=\"ovp-t\" "
-                              "x=\"96.0\" y=\"298\" text-anchor=\"middle\">0</text>"));
+  EXPECT_TRUE(
+      out.starts_with("<line class=\"ovp-g\" x1=\"96.0\" y1=\"44\" x2=\"96.0\" y2=\"278\"/><text class=\"ovp-t\" "
+                      "x=\"96.0\" y=\"298\" text-anchor=\"middle\">0</text>"));
   EXPECT_NE(out.find("<rect class=\"ovp-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>"), std::string::npos);
-  EXPECT_NE(out.find("<text class=\"ovp-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">Mass (kg)</text>"), std::string::npos);
+  EXPECT_NE(out.find("<text class=\"ovp-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">Mass (kg)</text>"),
+            std::string::npos);
   EXPECT_TRUE(out.ends_with("<text class=\"ovp-mt\" x=\"96\" y=\"20\">BMI = 22.86</text>"));
   std::string y;
   draw_axes(y, std::nullopt, Axis::y(0, 1), "", "A y label <longer than thirty-four chars>", "");
-  EXPECT_NE(y.find("<line class=\"ovp-g\" x1=\"96\" y1=\"278.0\" x2=\"504\" y2=\"278.0\"/><text class=\"ovp-t\" x=\"90\" "
-                   "y=\"283.0\" text-anchor=\"end\">0</text>"),
-            std::string::npos);
-  EXPECT_NE(y.find("transform=\"translate(16,161.0) rotate(-90)\" text-anchor=\"middle\">A y label &lt;longer than thirty-f...</text>"),
+  EXPECT_NE(
+      y.find("<line class=\"ovp-g\" x1=\"96\" y1=\"278.0\" x2=\"504\" y2=\"278.0\"/><text class=\"ovp-t\" x=\"90\" "
+             "y=\"283.0\" text-anchor=\"end\">0</text>"),
+      std::string::npos);
+  EXPECT_NE(y.find("transform=\"translate(16,161.0) rotate(-90)\" text-anchor=\"middle\">A y label &lt;longer than "
+                   "thirty-f...</text>"),
             std::string::npos);
 }
 
 TEST(DrawLegend, ShowsTheLastFourRightAligned) {
-  const std::vector<LegendEntry> entries = {{"one", "ovp-b"}, {"two", "ovp-b2"}, {"", "ovp-b3"},
+  const std::vector<LegendEntry> entries = {{"one", "ovp-b"},    {"two", "ovp-b2"}, {"", "ovp-b3"},
                                             {"three", "ovp-b4"}, {"four", "ovp-b"}, {"five", "ovp-b2"}};
   std::string out;
   draw_legend(out, entries);
   EXPECT_EQ(occurrences(out, "<rect"), 4u);
   EXPECT_EQ(out.find(">one<"), std::string::npos);
-  EXPECT_TRUE(out.starts_with("<rect class=\"ovp-b2\" x=\"454.0\" y=\"28\" width=\"12\" height=\"10\"/><text "
-                              "class=\"ovp-lt\" x=\"470.0\" y=\"37\">five</text>"));
+  EXPECT_TRUE(
+      out.starts_with("<rect class=\"ovp-b2\" x=\"454.0\" y=\"28\" width=\"12\" height=\"10\"/><text "
+                      "class=\"ovp-lt\" x=\"470.0\" y=\"37\">five</text>"));
 }
 
 TEST(Shorteners, CutTheTailOrTheHead) {

@@ -38,8 +38,8 @@ TEST(SpreadPositions, SpreadsLengthsFromOneToTheWhole) {
     size_t a, k;
     std::vector<size_t> out;
   };
-  const Case cases[] = {{10, 4, {1, 4, 7, 10}}, {5, 40, {1, 2, 3, 4, 5}}, {7, 1, {7}}, {7, 0, {7}},
-                        {3, 6, {1, 2, 3}},      {4, 3, {1, 2, 4}},       {400, 2, {1, 400}}, {0, 3, {}}};
+  const Case cases[] = {{10, 4, {1, 4, 7, 10}}, {5, 40, {1, 2, 3, 4, 5}}, {7, 1, {7}},        {7, 0, {7}},
+                        {3, 6, {1, 2, 3}},      {4, 3, {1, 2, 4}},        {400, 2, {1, 400}}, {0, 3, {}}};
   for (const Case& c : cases) EXPECT_EQ(spread_positions(c.a, c.k), c.out) << c.a << " " << c.k;
 }
 
@@ -54,9 +54,17 @@ TEST(NextTextInput, YieldsLettersAndSpacesOfThreeTo400Characters) {
     std::string value;
     bool eligible;
   };
-  const Case cases[] = {{"ab", false},       {"ab cd", true},         {"café", true},        {"日本語", true},
-                        {"a1b", false},      {"a-b", false},          {"a\tbc", false},      {"abc🙂", false},
-                        {std::string(400, 'x'), true}, {std::string(401, 'x'), false}, {"a\u00a0bc", false}};
+  const Case cases[] = {{"ab", false},
+                        {"ab cd", true},
+                        {"café", true},
+                        {"日本語", true},
+                        {"a1b", false},
+                        {"a-b", false},
+                        {"a\tbc", false},
+                        {"abc🙂", false},
+                        {std::string(400, 'x'), true},
+                        {std::string(401, 'x'), false},
+                        {"a\u00a0bc", false}};
   for (const Case& c : cases) {
     const FigureContext ctx = context(kinds_test_pack(), "k_pair", {{"a", text(c.value)}}, {{"score", "1", ""}});
     TextInputScan scan{&ctx, 0, 2};
@@ -66,7 +74,9 @@ TEST(NextTextInput, YieldsLettersAndSpacesOfThreeTo400Characters) {
   const FigureContext three = context(kinds_test_pack(), "k_pair",
                                       {{"zz", text("undeclared")},
                                        {"a", engine::InputValue{engine::InputValue::Json{*json::read("[1, 2]")}}},
-                                       {"b", text("first")}, {"c", text("second")}, {"a", text("third")}},
+                                       {"b", text("first")},
+                                       {"c", text("second")},
+                                       {"a", text("third")}},
                                       {{"score", "1", ""}});
   TextInputScan scan{&three, 0, 2};
   std::optional<TextInputFound> one = next_text_input(scan), two = next_text_input(scan);
@@ -87,7 +97,8 @@ TEST(TextPrefixFigure, FollowsTheAnswerOverGrowingPrefixes) {
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(kinds_calls(), (std::vector<std::string>{"b", "ba", "ban", "bana", "banan"}));
   EXPECT_EQ(f->title, "Word score for growing prefixes of word");
-  EXPECT_EQ(f->caption, "Word score for the first 1, 2, ... letters of word; the last point is your full input (score = 9).");
+  EXPECT_EQ(f->caption,
+            "Word score for the first 1, 2, ... letters of word; the last point is your full input (score = 9).");
   LineSeries series;
   for (auto [x, y] : std::vector<std::pair<double, double>>{{1, 1}, {2, 3}, {3, 4}, {4, 6}, {5, 7}, {6, 9}})
     series.points.push_back(PlotPoint::at(x, y));
@@ -102,7 +113,8 @@ TEST(TextPrefixFigure, FollowsTheAnswerOverGrowingPrefixes) {
   args.heading = ctx.heading_label;
   EXPECT_EQ(f->body, line_chart(args));
   // a few samples spread the lengths; prefixes count characters, not bytes
-  const FigureContext accents = context(kinds_test_pack(), "k_prefix", {{"word", text("éaéaéaéaéa")}}, {{"score", "25", ""}});
+  const FigureContext accents =
+      context(kinds_test_pack(), "k_prefix", {{"word", text("éaéaéaéaéa")}}, {{"score", "25", ""}});
   Sampler four = sampler_for(kinds_test_pack(), "k_prefix", 4);
   kinds_calls().clear();
   ASSERT_TRUE(text_prefix_figure(four, accents).has_value());
@@ -111,7 +123,8 @@ TEST(TextPrefixFigure, FollowsTheAnswerOverGrowingPrefixes) {
 
 TEST(TextPrefixFigure, NeedsAMovingAnswerAndANumberToFollow) {
   // the answer does not depend on the text
-  const FigureContext flat = context(testing::figure_test_pack(), "t_flat", {{"note", text("some words")}}, {{"k", "1", ""}});
+  const FigureContext flat =
+      context(testing::figure_test_pack(), "t_flat", {{"note", text("some words")}}, {{"k", "1", ""}});
   Sampler s = sampler_for(testing::figure_test_pack(), "t_flat", 40);
   EXPECT_FALSE(text_prefix_figure(s, flat));
   // three characters give two evaluations besides the answer itself
@@ -121,7 +134,8 @@ TEST(TextPrefixFigure, NeedsAMovingAnswerAndANumberToFollow) {
   EXPECT_TRUE(text_prefix_figure(t, three).has_value());
   EXPECT_EQ(kinds_dispatch_count(), 2);
   // no series entry that is a whole number output
-  const FigureContext list = context(kinds_test_pack(), "k_prefix", {{"word", text("banana")}}, {{"score", "[1, 2]", ""}});
+  const FigureContext list =
+      context(kinds_test_pack(), "k_prefix", {{"word", text("banana")}}, {{"score", "[1, 2]", ""}});
   EXPECT_FALSE(text_prefix_figure(t, list));
 }
 
@@ -137,8 +151,9 @@ TEST(TextPrefixFigure, DrawsAGridOverTheFirstTwoTexts) {
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(kinds_dispatch_count(), 8);
   EXPECT_EQ(f->title, "Pair score for the prefixes of a and b");
-  EXPECT_EQ(f->caption, "Each cell: pair score for the first letters of a (row, its last letters shown) and of b (column); "
-                        "the bottom-right cell is your full input.");
+  EXPECT_EQ(f->caption,
+            "Each cell: pair score for the first letters of a (row, its last letters shown) and of b (column); "
+            "the bottom-right cell is your full input.");
   // rows 1, 2, 4 of abcd; columns 1, 2, 3 of xyz; score = 2 len(a) + len(b)
   const std::vector<std::string> rows{"a", "ab", "abcd"}, cols{"x", "xy", "xyz"};
   EXPECT_EQ(f->body, heat_map_figure({{3, 4, 5}, {5, 6, 7}, {9, 10, 11}}, rows, cols, ctx.heading_label));

@@ -50,9 +50,9 @@ TEST(TruthReplacement, KeepsTheSpellingOfTheValue) {
     bool bit;
     std::string_view out;
   };
-  const Case cases[] = {{"True", false, "False"}, {"T", false, "F"},  {"TRUE", false, "FALSE"}, {"1", false, "0"},
-                        {"tRUE", false, "false"}, {"t", true, "t"},   {"0", true, "1"},         {"f", true, "t"},
-                        {"false", true, "true"},  {"F", true, "T"},   {"FALSE", true, "TRUE"},  {"1", true, "1"}};
+  const Case cases[] = {{"True", false, "False"}, {"T", false, "F"}, {"TRUE", false, "FALSE"}, {"1", false, "0"},
+                        {"tRUE", false, "false"}, {"t", true, "t"},  {"0", true, "1"},         {"f", true, "t"},
+                        {"false", true, "true"},  {"F", true, "T"},  {"FALSE", true, "TRUE"},  {"1", true, "1"}};
   for (const Case& c : cases) EXPECT_EQ(truth_replacement(c.value, c.bit), c.out) << c.value << " " << c.bit;
 }
 
@@ -98,7 +98,8 @@ TEST_F(TruthKinds, DrawsFiveAssignedNamesAsAKarnaughMap) {
   EXPECT_EQ(kinds_dispatch_count(), 31);
   EXPECT_EQ(kinds_calls()[0], "p = False, q = F, r = 0, s = FALSE, t = false");
   EXPECT_TRUE(has(f->caption, " to p, q, r, s, t (cells ordered as a Karnaugh map), each computed"));
-  EXPECT_TRUE(has(f->caption, ". Ringed cell: your values (p = True, q = F, r = 1, s = TRUE, t =...) gives holds = 1."));
+  EXPECT_TRUE(
+      has(f->caption, ". Ringed cell: your values (p = True, q = F, r = 1, s = TRUE, t =...) gives holds = 1."));
   EXPECT_TRUE(has(f->caption, "; 8 of 32 give a nonzero value."));  // p true and q false
   EXPECT_TRUE(has(f->body, "<rect class=\"ovp-k\""));
   EXPECT_EQ(f->title, "Truth table: holds for every value of p, q, r, s, t");
@@ -110,7 +111,8 @@ TEST_F(TruthKinds, GivesAFormulaThatMovesTheAnswerItsOwnColumn) {
   Sampler s = sampler_for("k_formula", 20);
   std::optional<FigureSketch> f = truth_table_figure(s, ctx);
   ASSERT_TRUE(f.has_value());
-  EXPECT_EQ(kinds_calls(), (std::vector<std::string>{"1", "0", "0 and not 0", "0 and not 1", "1 and not 0", "1 and not 1"}));
+  EXPECT_EQ(kinds_calls(),
+            (std::vector<std::string>{"1", "0", "0 and not 0", "0 and not 1", "1 and not 0", "1 and not 1"}));
   EXPECT_EQ(f->title, "Truth table of f over p, q");
   EXPECT_EQ(f->caption,
             "Every assignment of true (1) and false (0) to p, q (4 rows), each computed with the variables of f "
@@ -127,10 +129,11 @@ TEST_F(TruthKinds, AddsTheJointColumnForTwoFormulas) {
   Sampler s = sampler_for("k_formula", 60);
   std::optional<FigureSketch> f = truth_table_figure(s, ctx);
   ASSERT_TRUE(f.has_value());
-  EXPECT_EQ(f->caption,
-            "Every assignment of true (1) and false (0) to p, q, r (8 rows), each computed with the variables of f and g "
-            "replaced by those values. Columns f, g: each formula's value in that row; column sat (both formulas "
-            "hold): the answer for that row's values alone; 1 of 8 rows give true.");
+  EXPECT_EQ(
+      f->caption,
+      "Every assignment of true (1) and false (0) to p, q, r (8 rows), each computed with the variables of f and g "
+      "replaced by those values. Columns f, g: each formula's value in that row; column sat (both formulas "
+      "hold): the answer for that row's values alone; 1 of 8 rows give true.");
   // the budget reserves a column for each marked formula and the joint one before testing
   Sampler tight = sampler_for("k_formula", 17);
   std::optional<FigureSketch> g = truth_table_figure(tight, ctx);
@@ -162,7 +165,8 @@ TEST_F(TruthKinds, LeavesOutWhatItCannotTabulate) {
     EXPECT_FALSE(truth_table_figure(s, context(c.key, c.inputs, c.rows))) << c.key;
   }
   // six variables make an 8 by 8 map
-  const FigureContext six = context("k_formula", {{"f", text("a and b and c")}, {"g", text("d or e or f1")}}, {{"sat", "true", ""}});
+  const FigureContext six =
+      context("k_formula", {{"f", text("a and b and c")}, {"g", text("d or e or f1")}}, {{"sat", "true", ""}});
   Sampler s = sampler_for("k_formula", 400);
   std::optional<FigureSketch> f = truth_table_figure(s, six);
   ASSERT_TRUE(f.has_value());
@@ -171,7 +175,8 @@ TEST_F(TruthKinds, LeavesOutWhatItCannotTabulate) {
 }
 
 TEST_F(TruthKinds, VariesEachGeneOfTheLastGenotypeAndTheFirstGeneOfTwo) {
-  const FigureContext ctx = context("k_genes", {{"p1", text("AaBb")}, {"p2", text(" aaBb ")}}, {{"share", "0.375", ""}});
+  const FigureContext ctx =
+      context("k_genes", {{"p1", text("AaBb")}, {"p2", text(" aaBb ")}}, {{"share", "0.375", ""}});
   Sampler s = sampler_for("k_genes", 40);
   const std::vector<FigureSketch> f = genotype_figure(s, ctx);
   ASSERT_EQ(f.size(), 2u);
@@ -181,16 +186,18 @@ TEST_F(TruthKinds, VariesEachGeneOfTheLastGenotypeAndTheFirstGeneOfTwo) {
   EXPECT_EQ(f[0].body, bar_chart_one(bars, BarSeries{"", {0.625, 0.5, 0.375, 0.5, 0.375, 0.25}}, own,
                                      "Genotype of one gene of p2", "Share of dominant alleles", ctx.heading_label));
   EXPECT_EQ(f[0].title, "Share of dominant alleles for each genotype of each gene of p2");
-  EXPECT_EQ(f[0].caption,
-            "Each bar: share of dominant alleles with one gene of p2 changed to the genotype under it, every other gene "
-            "and input as you entered them. Highlighted: your p2 = aaBb, which gives share = 0.375.");
+  EXPECT_EQ(
+      f[0].caption,
+      "Each bar: share of dominant alleles with one gene of p2 changed to the genotype under it, every other gene "
+      "and input as you entered them. Highlighted: your p2 = aaBb, which gives share = 0.375.");
   const std::vector<std::string> rows{"p1 AA", "p1 Aa", "p1 aa"}, cols{"p2 AA", "p2 Aa", "p2 aa"};
   EXPECT_EQ(f[1].body, heat_map_figure({{0.75, 0.625, 0.5}, {0.625, 0.5, 0.375}, {0.5, 0.375, 0.25}}, rows, cols,
                                        ctx.heading_label));
   EXPECT_EQ(f[1].title, "Share of dominant alleles for every genotype of the first gene of p1 and p2");
-  EXPECT_EQ(f[1].caption,
-            "Each cell: share of dominant alleles with the first gene of p1 (row) and of p2 (column) as labelled, every "
-            "other gene and input as you entered them (your p1 = AaBb, p2 = aaBb; share = 0.375).");
+  EXPECT_EQ(
+      f[1].caption,
+      "Each cell: share of dominant alleles with the first gene of p1 (row) and of p2 (column) as labelled, every "
+      "other gene and input as you entered them (your p1 = AaBb, p2 = aaBb; share = 0.375).");
   // the user's own cell reuses the answer
   EXPECT_EQ(std::count(kinds_calls().begin(), kinds_calls().end(), "AaBb|aaBb"), 0);
   // with 7 evaluations left after the bars the grid is not drawn
@@ -201,12 +208,17 @@ TEST_F(TruthKinds, VariesEachGeneOfTheLastGenotypeAndTheFirstGeneOfTwo) {
 TEST_F(TruthKinds, FindsGenotypesOnlyInPairedLetterTexts) {
   auto sketches = [](std::string p1, std::string p2) {
     Sampler s = sampler_for("k_genes", 40);
-    return genotype_figure(s, context("k_genes", {{"p1", text(std::move(p1))}, {"p2", text(std::move(p2))}},
-                                      {{"share", "0.5", ""}}));
+    return genotype_figure(
+        s, context("k_genes", {{"p1", text(std::move(p1))}, {"p2", text(std::move(p2))}}, {{"share", "0.5", ""}}));
   };
-  for (auto [p1, p2] : std::vector<std::pair<std::string, std::string>>{
-           {"AaBb", "AaCc"}, {"AaBb", "Aa"}, {"Aab", "aab"}, {"A1", "a1"}, {"Ab", "ab"},
-           {"AaBbCcDdEeFfGgHhIi", "AaBbCcDdEeFfGgHhIi"}, {"Äa", "aa"}, {"", ""}})
+  for (auto [p1, p2] : std::vector<std::pair<std::string, std::string>>{{"AaBb", "AaCc"},
+                                                                        {"AaBb", "Aa"},
+                                                                        {"Aab", "aab"},
+                                                                        {"A1", "a1"},
+                                                                        {"Ab", "ab"},
+                                                                        {"AaBbCcDdEeFfGgHhIi", "AaBbCcDdEeFfGgHhIi"},
+                                                                        {"Äa", "aa"},
+                                                                        {"", ""}})
     EXPECT_TRUE(sketches(p1, p2).empty()) << p1 << " " << p2;
   const std::vector<FigureSketch> f = sketches("aA", "aA");
   ASSERT_FALSE(f.empty());

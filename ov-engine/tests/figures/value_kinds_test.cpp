@@ -50,13 +50,14 @@ PlanInput whole_input(std::string name, double value) {
 }
 
 std::string marker(double px, double py, size_t k, std::string_view text) {
-  return "<circle class=\"ovp-m\" cx=\"" + fixed1(px) + "\" cy=\"" + fixed1(py) + "\" r=\"6\"/><text class=\"ovp-mt\" x=\"" +
-         fixed1(px + 9) + "\" y=\"" + fixed1(py - 8 + 16 * static_cast<double>(k)) + "\">" + std::string(text) + "</text>";
+  return "<circle class=\"ovp-m\" cx=\"" + fixed1(px) + "\" cy=\"" + fixed1(py) +
+         "\" r=\"6\"/><text class=\"ovp-mt\" x=\"" + fixed1(px + 9) + "\" y=\"" +
+         fixed1(py - 8 + 16 * static_cast<double>(k)) + "\">" + std::string(text) + "</text>";
 }
 
 TEST(ComplexRootsFigure, MarksTheRootsWithoutATrace) {
-  const FigureContext ctx = context("k_roots", {{"z1", R"({"re": 1, "im": 1})", ""}, {"z2", R"({"re": 1, "im": -1})", ""},
-                                                {"disc", "-4", ""}});
+  const FigureContext ctx = context(
+      "k_roots", {{"z1", R"({"re": 1, "im": 1})", ""}, {"z2", R"({"re": 1, "im": -1})", ""}, {"disc", "-4", ""}});
   Sampler s = sampler_for("k_roots", 50);
   std::optional<FigureSketch> f = complex_roots_figure(s, ctx, {});
   ASSERT_TRUE(f.has_value());
@@ -65,10 +66,12 @@ TEST(ComplexRootsFigure, MarksTheRootsWithoutATrace) {
   // the frame holds 0 to 1 across and -1 to 1 up, one unit equally long both ways
   const double h = 1.16, hx = h * 408 / 234;
   const Axis xa = Axis::x(0.5 - hx, 0.5 + hx), ya = Axis::y(-h, h);
-  EXPECT_TRUE(has(f->body, marker(xa.map(1), ya.map(1), 0, "z1 = 1 + 1i") + marker(xa.map(1), ya.map(-1), 1, "z2 = 1 - 1i")))
+  EXPECT_TRUE(
+      has(f->body, marker(xa.map(1), ya.map(1), 0, "z1 = 1 + 1i") + marker(xa.map(1), ya.map(-1), 1, "z2 = 1 - 1i")))
       << f->body;
-  EXPECT_TRUE(has(f->body, "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
-                           "<g clip-path=\"url(#CLIPID)\"></g>"));
+  EXPECT_TRUE(has(f->body,
+                  "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
+                  "<g clip-path=\"url(#CLIPID)\"></g>"));
   EXPECT_EQ(s.count, 0u);
   EXPECT_FALSE(complex_roots_figure(s, context("k_roots", {{"disc", "1", ""}, {"z", R"({"re": 1})", ""}}), {}));
 }
@@ -88,8 +91,8 @@ TEST(ComplexRootsFigure, DrawsTheUnitCircleForARadiusAndCentresRealRoots) {
                                fixed1(xa.map(1) - xa.map(0)) + "\"/>"))
       << f->body;
   // real roots lie on the middle line
-  std::optional<FigureSketch> real =
-      complex_roots_figure(s, context("k_roots", {{"a", R"({"re": 2, "im": 0})", ""}, {"b", R"({"re": -1, "im": 0})", ""}}), {});
+  std::optional<FigureSketch> real = complex_roots_figure(
+      s, context("k_roots", {{"a", R"({"re": 2, "im": 0})", ""}, {"b", R"({"re": -1, "im": 0})", ""}}), {});
   ASSERT_TRUE(real.has_value());
   EXPECT_EQ(occurrences(real->body, "cy=\"161.0\" r=\"6\""), 2u);
   EXPECT_FALSE(has(real->body, "stroke-dasharray"));
@@ -113,7 +116,8 @@ TEST(ComplexRootsFigure, TracesEachRootAlongTheFirstRankedInput) {
     kinds_dispatch_count() = 0;
     std::optional<FigureSketch> f = complex_roots_figure(s, ctx, ranked);
     ASSERT_TRUE(f.has_value());
-    EXPECT_EQ(static_cast<size_t>(kinds_dispatch_count()), std::min<size_t>(sweep_points(ranked[0], c.points).size(), c.budget))
+    EXPECT_EQ(static_cast<size_t>(kinds_dispatch_count()),
+              std::min<size_t>(sweep_points(ranked[0], c.points).size(), c.budget))
         << c.budget;
     EXPECT_EQ(f->title, "The roots in the complex plane as c varies");
     EXPECT_TRUE(has(f->body, "<path class=\"ovp-c\" d=\"M") && has(f->body, "<path class=\"ovp-c2\" d=\"M"));
@@ -130,8 +134,10 @@ TEST(ComplexRootsFigure, TracesEachRootAlongTheFirstRankedInput) {
 }
 
 TEST(MatrixCellsFigure, DrawsTheFirstMatrixOfMoreThanOneCell) {
-  const FigureContext two = context("k_matrix", {{"edges_seen", "[[1, 2], [3, 4]]", ""}, {"one", "[[5]]", ""},
-                                                 {"M", "[[1, -1], [2, 0.5]]", ""}, {"A", "[[1, 2, 3]]", ""}});
+  const FigureContext two = context("k_matrix", {{"edges_seen", "[[1, 2], [3, 4]]", ""},
+                                                 {"one", "[[5]]", ""},
+                                                 {"M", "[[1, -1], [2, 0.5]]", ""},
+                                                 {"A", "[[1, 2, 3]]", ""}});
   std::optional<FigureSketch> f = matrix_cells_figure(two);
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->title, "The rotation matrix, as computed (2 x 2)");
@@ -151,21 +157,25 @@ TEST(MatrixCellsFigure, DrawsTheFirstMatrixOfMoreThanOneCell) {
 
 TEST(LetterShiftFigure, CountsEachLetterShiftWithAPositiveRemainder) {
   auto shift = [](std::string word, std::string coded) {
-    const engine::InputList inputs{{"word", engine::InputValue::str(std::move(word))}, {"k", engine::InputValue::integer(1)}};
-    return letter_shift_figure(context("k_shift", {{"coded", json::write(json::Value::from_string(coded)), ""}}, inputs));
+    const engine::InputList inputs{{"word", engine::InputValue::str(std::move(word))},
+                                   {"k", engine::InputValue::integer(1)}};
+    return letter_shift_figure(
+        context("k_shift", {{"coded", json::write(json::Value::from_string(coded)), ""}}, inputs));
   };
   std::optional<FigureSketch> f = shift("a1 b-2 c", "BDF");
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->title, "How far each letter of word moves");
-  EXPECT_EQ(f->caption, "For each letter of word and the same position of coded: how many places along the alphabet "
-                        "(A to Z, wrapping round) it moved.");
+  EXPECT_EQ(f->caption,
+            "For each letter of word and the same position of coded: how many places along the alphabet "
+            "(A to Z, wrapping round) it moved.");
   const std::vector<std::string> labels{"aB", "bD", "cF"};
   const std::string heading = "coded = BDF";
-  EXPECT_EQ(f->body, bar_chart_one(labels, BarSeries{"", {1.0, 2.0, 3.0}}, {}, "Letter (in, out)", "Shift in the alphabet", heading));
+  EXPECT_EQ(f->body, bar_chart_one(labels, BarSeries{"", {1.0, 2.0, 3.0}}, {}, "Letter (in, out)",
+                                   "Shift in the alphabet", heading));
   // earlier letters wrap round
   const std::vector<std::string> wrap_labels{"ZA", "BA"};
-  EXPECT_EQ(shift("ZB", "AA")->body,
-            bar_chart_one(wrap_labels, BarSeries{"", {1.0, 25.0}}, {}, "Letter (in, out)", "Shift in the alphabet", "coded = AA"));
+  EXPECT_EQ(shift("ZB", "AA")->body, bar_chart_one(wrap_labels, BarSeries{"", {1.0, 25.0}}, {}, "Letter (in, out)",
+                                                   "Shift in the alphabet", "coded = AA"));
   // 50 letters: 40 bars and the note; letters outside ASCII are not counted
   const std::string fifty(50, 'x'), fifty_y(50, 'y');
   std::optional<FigureSketch> long_text = shift("é" + fifty + "ö", fifty_y);

@@ -18,9 +18,20 @@ Value read_ok(std::string_view text) {
 TEST(JsonRead, NumbersKeepTheirLiteralText) {
   // Each literal is written back exactly as it was read.
   const char* literals[] = {
-      "70", "70.0", "7e1", "7E+01", "-0", "-0.0", "0.1", "1e400", "-1e-400",
+      "70",
+      "70.0",
+      "7e1",
+      "7E+01",
+      "-0",
+      "-0.0",
+      "0.1",
+      "1e400",
+      "-1e-400",
       "123456789012345678901234567890",  // beyond 64 bits
-      "18446744073709551616", "-9223372036854775809", "1e99999999999", "2.5E-0000000000000000007",
+      "18446744073709551616",
+      "-9223372036854775809",
+      "1e99999999999",
+      "2.5E-0000000000000000007",
   };
   for (const char* lit : literals) {
     Value v = read_ok(lit);
@@ -109,8 +120,8 @@ TEST(JsonRead, TextThatIsNotUtf8IsRefused) {
   const ErrorCase cases[] = {
       {"\"\xFF\"", "invalid UTF-8 at line 1 column 2"},
       {"[\"\xC3\xA9\", \"\xC3\"]", "invalid UTF-8 at line 1 column 8"},
-      {"\"\xC0\xAF\"", "invalid UTF-8 at line 1 column 2"},       // overlong '/'
-      {"\"\xED\xA0\x80\"", "invalid UTF-8 at line 1 column 2"},   // encoded surrogate
+      {"\"\xC0\xAF\"", "invalid UTF-8 at line 1 column 2"},        // overlong '/'
+      {"\"\xED\xA0\x80\"", "invalid UTF-8 at line 1 column 2"},    // encoded surrogate
       {"\n\xF4\x90\x80\x80", "invalid UTF-8 at line 2 column 1"},  // beyond U+10FFFF
   };
   for (const ErrorCase& c : cases) {

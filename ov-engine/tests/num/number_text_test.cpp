@@ -22,7 +22,7 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 struct OracleLine {
-  char kind;           // r, g or p
+  char kind;            // r, g or p
   std::string a, b, c;  // the line's fields after the kind
 };
 
@@ -88,12 +88,23 @@ TEST(FloatRepr, ThresholdsAndSpecialValues) {
     double x;
     const char* text;
   } cases[] = {
-      {1e16, "1e+16"},           {1e15, "1000000000000000.0"}, {5e-324, "5e-324"},
-      {0.0001, "0.0001"},        {0.00001, "1e-05"},           {1.5e-7, "1.5e-07"},
-      {1e300, "1e+300"},         {1.0 / 3, "0.3333333333333333"}, {5.0, "5.0"},
-      {-2.5, "-2.5"},            {0.0, "0.0"},                 {-0.0, "-0.0"},
-      {INF, "inf"},              {-INF, "-inf"},               {NaN, "nan"},
-      {-NaN, "nan"},             {123456789012345678.0, "1.2345678901234568e+17"},
+      {1e16, "1e+16"},
+      {1e15, "1000000000000000.0"},
+      {5e-324, "5e-324"},
+      {0.0001, "0.0001"},
+      {0.00001, "1e-05"},
+      {1.5e-7, "1.5e-07"},
+      {1e300, "1e+300"},
+      {1.0 / 3, "0.3333333333333333"},
+      {5.0, "5.0"},
+      {-2.5, "-2.5"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {INF, "inf"},
+      {-INF, "-inf"},
+      {NaN, "nan"},
+      {-NaN, "nan"},
+      {123456789012345678.0, "1.2345678901234568e+17"},
   };
   for (const auto& c : cases) EXPECT_EQ(float_repr(c.x), c.text) << c.text;
 }
@@ -104,11 +115,21 @@ TEST(FormatNumber, RoundingAndLayout) {
     int n;
     const char* text;
   } cases[] = {
-      {1234.5678, 6, "1234.57"}, {0.000012345, 3, "1.23e-05"}, {100.0, 6, "100"},
-      {1e6, 6, "1e+06"},         {999999.5, 6, "1e+06"},       {999998.5, 6, "999998"},
-      {0.00012, 6, "0.00012"},   {-0.0, 6, "-0"},              {0.0, 6, "0"},
-      {0.5, 0, "0.5"},           {9.9999999, 3, "10"},         {2.5, 1, "2"},
-      {-INF, 6, "-inf"},         {NaN, 3, "nan"},              {-1.5e-300, 4, "-1.5e-300"},
+      {1234.5678, 6, "1234.57"},
+      {0.000012345, 3, "1.23e-05"},
+      {100.0, 6, "100"},
+      {1e6, 6, "1e+06"},
+      {999999.5, 6, "1e+06"},
+      {999998.5, 6, "999998"},
+      {0.00012, 6, "0.00012"},
+      {-0.0, 6, "-0"},
+      {0.0, 6, "0"},
+      {0.5, 0, "0.5"},
+      {9.9999999, 3, "10"},
+      {2.5, 1, "2"},
+      {-INF, 6, "-inf"},
+      {NaN, 3, "nan"},
+      {-1.5e-300, 4, "-1.5e-300"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_number(c.x, c.n), c.text) << c.x << " at " << c.n;
 }
@@ -125,7 +146,13 @@ TEST(ComplexPartText, DropsOnlyAFinalPointZero) {
   const struct {
     double x;
     const char* text;
-  } cases[] = {{1.0, "1"}, {-0.0, "-0"}, {2.5, "2.5"}, {1e16, "1e+16"}, {NaN, "nan"}, {-INF, "-inf"}, {1e15, "1000000000000000"}};
+  } cases[] = {{1.0, "1"},
+               {-0.0, "-0"},
+               {2.5, "2.5"},
+               {1e16, "1e+16"},
+               {NaN, "nan"},
+               {-INF, "-inf"},
+               {1e15, "1000000000000000"}};
   for (const auto& c : cases) EXPECT_EQ(complex_part_text(c.x), c.text);
 }
 
@@ -134,10 +161,21 @@ TEST(ParseFloatText, PythonSyntax) {
     const char* text;
     double value;
   } accepted[] = {
-      {"  1.5\t\n", 1.5},   {"\u00a01.5\u3000", 1.5}, {"\u0085-2\u2028", -2.0}, {"-inf", -INF},
-      {"+Infinity", INF},   {"iNF", INF},             {"1_0", 10.0},            {"1_000.5", 1000.5},
-      {"1e1_0", 1e10},      {".5", 0.5},              {"5.", 5.0},              {"-0", -0.0},
-      {"1e-400", 0.0},      {"-1e400", -INF},         {"0.1", 0.1},
+      {"  1.5\t\n", 1.5},
+      {"\u00a01.5\u3000", 1.5},
+      {"\u0085-2\u2028", -2.0},
+      {"-inf", -INF},
+      {"+Infinity", INF},
+      {"iNF", INF},
+      {"1_0", 10.0},
+      {"1_000.5", 1000.5},
+      {"1e1_0", 1e10},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"-0", -0.0},
+      {"1e-400", 0.0},
+      {"-1e400", -INF},
+      {"0.1", 0.1},
   };
   for (const auto& c : accepted) {
     std::optional<double> v = parse_float_text(c.text);
@@ -149,8 +187,8 @@ TEST(ParseFloatText, PythonSyntax) {
     ASSERT_TRUE(v.has_value()) << nan_text;
     EXPECT_TRUE(std::isnan(*v));
   }
-  for (const char* refused : {"_1", "1_", "1__0", "1_.5", "e5", "+-1", "1.2.3", "1e", "", "   ", "\u200b1",
-                              "0x10", "1 0", "infinit", "nan1", "1e5e5", ".", "+", "1,5", "\xff"}) {
+  for (const char* refused : {"_1",      "1_",   "1__0", "1_.5",    "e5",   "+-1",   "1.2.3", "1e", "",    "   ",
+                              "\u200b1", "0x10", "1 0",  "infinit", "nan1", "1e5e5", ".",     "+",  "1,5", "\xff"}) {
     EXPECT_FALSE(parse_float_text(refused).has_value()) << refused;
   }
 }

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../test_values.h"
 #include "ov/py/ops.h"
 #include "ov/pympf/mpf.h"
 #include "ov/sym/sym_api.h"
-#include "../test_values.h"
 
 namespace ov::py {
 namespace {
@@ -170,7 +170,7 @@ TEST(Arithmetic, BigIntegerProductsAreLimitedTo4194304Bits) {
   // Operands of 2097152 and 2097153 bits: the product may have either 4194304 or 4194305 bits.
   mpz_class three = 3;
   PyValue x = value_from_big_int(three << 2097150), y = value_from_big_int(three << 2097151);
-  EXPECT_EQ(bits_of(py_mul(x, pow2(2097152))), BIG_INT_MAX_BITS);  // 3 * 2**4194302
+  EXPECT_EQ(bits_of(py_mul(x, pow2(2097152))), BIG_INT_MAX_BITS);               // 3 * 2**4194302
   EXPECT_EQ(describe(py_mul(x, y)), "Unsupported: an integer beyond 64 bits");  // 9 * 2**4194301
   EXPECT_EQ(describe(py_mul(pow2(2097152), pow2(2097152))), "Unsupported: an integer beyond 64 bits");
   // Sums are not limited: they grow one bit per step.
@@ -309,11 +309,8 @@ TEST(Arithmetic, ValueFromBigIntKeepsEverySigned64BitValueInline) {
     Tag tag;
   };
   const std::vector<Case> cases = {
-      {mpz_class(0), Tag::Int},
-      {(mpz_class(1) << 63) - 1, Tag::Int},
-      {mpz_class(1) << 63, Tag::BigInt},
-      {-(mpz_class(1) << 63), Tag::Int},
-      {-(mpz_class(1) << 63) - 1, Tag::BigInt},
+      {mpz_class(0), Tag::Int},          {(mpz_class(1) << 63) - 1, Tag::Int},     {mpz_class(1) << 63, Tag::BigInt},
+      {-(mpz_class(1) << 63), Tag::Int}, {-(mpz_class(1) << 63) - 1, Tag::BigInt},
   };
   for (const Case& c : cases) EXPECT_EQ(value_from_big_int(c.z).tag(), c.tag) << c.z.get_str();
 }

@@ -43,7 +43,7 @@ PyValue sym_value(sym::SymExpr e) { return sym::expr_into_value(std::move(e)); }
 const mpz_class P63 = mpz_class(1) << 63;
 
 std::string kind_name(PyErrKind k) {
-  static const char* const NAMES[] = {"Value", "ZeroDivision", "Overflow", "Type",
+  static const char* const NAMES[] = {"Value", "ZeroDivision", "Overflow",    "Type",
                                       "Key",   "Index",        "Unsupported", "Other"};
   return NAMES[static_cast<int>(k)];
 }
@@ -312,18 +312,12 @@ TEST(BuiltinIs, Identity) {
     bool expected;
   };
   const std::vector<IsCase> cases = {
-      {"None", PyValue(), PyValue(), true},
-      {"equal bools", b(false), b(false), true},
-      {"256 is 256", i(256), i(256), true},
-      {"-5 is -5", i(-5), i(-5), true},
-      {"1000 is 1000", i(1000), i(1000), false},
-      {"-6 is -6", i(-6), i(-6), false},
-      {"1 is True", i(1), b(true), false},
-      {"a float is never identical", f(1.5), f(1.5), false},
-      {"a list is itself", l, l, true},
-      {"equal lists", list({}), list({}), false},
-      {"a str is itself", text, text, true},
-      {"equal strs", s("ab"), s("ab"), false},
+      {"None", PyValue(), PyValue(), true},      {"equal bools", b(false), b(false), true},
+      {"256 is 256", i(256), i(256), true},      {"-5 is -5", i(-5), i(-5), true},
+      {"1000 is 1000", i(1000), i(1000), false}, {"-6 is -6", i(-6), i(-6), false},
+      {"1 is True", i(1), b(true), false},       {"a float is never identical", f(1.5), f(1.5), false},
+      {"a list is itself", l, l, true},          {"equal lists", list({}), list({}), false},
+      {"a str is itself", text, text, true},     {"equal strs", s("ab"), s("ab"), false},
       {"big ints", big(P63), big(P63), false},
   };
   for (const IsCase& k : cases) EXPECT_EQ(py_is(k.a, k.b), k.expected) << k.what;

@@ -215,10 +215,14 @@ TEST(PyLtLe, NumbersSetsAndRefusals) {
     PyResult lt = py_lt(c.a, c.b), le = py_le(c.a, c.b);
     ASSERT_EQ(lt.has_value(), c.lt.has_value()) << c.what;
     ASSERT_EQ(le.has_value(), c.le.has_value()) << c.what;
-    if (lt) EXPECT_EQ(lt->as_bool(), c.lt->as_bool()) << c.what << " <";
-    else EXPECT_EQ(lt.error(), c.lt.error()) << c.what << " <";
-    if (le) EXPECT_EQ(le->as_bool(), c.le->as_bool()) << c.what << " <=";
-    else EXPECT_EQ(le.error(), c.le.error()) << c.what << " <=";
+    if (lt)
+      EXPECT_EQ(lt->as_bool(), c.lt->as_bool()) << c.what << " <";
+    else
+      EXPECT_EQ(lt.error(), c.lt.error()) << c.what << " <";
+    if (le)
+      EXPECT_EQ(le->as_bool(), c.le->as_bool()) << c.what << " <=";
+    else
+      EXPECT_EQ(le.error(), c.le.error()) << c.what << " <=";
   }
 }
 
@@ -271,8 +275,8 @@ TEST(PySorted, AscendingStableAndReversedInPlace) {
       {{i(1), f(1.0)}, {"1", "1.0"}},
       {{f(2), PyValue::from_bool(true), i(0), i(1), f(1), i(2)}, {"0", "True", "1", "1.0", "2.0", "2"}},
       {{}, {}},
-      {thirty, {"0", "0.0", "0", "0.0", "0", "0.0", "1.0", "1", "1.0", "1", "1.0", "1", "2.0", "2", "2.0",
-                "2", "2.0", "2", "3", "3.0", "3", "3.0", "3", "3.0", "4", "4.0", "4", "4.0", "4", "4.0"}},
+      {thirty, {"0", "0.0", "0", "0.0", "0",   "0.0", "1.0", "1", "1.0", "1", "1.0", "1", "2.0", "2", "2.0",
+                "2", "2.0", "2", "3",   "3.0", "3",   "3.0", "3", "3.0", "4", "4.0", "4", "4.0", "4", "4.0"}},
   };
   for (const Case& c : cases) {
     PyValue source = list(c.items);
@@ -306,11 +310,9 @@ TEST(PyMinMax, FirstOfEqualExtremesWins) {
     std::string want;
   };
   const Case cases[] = {
-      {{tuple({i(1), f(1.0)})}, true, "1"},
-      {{list({i(2), i(1), f(1.0)})}, false, "1"},
-      {{list({f(1.0), i(3), i(3)})}, true, "3"},
-      {{i(1), f(1.0)}, true, "1"},
-      {{f(2.0), i(1), i(0)}, false, "1"},  // only the first two arguments are read
+      {{tuple({i(1), f(1.0)})}, true, "1"},      {{list({i(2), i(1), f(1.0)})}, false, "1"},
+      {{list({f(1.0), i(3), i(3)})}, true, "3"}, {{i(1), f(1.0)}, true, "1"},
+      {{f(2.0), i(1), i(0)}, false, "1"},     // only the first two arguments are read
       {{list({f(NaN), i(1)})}, true, "nan"},  // nan < 1 is false: nan stays the best
   };
   for (const Case& c : cases) {

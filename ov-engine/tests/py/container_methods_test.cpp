@@ -6,16 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "../test_values.h"
 #include "ov/py/methods.h"
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
-#include "../test_values.h"
 
 namespace ov::py {
 namespace {
 
 using namespace ov::test_values;
-
 
 std::string outcome(const PyResult& r) { return r ? value_repr(*r) : "!" + fmt_err_kind(r.error()); }
 
@@ -114,7 +113,10 @@ TEST(DictMethods, ReadAndTrim) {
       {D({{S("b"), I(1)}, {S("a"), I(2)}}), "items", {}, "[('b', 1), ('a', 2)]", "{'b': 1, 'a': 2}"},
       {ab(), "copy", {}, "{'a': 1, 'b': 2}", "{'a': 1, 'b': 2}"},
       {ab(), "clear", {}, "None", "{}"},
-      {ab(), "update", {D({{S("c"), I(3)}, {F(1.5), I(4)}, {S("a"), I(9)}})}, "None",
+      {ab(),
+       "update",
+       {D({{S("c"), I(3)}, {F(1.5), I(4)}, {S("a"), I(9)}})},
+       "None",
        "{'a': 9, 'b': 2, 'c': 3, 1.5: 4}"},
   });
 }
@@ -123,7 +125,10 @@ TEST(DictMethods, Refusals) {
   run_cases({
       {D({{S("a"), I(1)}}), "pop", {S("b")}, "!Key(\"'b'\")", "{'a': 1}"},
       {D({{S("a"), I(1)}}), "get", {}, "!Type('get() missing an argument')", "{'a': 1}"},
-      {D({{S("a"), I(1)}}), "update", {L({T({S("a"), I(2)})})}, "!Unsupported('dict.update with a non-dict')",
+      {D({{S("a"), I(1)}}),
+       "update",
+       {L({T({S("a"), I(2)})})},
+       "!Unsupported('dict.update with a non-dict')",
        "{'a': 1}"},
       {D({{S("a"), I(1)}}), "update", {}, "!Type('update() missing an argument')", "{'a': 1}"},
       {D({}), "setdefault", {S("a"), I(1)}, "!Unsupported('method .setdefault')", "{}"},

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ov/py/ops.h"
 #include "../test_values.h"
+#include "ov/py/ops.h"
 
 namespace ov::py {
 namespace {
@@ -38,7 +38,8 @@ std::string describe(const PyValue& v) {
     case Tag::Set: return "set{" + items_text(v.list().items) + "}";
     case Tag::Dict: {
       std::string out;
-      for (const DictEntry& e : v.dict().entries) out += (out.empty() ? "" : ", ") + describe(e.key) + ": " + describe(e.value);
+      for (const DictEntry& e : v.dict().entries)
+        out += (out.empty() ? "" : ", ") + describe(e.key) + ": " + describe(e.value);
       return "{" + out + "}";
     }
     default: return std::string(tag_type_name(v.tag()));
@@ -50,7 +51,6 @@ std::string describe(const PyResult& r) {
   return describe(*r);
 }
 std::string describe(const Result<void>& r) { return r ? "ok" : "error: " + r.error().message; }
-
 
 const std::string TYPE = "error 3: ";  // PyErrKind::Type
 

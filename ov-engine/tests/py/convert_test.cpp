@@ -49,14 +49,14 @@ TEST(ConvertToFloat, BigIntsRoundToNearestWithTiesToEven) {
   };
   const mpz_class m53 = pow2(53);
   const Case cases[] = {
-      {(m53 + 1) * pow2(100), 0x1p153},                      // a tie goes to the even neighbour
-      {(m53 + 1) * pow2(100) + 1, 0x1.0000000000001p153},    // a sticky bit far below breaks the tie
-      {(m53 + 3) * pow2(100), 0x1.0000000000002p153},        // a tie from an odd neighbour rounds up
-      {pow2(64) + pow2(11) + 1, 0x1.0000000000001p64},       // the dropped bits of a 65-bit value
+      {(m53 + 1) * pow2(100), 0x1p153},                    // a tie goes to the even neighbour
+      {(m53 + 1) * pow2(100) + 1, 0x1.0000000000001p153},  // a sticky bit far below breaks the tie
+      {(m53 + 3) * pow2(100), 0x1.0000000000002p153},      // a tie from an odd neighbour rounds up
+      {pow2(64) + pow2(11) + 1, 0x1.0000000000001p64},     // the dropped bits of a 65-bit value
       {pow2(63), 0x1p63},
       {-(pow2(64) - 1), -0x1p64},
       {pow2(1023), 0x1p1023},
-      {pow2(1024) - pow2(971), 0x1.fffffffffffffp1023},    // the largest binary64
+      {pow2(1024) - pow2(971), 0x1.fffffffffffffp1023},      // the largest binary64
       {pow2(1024) - pow2(970) - 1, 0x1.fffffffffffffp1023},  // just below the halfway point
   };
   for (const Case& c : cases) {
@@ -87,10 +87,10 @@ TEST(ConvertToFloat, FractionsAreCorrectlyRoundedNotTruncated) {
       {-7, 10, -0x1.6666666666666p-1},
       {mpz_class("1000000000000000000000000000001"), mpz_class("12157665459056928801"), 0x1.326a39537b318p+36},
       {pow2(1025) - 1, 4, 0x1p1023},
-      {1, pow2(1075), 0.0},                            // half the smallest subnormal: tie to even
-      {3, pow2(1076), 0x0.0000000000001p-1022},        // 0.75 of it rounds up
-      {5, pow2(1076), 0x0.0000000000001p-1022},        // 1.25 of it rounds down
-      {1, 3 * pow2(1070), 0x0.0000000000005p-1022},    // 5.33 units
+      {1, pow2(1075), 0.0},                          // half the smallest subnormal: tie to even
+      {3, pow2(1076), 0x0.0000000000001p-1022},      // 0.75 of it rounds up
+      {5, pow2(1076), 0x0.0000000000001p-1022},      // 1.25 of it rounds down
+      {1, 3 * pow2(1070), 0x0.0000000000005p-1022},  // 5.33 units
       {pow2(53) + 1, pow2(1127), 0x0.0000000000001p-1022},
       {-1, mpz_class(10) * pow2(1200), -0.0},
   };

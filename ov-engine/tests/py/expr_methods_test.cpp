@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "../test_values.h"
 #include "ov/py/methods.h"
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
 #include "ov/pympf/mpf.h"
 #include "ov/pyre/regex.h"
 #include "ov/sym/sym_api.h"
-#include "../test_values.h"
 
 namespace ov::py {
 namespace {
@@ -20,7 +20,6 @@ namespace {
 using namespace ov::test_values;
 
 using sym::SymExpr;
-
 
 std::string outcome(const PyResult& r) { return r ? value_repr(*r) : "!" + fmt_err_kind(r.error()); }
 
@@ -209,7 +208,9 @@ TEST(CallMethod, KindsWithoutMethodsNameTheMethod) {
       {PyValue::from_complex(1, 2), "conjugate", {}, "!Unsupported('method .conjugate')"},
       {PyValue::new_fraction(mpq_class(1, 3)), "limit_denominator", {}, "!Unsupported('method .limit_denominator')"},
       {value_from_big_int(mpz_class(1) << 70), "bit_length", {}, "!Unsupported('method .bit_length')"},
-      {PyValue::new_function([](std::span<const PyValue>) -> PyResult { return PyValue::none(); }), "__call__", {},
+      {PyValue::new_function([](std::span<const PyValue>) -> PyResult { return PyValue::none(); }),
+       "__call__",
+       {},
        "!Unsupported('method .__call__')"},
       {pympf::new_mpf_value(pympf::mpf_from_text("1.5", 64)), "sqrt", {}, "!Unsupported('method .sqrt')"},
   });

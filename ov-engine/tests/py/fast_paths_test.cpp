@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -41,8 +41,21 @@ void expect_same(const PyResult& a, const PyResult& b, const std::string& what) 
 // the int64 ends (which overflow), and bools (which take the general path).
 std::vector<PyValue> machine_numbers() {
   const double inf = std::numeric_limits<double>::infinity();
-  return {I(0), I(1), I(-7), I((int64_t{1} << 53) + 1), I(INT64_MAX), I(INT64_MIN), F(0.0), F(-0.0),
-          F(1.5), F(-7.0), F(9007199254740992.0), F(inf), F(-inf), F(std::nan("")), PyValue::from_bool(true)};
+  return {I(0),
+          I(1),
+          I(-7),
+          I((int64_t{1} << 53) + 1),
+          I(INT64_MAX),
+          I(INT64_MIN),
+          F(0.0),
+          F(-0.0),
+          F(1.5),
+          F(-7.0),
+          F(9007199254740992.0),
+          F(inf),
+          F(-inf),
+          F(std::nan("")),
+          PyValue::from_bool(true)};
 }
 
 std::string pair_text(const PyValue& a, const PyValue& b) {
@@ -69,8 +82,7 @@ TEST(FastPaths, ArithmeticAnswersAsTheGeneralCaseWithOneStepEach) {
     for (const PyValue& b : machine_numbers()) {
       const std::string what = pair_text(a, b);
       const uint64_t before = py_context().work_count;
-      const PyResult sum = py_add(a, b), difference = py_sub(a, b), product = py_mul(a, b),
-                     quotient = py_truediv(a, b);
+      const PyResult sum = py_add(a, b), difference = py_sub(a, b), product = py_mul(a, b), quotient = py_truediv(a, b);
       EXPECT_EQ(py_context().work_count, before + 4) << what;
       expect_same(sum, py_add_general(a, b), "+ " + what);
       expect_same(difference, py_sub_general(a, b), "- " + what);
@@ -127,8 +139,8 @@ TEST(FastPaths, ABatchOfStepsCountsAsSingleSteps) {
 }
 
 TEST(FastPaths, FsumInPlaceAndOfValuesAtHandMatchTheCollectedSum) {
-  const std::vector<PyValue> items = {F(1e100), F(1.0), F(-1e100), I(3), PyValue::from_bool(true),
-                                      PyValue::new_fraction(mpq_class(1, 3)), F(-0.0)};
+  const std::vector<PyValue> items = {
+      F(1e100), F(1.0), F(-1e100), I(3), PyValue::from_bool(true), PyValue::new_fraction(mpq_class(1, 3)), F(-0.0)};
   // More partials than are kept on the stack: 38 powers of two 54 bits apart overlap nowhere,
   // and the last one taken away again leaves the partials below it to be rounded.
   std::vector<PyValue> many;
@@ -145,8 +157,8 @@ TEST(FastPaths, FsumInPlaceAndOfValuesAtHandMatchTheCollectedSum) {
   expect_same(math_fsum(PyValue::new_list({F(-0.0)})), F(-0.0), "a lone -0.0");
   const std::vector<PyValue> with_text = {F(1.0), PyValue::new_str("x")};
   expect_same(math_fsum(PyValue::new_list(with_text)), math_fsum_values(with_text), "a str item");
-  expect_same(math_fsum(PyValue::new_str("ab")), math_fsum_values(std::vector<PyValue>{PyValue::new_str("a"), PyValue::new_str("b")}),
-              "a str iterable");
+  expect_same(math_fsum(PyValue::new_str("ab")),
+              math_fsum_values(std::vector<PyValue>{PyValue::new_str("a"), PyValue::new_str("b")}), "a str iterable");
 }
 
 TEST(FastPaths, TypedMathEntriesAnswerAsTheNamedOnes) {
@@ -156,18 +168,32 @@ TEST(FastPaths, TypedMathEntriesAnswerAsTheNamedOnes) {
   };
   using pymath::MathFn;
   const Named names[] = {
-      {"exp", MathFn::Exp},       {"expm1", MathFn::Expm1},   {"log", MathFn::Log},       {"log2", MathFn::Log2},
-      {"log10", MathFn::Log10},   {"log1p", MathFn::Log1p},   {"sqrt", MathFn::Sqrt},     {"sin", MathFn::Sin},
-      {"cos", MathFn::Cos},       {"tan", MathFn::Tan},       {"asin", MathFn::Asin},     {"acos", MathFn::Acos},
-      {"atan", MathFn::Atan},     {"sinh", MathFn::Sinh},     {"cosh", MathFn::Cosh},     {"tanh", MathFn::Tanh},
-      {"asinh", MathFn::Asinh},   {"acosh", MathFn::Acosh},   {"atanh", MathFn::Atanh},   {"erf", MathFn::Erf},
-      {"erfc", MathFn::Erfc},     {"gamma", MathFn::Gamma},   {"lgamma", MathFn::Lgamma}, {"fabs", MathFn::Fabs},
-      {"radians", MathFn::Radians}, {"degrees", MathFn::Degrees}, {"floor", MathFn::Floor}, {"ceil", MathFn::Ceil},
-      {"trunc", MathFn::Trunc},   {"isnan", MathFn::Isnan},   {"isinf", MathFn::Isinf},   {"isfinite", MathFn::Isfinite},
+      {"exp", MathFn::Exp},         {"expm1", MathFn::Expm1},       {"log", MathFn::Log},
+      {"log2", MathFn::Log2},       {"log10", MathFn::Log10},       {"log1p", MathFn::Log1p},
+      {"sqrt", MathFn::Sqrt},       {"sin", MathFn::Sin},           {"cos", MathFn::Cos},
+      {"tan", MathFn::Tan},         {"asin", MathFn::Asin},         {"acos", MathFn::Acos},
+      {"atan", MathFn::Atan},       {"sinh", MathFn::Sinh},         {"cosh", MathFn::Cosh},
+      {"tanh", MathFn::Tanh},       {"asinh", MathFn::Asinh},       {"acosh", MathFn::Acosh},
+      {"atanh", MathFn::Atanh},     {"erf", MathFn::Erf},           {"erfc", MathFn::Erfc},
+      {"gamma", MathFn::Gamma},     {"lgamma", MathFn::Lgamma},     {"fabs", MathFn::Fabs},
+      {"radians", MathFn::Radians}, {"degrees", MathFn::Degrees},   {"floor", MathFn::Floor},
+      {"ceil", MathFn::Ceil},       {"trunc", MathFn::Trunc},       {"isnan", MathFn::Isnan},
+      {"isinf", MathFn::Isinf},     {"isfinite", MathFn::Isfinite},
   };
-  const std::vector<PyValue> args = {F(0.5),   F(-2.5), F(0.0),   F(1e308), F(std::nan("")), I(0),  I(7), I(-3),
-                                     I(1000),  F(1000.0), F(3.0), PyValue::from_bool(true),
-                                     value_from_big_int(mpz_class(1) << 2000), PyValue::new_fraction(mpq_class(-7, 2)),
+  const std::vector<PyValue> args = {F(0.5),
+                                     F(-2.5),
+                                     F(0.0),
+                                     F(1e308),
+                                     F(std::nan("")),
+                                     I(0),
+                                     I(7),
+                                     I(-3),
+                                     I(1000),
+                                     F(1000.0),
+                                     F(3.0),
+                                     PyValue::from_bool(true),
+                                     value_from_big_int(mpz_class(1) << 2000),
+                                     PyValue::new_fraction(mpq_class(-7, 2)),
                                      PyValue::new_str("x")};
   for (const Named& n : names) {
     for (const PyValue& x : args) {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "../test_values.h"
 #include "ov/num/number_text.h"
 #include "ov/py/comb.h"
 #include "ov/py/convert.h"
 #include "ov/py/fsum.h"
 #include "ov/py/normal_quantile.h"
 #include "ov/py/ops.h"
-#include "../test_values.h"
 
 namespace ov::py {
 namespace {
@@ -33,7 +33,8 @@ TEST(ExactSum, RoundsTheExactSumOnce) {
     alternating.push_back((n % 2 == 0 ? 1.0 : -1.0) / n);
   }
   // Enough partials to grow the array well past its first allocation.
-  for (int n = -1074; n < 972; n += 2) resize.push_back(std::ldexp(1.0, n) - std::ldexp(1.0, n + 50) + std::ldexp(1.0, n + 52));
+  for (int n = -1074; n < 972; n += 2)
+    resize.push_back(std::ldexp(1.0, n) - std::ldexp(1.0, n + 50) + std::ldexp(1.0, n + 52));
   resize.push_back(-std::ldexp(1.0, 1022));
 
   struct Case {
@@ -123,15 +124,17 @@ TEST(BinomialCoefficient, AgreesWithPython) {
       {I(INT64_MAX), I(2), "big 42535295865117307919086767873688862721"},  // its last factor is INT64_MAX
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(result_text(math_comb(c.n, c.k)), c.expected) << result_text(PyResult(c.n)) << ", " << result_text(PyResult(c.k));
+    EXPECT_EQ(result_text(math_comb(c.n, c.k)), c.expected)
+        << result_text(PyResult(c.n)) << ", " << result_text(PyResult(c.k));
   }
 }
 
 TEST(BinomialCoefficient, IsExactOnBothSidesOfTheMachinePath) {
   // GMP's own binomial as the oracle, from results that fit 64 bits to ones of 400,000 bits.
   const std::vector<std::pair<uint64_t, uint64_t>> cases = {
-      {62, 31}, {66, 33}, {67, 33}, {68, 34}, {70, 35}, {1000, 500}, {1000, 3}, {1000, 997},
-      {1000000, 3}, {uint64_t{1} << 62, 2}, {3000000000, 4}, {100000, 50000}, {400000, 200000},
+      {62, 31},        {66, 33},        {67, 33},         {68, 34},     {70, 35},
+      {1000, 500},     {1000, 3},       {1000, 997},      {1000000, 3}, {uint64_t{1} << 62, 2},
+      {3000000000, 4}, {100000, 50000}, {400000, 200000},
   };
   for (const auto& [n, k] : cases) {
     mpz_class expected;
@@ -171,7 +174,8 @@ TEST(BinomialCoefficient, RefusesBadArgumentsAndOversizedResults) {
       {I(1000000000), I(150000), beyond},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(result_text(math_comb(c.n, c.k)), c.expected) << result_text(PyResult(c.n)) << ", " << result_text(PyResult(c.k));
+    EXPECT_EQ(result_text(math_comb(c.n, c.k)), c.expected)
+        << result_text(PyResult(c.n)) << ", " << result_text(PyResult(c.k));
   }
 }
 
@@ -196,16 +200,25 @@ TEST(NormalQuantile, AgreesWithPythonInEveryRegion) {
   // Python's NormalDist().inv_cdf. 0.075 sits exactly on the central set's edge (q = -0.425),
   // 0.925 just outside it; exp(-25) gives r = 5 exactly, the last point of the near tail.
   const std::vector<Case> cases = {
-      {0.975, 1.9599639845400536},       {0.025, -1.9599639845400538},
-      {0.5, 0.0},                         {0.25, -0.6744897501960817},
-      {0.1, -1.2815515655446008},        {0.9, 1.2815515655446008},
-      {0.3, -0.5244005127080407},        {0.7, 0.5244005127080407},
-      {0.925, 1.439531470938456},        {0.075, -1.4395314709384557},
-      {0.0750000001, -1.4395314702320186}, {0.999999, 4.753424308817089},
-      {1e-10, -6.361340902404056},       {0.9999999999, 6.361340889697421},
+      {0.975, 1.9599639845400536},
+      {0.025, -1.9599639845400538},
+      {0.5, 0.0},
+      {0.25, -0.6744897501960817},
+      {0.1, -1.2815515655446008},
+      {0.9, 1.2815515655446008},
+      {0.3, -0.5244005127080407},
+      {0.7, 0.5244005127080407},
+      {0.925, 1.439531470938456},
+      {0.075, -1.4395314709384557},
+      {0.0750000001, -1.4395314702320186},
+      {0.999999, 4.753424308817089},
+      {1e-10, -6.361340902404056},
+      {0.9999999999, 6.361340889697421},
       {1.3887943864964021e-11, -6.6579046435011024},
-      {1e-11, -6.706023155495136},       {1e-300, -37.0470962993612},
-      {5e-324, -38.46740561714434},      {0.9999999999999999, 8.209536151601386},
+      {1e-11, -6.706023155495136},
+      {1e-300, -37.0470962993612},
+      {5e-324, -38.46740561714434},
+      {0.9999999999999999, 8.209536151601386},
   };
   for (const Case& c : cases) {
     PyResult r = normal_inv_cdf(F(c.p));

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "../test_values.h"
 #include "ov/num/number_text.h"
 #include "ov/py/ops.h"
 #include "ov/py/power.h"
 #include "ov/pympf/mpf.h"
 #include "ov/sym/sym_api.h"
-#include "../test_values.h"
 
 namespace ov::py {
 namespace {
@@ -19,7 +19,9 @@ namespace {
 using namespace ov::test_values;
 
 PyValue Z(const std::string& decimal) { return value_from_big_int(mpz_class(decimal)); }
-PyValue Q(const std::string& num, const std::string& den) { return PyValue::new_fraction(mpq_class(mpz_class(num), mpz_class(den))); }
+PyValue Q(const std::string& num, const std::string& den) {
+  return PyValue::new_fraction(mpq_class(mpz_class(num), mpz_class(den)));
+}
 PyValue Q(int64_t num, int64_t den) { return Q(std::to_string(num), std::to_string(den)); }
 
 const std::string TWO_TO_64 = "18446744073709551616";
@@ -180,10 +182,10 @@ TEST(PowerOperator, PowersJustInsideTheGuardsAreExact) {
 
 TEST(PowerOperator, FollowsTheRulesWherePythonWouldComputeForever) {
   expect_cases({
-      {Q(1, 2), Z(TWO_TO_64), "float 0.0"},   // a big-int exponent takes the float path
+      {Q(1, 2), Z(TWO_TO_64), "float 0.0"},  // a big-int exponent takes the float path
       {Q(3, 1), Z(TWO_TO_64), "Overflow"},
       {Z("1" + std::string(400, '0')), I(-1), "Overflow"},  // the base has no binary64
-      {Q(2, 1), S("a"), "Type: a number is required"},       // float path of a Fraction base
+      {Q(2, 1), S("a"), "Type: a number is required"},      // float path of a Fraction base
   });
 }
 
@@ -210,7 +212,8 @@ TEST(PowerOperator, BinaryWorkersFollowPythonsExceptionOrder) {
   // an overflow.
   EXPECT_EQ(result_text(complex_pow({1.0, 1.0}, {100.0, 0.0})), "complex (-1125899906842624.0, 0.0)");
   EXPECT_EQ(result_text(complex_pow({INFINITY, 0.0}, {2.0, 0.0})), "complex (nan, nan)");
-  EXPECT_EQ(result_text(complex_pow({1e300, 1e300}, {0.5, 1.0})), "complex (5.065992382810558e+149, 1.9324421851293487e+149)");
+  EXPECT_EQ(result_text(complex_pow({1e300, 1e300}, {0.5, 1.0})),
+            "complex (5.065992382810558e+149, 1.9324421851293487e+149)");
   EXPECT_EQ(result_text(complex_pow({1e300, 1e300}, {3.5, 0.0})), "Overflow");
   // big_int_pow on its own: trivial bases with any exponent, the guard before any arithmetic.
   EXPECT_EQ(result_text(big_int_pow(mpz_class(-1), UINT64_MAX)), "int -1");
@@ -224,8 +227,8 @@ TEST(PowerOperator, HandsMpfAndSymbolicOperandsOver) {
   ASSERT_TRUE(n);
   const PyValue mpf = pympf::new_mpf_value(*n);
   const PyValue x = sym::expr_into_value(sym::SymExpr::symbol("x"));
-  const std::vector<std::pair<PyValue, PyValue>> pairs = {
-      {mpf, I(2)}, {I(2), mpf}, {mpf, Q(1, 2)}, {x, I(2)}, {Q(1, 2), x}, {x, mpf}};
+  const std::vector<std::pair<PyValue, PyValue>> pairs = {{mpf, I(2)}, {I(2), mpf},  {mpf, Q(1, 2)},
+                                                          {x, I(2)},   {Q(1, 2), x}, {x, mpf}};
   for (const auto& [a, b] : pairs) {
     HandOff<PyValue> h = pympf::mpf_binop(a, b, BinOp::Pow);
     if (!h.is_mine()) h = sym::sym_binop(a, b, BinOp::Pow);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "../test_values.h"
 #include "ov/py/methods.h"
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
-#include "../test_values.h"
 
 namespace ov::py {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "../test_values.h"
 #include "ov/py/ops.h"
 #include "ov/py/subscript.h"
 #include "ov/py/text.h"
 #include "ov/pyre/regex.h"
-#include "../test_values.h"
 
 namespace ov::py {
 namespace {
@@ -118,8 +118,7 @@ TEST(SubscriptSliceFrom, KindsAndClamping) {
       {"str past the end", py_slice_from(s("h\xc3\xa9"), 5), "''"},
       {"tuple stays a tuple", py_slice_from(tuple({i(1), i(2)}), 1), "(2,)"},
       {"set gives a list", py_slice_from(set({i(1), i(2)}), 1), "[2]"},
-      {"dict gives its keys", py_slice_from(dict({DictEntry{s("a"), i(1)}, DictEntry{s("b"), i(2)}}), 0),
-       "['a', 'b']"},
+      {"dict gives its keys", py_slice_from(dict({DictEntry{s("a"), i(1)}, DictEntry{s("b"), i(2)}}), 0), "['a', 'b']"},
       {"int", py_slice_from(i(3), 0), "Type: object is not iterable"},
   });
   // A full slice is a new list: changing it leaves the original as it was.

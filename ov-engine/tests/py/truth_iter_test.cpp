@@ -78,8 +78,8 @@ TEST(ValueIter, CollectsItemsByKind) {
   ASSERT_TRUE(chars.has_value());
   EXPECT_EQ(texts(*chars), (std::vector<std::string>{"h", "\xc3\xa9", "l", "l", "\xf0\x9f\x98\x80"}));
 
-  PyValue dict = PyValue::new_dict({DictEntry{PyValue::new_str("b"), PyValue::from_int(1)},
-                                    DictEntry{PyValue::new_str("a"), PyValue::from_int(2)}});
+  PyValue dict = PyValue::new_dict(
+      {DictEntry{PyValue::new_str("b"), PyValue::from_int(1)}, DictEntry{PyValue::new_str("a"), PyValue::from_int(2)}});
   Result<std::vector<PyValue>> keys = value_iter(dict);
   ASSERT_TRUE(keys.has_value());
   EXPECT_EQ(texts(*keys), (std::vector<std::string>{"b", "a"}));

@@ -50,9 +50,18 @@ TEST(ValueRepr, Complex) {
     double re, im;
     const char* text;
   } cases[] = {
-      {0, 1, "1j"},         {0, -1.5, "-1.5j"},        {0, NaN, "nanj"},       {1, 2, "(1+2j)"},
-      {1, -2, "(1-2j)"},    {-0.0, 1, "(-0+1j)"},      {1, -0.0, "(1-0j)"},    {NaN, INF, "(nan+infj)"},
-      {NaN, 0, "(nan+0j)"}, {0, 0, "0j"},              {0, -0.0, "-0j"},       {1e16, 2.5, "(1e+16+2.5j)"},
+      {0, 1, "1j"},
+      {0, -1.5, "-1.5j"},
+      {0, NaN, "nanj"},
+      {1, 2, "(1+2j)"},
+      {1, -2, "(1-2j)"},
+      {-0.0, 1, "(-0+1j)"},
+      {1, -0.0, "(1-0j)"},
+      {NaN, INF, "(nan+infj)"},
+      {NaN, 0, "(nan+0j)"},
+      {0, 0, "0j"},
+      {0, -0.0, "-0j"},
+      {1e16, 2.5, "(1e+16+2.5j)"},
       {-INF, -INF, "(-inf-infj)"},
   };
   for (const auto& c : cases) EXPECT_EQ(value_repr(PyValue::from_complex(c.re, c.im)), c.text) << c.text;
@@ -72,8 +81,7 @@ TEST(ValueRepr, Containers) {
   EXPECT_EQ(value_repr(PyValue::new_dict({{str("k"), PyValue::new_tuple({})}, {PyValue::none(), list}})),
             "{'k': (), None: [1, 'a', 2.5]}");
   // The items of a container are shown by repr, even where str differs.
-  EXPECT_EQ(value_str(PyValue::new_list({str("x"), PyValue::new_fraction(mpq_class(1, 2))})),
-            "['x', Fraction(1, 2)]");
+  EXPECT_EQ(value_str(PyValue::new_list({str("x"), PyValue::new_fraction(mpq_class(1, 2))})), "['x', Fraction(1, 2)]");
 }
 
 TEST(ValueRepr, ContainerThatHoldsItselfIsCutShort) {

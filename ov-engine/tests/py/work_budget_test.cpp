@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "ov/py/ops.h"
 #include "../test_values.h"
+#include "ov/py/ops.h"
 
 namespace ov::py {
 namespace {

@@ -32,7 +32,9 @@ std::string format_ok(const PyValue& v, std::string_view spec) { return shown(fo
 
 PyValue big(const char* decimal) { return py::value_from_big_int(mpz_class(decimal)); }
 PyValue big(const mpz_class& z) { return py::value_from_big_int(z); }
-PyValue fraction(const char* num, const char* den) { return PyValue::new_fraction(mpq_class(mpz_class(num), mpz_class(den))); }
+PyValue fraction(const char* num, const char* den) {
+  return PyValue::new_fraction(mpq_class(mpz_class(num), mpz_class(den)));
+}
 
 struct IntCase {
   int64_t value;
@@ -95,14 +97,14 @@ TEST(FormatSpecInt, AgreesWithPython) {
 
 TEST(FormatSpecInt, DepartsFromPythonOnPurpose) {
   const std::vector<IntCase> cases = {
-      {1234, "010,", "000001,234"},   // zero padding never receives separators
-      {5, "<05", "5    "},            // an explicit alignment keeps the blank fill
-      {65, "3c", "A  "},              // a character aligns left by default
-      {65, ".2c", "A"},               // precision and grouping are not examined for 'c'
+      {1234, "010,", "000001,234"},  // zero padding never receives separators
+      {5, "<05", "5    "},           // an explicit alignment keeps the blank fill
+      {65, "3c", "A  "},             // a character aligns left by default
+      {65, ".2c", "A"},              // precision and grouping are not examined for 'c'
       {65, ",c", "A"},
-      {1234567, ",n", "1,234,567"},   // 'n' is plain decimal
-      {5, "dd", "5.0"},               // not an int specifier; the float core knows no 'dd'
-      {5, "1048577", "5"},            // a width beyond the bound fits no int specifier
+      {1234567, ",n", "1,234,567"},  // 'n' is plain decimal
+      {5, "dd", "5.0"},              // not an int specifier; the float core knows no 'dd'
+      {5, "1048577", "5"},           // a width beyond the bound fits no int specifier
       {5, ">1048577", "5"},
       {5, ".99999999999999999999", "5"},
   };
@@ -227,21 +229,21 @@ TEST(FormatSpecFloat, AgreesWithPython) {
 
 TEST(FormatSpecFloat, FallsBackInsteadOfFailing) {
   expect_floats({
-      {1234.5, "E", "1.234500e+03"},        // upper-case types write a lower-case "e"
+      {1234.5, "E", "1.234500e+03"},  // upper-case types write a lower-case "e"
       {INF_, "F", "inf"},
-      {1234.5, "_.2f", "1234.500000"},      // '_.2' is no precision in the core layer
+      {1234.5, "_.2f", "1234.500000"},  // '_.2' is no precision in the core layer
       {1234.5, ">12_.2f", " 1234.500000"},
       {1.5, "#.2f", "1.500000"},
       {1.5, ".+2f", "1.50"},
-      {1.5, "z.2f", "1.5"},                 // the type part 'z.2f' is no type
+      {1.5, "z.2f", "1.5"},  // the type part 'z.2f' is no type
       {1.5, ".99999999999999999999f", "1.500000"},
       {1.5, "d", "1.5"},
       {1.5, ".2x", "1.5"},
       {1.5, "ff", "1.5"},
       {1.5, ">1048577", "1.5"},
-      {123456789.0, ",", "123,456,789"},    // no type: twelve significant digits
+      {123456789.0, ",", "123,456,789"},  // no type: twelve significant digits
       {1e16, ".17", "10000000000000000"},
-      {1.5, "=+#010,.3f", "+    1.500"},   // an explicit alignment keeps the blank fill
+      {1.5, "=+#010,.3f", "+    1.500"},  // an explicit alignment keeps the blank fill
   });
 }
 
@@ -488,8 +490,8 @@ TEST(FormatSpecParse, ReadsEveryFieldInOrder) {
 }
 
 TEST(FormatSpecParse, RejectsMalformedSpecs) {
-  for (const char* spec : {"1048577", "99999999999999999999999", ".", ".f", "ff", "5.2.3",
-                           ".18446744073709551616", "\xff>5", ">\xe2\x98", "<<<<"}) {
+  for (const char* spec : {"1048577", "99999999999999999999999", ".", ".f", "ff", "5.2.3", ".18446744073709551616",
+                           "\xff>5", ">\xe2\x98", "<<<<"}) {
     SCOPED_TRACE(spec);
     EXPECT_FALSE(parse_format_spec(spec).has_value());
   }
@@ -497,9 +499,14 @@ TEST(FormatSpecParse, RejectsMalformedSpecs) {
 
 TEST(FormatSpecCommas, GroupOnlyTheLeadingDigits) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"-1234567.5", "-1,234,567.5"}, {"123", "123"},   {"1234", "1,234"},
-      {"1.23457e+06", "1.23457e+06"}, {"nan", "nan"},   {"", ""},
-      {"-0.5", "-0.5"},               {"100000", "100,000"},
+      {"-1234567.5", "-1,234,567.5"},
+      {"123", "123"},
+      {"1234", "1,234"},
+      {"1.23457e+06", "1.23457e+06"},
+      {"nan", "nan"},
+      {"", ""},
+      {"-0.5", "-0.5"},
+      {"100000", "100,000"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(insert_commas(text), expected) << text;
 }

@@ -10,10 +10,10 @@
 #include <limits>
 #include <string>
 
+#include "../test_values.h"
 #include "ov/py/ops.h"
 #include "ov/py/value.h"
 #include "ov/pymath/cmath_module.h"
-#include "../test_values.h"
 
 namespace ov::pymath {
 namespace {
@@ -33,8 +33,8 @@ using test_values::same_double;
   if (!r) return ::testing::AssertionFailure() << "failed: " << r.error().message;
   if (!r->is(Tag::Complex)) return ::testing::AssertionFailure() << "not a complex value";
   if (same_double(re, r->re()) && same_double(im, r->im())) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected (" << re << ", " << im << "), got (" << r->re() << ", "
-                                       << r->im() << ")";
+  return ::testing::AssertionFailure() << "expected (" << re << ", " << im << "), got (" << r->re() << ", " << r->im()
+                                       << ")";
 }
 
 ::testing::AssertionResult fails_with(PyErrKind kind, const std::string& message, const PyResult& r) {
@@ -186,12 +186,12 @@ TEST(CmathModule, NonFinitePartsAreRefusedByTheWorkingFunction) {
     const char* worker;
   };
   const Case cases[] = {
-      {"exp", INF, 0.0, "exp"},       {"exp", 0.0, NaN, "exp"},       {"log", -INF, 1.0, "log"},
-      {"log10", NaN, 0.0, "log"},     {"sqrt", 1.0, INF, "sqrt"},     {"cos", INF, 0.0, "cosh"},
-      {"sin", 0.0, -INF, "sinh"},     {"tan", 0.0, INF, "tanh"},      {"tan", NaN, 1.0, "tanh"},
-      {"cosh", NaN, NaN, "cosh"},     {"sinh", 1.0, INF, "sinh"},     {"tanh", -INF, 0.0, "tanh"},
-      {"acos", INF, 0.0, "acos"},     {"asin", 0.0, NaN, "asinh"},    {"atan", INF, 1.0, "atanh"},
-      {"acosh", 1.0, -INF, "acosh"},  {"asinh", NaN, 0.0, "asinh"},   {"atanh", -INF, 0.0, "atanh"},
+      {"exp", INF, 0.0, "exp"},      {"exp", 0.0, NaN, "exp"},     {"log", -INF, 1.0, "log"},
+      {"log10", NaN, 0.0, "log"},    {"sqrt", 1.0, INF, "sqrt"},   {"cos", INF, 0.0, "cosh"},
+      {"sin", 0.0, -INF, "sinh"},    {"tan", 0.0, INF, "tanh"},    {"tan", NaN, 1.0, "tanh"},
+      {"cosh", NaN, NaN, "cosh"},    {"sinh", 1.0, INF, "sinh"},   {"tanh", -INF, 0.0, "tanh"},
+      {"acos", INF, 0.0, "acos"},    {"asin", 0.0, NaN, "asinh"},  {"atan", INF, 1.0, "atanh"},
+      {"acosh", 1.0, -INF, "acosh"}, {"asinh", NaN, 0.0, "asinh"}, {"atanh", -INF, 0.0, "atanh"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,9 +237,9 @@ TEST(CmathModule, PhasePolarAndClassifiersTakeAnyParts) {
     bool expected;
   };
   const BoolCase bool_cases[] = {
-      {"isnan", complex(1.0, NaN), true},     {"isnan", complex(INF, 0.0), false},
+      {"isnan", complex(1.0, NaN), true},        {"isnan", complex(INF, 0.0), false},
       {"isnan", PyValue::from_float(NaN), true}, {"isfinite", complex(1.0, INF), false},
-      {"isfinite", complex(NaN, 0.0), false}, {"isfinite", PyValue::from_int(7), true},
+      {"isfinite", complex(NaN, 0.0), false},    {"isfinite", PyValue::from_int(7), true},
   };
   for (const BoolCase& c : bool_cases) {
     PyResult r = cmath_call(c.name, c.x);

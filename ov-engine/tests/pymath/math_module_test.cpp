@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "../test_values.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
-#include "../test_values.h"
 
 namespace ov::pymath {
 namespace {
@@ -413,7 +413,8 @@ TEST(MathModuleRounding, FloorCeilTruncAreExactIntegers) {
 TEST(MathModuleRounding, NanAndInfinitiesHaveNoInteger) {
   for (const char* name : {"floor", "ceil", "trunc"}) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(fails_with(PyErrKind::Value, "cannot convert float NaN to integer", math_call(name, PyValue::from_float(NaN))));
+    EXPECT_TRUE(
+        fails_with(PyErrKind::Value, "cannot convert float NaN to integer", math_call(name, PyValue::from_float(NaN))));
     EXPECT_TRUE(fails_with(PyErrKind::Overflow, "", math_call(name, PyValue::from_float(INF))));
     EXPECT_TRUE(fails_with(PyErrKind::Overflow, "", math_call(name, PyValue::from_float(-INF))));
   }
@@ -426,11 +427,11 @@ TEST(MathModuleClassifiers, GiveBools) {
     bool expected;
   };
   const Case cases[] = {
-      {"isnan", PyValue::from_float(NaN), true},       {"isnan", PyValue::from_bool(true), false},
-      {"isnan", PyValue::from_float(INF), false},      {"isinf", PyValue::from_float(-INF), true},
-      {"isinf", PyValue::from_float(1e308), false},    {"isinf", PyValue::from_float(NaN), false},
-      {"isfinite", PyValue::from_float(NaN), false},   {"isfinite", PyValue::from_float(INF), false},
-      {"isfinite", PyValue::from_int(3), true},        {"isfinite", frac(1, 3), true},
+      {"isnan", PyValue::from_float(NaN), true},     {"isnan", PyValue::from_bool(true), false},
+      {"isnan", PyValue::from_float(INF), false},    {"isinf", PyValue::from_float(-INF), true},
+      {"isinf", PyValue::from_float(1e308), false},  {"isinf", PyValue::from_float(NaN), false},
+      {"isfinite", PyValue::from_float(NaN), false}, {"isfinite", PyValue::from_float(INF), false},
+      {"isfinite", PyValue::from_int(3), true},      {"isfinite", frac(1, 3), true},
   };
   for (const Case& c : cases) {
     PyResult r = math_call(c.name, c.x);
@@ -479,11 +480,11 @@ TEST(MathModuleGamma, RecordsTellPolesFromOverflow) {
     GammaFailure failure;
   };
   const Case cases[] = {
-      {math_gamma, 0.0, GammaFailure::Domain},       {math_gamma, -0.0, GammaFailure::Domain},
-      {math_gamma, -3.0, GammaFailure::Domain},      {math_gamma, -INF, GammaFailure::Domain},
-      {math_gamma, 172.0, GammaFailure::Overflow},   {math_gamma, 5e-324, GammaFailure::Overflow},
-      {math_gamma, 1e300, GammaFailure::Overflow},   {math_lgamma, 0.0, GammaFailure::Domain},
-      {math_lgamma, -4.0, GammaFailure::Domain},     {math_lgamma, 1e306, GammaFailure::Overflow},
+      {math_gamma, 0.0, GammaFailure::Domain},     {math_gamma, -0.0, GammaFailure::Domain},
+      {math_gamma, -3.0, GammaFailure::Domain},    {math_gamma, -INF, GammaFailure::Domain},
+      {math_gamma, 172.0, GammaFailure::Overflow}, {math_gamma, 5e-324, GammaFailure::Overflow},
+      {math_gamma, 1e300, GammaFailure::Overflow}, {math_lgamma, 0.0, GammaFailure::Domain},
+      {math_lgamma, -4.0, GammaFailure::Domain},   {math_lgamma, 1e306, GammaFailure::Overflow},
   };
   for (const Case& c : cases) {
     GammaResult g = c.f(c.x);
@@ -500,8 +501,8 @@ TEST(MathModuleGamma, SinpiIsExactAtHalfIntegersAndOdd) {
     double x, expected;
   };
   const Case cases[] = {
-      {0.0, 0.0},  {-0.0, -0.0}, {0.5, 1.0},  {1.0, 0.0},   {-1.0, -0.0}, {1.5, -1.0},
-      {2.0, 0.0},  {-2.5, -1.0}, {3.5, -1.0}, {1e300, 0.0}, {-7.0, -0.0},
+      {0.0, 0.0}, {-0.0, -0.0}, {0.5, 1.0},  {1.0, 0.0},   {-1.0, -0.0}, {1.5, -1.0},
+      {2.0, 0.0}, {-2.5, -1.0}, {3.5, -1.0}, {1e300, 0.0}, {-7.0, -0.0},
   };
   for (const Case& c : cases) EXPECT_TRUE(same_double(c.expected, math_sinpi(c.x))) << c.x;
   for (double x : {0.1, 0.3, 0.75, 1.2, 1.9, 123.456}) {

@@ -72,32 +72,32 @@ TEST_F(MpfOpsTest, OperatorsMatchMpmathAt100Bits) {
     int64_t exp;
   };
   const Case cases[] = {
-{"0.1", "0.2", "+", "4cccccccccccccccccccccccd", -100},
-{"0.1", "0.2", "-", "-ccccccccccccccccccccccccd", -103},
-{"0.1", "0.2", "*", "a3d70a3d70a3d70a3d70a3d71", -105},
-{"0.1", "0.2", "/", "1", -1},
-{"1.5", "-3.25", "+", "-7", -2},
-{"1.5", "-3.25", "-", "13", -2},
-{"1.5", "-3.25", "*", "-27", -3},
-{"1.5", "-3.25", "/", "-ec4ec4ec4ec4ec4ec4ec4ec4f", -101},
-{"3", "7", "+", "5", 1},
-{"3", "7", "-", "-1", 2},
-{"3", "7", "*", "15", 0},
-{"3", "7", "/", "6db6db6db6db6db6db6db6db7", -100},
-{"-2.5", "1e-20", "+", "-9ffffffffffffffff431af79b", -98},
-{"-2.5", "1e-20", "-", "-a0000000000000000bce50865", -98},
-{"-2.5", "1e-20", "*", "-3b07929f6da558694acc7a78f", -163},
-{"-2.5", "1e-20", "/", "-1b1ae4d6e2ef5", 19},
-{"123456789.123456789", "0.000987654321", "+", "75bcd151fdb974e3b8d068e4b", -72},
-{"123456789.123456789", "0.000987654321", "-", "75bcd151f5a23203739b7d3fd", -72},
-{"123456789.123456789", "0.000987654321", "*", "1dc4ca19896b13c55351e68d", -76},
-{"123456789.123456789", "0.000987654321", "/", "e8d4a4f04f7fff69075589d25", -63},
-{"2", "0.5", "**", "b504f333f9de6484597d89b37", -99},
-{"1.5", "10", "**", "e6a9", -10},
-{"10", "-3", "**", "83126e978d4fdf3b645a1cac1", -109},
-{"0.7", "2.5", "**", "d1e6b976cc336e52a6262589f", -101},
-{"-2", "5", "**", "-1", 5},
-{"-1.5", "-4", "**", "329161f9add3c0ca4587e6b75", -100},
+      {"0.1", "0.2", "+", "4cccccccccccccccccccccccd", -100},
+      {"0.1", "0.2", "-", "-ccccccccccccccccccccccccd", -103},
+      {"0.1", "0.2", "*", "a3d70a3d70a3d70a3d70a3d71", -105},
+      {"0.1", "0.2", "/", "1", -1},
+      {"1.5", "-3.25", "+", "-7", -2},
+      {"1.5", "-3.25", "-", "13", -2},
+      {"1.5", "-3.25", "*", "-27", -3},
+      {"1.5", "-3.25", "/", "-ec4ec4ec4ec4ec4ec4ec4ec4f", -101},
+      {"3", "7", "+", "5", 1},
+      {"3", "7", "-", "-1", 2},
+      {"3", "7", "*", "15", 0},
+      {"3", "7", "/", "6db6db6db6db6db6db6db6db7", -100},
+      {"-2.5", "1e-20", "+", "-9ffffffffffffffff431af79b", -98},
+      {"-2.5", "1e-20", "-", "-a0000000000000000bce50865", -98},
+      {"-2.5", "1e-20", "*", "-3b07929f6da558694acc7a78f", -163},
+      {"-2.5", "1e-20", "/", "-1b1ae4d6e2ef5", 19},
+      {"123456789.123456789", "0.000987654321", "+", "75bcd151fdb974e3b8d068e4b", -72},
+      {"123456789.123456789", "0.000987654321", "-", "75bcd151f5a23203739b7d3fd", -72},
+      {"123456789.123456789", "0.000987654321", "*", "1dc4ca19896b13c55351e68d", -76},
+      {"123456789.123456789", "0.000987654321", "/", "e8d4a4f04f7fff69075589d25", -63},
+      {"2", "0.5", "**", "b504f333f9de6484597d89b37", -99},
+      {"1.5", "10", "**", "e6a9", -10},
+      {"10", "-3", "**", "83126e978d4fdf3b645a1cac1", -109},
+      {"0.7", "2.5", "**", "d1e6b976cc336e52a6262589f", -101},
+      {"-2", "5", "**", "-1", 5},
+      {"-1.5", "-4", "**", "329161f9add3c0ca4587e6b75", -100},
   };
   py::py_context().mp_prec = 100;
   for (const Case& c : cases) {
@@ -156,7 +156,9 @@ TEST_F(MpfOpsTest, OperandKindsAndFailures) {
       {m, third, "**", {PyErrKind::Unsupported, "a complex power (mpc) of a negative mpf"}},
       {m, PyValue::from_float(1e9), "**", {PyErrKind::Unsupported, "a complex power (mpc) of a negative mpf"}},
       {m, PyValue::from_float(NAN), "**", {PyErrKind::Unsupported, "a complex power (mpc) of a negative mpf"}},
-      {mpf_text("-inf"), PyValue::from_float(0.5), "**",
+      {mpf_text("-inf"),
+       PyValue::from_float(0.5),
+       "**",
        {PyErrKind::Unsupported, "a complex power (mpc) of a negative mpf"}},
       {zero, PyValue::from_int(-1), "**", {PyErrKind::ZeroDivision, ""}},
       {zero, PyValue::from_float(-0.5), "**", {PyErrKind::ZeroDivision, ""}},
@@ -200,8 +202,8 @@ TEST_F(MpfOpsTest, OperandKindsAndFailures) {
 // The fast paths against MPFR's correctly rounded functions: with 48 or more guard bits a
 // difference would mean a wrong reduction, series or rounding.
 TEST_F(MpfOpsTest, FastPathsAgreeWithCorrectRounding) {
-  const double args[] = {1.0, 0.5, -0.75, 1e-12, -3.3, 4.9, 7.0, -12.25, 100.5, 700.5, -745.0,
-                         123456.789, 3e5, 1e14, -9.5e14, 2.5e-300};
+  const double args[] = {1.0,   0.5,   -0.75,  1e-12,      -3.3, 4.9,  7.0,     -12.25,
+                         100.5, 700.5, -745.0, 123456.789, 3e5,  1e14, -9.5e14, 2.5e-300};
   // 200 bits runs on 256-bit words, 300 and 1024 on big integers, 2000 in the library.
   const uint64_t precs[] = {54, 64, 100, 200, 202, 203, 300, 1024, 2000};
   for (uint64_t p : precs) {
@@ -287,7 +289,8 @@ TEST_F(MpfOpsTest, LogarithmGivesTheLibrarysCorrectRoundingAndDeclinesWhatItCann
   // 1 and powers of two, non-positive and special numbers, and mantissas that do not fit the
   // fixed point (128 bits, or a bit in a third word) go to the library.
   MpfNum got(86);
-  for (double d : {1.0, 2.0, 0.5, 0.0, -0.0, -2.5, double{INFINITY}, double{NAN}}) EXPECT_FALSE(mpf_log_fast(got.get(), num(d).get())) << d;
+  for (double d : {1.0, 2.0, 0.5, 0.0, -0.0, -2.5, double{INFINITY}, double{NAN}})
+    EXPECT_FALSE(mpf_log_fast(got.get(), num(d).get())) << d;
   for (unsigned long bits : {128ul, 150ul}) {
     mpz_class m = 1;
     m = (m << (bits - 1)) + 1;
@@ -390,7 +393,8 @@ TEST_F(MpfOpsTest, FixedConstantsCacheHoldsAtMost64) {
     (void)mp_fixed_const(FixedConst::HalfPiWide, 100);
     EXPECT_EQ(mp_fixed_consts_size(), 1u);
     // The wide π/2 carries 64 more guard bits than the narrow one (which is rounded, not cut).
-    const mpz_class gap = (*mp_fixed_const(FixedConst::HalfPiWide, 100) >> 64) - *mp_fixed_const(FixedConst::HalfPi, 100);
+    const mpz_class gap =
+        (*mp_fixed_const(FixedConst::HalfPiWide, 100) >> 64) - *mp_fixed_const(FixedConst::HalfPi, 100);
     EXPECT_LE(abs(gap), 1);
   }).join();
 }

@@ -43,8 +43,8 @@ TEST_F(MpfValuesTest, RoundToThreeBitsSettlesTiesTowardEven) {
     double x, expected;
   };
   const Case cases[] = {
-      {11.0 / 16, 3.0 / 4}, {9.0 / 16, 1.0 / 2},   {23.0 / 32, 3.0 / 4}, {21.0 / 32, 5.0 / 8},
-      {13.0 / 16, 3.0 / 4}, {-11.0 / 16, -3.0 / 4}, {0.75, 0.75},        {15.0 / 16, 1.0},
+      {11.0 / 16, 3.0 / 4}, {9.0 / 16, 1.0 / 2},    {23.0 / 32, 3.0 / 4}, {21.0 / 32, 5.0 / 8},
+      {13.0 / 16, 3.0 / 4}, {-11.0 / 16, -3.0 / 4}, {0.75, 0.75},         {15.0 / 16, 1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
@@ -186,7 +186,7 @@ TEST_F(MpfValuesTest, ToF64MatchesCorrectRoundingInTheNormalRange) {
   for (int i = 0; i < 400; ++i) {
     std::vector<uint64_t> w = {src.next(), src.next(), src.next() | (uint64_t{1} << 63)};
     if (i % 4 == 0) w[2] = (w[2] & ~uint64_t{0x7FF}) | 0x400;  // a tie in the top word
-    if (i % 8 == 0) w[0] = w[1] = 0;                            // ...with no sticky bits
+    if (i % 8 == 0) w[0] = w[1] = 0;                           // ...with no sticky bits
     const int64_t e = static_cast<int64_t>(src.next() % 2000) - 1000;
     std::optional<MpfNum> x = MpfNum::from_words(w, i % 2 == 1, e);
     ASSERT_TRUE(x.has_value());
@@ -201,16 +201,42 @@ TEST_F(MpfValuesTest, FromTextScansTheLongestNumber) {
     double expected;
   };
   const Case cases[] = {
-      {"1.5", 1.5},      {"1.5abc", 1.5},    {"-2.25", -2.25},  {"+.5", 0.5},
-      {".5", 0.5},       {"5.", 5.0},        {"007", 7.0},      {"1.2.3", 1.2},
-      {"1e3", 1000.0},   {"1E+3", 1000.0},   {"25e-2", 0.25},   {"1e", 1.0},
-      {"1e+", 1.0},      {"1e-x", 1.0},      {"0.1", 0.1},      {"-0", 0.0},
-      {"inf", HUGE_VAL}, {"-INF", -HUGE_VAL}, {"+iNfinity", HUGE_VAL}, {"infx", HUGE_VAL},
-      {"nan", nan},      {"-NaN", nan},      {"nonsense", nan}, {".", nan},
-      {"", nan},         {"-", nan},         {"e5", nan},       {" 1", nan},
-      {"--1", nan},      {"+-1", nan},       {"in", nan},       {"x1", nan},
-      {"1e2147483647", HUGE_VAL},            {"-1e99999999999999999999999", -HUGE_VAL},
-      {"1e-99999999999999999999999", 0.0},   {"-1e-3000000000", 0.0},
+      {"1.5", 1.5},
+      {"1.5abc", 1.5},
+      {"-2.25", -2.25},
+      {"+.5", 0.5},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"007", 7.0},
+      {"1.2.3", 1.2},
+      {"1e3", 1000.0},
+      {"1E+3", 1000.0},
+      {"25e-2", 0.25},
+      {"1e", 1.0},
+      {"1e+", 1.0},
+      {"1e-x", 1.0},
+      {"0.1", 0.1},
+      {"-0", 0.0},
+      {"inf", HUGE_VAL},
+      {"-INF", -HUGE_VAL},
+      {"+iNfinity", HUGE_VAL},
+      {"infx", HUGE_VAL},
+      {"nan", nan},
+      {"-NaN", nan},
+      {"nonsense", nan},
+      {".", nan},
+      {"", nan},
+      {"-", nan},
+      {"e5", nan},
+      {" 1", nan},
+      {"--1", nan},
+      {"+-1", nan},
+      {"in", nan},
+      {"x1", nan},
+      {"1e2147483647", HUGE_VAL},
+      {"-1e99999999999999999999999", -HUGE_VAL},
+      {"1e-99999999999999999999999", 0.0},
+      {"-1e-3000000000", 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("text '") + c.text + "'");
@@ -337,12 +363,9 @@ TEST_F(MpfValuesTest, MpMpfAboveFiftyThreeBitsMakesMpfs) {
   }
   EXPECT_EQ(mpf_of(*mp_mpf(PyValue::new_str("0.1"))).precision(), 103u);
 
-  EXPECT_EQ(mp_mpf(PyValue::new_str("nan")).error(),
-            (py::PyErr{py::PyErrKind::Value, "cannot create mpf from 'nan'"}));
-  EXPECT_EQ(mp_mpf(PyValue::new_str(" x ")).error(),
-            (py::PyErr{py::PyErrKind::Value, "cannot create mpf from ' x '"}));
-  EXPECT_EQ(mp_mpf(PyValue::none()).error(),
-            (py::PyErr{py::PyErrKind::Type, "cannot create mpf from this value"}));
+  EXPECT_EQ(mp_mpf(PyValue::new_str("nan")).error(), (py::PyErr{py::PyErrKind::Value, "cannot create mpf from 'nan'"}));
+  EXPECT_EQ(mp_mpf(PyValue::new_str(" x ")).error(), (py::PyErr{py::PyErrKind::Value, "cannot create mpf from ' x '"}));
+  EXPECT_EQ(mp_mpf(PyValue::none()).error(), (py::PyErr{py::PyErrKind::Type, "cannot create mpf from this value"}));
   EXPECT_EQ(mp_mpf(PyValue::from_complex(1, 2)).error().message, "cannot create mpf from this value");
 }
 

@@ -55,6 +55,7 @@ TEST_F(MpmathModuleTest, ElementaryFunctionsAtExtendedPrecisionMatchMpmath) {
     const char *arg, *man;
     int64_t exp;
   };
+  // clang-format off
   const Case cases[] = {
 {"exp", 100, "0.5", "d3094c70f034de4b96ff7d5b7", -99},
 {"exp", 100, "-3.7", "19511fc6871044e48337717c1", -102},
@@ -229,6 +230,7 @@ TEST_F(MpmathModuleTest, ElementaryFunctionsAtExtendedPrecisionMatchMpmath) {
 {"cot", 1100, "12.25", "-30dffac017dfbcb1083c17cdbb2fefd247ebb90a96c9aa779381ff1d641723e32170c08e7c4b71e2e63feb7e50eb945242ffbc5f3ec813a408bb0d3d963baa64956307c1192e7ac8a0a385c77bb683a19063d9f864ca7057de34eca594aed5df075c55eded697382cc5a5649210b6df82ebe420ec521cad5ca02b66b7440f0fe2f32dbe0bf9e3b5eee3", -1096},
 {"cot", 1100, "1e-10", "9502f8fffffffffff6d6600cb81617180da90490797eedadc41e70e79a784923acf83335fe6000977eebe600c2b7e338cbce0d23fe2486d638368cce7de03027a8fa166386f1ba4b04e86a7bc47bc0f5a2eab388d862419e00cd00742eb2897e8f802ae554787540d0bf45734294e971a1d2e4ac2f66fe00d6dd9210e262d081cb3396eb92e57b19f51", -1066},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "(" + c.arg + ") at " + std::to_string(c.prec) + " bits");
     py::py_context().mp_prec = c.prec;
@@ -255,13 +257,13 @@ TEST_F(MpmathModuleTest, MultiPrecisionPathDomainsAndFailures) {
   PyResult r = call("log", {zero});
   ASSERT_TRUE(r->is(py::Tag::Mpf));
   EXPECT_EQ(mpf_to_f64(mpf_of(*r)), -INFINITY);
-  for (const char* name : {"log", "ln", "sqrt"}) EXPECT_EQ(call(name, {minus_one}).error(), err(PyErrKind::Unsupported, "mpc"));
+  for (const char* name : {"log", "ln", "sqrt"})
+    EXPECT_EQ(call(name, {minus_one}).error(), err(PyErrKind::Unsupported, "mpc"));
   EXPECT_EQ(call("sqrt", {mpf_text("-4")}).error(), err(PyErrKind::Unsupported, "mpc"));
   EXPECT_EQ(call("asin", {mpf_text("2")}).error(), err(PyErrKind::Unsupported, "mpc"));
   EXPECT_EQ(call("log1p", {mpf_text("-2")}).error(), err(PyErrKind::Unsupported, "mpc"));
   EXPECT_EQ(as_f64(call("log1p", {minus_one})), -INFINITY);
-  EXPECT_EQ(call("log10", {mpf_text("2")}).error(),
-            err(PyErrKind::Unsupported, "mpmath.log10 at extended precision"));
+  EXPECT_EQ(call("log10", {mpf_text("2")}).error(), err(PyErrKind::Unsupported, "mpmath.log10 at extended precision"));
   EXPECT_EQ(call("sinc", {mpf_text("2")}).error(), err(PyErrKind::Unsupported, "mpmath.sinc at extended precision"));
   EXPECT_EQ(call("cot", {zero}).error(), err(PyErrKind::ZeroDivision));
   EXPECT_EQ(call("csc", {zero}).error(), err(PyErrKind::ZeroDivision));

@@ -85,11 +85,8 @@ TEST_F(PolyrootsTest, Binary64RealRootsInOrder) {
     std::vector<double> want;
   };
   const Case cases[] = {
-      {ints({1, -3, 2}), {1.0, 2.0}},
-      {ints({1, 0, -1}), {-1.0, 1.0}},
-      {ints({2, -4}), {2.0}},
-      {ints({1, -6, 11, -6}), {1.0, 2.0, 3.0}},
-      {ints({1, 0, 0}), {0.0, 0.0}},
+      {ints({1, -3, 2}), {1.0, 2.0}},           {ints({1, 0, -1}), {-1.0, 1.0}}, {ints({2, -4}), {2.0}},
+      {ints({1, -6, 11, -6}), {1.0, 2.0, 3.0}}, {ints({1, 0, 0}), {0.0, 0.0}},
   };
   for (const Case& c : cases) {
     std::vector<PyValue> roots = items_of(polyroots_f64(c.coefs));
@@ -117,14 +114,16 @@ TEST_F(PolyrootsTest, Binary64ComplexRootsMatchMpmath) {
   std::vector<PyValue> quartic = ints({1, 2, 3, 4, 5});
   std::vector<PyValue> roots = items_of(polyroots_f64(quartic));
   expect_same_roots(roots,
-                    {{-1.287815479557648, -0.8578967583284903}, {-1.287815479557648, 0.8578967583284903},
-                     {0.28781547955764797, 1.416093080171908}, {0.28781547955764797, -1.416093080171908}},
+                    {{-1.287815479557648, -0.8578967583284903},
+                     {-1.287815479557648, 0.8578967583284903},
+                     {0.28781547955764797, 1.416093080171908},
+                     {0.28781547955764797, -1.416093080171908}},
                     1e-14);
   expect_root_order(roots);
-  std::vector<PyValue> complex_coefs = {PyValue::from_complex(0, 1), PyValue::from_int(2), PyValue::from_complex(3, -1)};
+  std::vector<PyValue> complex_coefs = {PyValue::from_complex(0, 1), PyValue::from_int(2),
+                                        PyValue::from_complex(3, -1)};
   roots = items_of(polyroots_f64(complex_coefs));
-  expect_same_roots(roots, {{-1.224744871391589, -0.22474487139158905}, {1.224744871391589, 2.224744871391589}},
-                    1e-14);
+  expect_same_roots(roots, {{-1.224744871391589, -0.22474487139158905}, {1.224744871391589, 2.224744871391589}}, 1e-14);
   expect_root_order(roots);
 }
 
@@ -208,10 +207,10 @@ TEST_F(PolyrootsTest, MultiPrecisionComplexRootsAreBinary64) {
                     {{-0.6299605249474366, -1.0911236359717214}, {-0.6299605249474366, 1.0911236359717214}}, 4e-16);
   expect_root_order(roots);
 
-  std::vector<PyValue> complex_coefs = {PyValue::from_complex(0, 1), PyValue::from_int(2), PyValue::from_complex(3, -1)};
+  std::vector<PyValue> complex_coefs = {PyValue::from_complex(0, 1), PyValue::from_int(2),
+                                        PyValue::from_complex(3, -1)};
   roots = items_of(run_mpf(complex_coefs));
-  expect_same_roots(roots, {{-1.224744871391589, -0.22474487139158905}, {1.224744871391589, 2.224744871391589}},
-                    4e-16);
+  expect_same_roots(roots, {{-1.224744871391589, -0.22474487139158905}, {1.224744871391589, 2.224744871391589}}, 4e-16);
 }
 
 TEST_F(PolyrootsTest, MultiPrecisionComplexLeadOfOneIsUsedAsIs) {

@@ -32,8 +32,7 @@ std::string shown(const PyResult& r) {
 
 std::string spans(const std::vector<Captures>& ms) {
   std::string out;
-  for (const Captures& m : ms)
-    out += "(" + std::to_string(m[0].start) + "," + std::to_string(m[0].end) + ")";
+  for (const Captures& m : ms) out += "(" + std::to_string(m[0].start) + "," + std::to_string(m[0].end) + ")";
   return out;
 }
 
@@ -86,8 +85,7 @@ TEST(MatchGroups, MethodsOfAMatchWithAnAbsentGroup) {
       {"start", {PyValue::from_int(3)}, "error 5: "},
       {"expand", {str("\\1")}, "error 6: Match.expand"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(shown(match_method(m, c.method, c.args)), c.expected) << c.method;
+  for (const Case& c : cases) EXPECT_EQ(shown(match_method(m, c.method, c.args)), c.expected) << c.method;
   EXPECT_EQ(shown(match_groups(as_match(*re_match(pat("ab"), "search", str("xab"), 0)), "groups", {})), "()");
 }
 

@@ -195,8 +195,7 @@ TEST(RegexErrors, CatastrophicBacktrackingEndsAsARunTimeError) {
   EXPECT_EQ(error_text(re_split(as_pattern(p), subject.str(), 0)), "re.error: match limit exceeded");
   EXPECT_EQ(error_text(re_sub(as_pattern(p), str("x"), subject)), "re.error: match limit exceeded");
   // The same pattern still answers where it does not backtrack without end.
-  EXPECT_EQ(shown(re_match(as_pattern(p), "search", str("baaa"), 0)),
-            "<re.Match object; span=(1, 4), match='aaa'>");
+  EXPECT_EQ(shown(re_match(as_pattern(p), "search", str("baaa"), 0)), "<re.Match object; span=(1, 4), match='aaa'>");
 }
 
 TEST(RegexErrors, DeepNestingEndsAsARunTimeErrorToo) {
@@ -210,16 +209,17 @@ TEST(RegexErrors, DeepNestingEndsAsARunTimeErrorToo) {
 
 TEST(RegexErrors, MalformedUtf8SubjectIsAnErrorNotACrash) {
   PyValue p = compiled("a");
-  PyResult r = re_match(as_pattern(p), "search", str("x\xff" "a"), 0);
+  PyResult r = re_match(as_pattern(p), "search",
+                        str("x\xff"
+                            "a"),
+                        0);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message.rfind("re.error: UTF-8 error", 0), 0u) << r.error().message;
 }
 
 TEST(PatternMethods, ArgumentsAreCheckedBeforeMatching) {
   PyValue p = compiled("b");
-  auto call = [&](std::string_view name, std::vector<PyValue> args) {
-    return shown(pattern_method(p, name, args));
-  };
+  auto call = [&](std::string_view name, std::vector<PyValue> args) { return shown(pattern_method(p, name, args)); };
   const std::string type = "error 3: ";
   EXPECT_EQ(call("match", {}), type + "match()");
   EXPECT_EQ(call("search", {}), type + "search()");

@@ -164,8 +164,7 @@ TEST_F(DiffRootTest, DiffAboveDoublePrecisionRestoresThePrecision) {
 
   // From 1065 bits the step 2^(-10 - p) is zero in binary64, and the quotient divides by zero.
   py::py_context().mp_prec = 1100;
-  EXPECT_EQ(mp_diff(std::vector<PyValue>{reciprocal, PyValue::from_float(3.0)}).error().kind,
-            PyErrKind::ZeroDivision);
+  EXPECT_EQ(mp_diff(std::vector<PyValue>{reciprocal, PyValue::from_float(3.0)}).error().kind, PyErrKind::ZeroDivision);
   EXPECT_EQ(py::py_context().mp_prec, 1100u);
 }
 

@@ -64,7 +64,8 @@ TEST(PointDerivative, FailuresBecomeRuntimeErrors) {
     PyErr want;
   };
   const Case cases[] = {
-      {"a symbol that is no parameter", mul({X, Y}), zero, value_error("the expression is not defined there (ValueError)")},
+      {"a symbol that is no parameter", mul({X, Y}), zero,
+       value_error("the expression is not defined there (ValueError)")},
       {"log at 0", fn(FuncKind::Log, X), zero, PyErr{PyErrKind::ZeroDivision, {}}},
       {"log at -1", fn(FuncKind::Log, X), minus_one, value_error("the expression is not real there")},
       {"a huge power", pow(X, SymExpr::number(mpq_class(mpz_class("9999999999")))), zero,

@@ -141,8 +141,13 @@ TEST(ExprPow, PerfectPowerSplit) {
     unsigned long q;
     long s, t;
   };
-  for (const Split& c : std::vector<Split>{{72, 2, 6, 2}, {8, 3, 2, 1}, {1, 2, 1, 1}, {7, 2, 1, 7}, {96, 5, 2, 3},
-                                           {1024, 40, 1, 1024}, {1, 1000000, 1, 1}}) {
+  for (const Split& c : std::vector<Split>{{72, 2, 6, 2},
+                                           {8, 3, 2, 1},
+                                           {1, 2, 1, 1},
+                                           {7, 2, 1, 7},
+                                           {96, 5, 2, 3},
+                                           {1024, 40, 1, 1024},
+                                           {1, 1000000, 1, 1}}) {
     auto [s, t] = perfect_power_split(mpz_class(c.x), c.q);
     EXPECT_EQ(s, c.s) << c.x << " " << c.q;
     EXPECT_EQ(t, c.t) << c.x << " " << c.q;

@@ -7,12 +7,12 @@
 #include <limits>
 
 #include "expr_builders.h"
-#include "ov/py/methods.h"
 #include "ov/py/convert.h"
+#include "ov/py/methods.h"
 #include "ov/py/ops.h"
 #include "ov/py/power.h"
-#include "ov/pymath/f64/f64.h"
 #include "ov/py/text.h"
+#include "ov/pymath/f64/f64.h"
 #include "ov/pymath/math_module.h"
 #include "ov/pysym/sym_eval.h"
 
@@ -178,7 +178,8 @@ TEST(SymBounds, DeepWideAndHugeExpressionsAreRefused) {
   // Expansion that would multiply out too many products.
   Ex wide = 0;
   for (int i = 0; i < 300; ++i) wide = wide + s(("v" + std::to_string(i)).c_str());
-  EXPECT_EQ(outcome(py::call_method(V(pw(wide, 2)), "expand", {})), "!Unsupported('an expansion beyond 65536 products')");
+  EXPECT_EQ(outcome(py::call_method(V(pw(wide, 2)), "expand", {})),
+            "!Unsupported('an expansion beyond 65536 products')");
 
   // Polynomials: products beyond the coefficient bound.
   const PyValue p = *sym_call("Poly", std::vector<PyValue>{V(pw(x, 512) + 1), PyValue::new_str("x")});

@@ -10,7 +10,7 @@ namespace ov::sym::testing {
 
 struct Ex {
   SymExpr e;
-  Ex(SymExpr x) : e(std::move(x)) {}  // NOLINT: implicit on purpose, so tables stay short
+  Ex(SymExpr x) : e(std::move(x)) {}     // NOLINT: implicit on purpose, so tables stay short
   Ex(long n) : e(SymExpr::number(n)) {}  // NOLINT
 };
 
@@ -32,8 +32,7 @@ inline Ex log(Ex a) { return f(FuncKind::Log, std::move(a)); }
 inline Ex abs_(Ex a) { return f(FuncKind::Abs, std::move(a)); }
 
 inline const Ex x = s("x"), y = s("y"), z = s("z");
-inline const Ex pi = SymExpr::pi(), E = SymExpr::e_const(), zoo = SymExpr::complex_infinity(),
-                nan = SymExpr::nan();
+inline const Ex pi = SymExpr::pi(), E = SymExpr::e_const(), zoo = SymExpr::complex_infinity(), nan = SymExpr::nan();
 
 inline std::string text(const Ex& a) { return expr_print(a.e); }
 

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
+#include "../test_values.h"
 #include "expr_builders.h"
 #include "ov/py/methods.h"
 #include "ov/py/ops.h"
 #include "ov/py/power.h"
 #include "ov/py/text.h"
-#include "../test_values.h"
 
 namespace ov::sym {
 namespace {
@@ -120,9 +120,11 @@ TEST(SymBinop, ExpressionsWithNumbers) {
       {"x + 0.1", outcome(sym_binop(X(), F(0.1), py::BinOp::Add)), ("x + " + tenth.get_str()).c_str()},
       {"x + 0.5", outcome(py::py_add(X(), F(0.5))), "x + 1/2"},
       {"x + str", outcome(sym_binop(X(), Str("a"), py::BinOp::Add)), "!Type('unsupported operand for +')"},
-      {"x * list", outcome(sym_binop(X(), PyValue::new_list({}), py::BinOp::Mul)), "!Type('unsupported operand for *')"},
+      {"x * list", outcome(sym_binop(X(), PyValue::new_list({}), py::BinOp::Mul)),
+       "!Type('unsupported operand for *')"},
       {"None - x", outcome(sym_binop(PyValue::none(), X(), py::BinOp::Sub)), "!Type('unsupported operand for -')"},
-      {"x + complex", outcome(sym_binop(X(), PyValue::from_complex(1, 1), py::BinOp::Add)), "!Type('unsupported operand for +')"},
+      {"x + complex", outcome(sym_binop(X(), PyValue::from_complex(1, 1), py::BinOp::Add)),
+       "!Type('unsupported operand for +')"},
       {"x + nan", outcome(sym_binop(X(), F(NAN), py::BinOp::Add)), "!Type('unsupported operand for +')"},
       {"x / 0", outcome(py::py_truediv(X(), I(0))), "zoo"},
       {"0 / 0", outcome(py::py_truediv(V(0), I(0))), "zoo"},

@@ -230,8 +230,7 @@ TEST(Polys, ArithmeticAndTheirExpressions) {
   EXPECT_EQ(expr_print(poly_to_expr(poly({0, -1}, "t"))), "-t");
   EXPECT_EQ(expr_print(poly_to_expr(poly({mpq_class(-1, 2), 0, 0, 3}))), "3*x**3 - 1/2");
   EXPECT_EQ(poly_neg(poly({1, -2})).coeffs, (std::vector<mpq_class>{-1, 2}));
-  EXPECT_EQ(poly_monic(poly({mpq_class(1, 3), mpq_class(1, 2)})).coeffs,
-            (std::vector<mpq_class>{mpq_class(2, 3), 1}));
+  EXPECT_EQ(poly_monic(poly({mpq_class(1, 3), mpq_class(1, 2)})).coeffs, (std::vector<mpq_class>{mpq_class(2, 3), 1}));
   EXPECT_TRUE(poly_monic(poly({})).coeffs.empty());
   EXPECT_EQ(poly_diff(poly({1, 2, 3})).coeffs, (std::vector<mpq_class>{2, 6}));
   EXPECT_TRUE(poly_diff(poly({5})).coeffs.empty());

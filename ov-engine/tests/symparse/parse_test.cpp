@@ -123,11 +123,11 @@ TEST(Parse, TreesAndSizes) {
 
 TEST(Parse, RefusesWhatIsNotAnExpression) {
   const char* const cases[] = {
-      "",        "x not y",   "a if b",  "lambda 1: 2", "lambda if: 1", "f(x=1, y)", "f(**k, y)", "x y",
-      "2 3",     "sin x",     "5 + ",    "await x",     "x.if",         "x.1",       "def",       "x[]",
-      "f(,)",    "(x y)",     "[x y]",   "{x y}",       "x,,",          "x for x in y", "[x for x]",
-      "1__0",    "1_",        "1_.5",    "01",          "0x",           "0b2",        "1.2.3",   "1e",
-      "1e+",     "2x",        "1.5e3.2", "0xfj",        "x = 1",        "x;",
+      "",     "x not y", "a if b", "lambda 1: 2", "lambda if: 1", "f(x=1, y)",    "f(**k, y)", "x y",
+      "2 3",  "sin x",   "5 + ",   "await x",     "x.if",         "x.1",          "def",       "x[]",
+      "f(,)", "(x y)",   "[x y]",  "{x y}",       "x,,",          "x for x in y", "[x for x]", "1__0",
+      "1_",   "1_.5",    "01",     "0x",          "0b2",          "1.2.3",        "1e",        "1e+",
+      "2x",   "1.5e3.2", "0xfj",   "x = 1",       "x;",
   };
   for (const char* c : cases) EXPECT_FALSE(parse(c).has_value()) << c;
 }

@@ -110,16 +110,17 @@ TEST(ReadText, OddUnicodeIsRefusedWithAMessage) {
     const char* message_start;
   };
   const Case cases[] = {
-      {"\uFF58", "unknown name '\uFF58'"},                     // a fullwidth x is a name, not the symbol
-      {"x\u0301", "cannot read the expression"},                 // a combining mark after a name
-      {"\U0001F600", "cannot read the expression"},              // an emoji starts no token
-      {"\xed\xa0\x80", "cannot read the expression"},           // an encoded surrogate
-      {"x\xff", "cannot read the expression"},                   // a byte that is no UTF-8
-      {"\u202Ex", "cannot read the expression"},                 // a bidirectional override
-      {"\u00B2", "cannot read the expression"},                  // a superscript with nothing to raise
-      {"\u0662", "cannot read the expression"},                  // an Arabic-Indic digit
+      {"\uFF58", "unknown name '\uFF58'"},             // a fullwidth x is a name, not the symbol
+      {"x\u0301", "cannot read the expression"},       // a combining mark after a name
+      {"\U0001F600", "cannot read the expression"},    // an emoji starts no token
+      {"\xed\xa0\x80", "cannot read the expression"},  // an encoded surrogate
+      {"x\xff", "cannot read the expression"},         // a byte that is no UTF-8
+      {"\u202Ex", "cannot read the expression"},       // a bidirectional override
+      {"\u00B2", "cannot read the expression"},        // a superscript with nothing to raise
+      {"\u0662", "cannot read the expression"},        // an Arabic-Indic digit
   };
-  for (const Case& c : cases) EXPECT_TRUE(read_printed(c.typed).starts_with("! " + std::string(c.message_start))) << read_printed(c.typed);
+  for (const Case& c : cases)
+    EXPECT_TRUE(read_printed(c.typed).starts_with("! " + std::string(c.message_start))) << read_printed(c.typed);
 }
 
 TEST(ReadText, LimitsLengthAndSize) {
@@ -149,9 +150,19 @@ TEST(ReadText, ReadsLeavesExactly) {
     const char* printed;
   };
   const Case cases[] = {
-      {"0.1", "1/10"}, {"2.50", "5/2"},  {"1e-5", "1/100000"}, {"1_000", "1000"}, {"0.30000000000000004", "7500000000000001/25000000000000000"},
-      {"pi", "pi"},    {"e", "E"},      {"\u03C0", "pi"},       {"+x", "x"},      {"-x", "-x"},
-      {"(t)", "t"},    {"[z]", "z"},   {"1.000000000000000000001", "1"},
+      {"0.1", "1/10"},
+      {"2.50", "5/2"},
+      {"1e-5", "1/100000"},
+      {"1_000", "1000"},
+      {"0.30000000000000004", "7500000000000001/25000000000000000"},
+      {"pi", "pi"},
+      {"e", "E"},
+      {"\u03C0", "pi"},
+      {"+x", "x"},
+      {"-x", "-x"},
+      {"(t)", "t"},
+      {"[z]", "z"},
+      {"1.000000000000000000001", "1"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_printed(c.typed), c.printed) << c.typed;
 }
@@ -191,8 +202,7 @@ TEST(ReadText, BuildsCanonicalExpressions) {
       {"log(0)", "the expression is undefined"},
       {"(1-1)**-1", "the expression is undefined"},
       {"3j", "unknown name 'j' (this capability uses x, y, z, t)"},
-      {"sin**2(x)*cos**2(x)*tan**2(x)*sec**2(x)*csc**2(x)",
-       "unknown name 'csc' (this capability uses x, y, z, t)"},
+      {"sin**2(x)*cos**2(x)*tan**2(x)*sec**2(x)*csc**2(x)", "unknown name 'csc' (this capability uses x, y, z, t)"},
   };
   for (const auto& r : refusals) EXPECT_EQ(read_printed(r.typed), "! " + std::string(r.message)) << r.typed;
 }
@@ -202,7 +212,7 @@ TEST(ReadText, BuildsCanonicalExpressions) {
 // the numbers just inside the bound are built.
 TEST(ReadText, NumbersBeyondTheIntegerBoundAreRefused) {
   const char* const beyond[] = {
-      "(((9**64)**64)**64)**64",                              // 9**(64**4), about 53 million bits
+      "(((9**64)**64)**64)**64",                               // 9**(64**4), about 53 million bits
       "((9**64)**64)**64*((9**64)**64)**64*((9**64)**64)**64"  // three factors of 830,000 bits each
       "*((9**64)**64)**64*((9**64)**64)**64*((9**64)**64)**64",
       "x + 1/((((7/3)**64)**64)**64)**64",
@@ -218,9 +228,21 @@ TEST(ReadText, NumbersBeyondTheIntegerBoundAreRefused) {
 
 TEST(ReadText, ReadsBackWhatThePrinterWrites) {
   const char* const texts[] = {
-      "2x^2 + 3x - 1", "x/(2y)",          "-x/2 + 1/x",      "sqrt(x + 1)",    "(x + y)**(1/3)",
-      "sin(x)**2*cos(2x)", "exp(-t)/(1 + t**2)", "log(x) - atan(y/x)", "pi*x + 3/7", "tanh(x)**-2",
-      "sec(x) + csc(y) + cot(z)", "asin(x) + acos(x)", "sinh(x)*cosh(y)", "x**(-1/2)", "2**x*3**y",
+      "2x^2 + 3x - 1",
+      "x/(2y)",
+      "-x/2 + 1/x",
+      "sqrt(x + 1)",
+      "(x + y)**(1/3)",
+      "sin(x)**2*cos(2x)",
+      "exp(-t)/(1 + t**2)",
+      "log(x) - atan(y/x)",
+      "pi*x + 3/7",
+      "tanh(x)**-2",
+      "sec(x) + csc(y) + cot(z)",
+      "asin(x) + acos(x)",
+      "sinh(x)*cosh(y)",
+      "x**(-1/2)",
+      "2**x*3**y",
   };
   for (const char* t : texts) {
     auto first = parse_sym_text(t);

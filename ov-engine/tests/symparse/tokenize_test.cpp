@@ -88,18 +88,18 @@ TEST(Tokenize, SplitsTextIntoTokens) {
 
 TEST(Tokenize, RefusesMalformedText) {
   const char* const cases[] = {
-      "'abc\n'",        // a line feed inside a one-line string
-      "'abc",           // unterminated
-      "'''abc''",       // unterminated triple-quoted string
-      "'''",            // too short to close
-      "(x))",           // closes more than it opened
-      ")(",             // falls below zero before balancing
-      "((x)",           // left open at the end
-      "x\ny",           // a second line with content
-      "x\r\ny",         // the same after a carriage return
-      "x \\ y",         // backslash not before a line break
-      "x\\",            // backslash at the end
-      "$", "x ? y", "5!", "x\vy", "x\u00A0y", "x\u2212y",
+      "'abc\n'",   // a line feed inside a one-line string
+      "'abc",      // unterminated
+      "'''abc''",  // unterminated triple-quoted string
+      "'''",       // too short to close
+      "(x))",      // closes more than it opened
+      ")(",        // falls below zero before balancing
+      "((x)",      // left open at the end
+      "x\ny",      // a second line with content
+      "x\r\ny",    // the same after a carriage return
+      "x \\ y",    // backslash not before a line break
+      "x\\",       // backslash at the end
+      "$",        "x ? y", "5!", "x\vy", "x\u00A0y", "x\u2212y",
   };
   for (const char* c : cases) EXPECT_FALSE(tokenize_expression(c).has_value()) << c;
 }

@@ -90,8 +90,7 @@ PyResult bmr_equations_init() {
 }
 PyResult bmr_equations_get() { return module_constant<&bmr_equations_init>(); }
 
-PyResult bmed_bmr(const PyValue& m, const PyValue& h, const PyValue& age, const PyValue& sex,
-                  const PyValue& equation) {
+PyResult bmed_bmr(const PyValue& m, const PyValue& h, const PyValue& age, const PyValue& sex, const PyValue& equation) {
   return compute<Bmr>(m, h, age, sex, equation);
 }
 

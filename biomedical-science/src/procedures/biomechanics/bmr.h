@@ -8,8 +8,7 @@ namespace bms {
 
 // {"BMR_kcal_day", "BMR_W", "BMR_MJ_day"} from the mass m (kg), the height h (m), the age in
 // years, the sex ("male" or "female") and the regression's name.
-PyResult bmed_bmr(const PyValue& m, const PyValue& h, const PyValue& age, const PyValue& sex,
-                  const PyValue& equation);
+PyResult bmed_bmr(const PyValue& m, const PyValue& h, const PyValue& age, const PyValue& sex, const PyValue& equation);
 
 // 4184 J / 86400 s: kcal/day to W.
 PyResult kcal_day_to_w_init();

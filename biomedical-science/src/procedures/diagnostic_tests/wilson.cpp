@@ -97,8 +97,8 @@ PyResult _wilson(const PyValue& x, const PyValue& n, const PyValue& z) {
   return PyValue::new_tuple({std::move(lower), std::move(upper)});
 }
 
-PyResult bmed_dx_sensitivity_specificity_ci(const PyValue& TP, const PyValue& FN, const PyValue& TN,
-                                            const PyValue& FP, const PyValue& level) {
+PyResult bmed_dx_sensitivity_specificity_ci(const PyValue& TP, const PyValue& FN, const PyValue& TN, const PyValue& FP,
+                                            const PyValue& level) {
   return compute<SensitivitySpecificity>(TP, FN, TN, FP, level);
 }
 

@@ -11,7 +11,7 @@ PyResult _wilson(const PyValue& x, const PyValue& n, const PyValue& z);
 
 // {"sensitivity", "sens_lower", "sens_upper", "specificity", "spec_lower", "spec_upper"} from the
 // counts TP, FN, TN, FP and a confidence level 0.5 <= level < 1.
-PyResult bmed_dx_sensitivity_specificity_ci(const PyValue& TP, const PyValue& FN, const PyValue& TN,
-                                            const PyValue& FP, const PyValue& level);
+PyResult bmed_dx_sensitivity_specificity_ci(const PyValue& TP, const PyValue& FN, const PyValue& TN, const PyValue& FP,
+                                            const PyValue& level);
 
 }  // namespace bms

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "bms/procedures/float_fast.h"
 #include "bms/procedures/diagnostic_tests/scores_check.h"
+#include "bms/procedures/float_fast.h"
 #include "ov/engine/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "bms/procedures/arith.h"
-#include "bms/procedures/arith.h"
 
 namespace bms {
 

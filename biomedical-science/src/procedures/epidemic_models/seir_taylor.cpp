@@ -88,7 +88,7 @@ std::optional<PyValue> series_eval_fast(const PyValue& a, const PyValue& x) {
     if (!std::isfinite(power)) return std::nullopt;
     total = total + coefficient.as_float() * power;
   }
-  if (box.items.empty()) return std::nullopt;  // the sum is then the int 0
+  if (box.items.empty()) return std::nullopt;           // the sum is then the int 0
   if (!ov::py::work_steps(steps)) return std::nullopt;  // the budget was checked above
   return PyValue::from_float(total);
 }
@@ -152,8 +152,7 @@ struct StepRun {
 // and `repeated` (the one of the two that the last skipped iteration repeated, the loop's
 // previous iteration from then on) are where the skipped iterations leave them, and the loop runs
 // the rest one by one, so that the budget stops at the very step it stops at.
-CycleEnd skip_cycle(const StepRun& first, const StepRun& second, PyValue& t, int64_t& step,
-                    const StepRun*& repeated) {
+CycleEnd skip_cycle(const StepRun& first, const StepRun& second, PyValue& t, int64_t& step, const StepRun*& repeated) {
   if (!t.is(ov::py::Tag::Float) || !first.h.is(ov::py::Tag::Float) || !second.h.is(ov::py::Tag::Float))
     return CycleEnd::None;
   if (first.work == 0 || second.work == 0) return CycleEnd::None;
@@ -247,8 +246,8 @@ PyValue series_eval_fn() {
   });
 }
 
-PyResult _seir_taylor_peak(const PyValue& R0, const PyValue& k, const PyValue& s0, const PyValue& e0,
-                           const PyValue& i0, const PyValue& N) {
+PyResult _seir_taylor_peak(const PyValue& R0, const PyValue& k, const PyValue& s0, const PyValue& e0, const PyValue& i0,
+                           const PyValue& N) {
   using namespace ov::py;
   const int64_t order = OV_TRY(value_to_i64(N));
   PyValue s = s0, e = e0, i = i0, t = PyValue::from_float(0.0);

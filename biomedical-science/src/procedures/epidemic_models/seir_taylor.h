@@ -12,8 +12,8 @@ namespace bms {
 // dropped to 1 or the time passes 100000; or the Value error "the integration could not follow
 // this epidemic to its peak (...)" when a step cannot move the time on or 200000 steps go by
 // before the peak. Any other error of an operation (the work limit) is returned unchanged.
-PyResult _seir_taylor_peak(const PyValue& R0, const PyValue& k, const PyValue& s0, const PyValue& e0,
-                           const PyValue& i0, const PyValue& N);
+PyResult _seir_taylor_peak(const PyValue& R0, const PyValue& k, const PyValue& s0, const PyValue& e0, const PyValue& i0,
+                           const PyValue& N);
 
 // sum(a[j] * x ** j) over the coefficient list a, added left to right from the int 0; neither
 // Horner's rule nor compensation, so the value is the one the integrator steps with.

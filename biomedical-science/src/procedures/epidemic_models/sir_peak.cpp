@@ -50,7 +50,8 @@ std::optional<PyValue> integrand_direct(const PyValue& B, const PyValue& S0, con
   using ov::py::Tag;
   using ov::pympf::MpfLocal;
   const uint64_t p = ov::py::py_context().mp_prec;
-  if (!s.is(Tag::Float) || !B.is(Tag::Mpf) || !S0.is(Tag::Mpf) || !I0.is(Tag::Mpf) || !G.is(Tag::Mpf)) return std::nullopt;
+  if (!s.is(Tag::Float) || !B.is(Tag::Mpf) || !S0.is(Tag::Mpf) || !I0.is(Tag::Mpf) || !G.is(Tag::Mpf))
+    return std::nullopt;
   if (p <= 53 || p + 64 > ov::pympf::MPF_LOCAL_BITS || !ov::py::work_room_for(INTEGRAND_STEPS)) return std::nullopt;
   const mpfr_srcptr b = ov::pympf::mpf_of(B).get(), s0 = ov::pympf::mpf_of(S0).get();
   const mpfr_srcptr i0 = ov::pympf::mpf_of(I0).get(), g = ov::pympf::mpf_of(G).get();
@@ -67,8 +68,8 @@ std::optional<PyValue> integrand_direct(const PyValue& B, const PyValue& S0, con
     return regular(r.get());
   };
   MpfLocal bs(w), total(w), rest(w), ratio(w), log(p), lg(w), lgb(w), infected(w), den(w), out(w);
-  if (!apply(mpfr_mul, bs, b, x.get()) || !apply(mpfr_add, total, s0, i0) || !apply(mpfr_sub, rest, total.get(), x.get()) ||
-      !apply(mpfr_div, ratio, x.get(), s0) || mpfr_sgn(ratio.get()) < 0)
+  if (!apply(mpfr_mul, bs, b, x.get()) || !apply(mpfr_add, total, s0, i0) ||
+      !apply(mpfr_sub, rest, total.get(), x.get()) || !apply(mpfr_div, ratio, x.get(), s0) || mpfr_sgn(ratio.get()) < 0)
     return std::nullopt;
   if (!ov::pympf::mpf_log_fast(log.get(), ratio.get())) mpfr_log(log.get(), ratio.get(), MPFR_RNDN);
   if (!regular(log.get()) || !apply(mpfr_mul, lg, log.get(), g) || !apply(mpfr_div, lgb, lg.get(), b) ||

@@ -48,8 +48,7 @@ typename A::template Result<typename A::Num> over_twice(A& a, const typename A::
 }
 
 struct MantelHaenszel {
-  static constexpr std::array KEYS = {std::string_view("OR_MH"), std::string_view("lower"),
-                                      std::string_view("upper")};
+  static constexpr std::array KEYS = {std::string_view("OR_MH"), std::string_view("lower"), std::string_view("upper")};
 
   template <class A>
   static Outputs<A, 3> body(A& a, const PyValue& tables_arg, const PyValue& level_arg) {

@@ -24,7 +24,7 @@ typename A::template Result<typename A::Num> arm_variance(A& a, const typename A
 }
 
 struct Nnt {
-  static constexpr std::array KEYS = {std::string_view("ARR"), std::string_view("ARR_lower"),
+  static constexpr std::array KEYS = {std::string_view("ARR"),       std::string_view("ARR_lower"),
                                       std::string_view("ARR_upper"), std::string_view("NNT"),
                                       std::string_view("NNT_lower"), std::string_view("NNT_upper")};
 

@@ -110,8 +110,7 @@ struct SmrExact {
   static constexpr std::array KEYS = {std::string_view("SMR"), std::string_view("lower"), std::string_view("upper")};
 
   template <class A>
-  static Outputs<A, 3> body(A& a, const PyValue& observed_arg, const PyValue& expected_arg,
-                            const PyValue& level_arg) {
+  static Outputs<A, 3> body(A& a, const PyValue& observed_arg, const PyValue& expected_arg, const PyValue& level_arg) {
     auto observed = OV_TRY(a.whole(observed_arg));
     auto expected = OV_TRY(a.num(expected_arg));
     auto level = OV_TRY(a.num(level_arg));

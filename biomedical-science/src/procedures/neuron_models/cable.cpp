@@ -36,8 +36,7 @@ struct CableSteadyState {
 
   template <class A>
   static Outputs<A, 2> body(A& a, const PyValue& Rm_arg, const PyValue& Ri_arg, const PyValue& d_arg,
-                            const PyValue& x_arg, const PyValue& V0_arg, const PyValue& end_arg,
-                            const PyValue& L_arg) {
+                            const PyValue& x_arg, const PyValue& V0_arg, const PyValue& end_arg, const PyValue& L_arg) {
     auto Rm = OV_TRY(a.num(Rm_arg));
     auto Ri = OV_TRY(a.num(Ri_arg));
     auto d = OV_TRY(a.num(d_arg));

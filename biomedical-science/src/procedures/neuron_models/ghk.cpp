@@ -18,10 +18,9 @@ constexpr std::string_view MSG_VALENCE = "z is a nonzero whole number from -3 to
 
 // P1 c1 + P2 c2 + P3 c3, summed from the left.
 template <class A>
-typename A::template Result<typename A::Num> weighted_sum(A& a, const typename A::Num& p1,
-                                                          const typename A::Num& c1, const typename A::Num& p2,
-                                                          const typename A::Num& c2, const typename A::Num& p3,
-                                                          const typename A::Num& c3) {
+typename A::template Result<typename A::Num> weighted_sum(A& a, const typename A::Num& p1, const typename A::Num& c1,
+                                                          const typename A::Num& p2, const typename A::Num& c2,
+                                                          const typename A::Num& p3, const typename A::Num& c3) {
   auto x = OV_TRY(a.mul(p1, c1));
   auto y = OV_TRY(a.mul(p2, c2));
   auto z = OV_TRY(a.mul(p3, c3));

@@ -78,9 +78,9 @@ struct HhIvFn {
 // The current at v, every gate at its steady state there.
 template <class A>
 typename A::template Result<typename A::Num> hh_iv(A& a, const PyValue& v_arg, const PyValue& gna_arg,
-                                                   const PyValue& gk_arg, const PyValue& gl_arg,
-                                                   const PyValue& ena_arg, const PyValue& ek_arg,
-                                                   const PyValue& el_arg, const PyValue& mpow_arg) {
+                                                   const PyValue& gk_arg, const PyValue& gl_arg, const PyValue& ena_arg,
+                                                   const PyValue& ek_arg, const PyValue& el_arg,
+                                                   const PyValue& mpow_arg) {
   auto v = OV_TRY(a.num(v_arg));
   auto gna = OV_TRY(a.num(gna_arg));
   auto gk = OV_TRY(a.num(gk_arg));

@@ -24,8 +24,7 @@ typename A::template Result<bool> within_mv(A& a, double lo_magnitude, const typ
 }
 
 struct GatingSteadyState {
-  static constexpr std::array KEYS = {std::string_view("m_inf"), std::string_view("h_inf"),
-                                      std::string_view("n_inf")};
+  static constexpr std::array KEYS = {std::string_view("m_inf"), std::string_view("h_inf"), std::string_view("n_inf")};
 
   template <class A>
   static Outputs<A, 3> body(A& a, const PyValue& V_arg) {

@@ -11,12 +11,13 @@ namespace bms {
 namespace {
 
 constexpr std::string_view MSG_RESET = "the reset potential must lie below the threshold";
-constexpr std::string_view MSG_NO_FIRING = "the input does not bring the membrane to threshold: the neuron does not fire";
+constexpr std::string_view MSG_NO_FIRING =
+    "the input does not bring the membrane to threshold: the neuron does not fire";
 
 // V_rest + R_m I, the potential the membrane relaxes towards.
 template <class A>
-typename A::template Result<typename A::Num> asymptote(A& a, const typename A::Num& V_rest,
-                                                       const typename A::Num& R_m, const typename A::Num& I) {
+typename A::template Result<typename A::Num> asymptote(A& a, const typename A::Num& V_rest, const typename A::Num& R_m,
+                                                       const typename A::Num& I) {
   auto drive = OV_TRY(a.mul(R_m, I));
   return a.add(V_rest, drive);
 }

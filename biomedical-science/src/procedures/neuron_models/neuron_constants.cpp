@@ -22,7 +22,8 @@ PyResult _ghk_g(const PyValue& u) {
 bool same_answer(const PyValue& fast, const PyValue& again) {
   if (fast.is(ov::py::Tag::Dict)) return same_outputs(fast, again);
   if (fast.tag() != again.tag()) return false;
-  if (fast.is(ov::py::Tag::Float)) return std::bit_cast<uint64_t>(fast.as_float()) == std::bit_cast<uint64_t>(again.as_float());
+  if (fast.is(ov::py::Tag::Float))
+    return std::bit_cast<uint64_t>(fast.as_float()) == std::bit_cast<uint64_t>(again.as_float());
   return ov::py::value_eq(fast, again);
 }
 

@@ -12,8 +12,8 @@
 
 namespace bms {
 
-inline constexpr double GAS_CONSTANT = 8.31446261815324;    // J/(mol K), N_A k
-inline constexpr double FARADAY = 96485.33212331001;        // C/mol, N_A e
+inline constexpr double GAS_CONSTANT = 8.31446261815324;  // J/(mol K), N_A k
+inline constexpr double FARADAY = 96485.33212331001;      // C/mol, N_A e
 
 // The per-thread cells' initialisers and readers: each read answers a new float.
 PyResult gas_constant_init();

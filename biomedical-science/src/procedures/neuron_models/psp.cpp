@@ -19,10 +19,8 @@ constexpr double RELATIVE_TAU_GAP = 1e-06;
 
 // amplitude (e^(-x/tau_s) - e^(-x/tau_m))
 template <class A>
-typename A::template Result<typename A::Num> psp_curve(A& a, const typename A::Num& x,
-                                                       const typename A::Num& amplitude,
-                                                       const typename A::Num& tau_s,
-                                                       const typename A::Num& tau_m) {
+typename A::template Result<typename A::Num> psp_curve(A& a, const typename A::Num& x, const typename A::Num& amplitude,
+                                                       const typename A::Num& tau_s, const typename A::Num& tau_m) {
   auto e1 = OV_TRY(decay_over(a, x, tau_s));
   auto e2 = OV_TRY(decay_over(a, x, tau_m));
   auto diff = OV_TRY(a.sub(e1, e2));
@@ -41,8 +39,7 @@ struct PspCurveFn {
 };
 
 struct PostsynapticPotential {
-  static constexpr std::array KEYS = {std::string_view("V_t"), std::string_view("t_peak"),
-                                      std::string_view("V_peak")};
+  static constexpr std::array KEYS = {std::string_view("V_t"), std::string_view("t_peak"), std::string_view("V_peak")};
 
   template <class A>
   static Outputs<A, 3> body(A& a, const PyValue& tau_m_arg, const PyValue& tau_s_arg, const PyValue& R_m_arg,
@@ -90,8 +87,8 @@ PyValue make_psp_curve_fn(PyValue amplitude, PyValue tau_s, PyValue tau_m) {
   return PyValue::new_function(PspCurveFn{std::move(amplitude), std::move(tau_s), std::move(tau_m)});
 }
 
-PyResult bmed_postsynaptic_potential(const PyValue& tau_m, const PyValue& tau_s, const PyValue& R_m,
-                                     const PyValue& I0, const PyValue& t) {
+PyResult bmed_postsynaptic_potential(const PyValue& tau_m, const PyValue& tau_s, const PyValue& R_m, const PyValue& I0,
+                                     const PyValue& t) {
   return compute<PostsynapticPotential>(tau_m, tau_s, R_m, I0, t);
 }
 

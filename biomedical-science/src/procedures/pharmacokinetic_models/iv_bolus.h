@@ -12,8 +12,8 @@ PyResult bmed_pk_iv_bolus_concentration(const PyValue& D, const PyValue& V, cons
 
 // {"C_max_n", "C"}: the concentration (kg/m^3) just after the nth (1 to 200) of equal doses D
 // given every tau (s), and a time t (0 to tau) after it, by superposition.
-PyResult bmed_pk_nth_dose_iv(const PyValue& D, const PyValue& V, const PyValue& k, const PyValue& tau,
-                             const PyValue& n, const PyValue& t);
+PyResult bmed_pk_nth_dose_iv(const PyValue& D, const PyValue& V, const PyValue& k, const PyValue& tau, const PyValue& n,
+                             const PyValue& t);
 
 // {"AUC_inf", "AUC_0_t"}: D / CL and the area up to t (kg*s/m^3) for a clearance CL (m^3/s).
 PyResult bmed_pk_auc_iv_bolus(const PyValue& D, const PyValue& CL, const PyValue& V, const PyValue& t);

@@ -8,8 +8,7 @@
 namespace bms {
 
 // {"t_max", "C_max"}: the time (s) and height (kg/m^3) of the concentration peak.
-PyResult bmed_pk_oral_peak(const PyValue& F, const PyValue& D, const PyValue& V, const PyValue& ka,
-                           const PyValue& k);
+PyResult bmed_pk_oral_peak(const PyValue& F, const PyValue& D, const PyValue& V, const PyValue& ka, const PyValue& k);
 
 // {"C", "AUC_0_t"}: the concentration (kg/m^3) a time t after the dose and the exact area under
 // the curve from 0 to t (kg*s/m^3).

@@ -3,14 +3,14 @@
 // 1/sqrt of the observed information at the maximum, and the limits are exp(beta -+ z se).
 #include "bms/procedures/survival_analysis/cox_hazard_ratio.h"
 
+#include "bms/procedures/survival_analysis/cox_partial_likelihood.h"
+#include "bms/procedures/survival_analysis/survival_data.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
-#include "bms/procedures/survival_analysis/cox_partial_likelihood.h"
-#include "bms/procedures/survival_analysis/survival_data.h"
 
 namespace bms {
 

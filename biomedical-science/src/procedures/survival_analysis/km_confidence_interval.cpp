@@ -3,17 +3,18 @@
 // 1 or already at 0 by t is refused rather than answered with a degenerate interval.
 #include "bms/procedures/survival_analysis/km_confidence_interval.h"
 
+#include "bms/procedures/survival_analysis/survival_data.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
-#include "bms/procedures/survival_analysis/survival_data.h"
 
 namespace bms {
 
 namespace {
 
-constexpr std::string_view MSG_REACHES_ZERO = "the survival estimate reaches 0 by t: the log(-log) interval is undefined";
+constexpr std::string_view MSG_REACHES_ZERO =
+    "the survival estimate reaches 0 by t: the log(-log) interval is undefined";
 constexpr std::string_view MSG_NO_EVENT = "no event at or before t: S(t) = 1 and the interval is undefined";
 
 }  // namespace

@@ -13,13 +13,13 @@
 #include <optional>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/survival_analysis/survival_data.h"
 #include "ov/engine/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/convert.h"
 #include "ov/py/ops.h"
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/survival_analysis/survival_data.h"
 
 namespace bms {
 
@@ -61,8 +61,7 @@ class ExactProduct {
   double value() const {
     constexpr uint64_t EXACT = uint64_t{1} << 53;
     if (!big_ && p_ < EXACT && q_ < EXACT) return static_cast<double>(p_) / static_cast<double>(q_);
-    const std::optional<double> d =
-        ov::py::rational_to_f64(big_ ? z_ : mpq_class(mpz_class(p_), mpz_class(q_)));
+    const std::optional<double> d = ov::py::rational_to_f64(big_ ? z_ : mpq_class(mpz_class(p_), mpz_class(q_)));
     if (!d) ov::py::internal_failure("a survival estimate lies in [0, 1]");
     return *d;
   }

@@ -10,15 +10,15 @@
 #include <optional>
 #include <vector>
 
+#include "bms/procedures/float_fast.h"
+#include "bms/procedures/reused_outputs.h"
+#include "bms/procedures/survival_analysis/survival_data.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/context.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/survival_analysis/survival_data.h"
-#include "bms/procedures/reused_outputs.h"
 
 namespace bms {
 

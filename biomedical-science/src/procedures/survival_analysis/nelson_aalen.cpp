@@ -2,10 +2,10 @@
 // Tied events at one time give the single term d/n, without tie smoothing.
 #include "bms/procedures/survival_analysis/nelson_aalen.h"
 
+#include "bms/procedures/survival_analysis/survival_data.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
 #include "ov/py/ops.h"
-#include "bms/procedures/survival_analysis/survival_data.h"
 
 namespace bms {
 

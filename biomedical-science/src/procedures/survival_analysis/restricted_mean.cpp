@@ -3,10 +3,10 @@
 // its drop never enters the area.
 #include "bms/procedures/survival_analysis/restricted_mean.h"
 
+#include "bms/procedures/survival_analysis/survival_data.h"
 #include "ov/py/compare.h"
 #include "ov/py/fsum.h"
 #include "ov/py/ops.h"
-#include "bms/procedures/survival_analysis/survival_data.h"
 
 namespace bms {
 

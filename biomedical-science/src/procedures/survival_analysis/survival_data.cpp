@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "bms/procedures/float_fast.h"
 #include "ov/engine/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
@@ -15,7 +16,6 @@
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
 #include "ov/pymath/math_module.h"
-#include "bms/procedures/float_fast.h"
 
 namespace bms {
 

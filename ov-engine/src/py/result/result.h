@@ -54,8 +54,7 @@ class InternalFailure : public std::runtime_error {
 // throws InternalFailure naming the condition and its place; other builds compile it away
 // without evaluating the condition, so a condition must have no effect.
 #if defined(OV_ASSERTS) && OV_ASSERTS
-#define OV_ASSERT(cond) \
-  ((cond) ? void(0) : ::ov::py::internal_failure("assertion failed: " #cond " (" __FILE__ ")"))
+#define OV_ASSERT(cond) ((cond) ? void(0) : ::ov::py::internal_failure("assertion failed: " #cond " (" __FILE__ ")"))
 #else
 #define OV_ASSERT(cond) void(sizeof(!(cond)))
 #endif

@@ -14,8 +14,8 @@ double portable_norm(double* values, std::size_t n, bool found_nan, double max) 
 }
 
 constexpr F64Variant PORTABLE = {
-    "portable", exp_kernel,  log_kernel,  log2_kernel, pow_kernel, expm1_kernel, log1p_kernel,
-    log10_kernel, sinh_kernel, cosh_kernel, tanh_kernel, portable_norm,
+    "portable",   exp_kernel,   log_kernel,  log2_kernel, pow_kernel,  expm1_kernel,
+    log1p_kernel, log10_kernel, sinh_kernel, cosh_kernel, tanh_kernel, portable_norm,
 };
 
 double hw_exp(double x) { return hw::exp(x); }
@@ -33,8 +33,7 @@ double hw_norm(double* values, std::size_t n, bool found_nan, double max) {
 }
 
 constexpr F64Variant HARDWARE_FMA = {
-    "hardware fma", hw_exp, hw_log, hw_log2, hw_pow, hw_expm1, hw_log1p,
-    hw_log10,       hw_sinh, hw_cosh, hw_tanh, hw_norm,
+    "hardware fma", hw_exp, hw_log, hw_log2, hw_pow, hw_expm1, hw_log1p, hw_log10, hw_sinh, hw_cosh, hw_tanh, hw_norm,
 };
 
 // Read once: a function-local static is initialised on first use, so callers from other static

@@ -4,6 +4,7 @@
 
 namespace ov::pymath::f64_tables {
 
+// clang-format off
 const std::uint64_t EXP_TABLE[2 * EXP_TABLE_SIZE] = {
     0x0000000000000000, 0x3ff0000000000000,
     0x3c9b3b4f1a88bf6e, 0x3feff63da9fb3335,
@@ -134,5 +135,6 @@ const std::uint64_t EXP_TABLE[2 * EXP_TABLE_SIZE] = {
     0x3c77893b4d91cd9d, 0x3fefe7c1819e90d8,
     0x3c5305c14160cc89, 0x3feff3c22b8f71f1,
 };
+// clang-format on
 
 }  // namespace ov::pymath::f64_tables

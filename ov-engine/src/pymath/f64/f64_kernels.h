@@ -113,8 +113,8 @@ inline double exp_kernel(double x) {
 
 constexpr double LN2_HI = 0x1.62e42fefa3800p-1;
 constexpr double LN2_LO = 0x1.ef35793c76730p-45;
-constexpr double LOG_A[5] = {-0x1.0000000000001p-1, 0x1.555555551305bp-2, -0x1.fffffffeb459p-3,
-                             0x1.999b324f10111p-3, -0x1.55575e506c89fp-3};
+constexpr double LOG_A[5] = {-0x1.0000000000001p-1, 0x1.555555551305bp-2, -0x1.fffffffeb459p-3, 0x1.999b324f10111p-3,
+                             -0x1.55575e506c89fp-3};
 constexpr double LOG_B[11] = {-0x1p-1,
                               0x1.5555555555577p-2,
                               -0x1.ffffffffffdcbp-3,
@@ -195,12 +195,11 @@ inline double log_kernel(double x) {
 
 constexpr double INV_LN2_HI = 0x1.7154765200000p+0;
 constexpr double INV_LN2_LO = 0x1.705fc2eefa200p-33;
-constexpr double LOG2_A[6] = {-0x1.71547652b8339p-1, 0x1.ec709dc3a04bep-2, -0x1.7154764702ffbp-2,
+constexpr double LOG2_A[6] = {-0x1.71547652b8339p-1, 0x1.ec709dc3a04bep-2,  -0x1.7154764702ffbp-2,
                               0x1.2776c50034c48p-2,  -0x1.ec7b328ea92bcp-3, 0x1.a6225e117f92ep-3};
-constexpr double LOG2_B[10] = {-0x1.71547652b82fep-1, 0x1.ec709dc3a03f7p-2, -0x1.71547652b7c3fp-2,
-                               0x1.2776c50f05be4p-2,  -0x1.ec709dd768fe5p-3, 0x1.a61761ec4e736p-3,
-                               -0x1.7153fbc64a79bp-3, 0x1.484d154f01b4ap-3,  -0x1.289e4a72c383cp-3,
-                               0x1.0b32f285aee66p-3};
+constexpr double LOG2_B[10] = {-0x1.71547652b82fep-1, 0x1.ec709dc3a03f7p-2, -0x1.71547652b7c3fp-2, 0x1.2776c50f05be4p-2,
+                               -0x1.ec709dd768fe5p-3, 0x1.a61761ec4e736p-3, -0x1.7153fbc64a79bp-3, 0x1.484d154f01b4ap-3,
+                               -0x1.289e4a72c383cp-3, 0x1.0b32f285aee66p-3};
 
 inline double log2_kernel(double x) {
   u64 ix = asuint(x);
@@ -432,7 +431,7 @@ inline double expm1_kernel(double x) {
   double xr;
   double c = 0.0;
   int k = 0;
-  if (hx > 0x3fd62e42u) {  // |x| > 0.5 ln 2
+  if (hx > 0x3fd62e42u) {    // |x| > 0.5 ln 2
     if (hx < 0x3FF0A2B2u) {  // and |x| < 1.5 ln 2
       double hi;
       double lo;
@@ -511,13 +510,13 @@ inline double log1p_kernel(double x) {
   double f = 0.0;
   double c = 0.0;
   std::int32_t hu = 0;
-  if (hx < 0x3FDA827A) {      // 1 + x < sqrt(2), negative x included
-    if (ha >= 0x3ff00000) {   // x <= -1 (or a negative NaN)
+  if (hx < 0x3FDA827A) {     // 1 + x < sqrt(2), negative x included
+    if (ha >= 0x3ff00000) {  // x <= -1 (or a negative NaN)
       if (x == -1.0) return -INF;
       if (__builtin_isnan(x)) return x + x;
       return DOMAIN_NAN;
     }
-    if (ha < 0x3e200000) {    // |x| < 2^-29
+    if (ha < 0x3e200000) {  // |x| < 2^-29
       if (ha < 0x3c900000) return x;
       return (x * x) * (-0.5) + x;
     }

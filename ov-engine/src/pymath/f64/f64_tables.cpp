@@ -6,6 +6,7 @@
 namespace ov::pymath::f64_tables {
 
 // {invc, logc}
+// clang-format off
 const LogEntry LOG_TABLE[LOG_TABLE_SIZE] = {
     {0x1.734f0c3e0de9fp+0, -0x1.7cc7f79e69000p-2},
     {0x1.713786a2ce91fp+0, -0x1.76feec20d0000p-2},
@@ -136,8 +137,10 @@ const LogEntry LOG_TABLE[LOG_TABLE_SIZE] = {
     {0x1.77907f2170657p-1, 0x1.3d54ffbaf3000p-2},
     {0x1.756cadbd6130cp-1, 0x1.432eee32fe000p-2},
 };
+// clang-format on
 
 // {invc, logc}
+// clang-format off
 const LogEntry LOG2_TABLE[LOG2_TABLE_SIZE] = {
     {0x1.724286bb1acf8p+0, -0x1.1095feecdb000p-1},
     {0x1.6e1f766d2cca1p+0, -0x1.08494bd76d000p-1},
@@ -204,8 +207,10 @@ const LogEntry LOG2_TABLE[LOG2_TABLE_SIZE] = {
     {0x1.7ad22181415cap-1, 0x1.bd0f2aea0e000p-2},
     {0x1.767dcf99eff8cp-1, 0x1.ce0a43dbf4000p-2},
 };
+// clang-format on
 
 // {invc, logc, logctail}
+// clang-format off
 const PowLogEntry POW_LOG_TABLE[POW_LOG_TABLE_SIZE] = {
     {0x1.6a00000000000p+0, -0x1.62c82f2b9c800p-2, 0x1.ab42428375680p-48},
     {0x1.6800000000000p+0, -0x1.5d1bdbf580800p-2, -0x1.ca508d8e0f720p-46},
@@ -336,5 +341,6 @@ const PowLogEntry POW_LOG_TABLE[POW_LOG_TABLE_SIZE] = {
     {0x1.6e00000000000p-1, 0x1.57bf753c8d000p-2, 0x1.fadedee5d40efp-46},
     {0x1.6c00000000000p-1, 0x1.5d5bddf596000p-2, -0x1.a0b2a08a465dcp-47},
 };
+// clang-format on
 
 }  // namespace ov::pymath::f64_tables

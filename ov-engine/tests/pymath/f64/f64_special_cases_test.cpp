@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ov/pymath/f64/f64.h"
 #include "../../test_values.h"
+#include "ov/pymath/f64/f64.h"
 
 namespace ov::pymath {
 namespace {
@@ -101,8 +101,7 @@ const UnaryCase UNARY_CASES[] = {
 };
 
 TEST(F64SpecialCases, UnaryFunctions) {
-  for (const UnaryCase& c : UNARY_CASES)
-    EXPECT_TRUE(same_double(c.expected, c.f(c.x))) << c.name << "(" << c.x << ")";
+  for (const UnaryCase& c : UNARY_CASES) EXPECT_TRUE(same_double(c.expected, c.f(c.x))) << c.name << "(" << c.x << ")";
 }
 
 struct PowCase {

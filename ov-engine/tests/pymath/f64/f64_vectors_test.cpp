@@ -49,22 +49,17 @@ class SplitMix64 {
 
 enum Rule : std::uint32_t { BITS = 0, SIGNED_BITS = 1, INTEGER = 2, HALF_INTEGER = 3 };
 
-std::expected<std::uint64_t, std::string> draw(SplitMix64& rng, std::uint32_t rule, std::uint64_t a,
-                                               std::uint64_t b) {
+std::expected<std::uint64_t, std::string> draw(SplitMix64& rng, std::uint32_t rule, std::uint64_t a, std::uint64_t b) {
   std::uint64_t span = b - a + 1;
   if (span == 0) return std::unexpected("a rule spans all 2^64 patterns");
   std::uint64_t u = a + rng.next() % span;
   switch (rule) {
-    case BITS:
-      return u;
-    case SIGNED_BITS:
-      return (rng.next() & 1) ? (u | (1ULL << 63)) : u;
-    case INTEGER:
-      return std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(u)));
+    case BITS: return u;
+    case SIGNED_BITS: return (rng.next() & 1) ? (u | (1ULL << 63)) : u;
+    case INTEGER: return std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(u)));
     case HALF_INTEGER:
       return std::bit_cast<std::uint64_t>(static_cast<double>(2 * static_cast<std::int64_t>(u) + 1) * 0.5);
-    default:
-      return std::unexpected("unknown rule " + std::to_string(rule));
+    default: return std::unexpected("unknown rule " + std::to_string(rule));
   }
 }
 
@@ -139,7 +134,6 @@ std::expected<VectorFile, std::string> parse_vectors(std::vector<char> bytes) {
   return file;
 }
 
-
 const std::expected<VectorFile, std::string>& vectors(const std::string& name) {
   static std::map<std::string, std::expected<VectorFile, std::string>> cache;
   auto it = cache.find(name);
@@ -210,7 +204,16 @@ const Function FUNCTIONS[] = {
 
 // The public entry points, whichever compilation they chose.
 const F64Variant PUBLIC = {
-    "public",  f64_exp,   f64_log,  f64_log2, f64_pow, f64_expm1, f64_log1p, f64_log10, f64_sinh, f64_cosh,
+    "public",
+    f64_exp,
+    f64_log,
+    f64_log2,
+    f64_pow,
+    f64_expm1,
+    f64_log1p,
+    f64_log10,
+    f64_sinh,
+    f64_cosh,
     f64_tanh,
     [](double* values, std::size_t n, bool found_nan, double max) {
       return math_vector_norm(std::span<double>(values, n), found_nan, max);
@@ -276,8 +279,8 @@ TEST_P(F64Vectors, MatchTheReference) {
       report += " expected " + hex(as_bits(expected)) + " got " + hex(as_bits(actual));
     }
   }
-  EXPECT_EQ(failures, 0u) << fn.file << " (" << variant->name << "): " << failures << " of "
-                          << file->inputs.size() << " differ" << report;
+  EXPECT_EQ(failures, 0u) << fn.file << " (" << variant->name << "): " << failures << " of " << file->inputs.size()
+                          << " differ" << report;
 }
 
 std::string case_name(const ::testing::TestParamInfo<F64Vectors::ParamType>& info) {
