@@ -182,12 +182,19 @@ class ValueArith {
     PyValue r = OV_TRY(ov::pymath::math_isfinite(x));
     return ov::py::value_is_true(r);
   }
-  // x in (k0, k1, ...), a tuple of ints; no step.
+  // x in (k0, k1, ...), a tuple of ints; no step. A check runs it once per item with the same
+  // ints, so the thread keeps the last tuple it made.
   static Result<bool> among(const PyValue& x, std::initializer_list<int64_t> ks) {
-    std::vector<PyValue> items;
-    items.reserve(ks.size());
-    for (int64_t k : ks) items.push_back(PyValue::from_int(k));
-    PyValue r = OV_TRY(ov::py::py_contains(PyValue::new_tuple(std::move(items)), x));
+    thread_local std::vector<int64_t> kept_ks;
+    thread_local PyValue kept;
+    if (!std::equal(ks.begin(), ks.end(), kept_ks.begin(), kept_ks.end())) {
+      std::vector<PyValue> items;
+      items.reserve(ks.size());
+      for (int64_t k : ks) items.push_back(PyValue::from_int(k));
+      kept = PyValue::new_tuple(std::move(items));
+      kept_ks.assign(ks.begin(), ks.end());
+    }
+    PyValue r = OV_TRY(ov::py::py_contains(kept, x));
     return ov::py::value_is_true(r);
   }
   // Whole numbers computed on the way: [int(x) for x in items], a list.
