@@ -845,6 +845,14 @@ typename A::template Result<typename A::Num> decay(A& a, const R& rate, const T&
   return a.fn(MathFn::Exp, x);
 }
 
+// p * (1 - p) / n, the binomial variance of a proportion p of n.
+template <class A, class N>
+typename A::template Result<typename A::Num> binomial_variance(A& a, const typename A::Num& p, const N& n) {
+  auto q = OV_TRY(a.sub(a.i(1), p));
+  auto pq = OV_TRY(a.mul(p, q));
+  return a.div(pq, n);
+}
+
 // 1 - exp(x) as -expm1(x): full relative precision near zero.
 template <class A, class X>
 typename A::template Result<typename A::Num> one_minus_exp(A& a, const X& x) {

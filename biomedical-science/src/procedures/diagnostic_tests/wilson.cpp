@@ -30,9 +30,7 @@ typename A::template Result<std::pair<typename A::Num, typename A::Num>> wilson(
   auto shifted = OV_TRY(a.add(p, shift));
   auto centre = OV_TRY(a.div(shifted, denominator));
 
-  auto q = OV_TRY(a.sub(a.i(1), p));
-  auto pq = OV_TRY(a.mul(p, q));
-  auto variance = OV_TRY(a.div(pq, n));
+  auto variance = OV_TRY(binomial_variance(a, p, n));
   auto zz2 = OV_TRY(a.mul(z, z));
   auto four_n = OV_TRY(a.mul(a.i(4), n));
   auto four_n2 = OV_TRY(a.mul(four_n, n));

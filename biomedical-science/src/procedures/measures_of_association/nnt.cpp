@@ -15,14 +15,6 @@ constexpr std::string_view MSG_EVENTS_EXCEED = "events cannot exceed the group s
 constexpr std::string_view MSG_NOT_EXCLUDING_ZERO =
     "the interval for the risk reduction does not exclude zero (or shows harm): the NNT interval is not finite";
 
-// p * (1 - p) / n, the binomial variance of one arm's risk.
-template <class A, class N>
-typename A::template Result<typename A::Num> arm_variance(A& a, const typename A::Num& p, const N& n) {
-  auto q = OV_TRY(a.sub(a.i(1), p));
-  auto pq = OV_TRY(a.mul(p, q));
-  return a.div(pq, n);
-}
-
 struct Nnt {
   static constexpr std::array KEYS = {std::string_view("ARR"),       std::string_view("ARR_lower"),
                                       std::string_view("ARR_upper"), std::string_view("NNT"),
@@ -48,8 +40,8 @@ struct Nnt {
     auto pt = OV_TRY(a.div(events_t, n_t));
     auto pc = OV_TRY(a.div(events_c, n_c));
     auto arr = OV_TRY(a.sub(pc, pt));
-    auto var_t = OV_TRY(arm_variance(a, pt, n_t));
-    auto var_c = OV_TRY(arm_variance(a, pc, n_c));
+    auto var_t = OV_TRY(binomial_variance(a, pt, n_t));
+    auto var_c = OV_TRY(binomial_variance(a, pc, n_c));
     auto var = OV_TRY(a.add(var_t, var_c));
     auto se = OV_TRY(a.fn(MathFn::Sqrt, var));
 
