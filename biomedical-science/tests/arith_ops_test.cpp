@@ -394,7 +394,9 @@ TEST(ArithOps, FloatsAndWholesOfAList) {
                                                   {9.2e18, 9.3e18},
                                                   {-9.2e18, -9.2e18},
                                                   {1e300},
-                                                  {5e-324, 4.5e15, 9007199254740993.0}};
+                                                  {5e-324, 4.5e15, 9007199254740993.0},
+                                                  {9.1e18, 9.1e18},
+                                                  {9.1e18, -9.1e18, 9.1e18}};
   for (const std::vector<double>& xs : lists) {
     const PyValue v = PyValue::new_float_list(xs);
     const std::string w = "(" + ov::py::value_repr(v) + ")";
@@ -406,7 +408,7 @@ TEST(ArithOps, FloatsAndWholesOfAList) {
     EXPECT_EQ(ov::py::value_repr(PyValue::new_float_list(std::vector<double>(fs->begin(), fs->end()))),
               ov::py::value_repr(*ValueArith::floats(items)))
         << "floats" << w;
-    const auto wholes = DoubleArith::ints(span);
+    const auto wholes = reader.ints(span);
     const PyResult general = ValueArith::ints(items);
     if (!wholes) {
       // Only a list with a number near or past the int64 range is declined.

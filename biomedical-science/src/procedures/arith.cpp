@@ -28,14 +28,6 @@ ValueArith::Result<int64_t> ValueArith::one_of(const PyValue& v, std::span<const
   return -1;
 }
 
-void SmallDoubles::grow(size_t n) {
-  std::vector<double> bigger(n);
-  std::copy(data_, data_ + size_, bigger.begin());
-  heap_ = std::move(bigger);
-  data_ = heap_.data();
-  capacity_ = n;
-}
-
 DoubleArith::Result<std::span<const double>> DoubleArith::list(const PyValue& v) {
   FiniteFloats* kept = lists_.make();
   if (kept == nullptr || !kept->read(v)) return decline();
@@ -66,12 +58,14 @@ DoubleArith::Result<DoubleArith::Rows> DoubleArith::rows(const PyValue& v) {
   for (size_t r = 0; r < n; ++r) {
     const ov::py::ListBox& items = box.items[r].list();
     ov::py::ReadBorrow row_borrow(items.cell);
-    const size_t start = table->cells.size();
-    for (const PyValue& x : items.items) {
+    const size_t m = items.items.size();
+    double* row = table->cells.extend(m);
+    for (size_t j = 0; j < m; ++j) {
+      const PyValue& x = items.items[j];
       if (!x.is(Tag::Float) || !std::isfinite(x.as_float())) return decline();
-      table->cells.push_back(x.as_float());
+      row[j] = x.as_float();
     }
-    std::construct_at(rows + r, table->cells.items().data() + start, items.items.size());
+    std::construct_at(rows + r, row, m);
   }
   return Rows(rows, n);
 }

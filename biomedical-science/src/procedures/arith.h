@@ -231,50 +231,65 @@ class ValueArith {
 // ---------------------------------------------------------------------------------------------
 // On binary64 numbers
 
-// Doubles computed on the way: up to 64 kept in place, more on the heap. Adding one is a store
+// Numbers computed on the way: up to 64 kept in place, more on the heap. Adding one is a store
 // and a count while there is room; only the move to a larger place is out of line.
-class SmallDoubles {
+template <class T>
+class SmallItems {
  public:
-  SmallDoubles() = default;
-  SmallDoubles(const SmallDoubles&) = delete;
-  SmallDoubles& operator=(const SmallDoubles&) = delete;
+  SmallItems() = default;
+  SmallItems(const SmallItems&) = delete;
+  SmallItems& operator=(const SmallItems&) = delete;
   void reserve(size_t n) {
     if (n > capacity_) grow(n);
   }
-  void push_back(double x) {
+  void push_back(T x) {
     if (size_ == capacity_) [[unlikely]]
       grow(2 * capacity_);
     data_[size_++] = x;
   }
   // The numbers of `xs` after the items.
-  void append(std::span<const double> xs) {
+  void append(std::span<const T> xs) {
     reserve(size_ + xs.size());
     std::copy(xs.begin(), xs.end(), data_ + size_);
     size_ += xs.size();
   }
+  // n more items, left for the caller to write.
+  T* extend(size_t n) {
+    reserve(size_ + n);
+    T* more = data_ + size_;
+    size_ += n;
+    return more;
+  }
   // n copies of x in place of the items.
-  void assign(size_t n, double x) {
+  void assign(size_t n, T x) {
     size_ = 0;
     reserve(n);
     std::fill_n(data_, n, x);
     size_ = n;
   }
-  double operator[](size_t i) const { return data_[i]; }
-  double& operator[](size_t i) { return data_[i]; }
+  T operator[](size_t i) const { return data_[i]; }
+  T& operator[](size_t i) { return data_[i]; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  std::span<const double> items() const { return {data_, size_}; }
+  std::span<const T> items() const { return {data_, size_}; }
 
  private:
   // Moves the items to a heap place for n of them.
-  void grow(size_t n);
+  [[gnu::noinline]] void grow(size_t n) {
+    std::vector<T> bigger(n);
+    std::copy(data_, data_ + size_, bigger.begin());
+    heap_ = std::move(bigger);
+    data_ = heap_.data();
+    capacity_ = n;
+  }
   static constexpr size_t INLINE = 64;
-  std::array<double, INLINE> inline_;
-  std::vector<double> heap_;
-  double* data_ = inline_.data();
+  std::array<T, INLINE> inline_;
+  std::vector<T> heap_;
+  T* data_ = inline_.data();
   size_t size_ = 0;
   size_t capacity_ = INLINE;
 };
+using SmallDoubles = SmallItems<double>;
 
 // Up to N objects of type T made in place on first use and ended with their holder: a holder that
 // makes none pays for none, and a made one is left uninitialised but for what T's own default
@@ -669,27 +684,46 @@ class DoubleArith {
   static Result<int64_t> to_int(int64_t x) { return x; }
   static Result<bool> is_finite(double x) { return std::isfinite(x); }
   static Result<bool> among(double x, std::initializer_list<int64_t> ks) {
-    for (int64_t k : ks)
-      if (eq(x, k)) return true;
-    return false;
+    bool found = false;
+    for (int64_t k : ks) found = found | eq(x, k);
+    return found;
   }
-  // Whole numbers computed on the way.
-  using Wholes = std::vector<int64_t>;
+  // Whole numbers computed on the way, kept by this arithmetic for the body's run, with their
+  // sum() taken once as they are made (a body sums a list of indicators more than once).
+  class Wholes {
+   public:
+    std::span<const int64_t> items() const { return items_; }
+    const int64_t* begin() const { return items_.data(); }
+    const int64_t* end() const { return items_.data() + items_.size(); }
+    size_t size() const { return items_.size(); }
+
+   private:
+    friend class DoubleArith;
+    std::span<const int64_t> items_;
+    int64_t sum_ = 0;
+    bool sum_fits_ = true;  // no partial sum left the machine ints
+  };
   // float(x) of finite floats is each itself; int(x) of each as to_int takes it.
   static Result<std::span<const double>> floats(std::span<const double> items) { return items; }
-  static Result<Wholes> ints(std::span<const double> items) {
-    Wholes out(items.size());
-    for (size_t i = 0; i < items.size(); ++i) out[i] = OV_TRY(to_int(items[i]));
+  Result<Wholes> ints(std::span<const double> items) {
+    SmallItems<int64_t>* kept = wholes_.make();
+    if (kept == nullptr) return decline();
+    int64_t* ks = kept->extend(items.size());
+    Wholes out;
+    for (size_t i = 0; i < items.size(); ++i) {
+      ks[i] = OV_TRY(to_int(items[i]));
+      // Past an overflow the sum wraps and is never used.
+      const bool over = __builtin_add_overflow(out.sum_, ks[i], &out.sum_);
+      out.sum_fits_ = out.sum_fits_ & !over;
+    }
+    out.items_ = kept->items();
     return out;
   }
-  // sum() of whole numbers: an int addition, one step, for each (counted once at the end, so the
-  // tally is not stored back at every item).
+  // sum() of whole numbers: an int addition, one step, for each.
   Result<int64_t> sum(const Wholes& xs) {
-    int64_t acc = 0;
-    for (int64_t x : xs)
-      if (__builtin_add_overflow(acc, x, &acc)) return decline();
+    if (!xs.sum_fits_) return decline();
     steps_ += xs.size();
-    return acc;
+    return xs.sum_;
   }
 
   // _fraction: finite, then one comparison with each end it reaches.
@@ -737,10 +771,11 @@ class DoubleArith {
   }
 
   uint64_t steps_ = 0;
-  // The lists read and the lists made (joined or repeated) so far are the only ones kept: a body
-  // without lists makes and ends none; a body with more declines.
+  // The lists read, the lists made (joined or repeated) and the whole numbers made so far are the
+  // only ones kept: a body without lists makes and ends none; a body with more declines.
   KeptPlaces<FiniteFloats, 4> lists_;
   KeptPlaces<SmallDoubles, 4> made_;
+  KeptPlaces<SmallItems<int64_t>, 4> wholes_;
   // A table's cells and its rows, in place for a small table: no allocation, and nothing made
   // when a body reads no table.
   struct Table {
