@@ -276,15 +276,15 @@ class SmallItems {
  private:
   // Moves the items to a heap place for n of them.
   [[gnu::noinline]] void grow(size_t n) {
-    std::vector<T> bigger(n);
-    std::copy(data_, data_ + size_, bigger.begin());
+    std::unique_ptr<T[]> bigger(new T[n]);
+    std::copy(data_, data_ + size_, bigger.get());
     heap_ = std::move(bigger);
-    data_ = heap_.data();
+    data_ = heap_.get();
     capacity_ = n;
   }
   static constexpr size_t INLINE = 64;
   std::array<T, INLINE> inline_;
-  std::vector<T> heap_;
+  std::unique_ptr<T[]> heap_;
   T* data_ = inline_.data();
   size_t size_ = 0;
   size_t capacity_ = INLINE;
