@@ -231,66 +231,6 @@ class ValueArith {
 // ---------------------------------------------------------------------------------------------
 // On binary64 numbers
 
-// Numbers computed on the way: up to 64 kept in place, more on the heap. Adding one is a store
-// and a count while there is room; only the move to a larger place is out of line.
-template <class T>
-class SmallItems {
- public:
-  SmallItems() = default;
-  SmallItems(const SmallItems&) = delete;
-  SmallItems& operator=(const SmallItems&) = delete;
-  void reserve(size_t n) {
-    if (n > capacity_) grow(n);
-  }
-  void push_back(T x) {
-    if (size_ == capacity_) [[unlikely]]
-      grow(2 * capacity_);
-    data_[size_++] = x;
-  }
-  // The numbers of `xs` after the items.
-  void append(std::span<const T> xs) {
-    reserve(size_ + xs.size());
-    std::copy(xs.begin(), xs.end(), data_ + size_);
-    size_ += xs.size();
-  }
-  // n more items, left for the caller to write.
-  T* extend(size_t n) {
-    reserve(size_ + n);
-    T* more = data_ + size_;
-    size_ += n;
-    return more;
-  }
-  // n copies of x in place of the items.
-  void assign(size_t n, T x) {
-    size_ = 0;
-    reserve(n);
-    std::fill_n(data_, n, x);
-    size_ = n;
-  }
-  T operator[](size_t i) const { return data_[i]; }
-  T& operator[](size_t i) { return data_[i]; }
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  std::span<const T> items() const { return {data_, size_}; }
-
- private:
-  // Moves the items to a heap place for n of them.
-  [[gnu::noinline]] void grow(size_t n) {
-    std::unique_ptr<T[]> bigger(new T[n]);
-    std::copy(data_, data_ + size_, bigger.get());
-    heap_ = std::move(bigger);
-    data_ = heap_.get();
-    capacity_ = n;
-  }
-  static constexpr size_t INLINE = 64;
-  std::array<T, INLINE> inline_;
-  std::unique_ptr<T[]> heap_;
-  T* data_ = inline_.data();
-  size_t size_ = 0;
-  size_t capacity_ = INLINE;
-};
-using SmallDoubles = SmallItems<double>;
-
 // Up to N objects of type T made in place on first use and ended with their holder: a holder that
 // makes none pays for none, and a made one is left uninitialised but for what T's own default
 // constructor sets (a list reader's 64 numbers in place are not zeroed).
@@ -692,7 +632,6 @@ class DoubleArith {
   // sum() taken once as they are made (a body sums a list of indicators more than once).
   class Wholes {
    public:
-    std::span<const int64_t> items() const { return items_; }
     const int64_t* begin() const { return items_.data(); }
     const int64_t* end() const { return items_.data() + items_.size(); }
     size_t size() const { return items_.size(); }

@@ -171,24 +171,20 @@ PyValue output_dict(std::initializer_list<std::pair<std::string_view, PyValue>> 
 }
 
 bool FiniteFloats::read(const PyValue& v) {
-  size_ = 0;
-  data_ = nullptr;
+  items_.clear();
   if (!t_fast_paths || !v.is(ov::py::Tag::List)) return false;
   const ov::py::ListBox& box = v.list();
   ov::py::ReadBorrow r(box.cell);
   const size_t n = box.items.size();
-  double* out = inline_.data();
-  if (n > INLINE) {
-    heap_.resize(n);
-    out = heap_.data();
-  }
+  double* out = items_.extend(n);
   for (size_t i = 0; i < n; ++i) {
     const PyValue& x = box.items[i];
-    if (!x.is(ov::py::Tag::Float) || !std::isfinite(x.as_float())) return false;
+    if (!x.is(ov::py::Tag::Float) || !std::isfinite(x.as_float())) {
+      items_.clear();
+      return false;
+    }
     out[i] = x.as_float();
   }
-  data_ = out;
-  size_ = n;
   return true;
 }
 
