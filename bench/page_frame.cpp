@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "desktop/app/app_state.h"
-#include "desktop/app/theme.h"
 #include "desktop/compute/compute.h"
 #include "desktop/compute/figure_request.h"
 #include "desktop/compute/figure_textures.h"
 #include "desktop/data/capability_form.h"
 #include "desktop/data/index_records.h"
+#include "desktop/pages/app_state.h"
 #include "desktop/pages/capability_page.h"
+#include "desktop/ui/theme.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <imgui.h>
 
 #include "bms/lib/builtin_data.h"
-#include "desktop/app/fonts.h"
 #include "desktop/app/window.h"
 #include "desktop/data/catalog_records.h"
 #include "desktop/data/index_records.h"
+#include "desktop/ui/fonts.h"
 #include "ov/engine/pack.h"
 
 namespace {

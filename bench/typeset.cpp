@@ -7,9 +7,9 @@
 #include <chrono>
 #include <vector>
 
-#include "desktop/app/fonts.h"
 #include "desktop/data/index_records.h"
 #include "desktop/math/formula.h"
+#include "desktop/ui/fonts.h"
 
 namespace {
 

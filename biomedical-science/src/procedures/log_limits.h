@@ -1,4 +1,5 @@
-// The log-scale confidence limits of a ratio estimate, shared by the ratio measures of the topic.
+// The log-scale confidence limits of a ratio estimate, shared by the ratio measures of association
+// and the exponential model's hazard ratio.
 #pragma once
 
 #include <utility>

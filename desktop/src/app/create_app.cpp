@@ -5,11 +5,11 @@
 #include <string_view>
 #include <utility>
 
-#include "desktop/app/theme.h"
 #include "desktop/compute/compute_threads.h"
 #include "desktop/data/app_identity.h"
 #include "desktop/pages/open_page.h"
 #include "desktop/pages/top_bar.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop {
 namespace {

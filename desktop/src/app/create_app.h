@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "desktop/app/app_state.h"
 #include "desktop/app/cli.h"
 #include "desktop/compute/start_compute.h"
+#include "desktop/pages/app_state.h"
 
 namespace desktop {
 

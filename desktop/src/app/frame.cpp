@@ -9,14 +9,14 @@
 #include <utility>
 #include <variant>
 
-#include "desktop/app/app_state.h"
-#include "desktop/app/theme.h"
 #include "desktop/data/app_identity.h"
 #include "desktop/pages/about_window.h"
+#include "desktop/pages/app_state.h"
 #include "desktop/pages/overview.h"
-#include "desktop/pages/page_widgets.h"
 #include "desktop/pages/side_panel.h"
 #include "desktop/pages/top_bar.h"
+#include "desktop/ui/page_widgets.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop {
 namespace {

@@ -19,15 +19,15 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/app/app_state.h"
 #include "desktop/app/create_app.h"
-#include "desktop/app/fonts.h"
-#include "desktop/app/frame_pacing.h"
 #include "desktop/app/icon.h"
 #include "desktop/app/input_queue.h"
-#include "desktop/app/theme.h"
 #include "desktop/compute/figure_textures.h"
 #include "desktop/data/app_identity.h"
+#include "desktop/pages/app_state.h"
+#include "desktop/ui/fonts.h"
+#include "desktop/ui/frame_pacing.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop {
 namespace {

@@ -17,8 +17,8 @@
 #include <limits>
 #include <mutex>
 
-#include "desktop/app/fonts.h"
 #include "desktop/compute/figure_svg.h"
+#include "desktop/ui/fonts.h"
 
 namespace desktop {
 namespace {

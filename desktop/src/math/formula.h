@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop/app/fonts.h"
-#include "desktop/app/theme.h"
 #include "desktop/data/index_records.h"
 #include "desktop/math/layout.h"
+#include "desktop/ui/fonts.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop {
 

@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "desktop/app/text_wrap.h"
 #include "desktop/math/node_access.h"
+#include "desktop/ui/text_wrap.h"
 
 namespace desktop {
 namespace {

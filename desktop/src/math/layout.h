@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "desktop/app/fonts.h"
 #include "desktop/data/index_records.h"
+#include "desktop/ui/fonts.h"
 
 namespace desktop {
 

@@ -8,7 +8,7 @@
 
 #include "desktop/data/app_identity.h"
 #include "desktop/data/catalog_records.h"
-#include "desktop/pages/page_widgets.h"
+#include "desktop/ui/page_widgets.h"
 
 namespace desktop {
 namespace {

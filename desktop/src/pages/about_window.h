@@ -1,8 +1,8 @@
 // The About window's lines: the application's name, version, model, privacy, keys and notices.
 #pragma once
 
-#include "desktop/app/fonts.h"
-#include "desktop/app/theme.h"
+#include "desktop/ui/fonts.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop {
 

@@ -12,7 +12,6 @@
 #include <variant>
 #include <vector>
 
-#include "desktop/app/fonts.h"
 #include "desktop/compute/compute.h"
 #include "desktop/compute/figure_textures.h"
 #include "desktop/compute/reply_channel.h"
@@ -20,6 +19,7 @@
 #include "desktop/data/index_records.h"
 #include "desktop/search/ask.h"
 #include "desktop/search/search_hits.h"
+#include "desktop/ui/fonts.h"
 
 namespace desktop {
 

@@ -3,8 +3,8 @@
 
 #include <imgui.h>
 
-#include "desktop/pages/page_widgets.h"
 #include "desktop/pages/side_panel.h"
+#include "desktop/ui/page_widgets.h"
 #include "ov/text/unicode.h"
 
 namespace desktop {

@@ -14,8 +14,8 @@
 #include "desktop/pages/input_form.h"
 #include "desktop/pages/open_page.h"
 #include "desktop/pages/overview.h"
-#include "desktop/pages/page_widgets.h"
 #include "desktop/pages/result_panel.h"
+#include "desktop/ui/page_widgets.h"
 #include "ov/text/unicode.h"
 
 namespace desktop {

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "desktop/app/app_state.h"
-#include "desktop/app/theme.h"
 #include "desktop/data/index_records.h"
+#include "desktop/pages/app_state.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop {
 

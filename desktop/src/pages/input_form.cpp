@@ -10,8 +10,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "desktop/app/frame_pacing.h"
-#include "desktop/pages/page_widgets.h"
+#include "desktop/ui/frame_pacing.h"
+#include "desktop/ui/page_widgets.h"
 #include "ov/text/fill.h"
 #include "ov/text/unicode.h"
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/app/app_state.h"
-#include "desktop/app/fonts.h"
-#include "desktop/app/theme.h"
 #include "desktop/compute/reply_channel.h"
 #include "desktop/data/capability_form.h"
+#include "desktop/pages/app_state.h"
+#include "desktop/ui/fonts.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "desktop/app/app_state.h"
+#include "desktop/pages/app_state.h"
 
 namespace desktop {
 

@@ -11,7 +11,7 @@
 
 #include "desktop/data/catalog_records.h"
 #include "desktop/pages/capability_page.h"
-#include "desktop/pages/page_widgets.h"
+#include "desktop/ui/page_widgets.h"
 #include "ov/num/number_text.h"
 #include "ov/text/unicode.h"
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "desktop/app/app_state.h"
-#include "desktop/app/theme.h"
+#include "desktop/pages/app_state.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop {
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "desktop/pages/page_widgets.h"
+#include "desktop/ui/page_widgets.h"
 #include "ov/text/fill.h"
 #include "ov/text/unicode.h"
 

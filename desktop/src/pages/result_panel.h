@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/app/fonts.h"
-#include "desktop/app/theme.h"
 #include "desktop/compute/compute.h"
 #include "desktop/compute/figure_textures.h"
+#include "desktop/ui/fonts.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop {
 

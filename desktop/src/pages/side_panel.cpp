@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/app/frame_pacing.h"
 #include "desktop/data/app_identity.h"
 #include "desktop/data/catalog_records.h"
 #include "desktop/pages/open_page.h"
-#include "desktop/pages/page_widgets.h"
+#include "desktop/ui/frame_pacing.h"
+#include "desktop/ui/page_widgets.h"
 #include "ov/num/number_text.h"
 
 namespace desktop {

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/app/app_state.h"
-#include "desktop/app/fonts.h"
-#include "desktop/app/theme.h"
+#include "desktop/pages/app_state.h"
 #include "desktop/search/search_hits.h"
+#include "desktop/ui/fonts.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop {
 

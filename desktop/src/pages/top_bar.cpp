@@ -9,10 +9,10 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "desktop/app/frame_pacing.h"
 #include "desktop/compute/compute_threads.h"
 #include "desktop/pages/open_page.h"
-#include "desktop/pages/page_widgets.h"
+#include "desktop/ui/frame_pacing.h"
+#include "desktop/ui/page_widgets.h"
 #include "ov/num/number_text.h"
 
 namespace desktop {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "desktop/app/app_state.h"
-#include "desktop/app/fonts.h"
-#include "desktop/app/theme.h"
+#include "desktop/pages/app_state.h"
+#include "desktop/ui/fonts.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <variant>
 
-#include "desktop/app/fonts.h"
 #include "desktop/math/formula.h"
 #include "desktop/search/ask.h"
+#include "desktop/ui/fonts.h"
 
 namespace desktop {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/app/fonts.h"
 #include "desktop/selftest/selftest.h"
+#include "desktop/ui/fonts.h"
 
 struct ImFontAtlas;
 

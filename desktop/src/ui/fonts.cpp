@@ -1,5 +1,5 @@
 // The DejaVu faces compiled into the program and the font families built from them.
-#include "desktop/app/fonts.h"
+#include "desktop/ui/fonts.h"
 
 #include <imgui.h>
 

@@ -1,6 +1,6 @@
 // Frame pacing on the toolkit's internals: window extents for the settled layout, and the text
 // field's cursor clock for the blink.
-#include "desktop/app/frame_pacing.h"
+#include "desktop/ui/frame_pacing.h"
 
 #include <imgui_internal.h>
 

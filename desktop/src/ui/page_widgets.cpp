@@ -1,6 +1,6 @@
 // The window's widget kit on the toolkit's internals: cards drawn under their content through a
 // draw-list splitter, labels at any size of a baked font, links, wrapped mixed runs, the keys.
-#include "desktop/pages/page_widgets.h"
+#include "desktop/ui/page_widgets.h"
 
 #include <imgui_internal.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/app/text_wrap.h"
+#include "desktop/ui/text_wrap.h"
 
 namespace desktop {
 namespace {

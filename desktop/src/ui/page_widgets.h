@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/app/fonts.h"
-#include "desktop/app/theme.h"
+#include "desktop/ui/fonts.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop {
 

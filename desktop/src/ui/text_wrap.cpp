@@ -1,5 +1,5 @@
 // Greedy line breaking at spaces, measured with the font atlas's advances.
-#include "desktop/app/text_wrap.h"
+#include "desktop/ui/text_wrap.h"
 
 #include <imgui_internal.h>
 

@@ -1,5 +1,5 @@
 // The dark and light looks: palette colours mapped onto the toolkit's style colours.
-#include "desktop/app/theme.h"
+#include "desktop/ui/theme.h"
 
 #include <imgui.h>
 

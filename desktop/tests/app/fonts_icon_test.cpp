@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/app/fonts.h"
 #include "desktop/app/icon.h"
+#include "desktop/ui/fonts.h"
 
 namespace desktop {
 namespace {

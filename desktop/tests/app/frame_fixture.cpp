@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "desktop/app/create_app.h"
-#include "desktop/app/fonts.h"
 #include "desktop/compute/compute_threads.h"
+#include "desktop/ui/fonts.h"
 
 namespace desktop::frame_test {
 

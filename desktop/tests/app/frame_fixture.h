@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/app/app_state.h"
 #include "desktop/app/cli.h"
 #include "desktop/compute/figure_textures.h"
+#include "desktop/pages/app_state.h"
 
 namespace desktop::frame_test {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/app/fonts.h"
 #include "desktop/math/layout.h"
+#include "desktop/ui/fonts.h"
 
 namespace desktop::math_test {
 

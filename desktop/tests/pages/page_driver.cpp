@@ -6,12 +6,12 @@
 #include <chrono>
 #include <thread>
 
-#include "desktop/app/theme.h"
 #include "desktop/compute/compute_threads.h"
 #include "desktop/data/capability_form.h"
 #include "desktop/data/catalog_records.h"
 #include "desktop/pages/capability_page.h"
-#include "desktop/pages/page_widgets.h"
+#include "desktop/ui/page_widgets.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop::page_test {
 namespace {

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/app/app_state.h"
 #include "desktop/compute/figure_textures.h"
-#include "desktop/pages/page_widgets.h"
+#include "desktop/pages/app_state.h"
+#include "desktop/ui/page_widgets.h"
 
 namespace desktop::page_test {
 

@@ -1,6 +1,6 @@
 // Wrapped text breaks at spaces only: tables of texts and widths with every character one unit
 // wide, and the NCA worked example's explanation in the body font at many column widths.
-#include "desktop/app/text_wrap.h"
+#include "desktop/ui/text_wrap.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "desktop/app/theme.h"
+#include "desktop/ui/theme.h"
 
 namespace desktop {
 namespace {

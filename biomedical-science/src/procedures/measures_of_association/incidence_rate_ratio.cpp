@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bms/procedures/arith.h"
-#include "bms/procedures/measures_of_association/log_limits.h"
+#include "bms/procedures/log_limits.h"
 
 namespace bms {
 
