@@ -1,4 +1,5 @@
-# Shared CMake helpers: public include roots with a library prefix, and test programs.
+# Shared CMake helpers: public include roots with a library prefix, test programs, and the
+# layering of a tree's folders with its include check.
 
 # Makes "<prefix>/<module>/<file>.h" resolve to <source_dir>/src/<module>/<file>.h, so every
 # include names the library it comes from while the sources keep the plain src/<module> layout.
@@ -41,4 +42,44 @@ function(ov_test_program name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     PROPERTIES ENVIRONMENT "OV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" TIMEOUT ${timeout})
+endfunction()
+
+# ov_include_check(<name> MAP <file> PREFIX <prefix> [ABOVE <prefix>...])
+# With OV_LAYER_CHECK, a step of the default build and of the `layers` target (`./dev layers`):
+# tools/layer_includes.py holds every include under the current src/, whose headers are included
+# as "<prefix>/...", to the layer map <file>; ABOVE names the libraries it must never include.
+function(ov_include_check name)
+  cmake_parse_arguments(C "" "MAP;PREFIX" "ABOVE" ${ARGN})
+  if(NOT OV_LAYER_CHECK)
+    return()
+  endif()
+  file(RELATIVE_PATH src "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/src")
+  add_custom_target(${name}-layer-includes ALL
+    COMMAND "${Python3_EXECUTABLE}" tools/layer_includes.py "${C_MAP}" "${src}" ${C_PREFIX} ${C_ABOVE}
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    COMMENT "Checking that no folder of ${src} includes a header of a folder it does not stand on"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY OV_LAYER_INCLUDE_CHECKS ${name}-layer-includes)
+endfunction()
+
+# ov_folder_layers(<name> PREFIX <prefix> [ABOVE <prefix>...] LAYERS "<folder>[: <folder>...]"...)
+# The layering of a src/ in which each folder is a layer of its own, bottom up: "compute: data ui"
+# lets src/compute include the headers of src/data and src/ui and of what those stand on, besides
+# its own, and nothing else of the tree. Writes the layer map (layers.txt in the binary folder)
+# and adds the include check, which also fails on a folder that no entry names.
+function(ov_folder_layers name)
+  cmake_parse_arguments(F "" "PREFIX" "ABOVE;LAYERS" ${ARGN})
+  file(RELATIVE_PATH here "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(map "# <layer>|<layers it stands on>|<folders>, written from ${here}/CMakeLists.txt\n")
+  foreach(entry ${F_LAYERS})
+    if(NOT entry MATCHES "^([^:]+)(:(.*))?$")
+      message(FATAL_ERROR "${name}: the layer \"${entry}\" is not \"<folder>[: <folder>...]\"")
+    endif()
+    string(STRIP "${CMAKE_MATCH_1}" folder)
+    string(STRIP "${CMAKE_MATCH_3}" below)
+    string(APPEND map "${folder}|${below}|${folder}\n")
+  endforeach()
+  set(map_file "${CMAKE_CURRENT_BINARY_DIR}/layers.txt")
+  file(WRITE "${map_file}" "${map}")
+  ov_include_check(${name} MAP "${map_file}" PREFIX ${F_PREFIX} ABOVE ${F_ABOVE})
 endfunction()
