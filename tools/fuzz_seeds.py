@@ -9,7 +9,7 @@ Writes OUT_DIR/fuzz-<target>/<n>, one folder for every target, each in the form 
 - unit_parse: the quantity texts of the worked examples and documented questions;
 - figure_request: figure requests whose texts, matrices, edges and vectors reach every figure
   kind of the target's own test capability;
-- ask_question: the documented questions, their checks, the questions and the templates;
+- ask_question: the documented questions, the questions and the templates;
 - ask_search: capability names, the words of names and meanings, symbols and keywords;
 - sym_text: each side of the equations in methods and conditions, as written and with its
   names turned into the reader's x, y, z and t;
@@ -164,9 +164,10 @@ def main() -> int:
         with_units = example_inputs(cap, True)
         unit_requests.append(json.dumps({"key": cap["key"], "inputs": with_units}, ensure_ascii=False))
         quantities.update(v for v in with_units.values() if isinstance(v, str) and v)
+        # The checks differ from their question by one value: they would only slow the start.
         questions += cap.get("questions", []) + cap.get("templates", [])
+        questions += [form.get("q") for form in cap.get("forms", [])]
         for question, inputs in documented_forms(cap):
-            questions.append(question)
             if isinstance(inputs, dict):
                 unit_requests.append(json.dumps({"key": cap["key"], "inputs": inputs}, ensure_ascii=False))
                 quantities.update(v for v in inputs.values() if isinstance(v, str) and re.match(r"-?[0-9.]", v))
