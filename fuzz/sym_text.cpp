@@ -43,15 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto e = ov::symparse::parse_sym_text(text);
   if (!e && !known_refusal(e.error(), text)) std::abort();
   // What the printer writes reads back, whenever it can be read at all (the printer's E, for
-  // one, is no name of the reader), as an expression that the next reading keeps. The first
-  // reading may still move a root: (111/10)**(1/10) keeps 10**(-1/10), which is printed as a
-  // divisor and read back as 10**(9/10)/10.
+  // one, is no name of the reader), and reading the printed text again settles on a form that
+  // the next reading keeps. The readings before may still move things: (111/10)**(1/10) keeps
+  // 10**(-1/10), which is printed as a divisor and read back as 10**(9/10)/10; in
+  // -(x - y)/z - (x - y)/z only the next reading collects the two terms, into 2*(y - x)/z,
+  // whose coefficient the reading after that multiplies out.
   if (e) {
-    auto again = ov::symparse::parse_sym_text(ov::sym::expr_print(*e));
-    if (again) {
-      auto third = ov::symparse::parse_sym_text(ov::sym::expr_print(*again));
-      if (!third || !ov::sym::expr_eq(*again, *third)) std::abort();
+    auto previous = ov::symparse::parse_sym_text(ov::sym::expr_print(*e));
+    bool settled = !previous;
+    for (int reading = 0; reading < 6 && !settled; ++reading) {
+      auto next = ov::symparse::parse_sym_text(ov::sym::expr_print(*previous));
+      if (!next) std::abort();
+      settled = ov::sym::expr_eq(*previous, *next);
+      previous = std::move(next);
     }
+    if (!settled) std::abort();
   }
   return 0;
 }

@@ -269,6 +269,20 @@ TEST(ReadText, RootOfARationalSettlesAfterOneReading) {
   EXPECT_TRUE(sym::expr_eq(*again, *third));
 }
 
+TEST(ReadText, TermsOfOneSumSettleOverTwoReadings) {
+  // A leading minus multiplies out over its sum while a subtracted one stays a factor, so the
+  // two equal terms are kept apart; the next reading collects them, and the one after that
+  // multiplies out their coefficient. (Found by fuzzing.)
+  const char* const readings[] = {"-(x - y)/z + (y - x)/z", "2*(y - x)/z", "(-2*x + 2*y)/z", "(-2*x + 2*y)/z"};
+  std::string text = "-(x - y)/z-(x - y)/z";
+  for (const char* printed : readings) {
+    auto e = parse_sym_text(text);
+    ASSERT_TRUE(e.has_value()) << text << ": " << e.error();
+    text = sym::expr_print(*e);
+    EXPECT_EQ(text, printed);
+  }
+}
+
 TEST(ReadText, RuntimeFaceIsAValueError) {
   py::PyResult bad = sym_text_value("sin x");
   ASSERT_FALSE(bad.has_value());
