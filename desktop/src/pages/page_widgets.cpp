@@ -211,15 +211,18 @@ std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, st
       continue;
     }
     std::string_view rest = r.text;
+    ItemBreaks breaks(r.text);
     while (!rest.empty()) {
       if (rest.front() == '\n') {
         new_line();
         rest.remove_prefix(1);
         continue;
       }
-      // A token is the spaces before a word and the word; a line never starts with spaces.
+      // A token is the spaces before a word (or a list item) and the word; a line never starts
+      // with spaces.
       const size_t word_start = std::min(rest.find_first_not_of(' '), rest.size());
-      const size_t word_end = std::min(rest.find_first_of(" \n", word_start), rest.size());
+      const size_t at = static_cast<size_t>(rest.data() - r.text.data());
+      const size_t word_end = word_start == rest.size() ? rest.size() : breaks.piece_end(at + word_start) - at;
       std::string_view token = rest.substr(0, word_end);
       float w = text_width(r.font, r.size, token);
       if (x > 0 && x + w > wrap) {
