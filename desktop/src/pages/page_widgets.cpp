@@ -3,6 +3,7 @@
 #include "desktop/pages/page_widgets.h"
 
 #include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -298,6 +299,38 @@ void hover_text(std::string_view text) {
   paragraph(ImGui::GetFont(), ImGui::GetFontSize(), ImGui::GetColorU32(ImGuiCol_Text), text, HOVER_WRAP);
   ImGui::EndTooltip();
   note_text(text);
+}
+
+bool text_input(const char* id, const char* hint, std::string& text, float width, ImGuiInputTextFlags flags,
+                ImGuiInputTextCallback callback, void* callback_data) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::SetNextItemWidth(width);
+  const float full = ImGui::CalcItemWidth();
+  const float margin = std::min(style.FramePadding.x, full / 2);
+  const ImVec2 pos = window->DC.CursorPos;
+  const ImRect frame(pos, ImVec2(pos.x + full, pos.y + ImGui::GetFrameHeight()));
+  // The toolkit's field, narrower by the margin and without a frame of its own, inside the
+  // frame drawn here: it clips its text and keeps its cursor at its own right edge.
+  if (!window->SkipItems)
+    ImGui::RenderFrame(frame.Min, frame.Max, ImGui::GetColorU32(ImGuiCol_FrameBg), true, style.FrameRounding);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_BorderShadow, IM_COL32(0, 0, 0, 0));
+  ImGui::SetNextItemWidth(full - margin);
+  // A click in the margin is a click at the field's right end.
+  ImGuiIO& io = ImGui::GetIO();
+  const ImVec2 mouse = io.MousePos;
+  const float text_right = frame.Max.x - margin;
+  if (mouse.x >= text_right && mouse.x < frame.Max.x && mouse.y >= frame.Min.y && mouse.y < frame.Max.y)
+    io.MousePos.x = text_right - 1;
+  const bool edited = ImGui::InputTextWithHint(id, hint, &text, flags, callback, callback_data);
+  io.MousePos = mouse;
+  ImGui::PopStyleColor(3);
+  // What follows on the line starts after the whole frame.
+  window->DC.CursorPosPrevLine.x = std::max(window->DC.CursorPosPrevLine.x, frame.Max.x);
+  window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, frame.Max.x);
+  return edited;
 }
 
 bool key_pressed(int key, bool repeat) { return valid_key(key) && ImGui::IsKeyPressed(key, repeat); }
