@@ -1,7 +1,7 @@
 // The one widget kit of the window's panels and pages: framed cards, labels in a chosen font and
-// size, links, wrapping lines of mixed runs with links, text fields, narrowed regions and gaps, the keys of a
-// frame, and the hook through which a test driver learns where the pages put their interactive
-// widgets.
+// size, links, wrapping lines of mixed runs with links, text fields, narrowed regions and gaps,
+// the keys of a frame, and the hook through which a test driver learns where the pages put their
+// interactive widgets.
 #pragma once
 
 #include <imgui.h>
