@@ -1,21 +1,26 @@
-#!/usr/bin/env bash
-# The application window under a virtual X server: title, size, class, a clean exit on SIGTERM,
-# and the failure message when there is no display at all; then the window driven by keys and
-# clicks from --ask and from --open, under strace, which must see no file opened for writing.
-# Then what a person trips over: keys typed fast and a click at once, numbers kept whole where
-# text wraps, long names cut with "…" and shown on hover, a notice above a page scrolled down,
-# the dotted i of an equation, the cursor's blink and the processor time it costs.
-# One screenshot per state is kept in the output folder for a person to look at.
-# usage: window_test.sh <path to orvane> [output folder]
-set -u
-ORVANE="$1"
-OUT="${2:-$PWD/window-test}"
-command -v Xvfb >/dev/null 2>&1 || { echo "SKIP: Xvfb is not installed"; exit 77; }
-for tool in xwininfo:x11-utils xprop:x11-utils xdotool:xdotool xwd:x11-apps xwdtopnm:netpbm \
-            pnmtopng:netpbm pnmcut:netpbm pnmnoraw:netpbm strace:strace; do
-  command -v "${tool%%:*}" >/dev/null 2>&1 || { echo "FAIL: ${tool%%:*} is missing (package ${tool#*:})"; exit 1; }
-done
-mkdir -p "$OUT" && rm -f "$OUT"/*.png
+#!/ usr / bin / env bash
+#The application window under a virtual X server : title, size, class, a clean exit on SIGTERM,
+#and the failure message when there is no display at all; then the window driven by keys and
+#clicks from-- ask and from-- open, under strace, which must see no file opened for writing.
+#Then what a person trips over : keys typed fast and a click at once, keys typed fast across
+#Tabs, numbers kept whole where text wraps, long names cut with "…" and shown on hover, a
+#notice above a page scrolled down, the dotted i of an equation, the cursor's blink and the
+#processor time it costs, and pages whose layout has settled when the window stops drawing.
+#One screenshot per state is kept in the output folder for a person to look at.
+#usage : window_test.sh < path to orvane>[output folder]
+set - u ORVANE = "$1" OUT = "${2:-$PWD/window-test}" command - v Xvfb > / dev / null 2 > &1 || {
+  echo "SKIP: Xvfb is not installed";
+  exit 77;
+}
+for
+  tool in xwininfo : x11 - utils xprop : x11 - utils xdotool : xdotool xwd : x11 -
+                                                                             apps xwdtopnm : netpbm pnmtopng
+      : netpbm pnmcut : netpbm pnmnoraw : netpbm strace : strace;
+do command - v "${tool%%:*}" > / dev / null 2 > &1 || {
+    echo "FAIL: ${tool%%:*} is missing (package ${tool#*:})";
+    exit 1;
+  }
+done mkdir - p "$OUT" && rm - f "$OUT"/*.png
 
 WORK="$(mktemp -d)"
 XVFB_PID=""
@@ -186,6 +191,43 @@ click() { xdotool mousemove --window "$WINDOW" "$1" "$2" click 1; }
 # scroll_down <x> <y> <n>: n turns of the mouse wheel over a point.
 scroll_down() { xdotool mousemove --window "$WINDOW" "$1" "$2" click --repeat "$3" --delay 20 5; }
 
+# A fingerprint of the whole window.
+window_print() { xwd -id "$WINDOW" -silent | xwdtopnm 2>/dev/null | md5sum | cut -d' ' -f1; }
+
+# steady: waits until the window looks the same twice 0.5 s apart (an answer in, the spinner
+# stopped), for at most 60 s.
+steady() {
+  local last now
+  last=$(window_print)
+  for _ in $(seq 120); do
+    sleep 0.5
+    alive
+    now=$(window_print)
+    [ "$now" = "$last" ] && return 0
+    last="$now"
+  done
+  fail "the window did not come to rest within 60 s"
+}
+
+# settled <name>: 2 s after the last input, once the window is at rest, a 1-pixel mouse move
+# (which draws a frame) changes no pixel: the layout had settled before the window stopped
+# drawing. The pointer is left where nothing reacts to it.
+settled() {
+  sleep 2
+  steady
+  shot "$1"
+  local before
+  before=$(window_print)
+  xdotool mousemove_relative -- 1 0
+  sleep 1
+  alive
+  if [ "$(window_print)" != "$before" ]; then
+    shot "$1-moved"
+    fail "a 1-pixel mouse move changed the window after $1 (see $1.png and $1-moved.png)"
+  fi
+  xdotool mousemove_relative -- -1 0
+}
+
 # Processor time of the process so far, in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$APP_PID/stat"; }
 
@@ -338,6 +380,56 @@ settle
 blinks 374 484 330 20 || fail "the text cursor does not blink"
 check_idle "in gamma" focused
 stop_traced keys
+
+# Keys typed 1 ms apart across two Tabs, three times: "81" stays in m, "1.9" goes to h (not to
+# m's unit field, not half of it lost) and Enter computes from them, as when typed slowly.
+M_X=540; M_Y=428; RESET_X=530; RESET_Y=473
+start_traced tabs --open biomedical_science/bmed_bmi
+steady
+shot bmi-page
+across_tabs() {
+  click "$RESET_X" "$RESET_Y"  # the worked example's values again, computed
+  steady
+  click "$M_X" "$M_Y"
+  settle 0.5
+  key ctrl+a
+  xdotool key --delay "$1" 8 1 Tab Tab 1 period 9 Return
+  steady
+}
+# The form's fields and the answer's values (not its timing line).
+form_print() { echo "$(region 372 415 880 28) $(region 373 570 890 120)"; }
+reset_print=$(form_print)
+across_tabs 40
+shot tabs-slow
+slow_print=$(form_print)
+[ "$slow_print" != "$reset_print" ] || fail "typing slowly across Tabs changed nothing on the page"
+for run in 1 2 3; do
+  across_tabs 1
+  shot "tabs-fast-$run"
+  [ "$(form_print)" = "$slow_print" ] || fail "keys typed 1 ms apart across Tabs (run $run) differ from typing slowly"
+done
+stop_traced tabs
+
+# After a search opens a page and its answer arrives, and after a question, the window stops
+# drawing only once the scroll bar and the narrower column that come with the answer are drawn.
+REST_X=1135; REST_Y=22  # on the top bar, between the ask button and the theme switch
+start_traced settle
+xdotool mousemove --window "$WINDOW" "$REST_X" "$REST_Y"
+for query in "seir peak" "mantel haenszel"; do
+  key ctrl+k
+  key ctrl+a
+  xdotool type --delay 20 "$query"
+  key Return
+  xdotool mousemove --window "$WINDOW" "$REST_X" "$REST_Y"
+  settled "settled-${query// /-}"
+done
+click "$ASK_X" "$BAR_Y"
+key ctrl+a
+xdotool type --delay 10 "SEIR final size: R0 = 3, s0 = 0.98, e0 = 0.01, i0 = 0.01"
+key Return
+xdotool mousemove --window "$WINDOW" "$REST_X" "$REST_Y"
+settled settled-ask
+stop_traced settle
 
 # The NCA worked example: its explanation at 1320x860 and at the smallest size, a long name in
 # the tree cut with "…" and shown whole on hover, and a notice above the page scrolled down.

@@ -30,19 +30,27 @@ struct InputEvent {
   static InputEvent scroll(double x, double y) { return {Kind::Scroll, 0, 0, 0, 0, 0, x, y}; }
 };
 
-// The toolkit samples the keys and the mouse buttons once a frame and gives the characters of a
-// frame to whichever field holds the focus when it draws. So a press and its release in one
-// frame would never be seen, and characters typed before a click would land in the clicked
-// field. A frame's share therefore ends:
-//  - at the first release after a press of a key the toolkit reads as a key (anything but the
-//    plain typing keys, which only bring their characters, and the modifiers);
-//  - before a mouse button that follows anything else, and after every mouse button, so a
-//    click is alone in its frame and the focus it moves has moved before the next character;
-//  - before a character that follows a Ctrl shortcut (the shortcut may move the focus, which
-//    takes a frame), in this frame and the next.
+// The toolkit samples the keys and the mouse buttons once a frame, gives the characters of a
+// frame to whichever field holds the focus when it draws, before that field looks at the keys,
+// and moves the focus one frame after the key or click that asked for it. So a press and its
+// release in one frame would never be seen, characters typed after Backspace would be inserted
+// before it acts, and characters typed after Tab or a click would land in the field left. A
+// frame's share therefore ends:
+//  - at the first release after a press of a key the toolkit reads (anything but the plain
+//    typing keys, which only bring their characters, and the modifiers), and before a character
+//    that follows such a press;
+//  - around a press of a key that may move the focus or change the page (Tab, Enter, Esc, the
+//    arrows up and down, any Ctrl shortcut) and around each mouse button: each is alone in its
+//    frame, and the frame after it takes no character, key press or button press (a click's
+//    release excepted), so the focus has landed before the next of them reaches the toolkit;
+//  - before a modifier key's press or release that follows a key or a character, since the
+//    toolkit applies the modifiers of the frame's end to all of them;
+//  - after MOST_CHARACTERS characters, so a paste-sized burst of typing costs bounded frames.
 // Pointer moves and wheel turns are handed over as they come.
 class InputQueue {
  public:
+  static constexpr int MOST_CHARACTERS = 256;
+
   void push(const InputEvent& event) { events_.push_back(event); }
   // Hands the next frame's share to `take`, oldest first; true when events are left over.
   bool feed(const std::function<void(const InputEvent&)>& take);
@@ -51,7 +59,7 @@ class InputQueue {
 
  private:
   std::deque<InputEvent> events_;
-  bool hold_characters_ = false;
+  bool landing_ = false;  // the next frame is the one in which the focus moves
 };
 
 }  // namespace desktop

@@ -93,8 +93,6 @@ std::string failure(std::string_view fallback) {
 constexpr int FRAMES_AFTER_EVENT = 2;
 // While a computation runs, the page's spinner turns at this rate.
 constexpr double BUSY_FRAME_SECONDS = 1.0 / 30.0;
-// A layout that keeps moving (it should not) stops being redrawn after this many frames.
-constexpr int MOST_SETTLING_FRAMES = 8;
 
 // Keys, characters, mouse buttons, wheel turns and pointer moves wait here and reach the toolkit
 // in order, a frame's share at a time (see InputQueue).
@@ -156,8 +154,8 @@ struct WindowSession {
   bool dark = true;
   int frames_to_draw = FRAMES_AFTER_EVENT;
   bool input_pending = false;  // key events wait for the next frame
-  std::vector<float> layout;   // the last frame's layout fingerprint
-  int settling_frames = 0;     // drawn in a row because the layout still moved
+  LayoutSettling layout;
+  bool settling = false;  // the layout still moved in the last frame: another is due
   CursorBlink blink;
   bool blink_only = false;         // woken by the cursor's blink alone
   bool keeps_back_buffer = false;  // the last frame's pixels are still there to draw over
@@ -313,10 +311,8 @@ bool draw_frame(WindowSession& session) {
     draw_bare_panels(dark);
   ImGui::Render();
   session.blink.after_frame(glfwGetTime());
-  std::vector<float> layout = layout_fingerprint();
-  const bool moved = layout != session.layout;
-  session.layout = std::move(layout);
-  session.settling_frames = moved && session.settling_frames < MOST_SETTLING_FRAMES ? session.settling_frames + 1 : 0;
+  session.settling = session.layout.after_frame(layout_fingerprint());
+  const bool moved = session.layout.moved();
   // Only the cursor changed: the rest of the last frame stays on screen.
   const ImVec4 field = session.blink.field_rect();
   const bool field_only = std::exchange(session.blink_only, false) && session.keeps_back_buffer && !moved &&
@@ -337,9 +333,13 @@ bool draw_frame(WindowSession& session) {
 }
 
 void wait_for_events(WindowSession& session) {
-  // Another frame at once while input waits, the layout still moves, or after an event.
-  if (session.input_pending || session.settling_frames > 0 || session.frames_to_draw > 0) {
-    if (!session.input_pending && session.settling_frames == 0) --session.frames_to_draw;
+  // Another frame at once while input waits, the layout still moves (up to its bound), or after
+  // an event.
+  if (session.input_pending || session.settling || session.frames_to_draw > 0) {
+    if (session.input_pending)
+      session.layout.restart();  // each share of the input may move the layout
+    else if (!session.settling)
+      --session.frames_to_draw;
     glfwPollEvents();
     return;
   }
@@ -361,6 +361,7 @@ void wait_for_events(WindowSession& session) {
   const bool timed_out = timeout >= 0 && g_input.empty() && !g_woken && glfwGetTime() - now >= timeout;
   session.frames_to_draw = timed_out ? 0 : FRAMES_AFTER_EVENT;
   session.blink_only = timed_out && !(page != nullptr && page->busy);
+  session.layout.restart();
 }
 
 void CloseWindow::operator()(WindowSession* session) const {

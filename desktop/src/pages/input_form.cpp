@@ -4,7 +4,6 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -53,9 +52,8 @@ std::string dash_pair(std::string_view symbol, std::string_view label) {
 
 // A single-line text field on `text`; Enter leaving it asks for a compute.
 void text_field(const char* id, std::string_view hint, std::string& text, float width, bool& compute) {
-  ImGui::SetNextItemWidth(width);
   const std::string hint_text(hint);
-  ImGui::InputTextWithHint(id, hint_text.c_str(), &text);
+  text_input(id, hint_text.c_str(), text, width);
   note_text_field();
   if (ImGui::IsItemDeactivated() && enter_pressed()) compute = true;
 }

@@ -3,7 +3,6 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -158,10 +157,9 @@ SearchPanelRequests search_box(SearchPanelState& state, const Palette& p, const 
   bool clear = had_focus && take_key_press(ImGui::GetKeyIndex(ImGuiKey_Escape));
 
   if (state.focus) ImGui::SetKeyboardFocusHere();
-  ImGui::SetNextItemWidth(-FLT_MIN);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, FIELD_PADDING);
-  const bool edited = ImGui::InputTextWithHint(SEARCH_ID, SEARCH_HINT, &state.query, ImGuiInputTextFlags_CallbackAlways,
-                                               clear_text, &clear);
+  const bool edited =
+      text_input(SEARCH_ID, SEARCH_HINT, state.query, -FLT_MIN, ImGuiInputTextFlags_CallbackAlways, clear_text, &clear);
   note_text_field();
   ImGui::PopStyleVar();
   note_widget("search");

@@ -7,7 +7,6 @@
 #include <variant>
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include "desktop/compute/compute_threads.h"
 #include "desktop/pages/open_page.h"
@@ -70,10 +69,9 @@ void top_bar_left(std::string& ask_text, bool dark, const FontSet& fonts, Rgb ac
 
   ImGui::SameLine(0.0f, 10.0f);
   const float available = ImGui::GetContentRegionAvail().x;
-  ImGui::SetNextItemWidth(std::max(available - 190.0f, 160.0f) - 70.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ASK_PADDING);
   centre_in_row(top, row, ImGui::GetFontSize() + 2 * ASK_PADDING.y);
-  ImGui::InputTextWithHint("##ask", ASK_HINT, &ask_text);
+  text_input("##ask", ASK_HINT, ask_text, std::max(available - 190.0f, 160.0f) - 70.0f);
   note_text_field();
   ImGui::PopStyleVar();
   // A single-line field gives the focus up on Enter.

@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <utility>
 
 namespace desktop {
 namespace {
@@ -39,11 +40,20 @@ std::vector<float> layout_fingerprint() {
   std::vector<float> out;
   for (const ImGuiWindow* w : g.Windows) {
     if (!w->Active || w->Hidden) continue;
-    out.insert(out.end(), {static_cast<float>(w->ID & 0xFFFF), static_cast<float>(w->ID >> 16), w->Pos.x, w->Pos.y,
-                           w->Size.x, w->Size.y, w->ContentSize.x, w->ContentSize.y, w->Scroll.x, w->Scroll.y,
-                           w->ScrollMax.x, w->ScrollMax.y, w->ScrollbarY ? 1.0f : 0.0f});
+    const ImVec2 laid_out(w->DC.CursorMaxPos.x - w->DC.CursorStartPos.x, w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y);
+    out.insert(out.end(),
+               {static_cast<float>(w->ID & 0xFFFF), static_cast<float>(w->ID >> 16), w->Pos.x, w->Pos.y, w->Size.x,
+                w->Size.y, w->ContentSize.x, w->ContentSize.y, laid_out.x, laid_out.y, w->Scroll.x, w->Scroll.y,
+                w->ScrollMax.x, w->ScrollMax.y, w->ScrollbarX ? 1.0f : 0.0f, w->ScrollbarY ? 1.0f : 0.0f});
   }
   return out;
+}
+
+bool LayoutSettling::after_frame(std::vector<float> fingerprint) {
+  moved_ = fingerprint != last_;
+  last_ = std::move(fingerprint);
+  ++frames_;
+  return moved_ && frames_ < MOST_FRAMES;
 }
 
 bool CursorBlink::shown(double now) const { return std::fmod(now - since_, 2 * HALF_PERIOD) < HALF_PERIOD; }

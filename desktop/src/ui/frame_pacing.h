@@ -9,10 +9,34 @@
 
 namespace desktop {
 
-// What a frame's layout came to: each shown window's position, size, content size, scroll
-// offset and range and whether it shows a scroll bar. Two equal fingerprints in a row mean the
-// layout has settled.
+// What a frame's layout came to: each shown window's position, size, the content size it was
+// given (the last frame's content) and the content this frame laid out, scroll offset and range
+// and the scroll bars it shows. Two equal fingerprints in a row mean the layout has settled.
 std::vector<float> layout_fingerprint();
+
+// Whether the layout still moves, frame by frame. The toolkit decides a window's scroll bars
+// from the content of the frame before, so a reply that lengthens a page brings its scroll bar
+// a frame later, and the narrower column it leaves rewraps the text a frame after that: each
+// change shows only in the next frame's layout, and the layout has settled only when a frame
+// repeats the one before it.
+class LayoutSettling {
+ public:
+  // A layout that never settles stops being redrawn after this many frames from an event.
+  static constexpr int MOST_FRAMES = 16;
+
+  // Something happened (input, a reply, a wake): up to MOST_FRAMES frames may follow.
+  void restart() { frames_ = 0; }
+  // After each frame, its fingerprint: true when another frame is needed because this one
+  // differs from the one before, within the bound.
+  bool after_frame(std::vector<float> fingerprint);
+  // Whether the last frame differed from the one before it.
+  bool moved() const { return moved_; }
+
+ private:
+  std::vector<float> last_;
+  int frames_ = 0;  // since the last restart
+  bool moved_ = true;
+};
 
 // Called right after each text field: notes the field's rectangle while it holds the focus, so
 // a frame that only blinks its cursor can be drawn there alone.

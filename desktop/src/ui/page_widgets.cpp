@@ -3,6 +3,7 @@
 #include "desktop/ui/page_widgets.h"
 
 #include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -211,15 +212,18 @@ std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, st
       continue;
     }
     std::string_view rest = r.text;
+    ItemBreaks breaks(r.text);
     while (!rest.empty()) {
       if (rest.front() == '\n') {
         new_line();
         rest.remove_prefix(1);
         continue;
       }
-      // A token is the spaces before a word and the word; a line never starts with spaces.
+      // A token is the spaces before a word (or a list item) and the word; a line never starts
+      // with spaces.
       const size_t word_start = std::min(rest.find_first_not_of(' '), rest.size());
-      const size_t word_end = std::min(rest.find_first_of(" \n", word_start), rest.size());
+      const size_t at = static_cast<size_t>(rest.data() - r.text.data());
+      const size_t word_end = word_start == rest.size() ? rest.size() : breaks.piece_end(at + word_start) - at;
       std::string_view token = rest.substr(0, word_end);
       float w = text_width(r.font, r.size, token);
       if (x > 0 && x + w > wrap) {
@@ -295,6 +299,38 @@ void hover_text(std::string_view text) {
   paragraph(ImGui::GetFont(), ImGui::GetFontSize(), ImGui::GetColorU32(ImGuiCol_Text), text, HOVER_WRAP);
   ImGui::EndTooltip();
   note_text(text);
+}
+
+bool text_input(const char* id, const char* hint, std::string& text, float width, ImGuiInputTextFlags flags,
+                ImGuiInputTextCallback callback, void* callback_data) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::SetNextItemWidth(width);
+  const float full = ImGui::CalcItemWidth();
+  const float margin = std::min(style.FramePadding.x, full / 2);
+  const ImVec2 pos = window->DC.CursorPos;
+  const ImRect frame(pos, ImVec2(pos.x + full, pos.y + ImGui::GetFrameHeight()));
+  // The toolkit's field, narrower by the margin and without a frame of its own, inside the
+  // frame drawn here: it clips its text and keeps its cursor at its own right edge.
+  if (!window->SkipItems)
+    ImGui::RenderFrame(frame.Min, frame.Max, ImGui::GetColorU32(ImGuiCol_FrameBg), true, style.FrameRounding);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_BorderShadow, IM_COL32(0, 0, 0, 0));
+  ImGui::SetNextItemWidth(full - margin);
+  // A click in the margin is a click at the field's right end.
+  ImGuiIO& io = ImGui::GetIO();
+  const ImVec2 mouse = io.MousePos;
+  const float text_right = frame.Max.x - margin;
+  if (mouse.x >= text_right && mouse.x < frame.Max.x && mouse.y >= frame.Min.y && mouse.y < frame.Max.y)
+    io.MousePos.x = text_right - 1;
+  const bool edited = ImGui::InputTextWithHint(id, hint, &text, flags, callback, callback_data);
+  io.MousePos = mouse;
+  ImGui::PopStyleColor(3);
+  // What follows on the line starts after the whole frame.
+  window->DC.CursorPosPrevLine.x = std::max(window->DC.CursorPosPrevLine.x, frame.Max.x);
+  window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, frame.Max.x);
+  return edited;
 }
 
 bool key_pressed(int key, bool repeat) { return valid_key(key) && ImGui::IsKeyPressed(key, repeat); }

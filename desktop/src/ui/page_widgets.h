@@ -1,7 +1,7 @@
 // The one widget kit of the window's panels and pages: framed cards, labels in a chosen font and
-// size, links, wrapping lines of mixed runs with links, narrowed regions and gaps, the keys of a
-// frame, and the hook through which a test driver learns where the pages put their interactive
-// widgets.
+// size, links, wrapping lines of mixed runs with links, text fields, narrowed regions and gaps,
+// the keys of a frame, and the hook through which a test driver learns where the pages put their
+// interactive widgets.
 #pragma once
 
 #include <imgui.h>
@@ -128,6 +128,14 @@ std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, st
 
 // A tooltip for the last item while it is hovered, wrapped at 640 points.
 void hover_text(std::string_view text);
+
+// A single-line text field `width` wide (as the toolkit reads an item width: a negative one
+// reaches that far short of the region's right edge) editing `text`, with the toolkit's flags
+// and callback; true when the text changed. Its text keeps the same inner margin on the right
+// as on the left, also when it fills the field: the toolkit's own field runs it into its outline.
+// The field is the last item afterwards, its rectangle the part the text is drawn in.
+bool text_input(const char* id, const char* hint, std::string& text, float width, ImGuiInputTextFlags flags = 0,
+                ImGuiInputTextCallback callback = nullptr, void* callback_data = nullptr);
 
 // Keys of the frame's input, by the window layer's numbering (a letter by its upper-case ASCII
 // code).

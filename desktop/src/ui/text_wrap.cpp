@@ -1,4 +1,5 @@
-// Greedy line breaking at spaces, measured with the font atlas's advances.
+// Greedy line breaking at spaces and between list items, measured with the font atlas's
+// advances.
 #include "desktop/ui/text_wrap.h"
 
 #include <imgui_internal.h>
@@ -45,17 +46,20 @@ size_t fit(std::string_view text, float width, const CharAdvance& advance, float
   return std::min(pos, text.size());
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // Lays out one paragraph (no line feed inside) that starts at byte `offset` of the whole text.
 void wrap_paragraph(std::string_view para, size_t offset, float width, const CharAdvance& advance,
                     std::vector<WrappedLine>& lines) {
   const float space = advance(' ');
+  ItemBreaks breaks(para);
   WrappedLine line{offset, offset, 0};
   bool has_word = false;
   size_t pos = 0;
   while (pos < para.size()) {
     const size_t word_start = std::min(para.find_first_not_of(' ', pos), para.size());
     if (word_start == para.size()) break;
-    const size_t word_end = std::min(para.find(' ', word_start), para.size());
+    const size_t word_end = breaks.piece_end(word_start);
     const float gap = space * static_cast<float>(word_start - pos);
     std::string_view word = para.substr(word_start, word_end - word_start);
     float w = width_of(word, advance);
@@ -96,6 +100,26 @@ void wrap_paragraph(std::string_view para, size_t offset, float width, const Cha
 }
 
 }  // namespace
+
+size_t ItemBreaks::piece_end(size_t from) {
+  for (; scanned_ < from && scanned_ < text_.size(); ++scanned_) {
+    const char c = text_[scanned_];
+    if (c == '[' || c == '{') ++depth_;
+    if ((c == ']' || c == '}') && depth_ > 0) --depth_;
+  }
+  for (size_t i = std::max(from, scanned_); i < text_.size(); ++i) {
+    const char c = text_[i];
+    if (c == ' ' || c == '\n') return i;
+    scanned_ = i + 1;
+    if (c == '[' || c == '{') ++depth_;
+    if ((c == ']' || c == '}') && depth_ > 0) --depth_;
+    if (c == ';') return i + 1;
+    if (c == ',' &&
+        (depth_ > 0 || i == 0 || i + 1 == text_.size() || !is_digit(text_[i - 1]) || !is_digit(text_[i + 1])))
+      return i + 1;
+  }
+  return text_.size();
+}
 
 size_t fitting_prefix(std::string_view text, float width, const CharAdvance& advance) {
   float fitted = 0;

@@ -1,6 +1,6 @@
-// Wrapped text: lines that break only at spaces, and a paragraph drawn from them. The toolkit's
-// own word wrap also breaks after punctuation, which splits a number such as 5.76825 after its
-// point.
+// Wrapped text: lines that break at spaces and between the items of a list, and a paragraph
+// drawn from them. The toolkit's own word wrap also breaks after other punctuation, which
+// splits a number such as 5.76825 after its point.
 #pragma once
 
 #include <imgui.h>
@@ -24,12 +24,29 @@ struct WrappedLine {
 // The width of one character (a code point; invalid UTF-8 reads as U+FFFD).
 using CharAdvance = std::function<float(unsigned int)>;
 
+// Where a run of characters without spaces may break: after a semicolon, and after a comma
+// that ends an item of a list. A list written without spaces ("[5.86e-82,6.1e-73]", as a
+// list's text is copied) breaks after each of its commas; outside brackets a comma between two
+// digits belongs to a number ("1,234,567.89", "0,5") and never breaks.
+class ItemBreaks {
+ public:
+  explicit ItemBreaks(std::string_view text) : text_(text) {}
+  // The end of the piece that starts at byte `from`: the next space or line feed, or just after
+  // the first comma or semicolon before it where the text may break. Calls go left to right.
+  size_t piece_end(size_t from);
+
+ private:
+  std::string_view text_;
+  size_t scanned_ = 0;  // the brackets before this byte are counted in depth_
+  int depth_ = 0;
+};
+
 // Breaks `text` into lines no wider than `width`: at a line feed, and else only at spaces
-// (U+0020), a line taking as many words as fit. A word wider than a whole line is cut, as the
-// last resort, after the last character that fits (each line holds at least one). The spaces a
-// line breaks at belong to no line; a paragraph's leading spaces stay on its first line. An
-// empty text, and every empty paragraph, is one empty line. A width that is not a positive
-// number breaks at line feeds only.
+// (U+0020) and where ItemBreaks allows, a line taking as many words as fit. A word wider than a
+// whole line is cut, as the last resort, after the last character that fits (each line holds at
+// least one). The spaces a line breaks at belong to no line; a paragraph's leading spaces stay
+// on its first line. An empty text, and every empty paragraph, is one empty line. A width that
+// is not a positive number breaks at line feeds only.
 std::vector<WrappedLine> wrap_text(std::string_view text, float width, const CharAdvance& advance);
 
 // The same with the advances of `font` at `size` points, as the toolkit measures text.

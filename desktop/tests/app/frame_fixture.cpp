@@ -1,6 +1,8 @@
 // The frame tests' windowless context and input helpers.
 #include "frame_fixture.h"
 
+#include <GLFW/glfw3.h>
+
 #include <cfloat>
 #include <chrono>
 #include <thread>
@@ -8,6 +10,7 @@
 #include "desktop/app/create_app.h"
 #include "desktop/compute/compute_threads.h"
 #include "desktop/ui/fonts.h"
+#include "desktop/ui/frame_pacing.h"
 
 namespace desktop::frame_test {
 
@@ -113,6 +116,74 @@ bool FrameTest::wait_until_idle(AppState& app) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
+}
+
+namespace {
+
+// One event as the window system's backend hands it to the toolkit.
+void hand_over(const InputEvent& e) {
+  ImGuiIO& io = ImGui::GetIO();
+  switch (e.kind) {
+    case InputEvent::Kind::Key:
+      if (e.code >= 0 && e.code < IM_ARRAYSIZE(io.KeysDown) && e.action != GLFW_REPEAT)
+        io.KeysDown[e.code] = e.action == GLFW_PRESS;
+      io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
+      io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
+      io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
+      break;
+    case InputEvent::Kind::Character: io.AddInputCharacter(e.character); break;
+    case InputEvent::Kind::Button:
+      if (e.code >= 0 && e.code < IM_ARRAYSIZE(io.MouseDown)) io.MouseDown[e.code] = e.action == GLFW_PRESS;
+      break;
+    case InputEvent::Kind::Move: io.MousePos = ImVec2(static_cast<float>(e.x), static_cast<float>(e.y)); break;
+    case InputEvent::Kind::Scroll:
+      io.MouseWheelH += static_cast<float>(e.x);
+      io.MouseWheel += static_cast<float>(e.y);
+      break;
+  }
+}
+
+}  // namespace
+
+int FrameTest::feed(AppState& app, const std::vector<InputEvent>& events, int after) {
+  InputQueue queue;
+  for (const InputEvent& e : events) queue.push(e);
+  int frames = 0;
+  while (!queue.empty()) {
+    queue.feed(hand_over);
+    frame(app);
+    ++frames;
+  }
+  for (int i = 0; i < after; ++i) frame(app);
+  return frames + after;
+}
+
+int FrameTest::settle(AppState& app) {
+  LayoutSettling settling;
+  int frames = 0;
+  do {
+    frame(app);
+    ++frames;
+  } while (settling.after_frame(layout_fingerprint()) && frames <= LayoutSettling::MOST_FRAMES + 2);
+  EXPECT_LE(frames, LayoutSettling::MOST_FRAMES) << "the layout never settled";
+  return frames;
+}
+
+void SeenWidgets::widget(std::string_view name, ImGuiID, ImVec2 min, ImVec2 max) {
+  for (auto& [seen, rect] : seen_) {
+    if (seen == name) {
+      rect = ImVec4(min.x, min.y, max.x, max.y);
+      return;
+    }
+  }
+  seen_.emplace_back(std::string(name), ImVec4(min.x, min.y, max.x, max.y));
+}
+
+ImVec2 SeenWidgets::centre(std::string_view name) const {
+  for (const auto& [seen, rect] : seen_)
+    if (seen == name) return ImVec2((rect.x + rect.z) / 2, (rect.y + rect.w) / 2);
+  ADD_FAILURE() << "no widget " << name;
+  return ImVec2(-1, -1);
 }
 
 std::string page_key(AppState& app) {

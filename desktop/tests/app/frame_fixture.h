@@ -9,11 +9,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "desktop/app/cli.h"
+#include "desktop/app/input_queue.h"
 #include "desktop/compute/figure_textures.h"
 #include "desktop/pages/app_state.h"
+#include "desktop/ui/page_widgets.h"
 
 namespace desktop::frame_test {
 
@@ -57,6 +60,14 @@ class FrameTest : public ::testing::Test {
   // Frames until the open page is no longer busy (false when it stays busy for a minute).
   bool wait_until_idle(AppState& app);
 
+  // Window events handed to the toolkit through the window's input queue, a frame's share at a
+  // time as the window hands them over, until none is left; then `after` frames more. Returns
+  // the frames drawn.
+  int feed(AppState& app, const std::vector<InputEvent>& events, int after = 2);
+  // Frames drawn as the window draws them after an event: at least two, then on while the
+  // layout still moves. Returns how many; fails the test past the window's bound.
+  int settle(AppState& app);
+
   // Where the ask box and the search field are at the window's size.
   inline static const ImVec2 ASK_BOX{400.0f, 22.0f};
   inline static const ImVec2 SEARCH_FIELD{100.0f, 68.0f};
@@ -70,6 +81,22 @@ class FrameTest : public ::testing::Test {
   static ImFontAtlas* atlas_;
   static FontSet fonts_;
   ImGuiContext* context_ = nullptr;
+};
+
+// The rectangles of the widgets the frames noted, by name, for as long as it lives.
+class SeenWidgets final : public PageObserver {
+ public:
+  SeenWidgets() { set_page_observer(this); }
+  ~SeenWidgets() override { set_page_observer(nullptr); }
+  SeenWidgets(const SeenWidgets&) = delete;
+  SeenWidgets& operator=(const SeenWidgets&) = delete;
+  void widget(std::string_view name, ImGuiID, ImVec2 min, ImVec2 max) override;
+  void text(std::string_view) override {}
+  // The centre of the widget last noted under `name`; the test fails when there was none.
+  ImVec2 centre(std::string_view name) const;
+
+ private:
+  std::vector<std::pair<std::string, ImVec4>> seen_;
 };
 
 // The open page's key, or "" when another view is shown.

@@ -1,5 +1,6 @@
-// Wrapped text breaks at spaces only: tables of texts and widths with every character one unit
-// wide, and the NCA worked example's explanation in the body font at many column widths.
+// Wrapped text breaks at spaces and between list items only: tables of texts and widths with
+// every character one unit wide, the NCA worked example's explanation and a list's text in the
+// body font at many column widths.
 #include "desktop/ui/text_wrap.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,29 @@ TEST(WrapText, BreaksOnlyAtSpaces) {
   for (const WrapCase& c : cases) EXPECT_EQ(lines_of(c.text, c.width), c.lines) << c.text << " at " << c.width;
 }
 
+TEST(WrapText, ListsWithoutSpacesBreakBetweenTheirItemsNeverInsideANumber) {
+  const WrapCase cases[] = {
+      {"[5.86511896218e-82,6.1015553515e-73,0.0000574645922203]",
+       20,
+       {"[5.86511896218e-82,", "6.1015553515e-73,", "0.0000574645922203]"}},
+      {"[5.86511896218e-82,6.1015553515e-73,0.0000574645922203]",
+       40,
+       {"[5.86511896218e-82,6.1015553515e-73,", "0.0000574645922203]"}},
+      {"[[1,2],[3,4]]", 6, {"[[1,", "2],[3,", "4]]"}},
+      {"[[1,2],[3,4]]", 7, {"[[1,2],", "[3,4]]"}},
+      {"[1,234,567]", 4, {"[1,", "234,", "567]"}},  // in a list, a comma ends an item
+      {"{\"a\":1,\"b\":-2.5}", 9, {"{\"a\":1,", "\"b\":-2.5}"}},
+      {"a;b;c", 2, {"a;", "b;", "c"}},
+      {"x,y z", 2, {"x,", "y", "z"}},
+      {"n = 1,234,567 cases", 12, {"n =", "1,234,567", "cases"}},  // outside brackets: one number
+      {"0,5 mg", 3, {"0,5", "mg"}},
+      {"t = 1, 2, 3", 5, {"t =", "1, 2,", "3"}},
+      {"a, b", 2, {"a,", "b"}},
+      {"[1,2]; [3]", 6, {"[1,2];", "[3]"}},
+  };
+  for (const WrapCase& c : cases) EXPECT_EQ(lines_of(c.text, c.width), c.lines) << c.text << " at " << c.width;
+}
+
 TEST(WrapText, AWordWiderThanTheLineIsCutAsTheLastResort) {
   const WrapCase cases[] = {
       {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
@@ -84,8 +108,8 @@ TEST(WrapText, LineWidthsAreWhatTheLinesHold) {
   EXPECT_EQ(lines[1], (WrappedLine{10, 11, 1}));
 }
 
-// Every break of `lines` is at spaces, except a cut inside a word wider than `width`; no line
-// but such a cut piece is wider than `width`.
+// Every break of `lines` is at spaces or after a comma or semicolon, except a cut inside a word
+// wider than `width`; no line but such a cut piece is wider than `width`.
 void expect_breaks_at_spaces(std::string_view text, const std::vector<WrappedLine>& lines, float width,
                              const CharAdvance& advance) {
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -94,6 +118,7 @@ void expect_breaks_at_spaces(std::string_view text, const std::vector<WrappedLin
       EXPECT_EQ(between.find_first_not_of(' '), std::string_view::npos) << "broken at \"" << between << "\"";
       continue;
     }
+    if (lines[i].end > 0 && (text[lines[i].end - 1] == ',' || text[lines[i].end - 1] == ';')) continue;
     const size_t start =
         text.rfind(' ', lines[i].end) == std::string_view::npos ? 0 : text.rfind(' ', lines[i].end) + 1;
     const size_t end = std::min(text.find(' ', lines[i].end), text.size());
@@ -135,6 +160,37 @@ TEST_F(WrapInFont, TheNcaExplanationKeepsEveryNumberWhole) {
     std::erase(joined, ' ');
     EXPECT_EQ(joined, unspaced) << "characters lost at " << width;
   }
+}
+
+TEST_F(WrapInFont, AListOfNumbersBreaksOnlyAfterItsCommas) {
+  // A list's text as it is copied and shown on hover: no space after its commas.
+  std::string text = "[";
+  double x = 5.86511896218e-82;
+  for (int i = 0; i < 40; ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(i % 3 == 0 ? -x : x);
+    text += i % 2 == 0 ? "e-82" : "";
+    x = x * 7.3 + 0.0000574645922203;
+  }
+  text += ']';
+  const ImFont& font = *fonts().body;
+  const CharAdvance advance = font_advance(font, 14.5f);
+  int cuts = 0;
+  for (float width = 40; width <= 700; width += 7.5f) {
+    const std::vector<WrappedLine> lines = wrap_text(text, width, font, 14.5f);
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].end, lines[i + 1].begin);  // nothing left out
+      if (text[lines[i].end - 1] == ',') continue;
+      // Else only an item (with the comma after it) wider than the line is cut.
+      const size_t start = text.rfind(',', lines[i].end - 1) + 1;
+      const size_t end = std::min(text.find(',', lines[i].end) + 1, text.size());
+      const std::string_view item = std::string_view(text).substr(start, end - start);
+      EXPECT_LT(fitting_prefix(item, width, advance), item.size()) << "\"" << item << "\" cut at " << width;
+      ++cuts;
+    }
+    EXPECT_EQ(lines.back().end, text.size());
+  }
+  EXPECT_GT(cuts, 0);  // the narrowest widths cut items: the check above is not vacuous
 }
 
 TEST_F(WrapInFont, MeasuresAsTheToolkitDoes) {
