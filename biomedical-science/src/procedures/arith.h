@@ -34,9 +34,9 @@
 #include <variant>
 #include <vector>
 
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/double_stores.h"
 #include "bms/procedures/framework.h"
-#include "bms/procedures/reused_outputs.h"
+#include "bms/procedures/kept_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/comb.h"
 #include "ov/py/compare.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/double_stores.h"
 #include "bms/procedures/framework.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bms/procedures/diagnostic_tests/scores_check.h"
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/double_stores.h"
 #include "ov/engine/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"

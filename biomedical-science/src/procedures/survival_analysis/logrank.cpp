@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/reused_outputs.h"
+#include "bms/procedures/double_stores.h"
+#include "bms/procedures/kept_outputs.h"
 #include "bms/procedures/survival_analysis/survival_data.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/double_stores.h"
 #include "ov/engine/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"

@@ -111,7 +111,7 @@ PyResult half_fraction_init();
 // are not a second copy of the procedures' operations but another algorithm: they count at-risk
 // subjects and events from the sorted times (and the Kaplan-Meier product stays exact) where the
 // runtime's compares each event time with every subject, so they are kept as algorithms of their
-// own, each held against the runtime's by its differential tests (fast_paths_survival_test).
+// own, each held against the runtime's by its differential tests (doubles_survival_test).
 
 // One group as _times_events_check passes it: the times as binary64 numbers (finite, >= 0) and the
 // indicators as 0 or 1. The check's work is 1 + size() steps (1 <= len(times), then 0 <= t for

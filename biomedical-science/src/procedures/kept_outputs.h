@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/double_stores.h"
 #include "ov/py/value.h"
 
 namespace bms {

@@ -17,7 +17,7 @@
 #include "bms/procedures/pharmacokinetic_data_analysis/bioavailability.h"
 #include "bms/procedures/pharmacokinetic_data_analysis/nca_iv_bolus.h"
 #include "bms/procedures/pharmacokinetic_data_analysis/terminal_half_life.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "ov/py/ops.h"
 #include "test_values.h"
 

@@ -16,7 +16,7 @@
 #include "bms/procedures/epidemic_models/seir_growth_rate.h"
 #include "bms/procedures/epidemic_models/sir_final_size.h"
 #include "bms/procedures/epidemic_models/sis_prevalence.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "test_values.h"
 
 namespace bms {

@@ -2,7 +2,7 @@
 // last is still held, and a refill that puts back whatever the last holder changed.
 #include <gtest/gtest.h>
 
-#include "bms/procedures/reused_outputs.h"
+#include "bms/procedures/kept_outputs.h"
 #include "ov/py/text.h"
 #include "test_values.h"
 

@@ -15,7 +15,7 @@
 #include "bms/procedures/medical_imaging/snr.h"
 #include "bms/procedures/medical_imaging/ultrasound.h"
 #include "bms/procedures/medical_imaging/xray.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "test_values.h"
 
 namespace bms {

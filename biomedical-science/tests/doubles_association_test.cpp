@@ -22,7 +22,7 @@
 #include "bms/procedures/measures_of_association/odds_ratio.h"
 #include "bms/procedures/measures_of_association/relative_risk.h"
 #include "bms/procedures/measures_of_association/smr_exact.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "ov/py/context.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"

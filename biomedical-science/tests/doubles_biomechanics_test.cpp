@@ -15,7 +15,7 @@
 #include "bms/procedures/biomechanics/respiratory_mechanics.h"
 #include "bms/procedures/biomechanics/viscoelastic.h"
 #include "bms/procedures/biomechanics/windkessel.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "test_values.h"
 
 namespace bms {

@@ -24,7 +24,7 @@
 #include "bms/procedures/pharmacokinetic_models/lambert_w.h"
 #include "bms/procedures/survival_analysis/cox_partial_likelihood.h"
 #include "bms/procedures/survival_analysis/survival_data.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "ov/py/context.h"
 #include "ov/py/ops.h"
 #include "ov/py/text.h"

@@ -14,7 +14,7 @@
 #include "bms/procedures/neuron_models/hh_gating.h"
 #include "bms/procedures/neuron_models/lif.h"
 #include "bms/procedures/neuron_models/psp.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "test_values.h"
 
 namespace bms {

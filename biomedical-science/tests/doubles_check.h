@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bms/procedures/arith.h"
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/double_stores.h"
 #include "ov/py/context.h"
 #include "ov/py/text.h"
 #include "test_values.h"

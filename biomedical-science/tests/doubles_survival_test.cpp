@@ -18,7 +18,7 @@
 #include "bms/procedures/survival_analysis/exponential.h"
 #include "bms/procedures/survival_analysis/km_survival_median.h"
 #include "bms/procedures/survival_analysis/logrank.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
 #include "subjects_200.h"

@@ -16,7 +16,7 @@
 #include "bms/procedures/pharmacokinetic_models/short_infusion.h"
 #include "bms/procedures/pharmacokinetic_models/steady_state_iv.h"
 #include "bms/procedures/pharmacokinetic_models/two_compartment.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "test_values.h"
 
 namespace bms {
