@@ -35,7 +35,7 @@ DoubleArith::Result<std::span<const double>> DoubleArith::list(const PyValue& v)
 }
 
 DoubleArith::Result<DoubleArith::Rows> DoubleArith::rows(const PyValue& v) {
-  if (!t_fast_paths || !v.is(Tag::List)) return decline();
+  if (!t_double_arith || !v.is(Tag::List)) return decline();
   Table* table = tables_.make();
   if (table == nullptr) return decline();
   const ov::py::ListBox& box = v.list();

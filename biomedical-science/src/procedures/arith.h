@@ -748,7 +748,7 @@ bool same_outputs(const PyValue& fast, const PyValue& again);
 // outputs with a list among them finished as on runtime values.
 template <class P, size_t N>
 PyResult double_answer(const std::array<double, N>& out) {
-  thread_local ReusedFloatOutputs<N> outputs(P::KEYS);
+  thread_local KeptFloatOutputs<N> outputs(P::KEYS);
   return outputs(out);
 }
 template <class P, size_t N>
@@ -778,7 +778,7 @@ PyResult compute_on_values(const V&... args) {
 template <class P, class... V>
 PyResult compute(const V&... args) {
   constexpr size_t N = std::tuple_size_v<std::remove_cvref_t<decltype(P::KEYS)>>;
-  if (t_fast_paths && ov::py::detail::compare_guard_open()) {
+  if (t_double_arith && ov::py::detail::compare_guard_open()) {
     DoubleArith d;
     const auto out = P::body(d, args...);
     static_assert(std::tuple_size_v<typename decltype(out)::value_type> == N);

@@ -1,7 +1,6 @@
-// The binary64 fast paths of the cheap formulas: when every input is a float and every check
-// passes, a compute runs its operations on doubles in the same order as on values, counts their
-// work steps at once and writes its outputs straight into a finished dict; in any other case it
-// runs its general path from the start, which words every refusal.
+// What the double arithmetic keeps for a body's run: the switch that lets it run on a thread,
+// the numbers a body reads or makes on the way (in place up to 64), the finite floats of a list,
+// and the rounding of its float outputs.
 #pragma once
 
 #include <algorithm>
@@ -29,24 +28,24 @@ namespace bms {
 
 using ov::py::take_work_steps;
 
-// Whether the binary64 fast paths may run on this thread: always, but for the tests that hold
-// each fast path against its general path on the same arguments.
-inline thread_local bool t_fast_paths = true;
+// Whether bodies try the double arithmetic on this thread: always, but for the tests that hold
+// each body on doubles against the same body on runtime values.
+inline thread_local bool t_double_arith = true;
 
-// Turns the fast paths off on this thread for its lifetime.
-struct FastPathsOff {
-  bool saved = t_fast_paths;
-  FastPathsOff() { t_fast_paths = false; }
-  ~FastPathsOff() { t_fast_paths = saved; }
-  FastPathsOff(const FastPathsOff&) = delete;
-  FastPathsOff& operator=(const FastPathsOff&) = delete;
+// Turns the double arithmetic off on this thread for its lifetime.
+struct DoubleArithOff {
+  bool saved = t_double_arith;
+  DoubleArithOff() { t_double_arith = false; }
+  ~DoubleArithOff() { t_double_arith = saved; }
+  DoubleArithOff(const DoubleArithOff&) = delete;
+  DoubleArithOff& operator=(const DoubleArithOff&) = delete;
 };
 
-// The numbers of arguments that are all floats (not ints, not bools), when the fast paths may
-// run; nothing otherwise. Their finiteness is the caller's to test, as its checks word it.
+// The numbers of arguments that are all floats (not ints, not bools), when the double arithmetic
+// may run; nothing otherwise. Their finiteness is the caller's to test, as its checks word it.
 template <class... V>
 std::optional<std::array<double, sizeof...(V)>> float_args(const V&... v) {
-  if (!t_fast_paths || !(v.is(ov::py::Tag::Float) && ...)) return std::nullopt;
+  if (!t_double_arith || !(v.is(ov::py::Tag::Float) && ...)) return std::nullopt;
   return std::array<double, sizeof...(V)>{v.as_float()...};
 }
 
@@ -118,14 +117,15 @@ class SmallItems {
 };
 using SmallDoubles = SmallItems<double>;
 
-// The items of a list of finite floats, read while the fast paths may run, kept in a SmallDoubles.
+// The items of a list of finite floats, read while the double arithmetic may run, kept in a
+// SmallDoubles.
 class FiniteFloats {
  public:
   FiniteFloats() = default;
   FiniteFloats(const FiniteFloats&) = delete;
   FiniteFloats& operator=(const FiniteFloats&) = delete;
 
-  // False, with nothing kept, when the fast paths are off, `v` is not a list or an item is not a
+  // False, with nothing kept, when the double arithmetic is off, `v` is not a list or an item is not a
   // finite float (an int, a bool, an infinity or a NaN among them).
   bool read(const PyValue& v);
 
@@ -143,8 +143,8 @@ std::optional<std::vector<double>> finite_floats(const PyValue& v);
 // that keep their own double path: each operation tallies the work steps its runtime operation
 // counts (one for + - * / < and a power, none for the math functions), gives the bits the runtime
 // gives, and clears `ok` where the runtime operation would fail instead (a zero divisor, a math
-// domain error, a power that overflows). A fast path built on it runs to the end, then counts
-// `steps` at once with take_work_steps, and falls back to its general path when `ok` is false or
+// domain error, a power that overflows). An algorithm built on it runs to the end, then counts
+// `steps` at once with take_work_steps, and runs the procedure on runtime values when `ok` is false or
 // the budget does not hold the steps.
 struct CountedF64 {
   uint64_t steps = 0;

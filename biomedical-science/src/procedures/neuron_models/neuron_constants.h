@@ -56,7 +56,7 @@ bool same_answer(const PyValue& fast, const PyValue& again);
 template <class Run, class Answer>
 PyResult on_doubles_first(const Run& run, const Answer& answer) {
   ValueArith values;
-  if (t_fast_paths && ov::py::detail::compare_guard_open()) {
+  if (t_double_arith && ov::py::detail::compare_guard_open()) {
     DoubleArith d;
     const auto out = run(d);
     if (out && ov::py::take_work_steps(d.steps())) {

@@ -145,7 +145,7 @@ std::optional<PyResult> logrank_f64(const PyValue& times1, const PyValue& events
   const double root = c.fn(ov::pymath::MathFn::Sqrt, half);
   const double p_value = c.fn(ov::pymath::MathFn::Erfc, root);
   if (!c.finish()) return std::nullopt;
-  thread_local ReusedFloatOutputs<2> outputs({"chi_square", "p_value"});
+  thread_local KeptFloatOutputs<2> outputs({"chi_square", "p_value"});
   return outputs({chi_square, p_value});
 }
 

@@ -125,7 +125,7 @@ struct F64Group {
   uint64_t check_steps() const { return 1 + t.size(); }
 };
 
-// The group when the fast paths may run, the times are a list of finite floats >= 0 and the
+// The group when the double arithmetic may run, the times are a list of finite floats >= 0 and the
 // indicators a list of the same length (at least 1, at most `max_items`) of the ints or floats
 // 0 and 1; nothing otherwise, where the general check decides (and words any refusal).
 std::optional<F64Group> f64_group(const PyValue& times, const PyValue& events, size_t max_items);
