@@ -97,8 +97,8 @@ bool same_value(const PyValue& x, const PyValue& y) {
 
 }  // namespace
 
-bool same_outputs(const PyValue& fast, const PyValue& again) {
-  if (!fast.is(Tag::Dict) || !again.is(Tag::Dict)) return false;
+bool same_answer(const PyValue& fast, const PyValue& again) {
+  if (!fast.is(Tag::Dict) || !again.is(Tag::Dict)) return same_value(fast, again);
   const std::vector<ov::py::DictEntry>& a = fast.dict().entries;
   const std::vector<ov::py::DictEntry>& b = again.dict().entries;
   if (a.size() != b.size()) return false;
