@@ -35,7 +35,7 @@ DoubleArith::Result<std::span<const double>> DoubleArith::list(const PyValue& v)
 }
 
 DoubleArith::Result<DoubleArith::Rows> DoubleArith::rows(const PyValue& v) {
-  if (!t_fast_paths || !v.is(Tag::List)) return decline();
+  if (!t_double_arith || !v.is(Tag::List)) return decline();
   Table* table = tables_.make();
   if (table == nullptr) return decline();
   const ov::py::ListBox& box = v.list();
@@ -97,8 +97,8 @@ bool same_value(const PyValue& x, const PyValue& y) {
 
 }  // namespace
 
-bool same_outputs(const PyValue& fast, const PyValue& again) {
-  if (!fast.is(Tag::Dict) || !again.is(Tag::Dict)) return false;
+bool same_answer(const PyValue& fast, const PyValue& again) {
+  if (!fast.is(Tag::Dict) || !again.is(Tag::Dict)) return same_value(fast, again);
   const std::vector<ov::py::DictEntry>& a = fast.dict().entries;
   const std::vector<ov::py::DictEntry>& b = again.dict().entries;
   if (a.size() != b.size()) return false;

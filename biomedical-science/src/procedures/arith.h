@@ -13,6 +13,8 @@
 //     static Outputs<A, 2> body(A& a, const PyValue& m_arg, const PyValue& h_arg);
 //   };
 //   PyResult bmed_bmi(const PyValue& m, const PyValue& h) { return compute<Bmi>(m, h); }
+// compute<P> is the one runner of every body; its section below says what else a body's struct
+// may declare.
 #pragma once
 
 #include <algorithm>
@@ -29,14 +31,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/double_stores.h"
 #include "bms/procedures/framework.h"
-#include "bms/procedures/reused_outputs.h"
+#include "bms/procedures/kept_outputs.h"
 #include "ov/py/builtins.h"
 #include "ov/py/comb.h"
 #include "ov/py/compare.h"
@@ -728,73 +731,130 @@ class DoubleArith {
 
 // ---------------------------------------------------------------------------------------------
 // Running a body
+//
+// A body's struct declares what it answers and where it runs:
+// - KEYS, the names of its outputs: it answers them in that order and they are finished as a
+//   dict. A body without KEYS answers one number as it is: a helper that a runtime function
+//   calls once a value (the Hodgkin-Huxley current of the resting-potential search).
+// - ON_VALUES_ONLY = true: its work is the runtime's own with no form on doubles (a
+//   multi-precision quadrature, a series integrator on runtime values), so it runs on runtime
+//   values from the start and is written over ValueArith alone.
 
 // What a body answers: its outputs in the order of its keys, or the arithmetic's error.
 template <class A, size_t N>
 using Outputs = typename A::template Result<std::array<typename A::Num, N>>;
 // The same for a body that answers a list among its outputs: on doubles each a float or a list
-// of floats, finished as the runtime values are (a list is not kept in a reused dict).
+// of floats, finished as the runtime values are (a list does not go into the kept dict).
 template <class A, size_t N>
 using ListOutputs = typename A::template Result<std::array<typename A::Output, N>>;
+// The same for outputs of several kinds, each its own: a number of the arithmetic, a whole
+// number (int64_t on doubles), a bool.
+template <class A, class... T>
+using MixedOutputs = typename A::template Result<std::tuple<T...>>;
+
+// Whether body P answers named outputs (else one number), and whether it runs on values only.
+template <class P>
+inline constexpr bool answers_outputs = requires {
+  P::KEYS;
+};
+template <class P>
+inline constexpr bool on_values_only = requires {
+  requires P::ON_VALUES_ONLY;
+};
 
 // _finish(output_dict(...)) of the keys and values, in their order.
 PyResult finish_outputs(std::span<const std::string_view> keys, std::span<PyValue> values);
 
-// Whether the double answer `fast` and the runtime values' answer `again` hold the same keys and
-// the same values, floats (and the floats of a list) bit for bit.
-bool same_outputs(const PyValue& fast, const PyValue& again);
+// Whether the double answer `fast` and the runtime values' answer `again` are the same: dicts
+// with the same keys and the same values, anything else of the same kind and value; floats (and
+// the floats of a list) bit for bit.
+bool same_answer(const PyValue& fast, const PyValue& again);
 
-// The finished answer of a body's outputs on doubles: floats into the procedure's kept dict,
-// outputs with a list among them finished as on runtime values.
+// One output as a runtime value, before the outputs are finished.
+template <class T>
+PyValue output_value(T&& x) {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::same_as<U, PyValue>) {
+    return std::forward<T>(x);
+  } else if constexpr (std::same_as<U, double>) {
+    return PyValue::from_float(x);
+  } else if constexpr (std::same_as<U, bool>) {
+    return PyValue::from_bool(x);
+  } else if constexpr (std::same_as<U, int64_t>) {
+    return PyValue::from_int(x);
+  } else {
+    static_assert(std::same_as<U, DoubleOutput>, "an output is a number, a whole number, a bool or a list");
+    return x.value();
+  }
+}
+
+// The finished answer of float outputs on doubles, into the procedure's kept dict.
 template <class P, size_t N>
-PyResult double_answer(const std::array<double, N>& out) {
-  thread_local ReusedFloatOutputs<N> outputs(P::KEYS);
+PyResult kept_answer(const std::array<double, N>& out) {
+  thread_local KeptFloatOutputs<N> outputs(P::KEYS);
   return outputs(out);
 }
-template <class P, size_t N>
-PyResult double_answer(const std::array<DoubleOutput, N>& out) {
-  std::array<PyValue, N> values;
-  for (size_t i = 0; i < N; ++i) values[i] = out[i].value();
-  return finish_outputs(P::KEYS, values);
+
+// The answer of body P's outputs on either arithmetic: its one number, or its outputs finished
+// as a dict (floats on doubles into the kept dict).
+template <class P, class Out>
+PyResult body_answer(Out& out) {
+  if constexpr (!answers_outputs<P>) {
+    return output_value(out);
+  } else {
+    constexpr size_t N = std::tuple_size_v<std::remove_cvref_t<decltype(P::KEYS)>>;
+    using O = std::remove_cvref_t<Out>;
+    static_assert(std::tuple_size_v<O> == N, "a body answers one output per key");
+    if constexpr (std::same_as<O, std::array<double, N>>) {
+      return kept_answer<P>(out);
+    } else if constexpr (std::same_as<O, std::array<PyValue, N>>) {
+      return finish_outputs(P::KEYS, out);
+    } else {
+      std::array<PyValue, N> values =
+          std::apply([](auto&... x) { return std::array<PyValue, N>{output_value(x)...}; }, out);
+      return finish_outputs(P::KEYS, values);
+    }
+  }
 }
 
 // How many answers the doubles gave on this thread, for the tests that hold a worked example's
 // double answer against its values answer.
 inline thread_local uint64_t t_double_answers = 0;
 
-// The body on runtime values, its outputs finished.
+// The body on runtime values, answered.
 template <class P, class... V>
 PyResult compute_on_values(const V&... args) {
   ValueArith a;
   auto out = OV_TRY(P::body(a, args...));
-  return finish_outputs(P::KEYS, out);
+  return body_answer<P>(out);
 }
 
-// Runs procedure P's body on the arguments: on doubles first where the fast paths may run (and
-// no comparison guard is closed), counting its steps at once and answering into the thread's
-// kept dict; on runtime values where the doubles decline or the budget does not hold their steps.
-// In the build with asserts on, every double answer is computed again on runtime values and must
-// agree in every bit and every step; the thread's work count stays as the double run left it.
+// Runs body P on the arguments, the one way every body runs: on doubles first where the double
+// arithmetic may run (the body does not run on values only, and no comparison guard is closed),
+// counting its steps at once; on runtime values where the doubles decline or the budget does not
+// hold their steps. In the build with asserts on, every double answer is computed again on
+// runtime values and must agree in every bit and every step; the thread's work count stays as
+// the double run left it.
 template <class P, class... V>
 PyResult compute(const V&... args) {
-  constexpr size_t N = std::tuple_size_v<std::remove_cvref_t<decltype(P::KEYS)>>;
-  if (t_fast_paths && ov::py::detail::compare_guard_open()) {
-    DoubleArith d;
-    const auto out = P::body(d, args...);
-    static_assert(std::tuple_size_v<typename decltype(out)::value_type> == N);
-    if (out && ov::py::take_work_steps(d.steps())) {
-      PyResult answer = double_answer<P>(*out);
-      ++t_double_answers;
+  if constexpr (!on_values_only<P>) {
+    if (t_double_arith && ov::py::detail::compare_guard_open()) {
+      DoubleArith d;
+      auto out = P::body(d, args...);
+      if (out && ov::py::take_work_steps(d.steps())) {
+        PyResult answer = body_answer<P>(*out);
+        ++t_double_answers;
 #if defined(OV_ASSERTS) && OV_ASSERTS
-      ov::py::PyContext& c = ov::py::py_context();
-      const ov::py::PyContext kept = c;
-      c.work_count -= d.steps();
-      const PyResult again = compute_on_values<P>(args...);
-      const uint64_t steps = c.work_count - (kept.work_count - d.steps());
-      c = kept;
-      OV_ASSERT(answer.has_value() && again.has_value() && steps == d.steps() && same_outputs(*answer, *again));
+        ov::py::PyContext& c = ov::py::py_context();
+        const ov::py::PyContext kept = c;
+        c.work_count -= d.steps();
+        const PyResult again = compute_on_values<P>(args...);
+        const uint64_t steps = c.work_count - (kept.work_count - d.steps());
+        c = kept;
+        OV_ASSERT(answer.has_value() && again.has_value() && steps == d.steps() && same_answer(*answer, *again));
 #endif
-      return answer;
+        return answer;
+      }
     }
   }
   return compute_on_values<P>(args...);

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/double_stores.h"
 #include "bms/procedures/framework.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
@@ -172,7 +172,7 @@ PyValue output_dict(std::initializer_list<std::pair<std::string_view, PyValue>> 
 
 bool FiniteFloats::read(const PyValue& v) {
   items_.clear();
-  if (!t_fast_paths || !v.is(ov::py::Tag::List)) return false;
+  if (!t_double_arith || !v.is(ov::py::Tag::List)) return false;
   const ov::py::ListBox& box = v.list();
   ov::py::ReadBorrow r(box.cell);
   const size_t n = box.items.size();

@@ -114,19 +114,6 @@ PyResult at(const PyValue& v, int64_t i);
 // 0 < v as a C++ bool (NaN and zero count as not positive).
 ov::py::Result<bool> positive(const PyValue& v);
 
-// ts[i] < ts[i + 1] for every consecutive pair, each pair compared before the answer is used
-// (as all() over a list built first).
-ov::py::Result<bool> times_increase(const std::vector<PyValue>& ts);
-
-// exp((-rate) * t), the negation first.
-PyResult decay(const PyValue& rate, const PyValue& t);
-
-// exp((-x) / scale)
-PyResult decay_over(const PyValue& x, const PyValue& scale);
-
-// 1 - exp(x) as -expm1(x).
-PyResult one_minus_exp(const PyValue& x);
-
 // ---------------------------------------------------------------------------------------------
 // Validators: None when the values pass, else a Value error (a refusal) with `what` and the
 // validator's ending. The list validators stop at the first value that fails.

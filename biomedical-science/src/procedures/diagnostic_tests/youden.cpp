@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bms/procedures/diagnostic_tests/scores_check.h"
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/double_stores.h"
 #include "ov/engine/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
@@ -35,7 +35,7 @@ PyResult fraction(const PyValue& a, const PyValue& b) {
 
 // A double algorithm of its own, not the body below on other numbers: it counts with machine
 // integers where the runtime keeps Fractions, so it stays beside the general path with its
-// differential tests (ProcedureFastPaths.YoudenCutoff). For two lists of finite floats that the
+// differential tests (ProceduresOnDoubles.YoudenCutoff). For two lists of finite floats that the
 // set operations take: the candidates are the distinct scores (0.0 and -0.0 one score, spelt as
 // its first occurrence in the positives, else in the negatives), highest first, and J = TP/n1 -
 // FP/n0 is kept exactly as (TP n0 - FP n1) / (n1 n0), whose quotient of two exact binary64

@@ -3,7 +3,6 @@
 #include "bms/procedures/epidemic_models/seir_peak.h"
 
 #include <array>
-#include <expected>
 #include <string_view>
 #include <vector>
 
@@ -21,28 +20,24 @@ constexpr std::string_view MSG_NO_PEAK = "no epidemic peak: R0 s0 must exceed 1"
 constexpr std::string_view MSG_NO_RISE = "the infectious fraction never rises above its initial value";
 constexpr int64_t TAYLOR_ORDER = 26;
 
-// (tau, s, e, i) at the peak. The integrator runs on runtime values only: on doubles the body
-// gives way to them here.
-ValueArith::Result<std::array<PyValue, 4>> taylor_peak(ValueArith& /*a*/, const PyValue& R0, const PyValue& k,
-                                                       const PyValue& s0, const PyValue& e0, const PyValue& i0) {
+// (tau, s, e, i) at the peak.
+ov::py::Result<std::array<PyValue, 4>> taylor_peak(const PyValue& R0, const PyValue& k, const PyValue& s0,
+                                                   const PyValue& e0, const PyValue& i0) {
   PyValue peak = OV_TRY(_seir_taylor_peak(R0, k, s0, e0, i0, PyValue::from_int(TAYLOR_ORDER)));
   const std::vector<PyValue> parts = OV_TRY(ov::py::value_iter(peak));
   if (parts.size() != 4) return ov::py::value_error("unpack");
   return std::array{parts[0], parts[1], parts[2], parts[3]};
 }
 
-DoubleArith::Result<std::array<double, 4>> taylor_peak(DoubleArith& /*a*/, double /*R0*/, double /*k*/, double /*s0*/,
-                                                       double /*e0*/, double /*i0*/) {
-  return std::unexpected(Decline{});
-}
-
 struct SeirPeak {
   static constexpr std::array KEYS = {std::string_view("t_peak"), std::string_view("i_max"),
                                       std::string_view("s_at_peak"), std::string_view("e_at_peak")};
+  // The Taylor integrator runs on runtime values, so every request runs on values.
+  static constexpr bool ON_VALUES_ONLY = true;
 
-  template <class A>
-  static Outputs<A, 4> body(A& a, const PyValue& beta_arg, const PyValue& sigma_arg, const PyValue& gamma_arg,
-                            const PyValue& s0_arg, const PyValue& e0_arg, const PyValue& i0_arg) {
+  static Outputs<ValueArith, 4> body(ValueArith& a, const PyValue& beta_arg, const PyValue& sigma_arg,
+                                     const PyValue& gamma_arg, const PyValue& s0_arg, const PyValue& e0_arg,
+                                     const PyValue& i0_arg) {
     auto beta = OV_TRY(a.num(beta_arg));
     auto sigma = OV_TRY(a.num(sigma_arg));
     auto gamma = OV_TRY(a.num(gamma_arg));
@@ -59,7 +54,7 @@ struct SeirPeak {
     OV_TRY(a.require(grows, MSG_NO_PEAK));
 
     auto k = OV_TRY(a.div(sigma, gamma));
-    const auto [tau, s, e, i] = OV_TRY(taylor_peak(a, R0, k, s0, e0, i0));
+    const auto [tau, s, e, i] = OV_TRY(taylor_peak(R0, k, s0, e0, i0));
 
     // A maximum within a relative 1e-9 of i0 is the start itself, not a rise.
     auto factor = OV_TRY(a.add(a.i(1), a.f(1e-09)));

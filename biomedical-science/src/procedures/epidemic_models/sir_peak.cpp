@@ -4,7 +4,6 @@
 #include "bms/procedures/epidemic_models/sir_peak.h"
 
 #include <array>
-#include <expected>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -135,24 +134,13 @@ PyResult _sir_peak_time(const PyValue& beta, const PyValue& gamma, const PyValue
 
 namespace {
 
-// The peak time. The quadrature runs on runtime values only: on doubles the body gives way to
-// them here.
-ValueArith::Result<PyValue> peak_time(ValueArith& /*a*/, const PyValue& beta, const PyValue& gamma, const PyValue& s0,
-                                      const PyValue& i0) {
-  return _sir_peak_time(beta, gamma, s0, i0);
-}
-
-DoubleArith::Result<double> peak_time(DoubleArith& /*a*/, double /*beta*/, double /*gamma*/, double /*s0*/,
-                                      double /*i0*/) {
-  return std::unexpected(Decline{});
-}
-
 struct SirPeak {
   static constexpr std::array KEYS = {std::string_view("i_max"), std::string_view("t_peak")};
+  // The peak time is a quadrature of multi-precision numbers, so every request runs on values.
+  static constexpr bool ON_VALUES_ONLY = true;
 
-  template <class A>
-  static Outputs<A, 2> body(A& a, const PyValue& beta_arg, const PyValue& gamma_arg, const PyValue& s0_arg,
-                            const PyValue& i0_arg) {
+  static Outputs<ValueArith, 2> body(ValueArith& a, const PyValue& beta_arg, const PyValue& gamma_arg,
+                                     const PyValue& s0_arg, const PyValue& i0_arg) {
     auto beta = OV_TRY(a.num(beta_arg));
     auto gamma = OV_TRY(a.num(gamma_arg));
     auto s0 = OV_TRY(a.num(s0_arg));
@@ -174,7 +162,7 @@ struct SirPeak {
     auto drop = OV_TRY(a.div(numer, R0));
     auto i_max = OV_TRY(a.sub(total, drop));
 
-    auto t_peak = OV_TRY(peak_time(a, beta, gamma, s0, i0));
+    auto t_peak = OV_TRY(_sir_peak_time(beta, gamma, s0, i0));
     return std::array{i_max, t_peak};
   }
 };

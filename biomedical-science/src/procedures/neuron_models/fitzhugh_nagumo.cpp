@@ -4,9 +4,10 @@
 // with the runtime's Overflow error.
 #include "bms/procedures/neuron_models/fitzhugh_nagumo.h"
 
-#include <concepts>
+#include <array>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "bms/procedures/arith.h"
@@ -43,58 +44,54 @@ struct FhnNullclineFn {
   }
 };
 
-template <class A>
 struct FixedPoint {
-  typename A::Num v_star, w_star, trace, determinant;
-  bool stable;
-};
+  static constexpr std::array KEYS = {std::string_view("v_star"), std::string_view("w_star"), std::string_view("trace"),
+                                      std::string_view("determinant"), std::string_view("stable")};
 
-template <class A>
-typename A::template Result<FixedPoint<A>> fixed_point(A& a, const PyValue& a_arg, const PyValue& b_arg,
-                                                       const PyValue& eps_arg, const PyValue& I_arg) {
-  auto shift = OV_TRY(a.num(a_arg));
-  auto b = OV_TRY(a.num(b_arg));
-  auto eps = OV_TRY(a.num(eps_arg));
-  auto I = OV_TRY(a.num(I_arg));
-  OV_TRY(a.finite("a, b, eps and I", {shift, b, eps, I}));
-  bool b_ok = OV_TRY(a.lt(a.i(0), b));
-  if (b_ok) b_ok = OV_TRY(a.lt(b, a.i(1)));
-  OV_TRY(a.require(b_ok, MSG_B_RANGE));
-  OV_TRY(a.positive("eps", {eps}));
+  template <class A, class N = typename A::Num>
+  static MixedOutputs<A, N, N, N, N, bool> body(A& a, const PyValue& a_arg, const PyValue& b_arg,
+                                                const PyValue& eps_arg, const PyValue& I_arg) {
+    auto shift = OV_TRY(a.num(a_arg));
+    auto b = OV_TRY(a.num(b_arg));
+    auto eps = OV_TRY(a.num(eps_arg));
+    auto I = OV_TRY(a.num(I_arg));
+    OV_TRY(a.finite("a, b, eps and I", {shift, b, eps, I}));
+    bool b_ok = OV_TRY(a.lt(a.i(0), b));
+    if (b_ok) b_ok = OV_TRY(a.lt(b, a.i(1)));
+    OV_TRY(a.require(b_ok, MSG_B_RANGE));
+    OV_TRY(a.positive("eps", {eps}));
 
-  const auto f = [&](const typename A::Num& v) { return nullcline(a, v, shift, b, I); };
-  auto half_width = a.f(1.0);
-  for (;;) {
-    auto lower = OV_TRY(a.neg(half_width));
-    auto f_lower = OV_TRY(f(lower));
-    const bool lower_bad = OV_TRY(a.le(f_lower, a.i(0)));
-    if (!lower_bad) {
-      auto f_upper = OV_TRY(f(half_width));
-      const bool upper_bad = OV_TRY(a.le(a.i(0), f_upper));
-      if (!upper_bad) break;
+    const auto f = [&](const typename A::Num& v) { return nullcline(a, v, shift, b, I); };
+    auto half_width = a.f(1.0);
+    for (;;) {
+      auto lower = OV_TRY(a.neg(half_width));
+      auto f_lower = OV_TRY(f(lower));
+      const bool lower_bad = OV_TRY(a.le(f_lower, a.i(0)));
+      if (!lower_bad) {
+        auto f_upper = OV_TRY(f(half_width));
+        const bool upper_bad = OV_TRY(a.le(a.i(0), f_upper));
+        if (!upper_bad) break;
+      }
+      half_width = OV_TRY(a.mul(half_width, a.f(2.0)));
     }
-    half_width = OV_TRY(a.mul(half_width, a.f(2.0)));
+    auto lower = OV_TRY(a.neg(half_width));
+    auto v_star = OV_TRY(bisect(a, f, lower, half_width, BISECT_DEFAULT_STEPS));
+
+    auto shifted = OV_TRY(a.add(v_star, shift));
+    auto w_star = OV_TRY(a.div(shifted, b));
+    auto v_sq = OV_TRY(a.mul(v_star, v_star));
+    auto j11 = OV_TRY(a.sub(a.f(1.0), v_sq));
+    auto eps_b = OV_TRY(a.mul(eps, b));
+    auto trace = OV_TRY(a.sub(j11, eps_b));
+    auto one_minus_b = OV_TRY(a.sub(a.f(1.0), b));
+    auto bv = OV_TRY(a.mul(b, v_star));
+    auto bvv = OV_TRY(a.mul(bv, v_star));
+    auto inner = OV_TRY(a.add(one_minus_b, bvv));
+    auto determinant = OV_TRY(a.mul(eps, inner));
+    const bool stable = OV_TRY(a.lt(trace, a.i(0)));
+    return std::tuple{v_star, w_star, trace, determinant, stable};
   }
-  auto lower = OV_TRY(a.neg(half_width));
-  auto v_star = OV_TRY(bisect(a, f, lower, half_width, BISECT_DEFAULT_STEPS));
-
-  auto shifted = OV_TRY(a.add(v_star, shift));
-  auto w_star = OV_TRY(a.div(shifted, b));
-  auto v_sq = OV_TRY(a.mul(v_star, v_star));
-  auto j11 = OV_TRY(a.sub(a.f(1.0), v_sq));
-  auto eps_b = OV_TRY(a.mul(eps, b));
-  auto trace = OV_TRY(a.sub(j11, eps_b));
-  auto one_minus_b = OV_TRY(a.sub(a.f(1.0), b));
-  auto bv = OV_TRY(a.mul(b, v_star));
-  auto bvv = OV_TRY(a.mul(bv, v_star));
-  auto inner = OV_TRY(a.add(one_minus_b, bvv));
-  auto determinant = OV_TRY(a.mul(eps, inner));
-  const bool stable = OV_TRY(a.lt(trace, a.i(0)));
-  return FixedPoint<A>{v_star, w_star, trace, determinant, stable};
-}
-
-PyValue number(double x) { return PyValue::from_float(x); }
-PyValue number(PyValue x) { return x; }
+};
 
 }  // namespace
 
@@ -102,16 +99,8 @@ PyValue make_fhn_nullcline_fn(PyValue a, PyValue b, PyValue I) {
   return PyValue::new_function(FhnNullclineFn{std::move(a), std::move(b), std::move(I)});
 }
 
-// The stable output is a bool, so the answer is made here rather than by compute.
 PyResult bmed_fitzhugh_nagumo_fixed_point(const PyValue& a, const PyValue& b, const PyValue& eps, const PyValue& I) {
-  return on_doubles_first([&](auto& arith) { return fixed_point(arith, a, b, eps, I); },
-                          [](const auto& p) {
-                            return _finish(output_dict({{"v_star", number(p.v_star)},
-                                                        {"w_star", number(p.w_star)},
-                                                        {"trace", number(p.trace)},
-                                                        {"determinant", number(p.determinant)},
-                                                        {"stable", PyValue::from_bool(p.stable)}}));
-                          });
+  return compute<FixedPoint>(a, b, eps, I);
 }
 
 }  // namespace bms

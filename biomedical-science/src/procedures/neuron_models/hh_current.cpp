@@ -4,7 +4,6 @@
 #include "bms/procedures/neuron_models/hh_current.h"
 
 #include <array>
-#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +12,6 @@
 
 #include "bms/procedures/arith.h"
 #include "bms/procedures/neuron_models/hh_rates.h"
-#include "bms/procedures/neuron_models/neuron_constants.h"
 #include "ov/engine/border.h"
 #include "ov/py/compare.h"
 #include "ov/py/iter.h"
@@ -75,55 +73,51 @@ struct HhIvFn {
   }
 };
 
-// The current at v, every gate at its steady state there.
-template <class A>
-typename A::template Result<typename A::Num> hh_iv(A& a, const PyValue& v_arg, const PyValue& gna_arg,
-                                                   const PyValue& gk_arg, const PyValue& gl_arg, const PyValue& ena_arg,
-                                                   const PyValue& ek_arg, const PyValue& el_arg,
-                                                   const PyValue& mpow_arg) {
-  auto v = OV_TRY(a.num(v_arg));
-  auto gna = OV_TRY(a.num(gna_arg));
-  auto gk = OV_TRY(a.num(gk_arg));
-  auto gl = OV_TRY(a.num(gl_arg));
-  auto ena = OV_TRY(a.num(ena_arg));
-  auto ek = OV_TRY(a.num(ek_arg));
-  auto el = OV_TRY(a.num(el_arg));
-  auto mpow = OV_TRY(a.whole(mpow_arg));
-  auto rates = OV_TRY(hh_rates(a, v));
-  auto m_inf = OV_TRY(hh_gate_steady(a, rates.alpha_m, rates.beta_m));
-  auto h_inf = OV_TRY(hh_gate_steady(a, rates.alpha_h, rates.beta_h));
-  auto n_inf = OV_TRY(hh_gate_steady(a, rates.alpha_n, rates.beta_n));
+// The current at v, every gate at its steady state there. No keys: the body answers the current
+// itself, which the search for the resting potential asks for once a potential.
+struct HhIv {
+  template <class A>
+  static typename A::template Result<typename A::Num> body(A& a, const PyValue& v_arg, const PyValue& gna_arg,
+                                                           const PyValue& gk_arg, const PyValue& gl_arg,
+                                                           const PyValue& ena_arg, const PyValue& ek_arg,
+                                                           const PyValue& el_arg, const PyValue& mpow_arg) {
+    auto v = OV_TRY(a.num(v_arg));
+    auto gna = OV_TRY(a.num(gna_arg));
+    auto gk = OV_TRY(a.num(gk_arg));
+    auto gl = OV_TRY(a.num(gl_arg));
+    auto ena = OV_TRY(a.num(ena_arg));
+    auto ek = OV_TRY(a.num(ek_arg));
+    auto el = OV_TRY(a.num(el_arg));
+    auto mpow = OV_TRY(a.whole(mpow_arg));
+    auto rates = OV_TRY(hh_rates(a, v));
+    auto m_inf = OV_TRY(hh_gate_steady(a, rates.alpha_m, rates.beta_m));
+    auto h_inf = OV_TRY(hh_gate_steady(a, rates.alpha_h, rates.beta_h));
+    auto n_inf = OV_TRY(hh_gate_steady(a, rates.alpha_n, rates.beta_n));
 
-  auto m_pow = OV_TRY(a.pow(m_inf, mpow));
-  auto na1 = OV_TRY(a.mul(gna, m_pow));
-  auto na2 = OV_TRY(a.mul(na1, h_inf));
-  auto na_drive = OV_TRY(a.sub(v, ena));
-  auto i_na = OV_TRY(a.mul(na2, na_drive));
+    auto m_pow = OV_TRY(a.pow(m_inf, mpow));
+    auto na1 = OV_TRY(a.mul(gna, m_pow));
+    auto na2 = OV_TRY(a.mul(na1, h_inf));
+    auto na_drive = OV_TRY(a.sub(v, ena));
+    auto i_na = OV_TRY(a.mul(na2, na_drive));
 
-  auto n_pow = OV_TRY(a.pow(n_inf, K_GATE_POWER));
-  auto k1 = OV_TRY(a.mul(gk, n_pow));
-  auto k_drive = OV_TRY(a.sub(v, ek));
-  auto i_k = OV_TRY(a.mul(k1, k_drive));
+    auto n_pow = OV_TRY(a.pow(n_inf, K_GATE_POWER));
+    auto k1 = OV_TRY(a.mul(gk, n_pow));
+    auto k_drive = OV_TRY(a.sub(v, ek));
+    auto i_k = OV_TRY(a.mul(k1, k_drive));
 
-  auto l_drive = OV_TRY(a.sub(v, el));
-  auto i_l = OV_TRY(a.mul(gl, l_drive));
+    auto l_drive = OV_TRY(a.sub(v, el));
+    auto i_l = OV_TRY(a.mul(gl, l_drive));
 
-  auto ionic = OV_TRY(a.add(i_na, i_k));
-  return a.add(ionic, i_l);
-}
+    auto ionic = OV_TRY(a.add(i_na, i_k));
+    return a.add(ionic, i_l);
+  }
+};
 
 }  // namespace
 
-// The search for the resting potential calls this once a potential, so it runs on doubles first.
 PyResult _hh_iv(const PyValue& v, const PyValue& gna, const PyValue& gk, const PyValue& gl, const PyValue& ena,
                 const PyValue& ek, const PyValue& el, const PyValue& mpow) {
-  return on_doubles_first([&](auto& a) { return hh_iv(a, v, gna, gk, gl, ena, ek, el, mpow); },
-                          []<class N>(const N& current) -> PyResult {
-                            if constexpr (std::same_as<N, double>)
-                              return PyValue::from_float(current);
-                            else
-                              return current;
-                          });
+  return compute<HhIv>(v, gna, gk, gl, ena, ek, el, mpow);
 }
 
 PyValue make_hh_iv_fn(PyValue conductances, PyValue reversals, PyValue mpow) {

@@ -7,8 +7,6 @@
 
 #include "bms/procedures/arith.h"
 #include "bms/procedures/framework.h"
-#include "ov/py/compare.h"
-#include "ov/py/context.h"
 
 namespace bms {
 
@@ -42,41 +40,6 @@ typename A::template Result<typename A::Num> decay_over(A& a, const typename A::
   auto n = OV_TRY(a.neg(x));
   auto q = OV_TRY(a.div(n, scale));
   return a.fn(MathFn::Exp, q);
-}
-
-// Whether two answers hold the same: outputs as same_outputs compares them, anything else of the
-// same kind, floats bit for bit.
-bool same_answer(const PyValue& fast, const PyValue& again);
-
-// run(arith) on doubles first where the fast paths may run, as compute runs a body, and on
-// runtime values where the doubles decline or the budget does not hold their steps; answer()
-// makes the result of either a runtime value. For the topic's helpers that the procedures call
-// one value at a time and for answers that are not all floats. With asserts on, every double
-// answer is made again on runtime values and must agree in every bit and every step.
-template <class Run, class Answer>
-PyResult on_doubles_first(const Run& run, const Answer& answer) {
-  ValueArith values;
-  if (t_fast_paths && ov::py::detail::compare_guard_open()) {
-    DoubleArith d;
-    const auto out = run(d);
-    if (out && ov::py::take_work_steps(d.steps())) {
-      PyValue fast = OV_TRY(answer(*out));
-      ++t_double_answers;
-#if defined(OV_ASSERTS) && OV_ASSERTS
-      ov::py::PyContext& c = ov::py::py_context();
-      const ov::py::PyContext kept = c;
-      c.work_count -= d.steps();
-      const auto again = run(values);
-      const PyResult again_answer = again ? answer(*again) : PyResult(std::unexpected(again.error()));
-      const uint64_t steps = c.work_count - (kept.work_count - d.steps());
-      c = kept;
-      OV_ASSERT(again_answer.has_value() && steps == d.steps() && same_answer(fast, *again_answer));
-#endif
-      return fast;
-    }
-  }
-  auto out = OV_TRY(run(values));
-  return answer(out);
 }
 
 // The items of an iterable that must hold exactly `count` of them, as a tuple unpacking takes

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/double_stores.h"
 #include "bms/procedures/survival_analysis/survival_data.h"
 #include "ov/engine/border.h"
 #include "ov/py/builtins.h"

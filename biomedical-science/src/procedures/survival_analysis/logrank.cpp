@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "bms/procedures/float_fast.h"
-#include "bms/procedures/reused_outputs.h"
+#include "bms/procedures/double_stores.h"
+#include "bms/procedures/kept_outputs.h"
 #include "bms/procedures/survival_analysis/survival_data.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
@@ -145,7 +145,7 @@ std::optional<PyResult> logrank_f64(const PyValue& times1, const PyValue& events
   const double root = c.fn(ov::pymath::MathFn::Sqrt, half);
   const double p_value = c.fn(ov::pymath::MathFn::Erfc, root);
   if (!c.finish()) return std::nullopt;
-  thread_local ReusedFloatOutputs<2> outputs({"chi_square", "p_value"});
+  thread_local KeptFloatOutputs<2> outputs({"chi_square", "p_value"});
   return outputs({chi_square, p_value});
 }
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/double_stores.h"
 #include "ov/engine/border.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
@@ -117,7 +117,7 @@ PyResult _exp_hazard(const PyValue& times, const PyValue& events) {
 
 std::optional<F64Group> f64_group(const PyValue& times, const PyValue& events, size_t max_items) {
   using ov::py::Tag;
-  if (!t_fast_paths || !ov::py::detail::compare_guard_open()) return std::nullopt;
+  if (!t_double_arith || !ov::py::detail::compare_guard_open()) return std::nullopt;
   if (!times.is(Tag::List) || !events.is(Tag::List)) return std::nullopt;
   const ov::py::ListBox& tb = times.list();
   const ov::py::ListBox& eb = events.list();

@@ -3,8 +3,11 @@
 // group, and the exact one half the Kaplan-Meier median is compared with.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -12,7 +15,11 @@
 #include <vector>
 
 #include "bms/procedures/arith.h"
+#include "bms/procedures/double_stores.h"
 #include "bms/procedures/framework.h"
+#include "ov/py/context.h"
+#include "ov/pymath/f64/f64.h"
+#include "ov/pymath/math_module.h"
 
 namespace bms {
 
@@ -111,7 +118,7 @@ PyResult half_fraction_init();
 // are not a second copy of the procedures' operations but another algorithm: they count at-risk
 // subjects and events from the sorted times (and the Kaplan-Meier product stays exact) where the
 // runtime's compares each event time with every subject, so they are kept as algorithms of their
-// own, each held against the runtime's by its differential tests (fast_paths_survival_test).
+// own, each held against the runtime's by its differential tests (doubles_survival_test).
 
 // One group as _times_events_check passes it: the times as binary64 numbers (finite, >= 0) and the
 // indicators as 0 or 1. The check's work is 1 + size() steps (1 <= len(times), then 0 <= t for
@@ -125,7 +132,7 @@ struct F64Group {
   uint64_t check_steps() const { return 1 + t.size(); }
 };
 
-// The group when the fast paths may run, the times are a list of finite floats >= 0 and the
+// The group when the double arithmetic may run, the times are a list of finite floats >= 0 and the
 // indicators a list of the same length (at least 1, at most `max_items`) of the ints or floats
 // 0 and 1; nothing otherwise, where the general check decides (and words any refusal).
 std::optional<F64Group> f64_group(const PyValue& times, const PyValue& events, size_t max_items);
@@ -141,5 +148,77 @@ struct F64Counts {
   uint64_t steps = 0;
 };
 F64Counts f64_counts(const std::vector<double>& us, const F64Group& g);
+
+// The numbers of arguments that are all floats (not ints, not bools), when the double arithmetic
+// may run; nothing otherwise. Their finiteness is the caller's to test, as its checks word it.
+template <class... V>
+std::optional<std::array<double, sizeof...(V)>> float_args(const V&... v) {
+  if (!t_double_arith || !(v.is(ov::py::Tag::Float) && ...)) return std::nullopt;
+  return std::array<double, sizeof...(V)>{v.as_float()...};
+}
+
+// Binary64 arithmetic standing for the runtime operations on floats, for the survival algorithms
+// above: each operation tallies the work steps its runtime operation counts (one for + - * / <
+// and a power, none for the math functions), gives the bits the runtime gives, and clears `ok`
+// where the runtime operation would fail instead (a zero divisor, a math domain error, a power
+// that overflows). An algorithm built on it runs to the end, then counts `steps` at once with
+// take_work_steps, and the procedure runs on runtime values when `ok` is false or the budget does
+// not hold the steps.
+struct CountedF64 {
+  uint64_t steps = 0;
+  bool ok = true;
+
+  double add(double a, double b) {
+    ++steps;
+    return a + b;
+  }
+  double sub(double a, double b) {
+    ++steps;
+    return a - b;
+  }
+  double mul(double a, double b) {
+    ++steps;
+    return a * b;
+  }
+  double div(double a, double b) {
+    ++steps;
+    if (b == 0.0) ok = false;
+    return a / b;
+  }
+  bool lt(double a, double b) {
+    ++steps;
+    return a < b;
+  }
+
+  // A function of the math module on a float: its value, no work step, and `ok` cleared where
+  // the module fails (math_fn_f64).
+  double fn(ov::pymath::MathFn f, double x) {
+    const std::expected<double, ov::pymath::MathFailure> r = ov::pymath::math_fn_f64(f, x);
+    if (!r) {
+      ok = false;
+      return 0.0;
+    }
+    return *r;
+  }
+
+  // x ** k for an int k, as py_pow_shift counts and float_pow computes it: NaN stays NaN, a zero
+  // to a negative power is the runtime's ZeroDivision and an infinite power of a finite x its
+  // Overflow (`ok` cleared for both).
+  double pow(double x, int64_t k) {
+    ++steps;
+    if (k == 0) return 1.0;
+    if (std::isnan(x)) return x;
+    if (k < 0 && x == 0.0) {
+      ok = false;
+      return 0.0;
+    }
+    const double r = ov::pymath::f64_pow(x, static_cast<double>(k));
+    if (std::isfinite(x) && std::isinf(r)) ok = false;
+    return r;
+  }
+
+  // Counts the tallied steps when nothing failed and the budget holds them all.
+  bool finish() { return ok && take_work_steps(steps); }
+};
 
 }  // namespace bms

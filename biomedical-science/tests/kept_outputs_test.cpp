@@ -2,7 +2,7 @@
 // last is still held, and a refill that puts back whatever the last holder changed.
 #include <gtest/gtest.h>
 
-#include "bms/procedures/reused_outputs.h"
+#include "bms/procedures/kept_outputs.h"
 #include "ov/py/text.h"
 #include "test_values.h"
 
@@ -11,8 +11,8 @@ namespace {
 
 using namespace bms::testing;
 
-TEST(ReusedFloatOutputs, AnswersAFreshDictWhileTheLastIsHeld) {
-  ReusedFloatOutputs<2> outputs({"a", "b"});
+TEST(KeptFloatOutputs, AnswersAFreshDictWhileTheLastIsHeld) {
+  KeptFloatOutputs<2> outputs({"a", "b"});
   const PyValue first = outputs({0.1 + 0.2, 2.0});
   EXPECT_EQ(ov::py::value_repr(first), ov::py::value_repr(finished_floats({{"a", 0.1 + 0.2}, {"b", 2.0}})));
   const PyValue second = outputs({3.0, 4.0});
@@ -21,8 +21,8 @@ TEST(ReusedFloatOutputs, AnswersAFreshDictWhileTheLastIsHeld) {
   EXPECT_EQ(ov::py::value_repr(second), "{'a': 3.0, 'b': 4.0}");
 }
 
-TEST(ReusedFloatOutputs, RefillsWhatItsLastHolderChanged) {
-  ReusedFloatOutputs<2> outputs({"a", "b"});
+TEST(KeptFloatOutputs, RefillsWhatItsLastHolderChanged) {
+  KeptFloatOutputs<2> outputs({"a", "b"});
   struct Change {
     const char* what;
     void (*apply)(ov::py::DictBox&);

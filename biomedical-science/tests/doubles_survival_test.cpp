@@ -1,7 +1,7 @@
-// The binary64 fast paths of Kaplan-Meier, log-rank and the exponential model against their
-// general paths on the same arguments: same bits, same work, and the same stopping step and
-// refusal at every budget. Each table holds the worked example, the edges of every check, each
-// check failing, and the inputs only the general path takes.
+// The double algorithms of Kaplan-Meier and log-rank, and the exponential model's body on doubles,
+// against the runtime values' answers on the same arguments: same bits, same work, and the same
+// stopping step and refusal at every budget. Each table holds the worked example, the edges of
+// every check, each check failing, and the inputs only the runtime values take.
 #include <gtest/gtest.h>
 
 #include <gmpxx.h>
@@ -18,7 +18,7 @@
 #include "bms/procedures/survival_analysis/exponential.h"
 #include "bms/procedures/survival_analysis/km_survival_median.h"
 #include "bms/procedures/survival_analysis/logrank.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
 #include "subjects_200.h"
@@ -63,7 +63,7 @@ PyResult logrank(std::span<const PyValue> a) { return bmed_logrank_test(a[0], a[
 PyResult fit(std::span<const PyValue> a) { return bmed_exponential_survival_fit(a[0], a[1]); }
 PyResult ratio(std::span<const PyValue> a) { return bmed_exponential_hazard_ratio(a[0], a[1], a[2], a[3], a[4]); }
 
-TEST(SurvivalFastPaths, KaplanMeierMedian) {
+TEST(SurvivalOnDoubles, KaplanMeierMedian) {
   // Many distinct event times with ties and censoring: the exact product outgrows 64 bits.
   std::vector<double> long_t, long_e;
   for (int i = 0; i < 40; ++i) {
@@ -104,7 +104,7 @@ TEST(SurvivalFastPaths, KaplanMeierMedian) {
   expect_cases(km, cases);
 }
 
-TEST(SurvivalFastPaths, LogRank) {
+TEST(SurvivalOnDoubles, LogRank) {
   const std::vector<Case> cases = {
       {"worked example",
        {floats({6, 6, 6, 7, 10, 13, 16, 22, 23}), floats(std::vector<double>(9, 1.0)),
@@ -129,7 +129,7 @@ TEST(SurvivalFastPaths, LogRank) {
 }
 
 // The exponential model is one body over the arithmetic: its worked examples answer on doubles.
-TEST(SurvivalFastPaths, ExponentialWorkedExamplesAnswerOnDoubles) {
+TEST(SurvivalOnDoubles, ExponentialWorkedExamplesAnswerOnDoubles) {
   const PyValue t1 = floats({6, 6, 6, 7, 10, 13, 16, 22, 23}), e1 = floats(std::vector<double>(9, 1.0));
   const PyValue t2 = floats({6, 9, 10, 11, 17, 19, 20, 25, 32, 32, 34, 35});
   const PyValue e2 = floats({1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0});
@@ -139,7 +139,7 @@ TEST(SurvivalFastPaths, ExponentialWorkedExamplesAnswerOnDoubles) {
   });
 }
 
-TEST(SurvivalFastPaths, ExponentialFit) {
+TEST(SurvivalOnDoubles, ExponentialFit) {
   const double tiny = std::numeric_limits<double>::denorm_min();
   const std::vector<Case> cases = {
       {"worked example", {floats(KM_T), floats(KM_E)}},
@@ -159,7 +159,7 @@ TEST(SurvivalFastPaths, ExponentialFit) {
   expect_cases(fit, cases);
 }
 
-TEST(SurvivalFastPaths, ExponentialHazardRatio) {
+TEST(SurvivalOnDoubles, ExponentialHazardRatio) {
   const PyValue t1 = floats({6, 6, 6, 7, 10, 13, 16, 22, 23}), e1 = floats(std::vector<double>(9, 1.0));
   const PyValue t2 = floats({6, 9, 10, 11, 17, 19, 20, 25, 32, 32, 34, 35});
   const PyValue e2 = floats({1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0});
@@ -188,7 +188,7 @@ TEST(SurvivalFastPaths, ExponentialHazardRatio) {
 }
 
 // The 200 subjects of the benchmark: too long to try every budget, so a few budgets only.
-TEST(SurvivalFastPaths, TwoHundredSubjects) {
+TEST(SurvivalOnDoubles, TwoHundredSubjects) {
   const Subjects s = subjects_200();
   const PyValue times = float_list_of(s.times), events = float_list_of(s.events);
   const PyValue ta = float_list_of(s.times_a), ea = float_list_of(s.events_a);
@@ -197,7 +197,7 @@ TEST(SurvivalFastPaths, TwoHundredSubjects) {
     expect_same_at(
         f,
         [&] {
-          FastPathsOff off;
+          DoubleArithOff off;
           return f();
         },
         what);

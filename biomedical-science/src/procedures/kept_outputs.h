@@ -1,9 +1,9 @@
-// The finished dict of a fast path's float outputs, kept by the thread between calls: once its
+// The finished dict of a body's float outputs on doubles, kept by the thread between calls: once its
 // last holder has let it go, the next answer refills it instead of allocating a dict, its entries
 // and its keys again. Values never cross threads, so the kept dict is the thread's alone; while
 // anyone else holds it, an answer is a new dict as finished_floats builds it. Declare one per
 // compute as a thread_local:
-//   thread_local ReusedFloatOutputs<2> outputs({"CL_H", "E"});
+//   thread_local KeptFloatOutputs<2> outputs({"CL_H", "E"});
 //   return outputs({cl_h, e});
 #pragma once
 
@@ -13,23 +13,23 @@
 #include <utility>
 #include <vector>
 
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/double_stores.h"
 #include "ov/py/value.h"
 
 namespace bms {
 
 template <size_t N>
-class ReusedFloatOutputs {
+class KeptFloatOutputs {
  public:
-  explicit ReusedFloatOutputs(const std::array<std::string_view, N>& keys) : keys_(keys) {}
+  explicit KeptFloatOutputs(const std::array<std::string_view, N>& keys) : keys_(keys) {}
   // A compute that runs while the thread ends, after the kept dict went, answers new dicts.
-  ~ReusedFloatOutputs() {
+  ~KeptFloatOutputs() {
     alive_ = false;
     kept_ = PyValue::none();
     made_keys_ = {};
   }
-  ReusedFloatOutputs(const ReusedFloatOutputs&) = delete;
-  ReusedFloatOutputs& operator=(const ReusedFloatOutputs&) = delete;
+  KeptFloatOutputs(const KeptFloatOutputs&) = delete;
+  KeptFloatOutputs& operator=(const KeptFloatOutputs&) = delete;
 
   // The value of finished_floats({{keys[0], values[0]}, ...}).
   PyValue operator()(const std::array<double, N>& values) {

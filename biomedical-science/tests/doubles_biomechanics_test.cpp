@@ -15,7 +15,7 @@
 #include "bms/procedures/biomechanics/respiratory_mechanics.h"
 #include "bms/procedures/biomechanics/viscoelastic.h"
 #include "bms/procedures/biomechanics/windkessel.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "test_values.h"
 
 namespace bms {
@@ -23,7 +23,7 @@ namespace {
 
 using namespace bms::testing;
 
-TEST(BiomechanicsFastPaths, WorkedExamplesAnswerOnDoubles) {
+TEST(BiomechanicsOnDoubles, WorkedExamplesAnswerOnDoubles) {
   const double P0 = 15998.6864898, Pv = 666.611937075, R = 133322387.41500002, C = 1.1250923637684845e-08;
   const std::vector<WorkedExample> examples = {
       {"bmi", compute_of<&bmed_bmi>, {F(70), F(1.75)}},

@@ -16,7 +16,7 @@
 #include "bms/procedures/pharmacokinetic_models/short_infusion.h"
 #include "bms/procedures/pharmacokinetic_models/steady_state_iv.h"
 #include "bms/procedures/pharmacokinetic_models/two_compartment.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "test_values.h"
 
 namespace bms {
@@ -24,7 +24,7 @@ namespace {
 
 using namespace bms::testing;
 
-TEST(PkModelsFastPaths, WorkedExamplesAnswerOnDoubles) {
+TEST(PkModelsOnDoubles, WorkedExamplesAnswerOnDoubles) {
   const double ka = 0.0003333333333333333, k = 4.1666666666666665e-05;
   const std::vector<WorkedExample> examples = {
       {"oral peak", compute_of<&bmed_pk_oral_peak>, {F(0.8), F(0.00025), F(0.035), F(ka), F(k)}},

@@ -1,5 +1,6 @@
-// Holding a binary64 fast path against its general path: both must give the same bits, count the
-// same work and, when the budget runs out part-way, stop at the same step with the same refusal.
+// Holding a run on doubles against the same run on runtime values: both must give the same bits,
+// count the same work and, when the budget runs out part-way, stop at the same step with the same
+// refusal.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "bms/procedures/arith.h"
-#include "bms/procedures/float_fast.h"
+#include "bms/procedures/double_stores.h"
 #include "ov/py/context.h"
 #include "ov/py/text.h"
 #include "test_values.h"
@@ -78,12 +79,12 @@ inline void expect_same_at(const std::function<PyResult()>& fast, const std::fun
     EXPECT_EQ(run(fast, room), run(general, room)) << what << ", room " << room;
 }
 
-// f() as it runs, against f() with the fast paths turned off, at every budget.
+// f() as it runs, against f() with the double arithmetic turned off, at every budget.
 inline void expect_same_paths(const std::function<PyResult()>& f, const std::string& what) {
   expect_same(
       f,
       [&] {
-        FastPathsOff off;
+        DoubleArithOff off;
         return f();
       },
       what);
@@ -102,7 +103,7 @@ inline void expect_answered_on_doubles(const std::function<PyResult()>& f, const
     expect_same_at(
         f,
         [&] {
-          FastPathsOff off;
+          DoubleArithOff off;
           return f();
         },
         what);

@@ -22,7 +22,7 @@
 #include "bms/procedures/measures_of_association/odds_ratio.h"
 #include "bms/procedures/measures_of_association/relative_risk.h"
 #include "bms/procedures/measures_of_association/smr_exact.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "ov/py/context.h"
 #include "ov/py/iter.h"
 #include "ov/py/ops.h"
@@ -33,7 +33,7 @@ namespace {
 
 using namespace bms::testing;
 
-TEST(AssociationFastPaths, WorkedExamplesAnswerOnDoubles) {
+TEST(AssociationOnDoubles, WorkedExamplesAnswerOnDoubles) {
   const PyValue strata = LIST({FLOATS({10, 20, 5, 30}), FLOATS({8, 12, 6, 20})});
   const std::vector<WorkedExample> examples = {
       {"incidence rate ratio", compute_of<&bmed_incidence_rate_ratio_ci>, {I(30), F(1000), I(15), F(1200), F(0.95)}},
@@ -95,7 +95,7 @@ std::vector<Case> level_cases(const std::array<PyValue, 4>& counts) {
 }
 
 // Cases of four counts that must each be a whole number of at least least[i], the rest fixed at
-// `base`: each count in turn at the edges, non-ints, big and past the fast paths' bound.
+// `base`: each count in turn at the edges, non-ints, big and past the doubles' bound.
 std::vector<Case> cell_cases(const std::array<int64_t, 4>& base, const std::array<int64_t, 4>& least,
                              const std::array<const char*, 4>& names) {
   std::vector<Case> out;
@@ -133,19 +133,19 @@ void expect_same_over(Procedure f, const std::vector<int64_t>& counts, double le
         for (int64_t d : counts) {
           const auto call = [&] { return f(I(a), I(b), I(c), I(d), F(level)); };
           const Counted general = run([&] {
-            FastPathsOff off;
+            DoubleArithOff off;
             return call();
           });
           EXPECT_EQ(run(call), general) << a << " " << b << " " << c << " " << d;
         }
 }
 
-TEST(AssociationFastPaths, SweepsOfSmallCounts) {
+TEST(AssociationOnDoubles, SweepsOfSmallCounts) {
   const std::vector<int64_t> counts = {0, 1, 2, 3, 8, 40, 97, 1000};
   for (double level : {0.9, 0.95}) expect_same_over(bmed_dx_sensitivity_specificity_ci, counts, level);
 }
 
-TEST(AssociationFastPaths, SensitivitySpecificity) {
+TEST(AssociationOnDoubles, SensitivitySpecificity) {
   std::vector<Case> cases = joined(level_cases({I(45), I(5), I(90), I(10)}),
                                    cell_cases({45, 5, 90, 10}, {0, 0, 0, 0}, {"TP", "FN", "TN", "FP"}));
   const std::vector<Case> more = {
@@ -169,7 +169,7 @@ namespace {
 
 using namespace bms::testing;
 
-TEST(AssociationFastPaths, CohensKappa) {
+TEST(AssociationOnDoubles, CohensKappa) {
   using Table = std::vector<std::vector<double>>;
   const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
   Table eight(8, std::vector<double>(8, 3.0));

@@ -14,7 +14,7 @@
 #include "bms/procedures/neuron_models/hh_gating.h"
 #include "bms/procedures/neuron_models/lif.h"
 #include "bms/procedures/neuron_models/psp.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "test_values.h"
 
 namespace bms {
@@ -22,7 +22,7 @@ namespace {
 
 using namespace bms::testing;
 
-TEST(NeuronFastPaths, WorkedExamplesAnswerOnDoubles) {
+TEST(NeuronOnDoubles, WorkedExamplesAnswerOnDoubles) {
   const std::vector<WorkedExample> examples = {
       {"gating steady state", compute_of<&bmed_hh_gating_steady_state>, {F(-0.065)}},
       {"potassium clamp", compute_of<&bmed_hh_potassium_conductance_clamp>, {F(360.0), F(-0.065), F(0.0), F(0.002)}},
@@ -51,7 +51,7 @@ TEST(NeuronFastPaths, WorkedExamplesAnswerOnDoubles) {
 }
 
 // The current the resting-potential search evaluates once a potential.
-TEST(NeuronFastPaths, HodgkinHuxleyCurrentAnswersOnDoubles) {
+TEST(NeuronOnDoubles, HodgkinHuxleyCurrentAnswersOnDoubles) {
   const auto at_rest = [] { return _hh_iv(F(-65.0), F(120.0), F(36.0), F(3.0), F(50.0), F(-77.0), F(-54.0), I(3)); };
   expect_answered_on_doubles(at_rest, "the current at rest");
 }

@@ -16,7 +16,7 @@
 #include "bms/procedures/epidemic_models/seir_growth_rate.h"
 #include "bms/procedures/epidemic_models/sir_final_size.h"
 #include "bms/procedures/epidemic_models/sis_prevalence.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "test_values.h"
 
 namespace bms {
@@ -24,7 +24,7 @@ namespace {
 
 using namespace bms::testing;
 
-TEST(EpidemicFastPaths, WorkedExamplesAnswerOnDoubles) {
+TEST(EpidemicOnDoubles, WorkedExamplesAnswerOnDoubles) {
   const std::vector<WorkedExample> examples = {
       {"R from growth rate",
        compute_of<&bmed_epi_r_from_growth_rate>,
@@ -42,7 +42,7 @@ TEST(EpidemicFastPaths, WorkedExamplesAnswerOnDoubles) {
   expect_worked_examples(examples);
 }
 
-TEST(EpidemicFastPaths, FinalSizeAtTheEndsOfItsBracket) {
+TEST(EpidemicOnDoubles, FinalSizeAtTheEndsOfItsBracket) {
   // A lower end that underflows to 0 divides by zero; i = 0 with s0 at or below 1/R0 makes the
   // upper end an exact root; R0 = 1 puts the bracket's top at s0.
   struct Case {

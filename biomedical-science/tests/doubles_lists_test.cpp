@@ -1,7 +1,7 @@
-// The binary64 fast paths of the procedures on lists against their general paths: every case
-// runs with the fast paths on and off and must give the same bits or refusal, count the same
-// work and stop at the same step at every budget. Lists of finite floats take the fast path; the
-// same lists with one item an int, and every failing check, take the general path in both runs.
+// The procedures on lists, on doubles against runtime values: every case runs with the double
+// arithmetic on and off and must give the same bits or refusal, count the same work and stop at
+// the same step at every budget. Lists of finite floats answer on doubles; the same lists with one
+// item an int, and every failing check, run on runtime values in both runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +17,7 @@
 #include "bms/procedures/pharmacokinetic_data_analysis/bioavailability.h"
 #include "bms/procedures/pharmacokinetic_data_analysis/nca_iv_bolus.h"
 #include "bms/procedures/pharmacokinetic_data_analysis/terminal_half_life.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "ov/py/ops.h"
 #include "test_values.h"
 
@@ -45,7 +45,7 @@ Series geometric(size_t n, double start, double step, double y0, double ratio) {
 // The worked example of each procedure on measured series answered on doubles, against the same
 // body on runtime values; the operations themselves are held against the runtime's in
 // arith_ops_test.
-TEST(ListFastPaths, SeriesWorkedExamplesAnswerOnDoubles) {
+TEST(ListsOnDoubles, SeriesWorkedExamplesAnswerOnDoubles) {
   const Doubles nca_t = {0.0, 0.25, 0.5, 1.0, 2.0, 4.0, 6.0, 8.0, 12.0, 24.0};
   const Doubles nca_C = {5.0, 4.0, 3.3, 2.44, 1.72, 1.25, 0.974, 0.766, 0.474, 0.112};
   const Doubles t = {0.0, 1.0, 2.0, 4.0, 8.0, 12.0};
@@ -76,7 +76,7 @@ TEST(ListFastPaths, SeriesWorkedExamplesAnswerOnDoubles) {
     const PyValue times = floats(s.t), C = floats(s.y);
     expect_same_at([&] { return bmed_pk_terminal_half_life_fit(times, C); },
                    [&] {
-                     FastPathsOff off;
+                     DoubleArithOff off;
                      return bmed_pk_terminal_half_life_fit(times, C);
                    },
                    std::to_string(n) + " points");

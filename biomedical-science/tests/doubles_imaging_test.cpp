@@ -15,7 +15,7 @@
 #include "bms/procedures/medical_imaging/snr.h"
 #include "bms/procedures/medical_imaging/ultrasound.h"
 #include "bms/procedures/medical_imaging/xray.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "test_values.h"
 
 namespace bms {
@@ -23,7 +23,7 @@ namespace {
 
 using namespace bms::testing;
 
-TEST(ImagingFastPaths, WorkedExamplesAnswerOnDoubles) {
+TEST(ImagingOnDoubles, WorkedExamplesAnswerOnDoubles) {
   const std::vector<WorkedExample> examples = {
       {"hounsfield", compute_of<&bmed_hounsfield_units>, {F(38.0), F(19.0), F(0.0)}},
       {"larmor", compute_of<&bmed_larmor_frequency>, {F(1.5), NONE()}},

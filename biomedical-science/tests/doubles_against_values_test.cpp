@@ -1,6 +1,6 @@
-// The binary64 fast paths of the procedures against their general paths. A fast path takes only
-// float arguments; the same numbers given as ints go through the general path, whose arithmetic
-// on them is the same binary64 arithmetic. Both must give the same bits, count the same work,
+// Procedures and their helpers on doubles against the same on runtime values. The doubles take
+// only float arguments; the same numbers given as ints run on runtime values, whose arithmetic on
+// them is the same binary64 arithmetic. Both must give the same bits, count the same work,
 // and, when the budget runs out part-way, stop at the same step with the same refusal.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include "bms/procedures/pharmacokinetic_models/lambert_w.h"
 #include "bms/procedures/survival_analysis/cox_partial_likelihood.h"
 #include "bms/procedures/survival_analysis/survival_data.h"
-#include "fast_path_check.h"
+#include "doubles_check.h"
 #include "ov/py/context.h"
 #include "ov/py/ops.h"
 #include "ov/py/text.h"
@@ -37,8 +37,8 @@ namespace {
 
 using namespace bms::testing;
 
-TEST(ProcedureFastPaths, SeriesEvaluation) {
-  // The fast path reads a list of floats; the same coefficients in a tuple take the general path.
+TEST(ProceduresOnDoubles, SeriesEvaluation) {
+  // The doubles read a list of floats; the same coefficients in a tuple run on runtime values.
   const std::vector<double> a = {0.99, -0.0123, 4.5e-4, -7.25e-6, 1.0e-7, -3.0e-9, 2.5e-11, 0.0, -1.0e-14};
   auto list = [&] { return PyValue::new_float_list(a); };
   auto tuple = [&] {
@@ -56,7 +56,7 @@ TEST(ProcedureFastPaths, SeriesEvaluation) {
   EXPECT_EQ(run([] { return series_eval(LIST({}), F(3.0)); }), (Counted{"0", 0, false}));
 }
 
-TEST(ProcedureFastPaths, SeirNaNStatesThatRepeat) {
+TEST(ProceduresOnDoubles, SeirNaNStatesThatRepeat) {
   // An infinite R0 (a huge beta or a tiny gamma) or an infinite k (a huge sigma) makes every
   // series NaN from the first step; the NaN states then alternate their signs, each iteration
   // repeating the one two before it until the time cap refuses. Those iterations are counted
@@ -95,7 +95,7 @@ PyResult exact_mpf(const PyResult& r) {
   return PyValue::new_str(out);
 }
 
-TEST(ProcedureFastPaths, SirPeakIntegrand) {
+TEST(ProceduresOnDoubles, SirPeakIntegrand) {
   // A float s takes the operations on the numbers themselves; the same number as an mpf takes
   // the runtime's operators. At s0 the logarithm is zero, at 0 and beyond it a value is zero,
   // negative under the logarithm or not finite: those go the general way in both forms, and
@@ -125,7 +125,7 @@ PyResult table_numbers(const PyResult& table) {
   return PyValue::new_str(text);
 }
 
-TEST(ProcedureFastPaths, EventTimeTable) {
+TEST(ProceduresOnDoubles, EventTimeTable) {
   // Float times are counted from their sorted order; the same times as ints are compared one by
   // one. Ties, censored times equal to event times, and a zero time are in the data.
   const std::vector<int64_t> times = {6,  6,  6,  7,  10, 13, 16, 22, 23, 6, 9, 10,
@@ -145,7 +145,7 @@ TEST(ProcedureFastPaths, EventTimeTable) {
   EXPECT_EQ(describe(_km_table(signed_zeros, LIST({I(0), I(1), I(1), I(1)}))), "[(-0.0, 4, 2), (1.0, 1, 1)]");
 }
 
-TEST(ProcedureFastPaths, CoxRiskSets) {
+TEST(ProceduresOnDoubles, CoxRiskSets) {
   // Float times take the risk sums kept exact as the set grows; int times take the sums of each
   // risk set in subject order. The exact sum rounded once does not depend on the order, so the
   // likelihood, score and information agree to the bit, with the same work.
@@ -175,10 +175,10 @@ TEST(ProcedureFastPaths, CoxRiskSets) {
   }
 }
 
-// The cheap formulas: all floats take the fast path; one input given as an int (a whole number,
+// The cheap formulas: all floats answer on doubles; one input given as an int (a whole number,
 // so that the arithmetic is the same) takes the general path. Outside the accepted ranges both
 // go the general way and must word the same refusal after the same steps.
-TEST(ProcedureFastPaths, CheapFormulas) {
+TEST(ProceduresOnDoubles, CheapFormulas) {
   const double inf = INFINITY, nan = NAN;
   for (auto [m, h] : std::vector<std::pair<double, double>>{{70, 1.75},
                                                             {1, 0.3},
@@ -195,7 +195,7 @@ TEST(ProcedureFastPaths, CheapFormulas) {
     expect_same([=] { return bmed_bmi(F(m), F(h)); }, [=] { return bmed_bmi(I(static_cast<int64_t>(m)), F(h)); },
                 "bmi " + std::to_string(m) + ", " + std::to_string(h));
   }
-  // A fractional mass, with the fast paths on and off.
+  // A fractional mass, with the double arithmetic on and off.
   for (auto [m, h] : std::vector<std::pair<double, double>>{{70.3, 1.75}, {0.999, 1.75}, {700.0000000000001, 1.5}})
     expect_same_paths([=] { return bmed_bmi(F(m), F(h)); }, "bmi " + std::to_string(m) + ", " + std::to_string(h));
   for (auto [mu, w, a] : std::vector<std::tuple<double, double, double>>{{38.0, 19.0, 0.0},
@@ -228,7 +228,7 @@ TEST(ProcedureFastPaths, CheapFormulas) {
   }
 }
 
-TEST(ProcedureFastPaths, LambertW) {
+TEST(ProceduresOnDoubles, LambertW) {
   // L as a float takes the binary64 solve, the same L as an int the runtime's; below about -373
   // both end in the math domain error.
   for (int64_t L : {int64_t{-800}, int64_t{-300}, int64_t{-40}, int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{2},
@@ -244,7 +244,7 @@ PyValue tuple_of(const std::vector<double>& xs) {
   return PyValue::new_tuple(std::move(items));
 }
 
-TEST(ProcedureFastPaths, YoudenCutoff) {
+TEST(ProceduresOnDoubles, YoudenCutoff) {
   // Lists of floats take the integer scan, the same scores in tuples the runtime's Fractions.
   // 0.0 and -0.0 are one cut-off, spelt as the positives first give it; equal J keeps the higher
   // cut-off; a scan with no positive J and a score that is not finite are refused.
@@ -269,7 +269,7 @@ TEST(ProcedureFastPaths, YoudenCutoff) {
   }
 }
 
-TEST(ProcedureFastPaths, RespiratoryFit) {
+TEST(ProceduresOnDoubles, RespiratoryFit) {
   // Lists of floats take the binary64 fit, the same samples in tuples the runtime's. Flows of one
   // value are singular, falling pressures give no positive elastance, products beyond the binary64
   // range make the sums infinite or NaN, and flows above 1 keep the first pivot in place.
@@ -298,7 +298,7 @@ TEST(ProcedureFastPaths, RespiratoryFit) {
   }
 }
 
-TEST(ProcedureFastPaths, SetOfManyFloats) {
+TEST(ProceduresOnDoubles, SetOfManyFloats) {
   // Beyond 32 floats the first occurrences are found through a sort: the same items in the same
   // order as the pairwise scan, 0.0 and -0.0 being one item, its first spelling kept.
   std::vector<double> xs;
