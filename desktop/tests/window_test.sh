@@ -1,26 +1,22 @@
-#!/ usr / bin / env bash
-#The application window under a virtual X server : title, size, class, a clean exit on SIGTERM,
-#and the failure message when there is no display at all; then the window driven by keys and
-#clicks from-- ask and from-- open, under strace, which must see no file opened for writing.
-#Then what a person trips over : keys typed fast and a click at once, keys typed fast across
-#Tabs, numbers kept whole where text wraps, long names cut with "…" and shown on hover, a
-#notice above a page scrolled down, the dotted i of an equation, the cursor's blink and the
-#processor time it costs, and pages whose layout has settled when the window stops drawing.
-#One screenshot per state is kept in the output folder for a person to look at.
-#usage : window_test.sh < path to orvane>[output folder]
-set - u ORVANE = "$1" OUT = "${2:-$PWD/window-test}" command - v Xvfb > / dev / null 2 > &1 || {
-  echo "SKIP: Xvfb is not installed";
-  exit 77;
-}
-for
-  tool in xwininfo : x11 - utils xprop : x11 - utils xdotool : xdotool xwd : x11 -
-                                                                             apps xwdtopnm : netpbm pnmtopng
-      : netpbm pnmcut : netpbm pnmnoraw : netpbm strace : strace;
-do command - v "${tool%%:*}" > / dev / null 2 > &1 || {
-    echo "FAIL: ${tool%%:*} is missing (package ${tool#*:})";
-    exit 1;
-  }
-done mkdir - p "$OUT" && rm - f "$OUT"/*.png
+#!/usr/bin/env bash
+# The application window under a virtual X server: title, size, class, a clean exit on SIGTERM,
+# and the failure message when there is no display at all; then the window driven by keys and
+# clicks from --ask and from --open, under strace, which must see no file opened for writing.
+# Then what a person trips over: keys typed fast and a click at once, keys typed fast across
+# Tabs, numbers kept whole where text wraps, long names cut with "…" and shown on hover, a
+# notice above a page scrolled down, the dotted i of an equation, the cursor's blink and the
+# processor time it costs, and pages whose layout has settled when the window stops drawing.
+# One screenshot per state is kept in the output folder for a person to look at.
+# usage: window_test.sh <path to orvane> [output folder]
+set -u
+ORVANE="$1"
+OUT="${2:-$PWD/window-test}"
+command -v Xvfb >/dev/null 2>&1 || { echo "SKIP: Xvfb is not installed"; exit 77; }
+for tool in xwininfo:x11-utils xprop:x11-utils xdotool:xdotool xwd:x11-apps xwdtopnm:netpbm \
+            pnmtopng:netpbm pnmcut:netpbm pnmnoraw:netpbm strace:strace; do
+  command -v "${tool%%:*}" >/dev/null 2>&1 || { echo "FAIL: ${tool%%:*} is missing (package ${tool#*:})"; exit 1; }
+done
+mkdir -p "$OUT" && rm -f "$OUT"/*.png
 
 WORK="$(mktemp -d)"
 XVFB_PID=""
