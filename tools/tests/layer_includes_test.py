@@ -21,39 +21,53 @@ ENGINE = "ov-engine/src/engine"
 WINDOW = "app/window.h"
 SURVIVAL = "procedures/survival_analysis/logrank.h"
 
-# (what is planted, file, its text, the line numbers the check must name in it). Each file reaches
-# a folder its own does not stand on, or names a project header that is not there.
+UPWARD = "of app, which ui does not stand on"
+ABOVE = "from a library above"
+MISSING = "a project header that is no file of the trees"
+UNKNOWN = "is no C or C++ source or header the check knows"
+
+# (what is planted, file, its text, the line numbers the check must name in it, what it must say
+# there). Each file reaches a folder its own does not stand on, or names a project header that is
+# not there.
 REFUSED = [
-    ("angle brackets with the prefix", f"{UI}/angle.cpp", f"#include <desktop/{WINDOW}>\n", [1]),
-    ("quotes relative to the folder", f"{UI}/relative.cpp", f'#include "../{WINDOW}"\n', [1]),
-    ("a .hpp header", f"{UI}/upward.hpp", f'#include "desktop/{WINDOW}"\n', [1]),
+    ("angle brackets with the prefix", f"{UI}/angle.cpp", f"#include <desktop/{WINDOW}>\n", [1], UPWARD),
+    ("quotes relative to the folder", f"{UI}/relative.cpp", f'#include "../{WINDOW}"\n', [1], UPWARD),
+    ("a .hpp header", f"{UI}/upward.hpp", f'#include "desktop/{WINDOW}"\n', [1], UPWARD),
     ("a topic including another topic by both spellings", f"{TOPIC}/both.cpp",
-     f'#include "bms/{SURVIVAL}"\n#include <bms/{SURVIVAL}>\n', [1, 2]),
+     f'#include "bms/{SURVIVAL}"\n#include <bms/{SURVIVAL}>\n', [1, 2], "which procedures/biomechanics does not stand on"),
     ("a topic including another topic relative to its folder", f"{TOPIC}/sibling.cpp",
-     '#include "../survival_analysis/logrank.h"\n', [1]),
-    ("a path through the root's own folder", f"{UI}/dotted.cpp", f'#include "./../ui/../{WINDOW}"\n', [1]),
-    ("an absolute path", f"{UI}/absolute.cpp", f'#include "{{scratch}}/desktop/src/{WINDOW}"\n', [1]),
-    ("a comment between # and include", f"{UI}/commented.cpp", f"#/* hidden */include <desktop/{WINDOW}>\n", [1]),
-    ("a spliced directive", f"{UI}/spliced.cpp", f'#inc\\\nlude \\\n "desktop/{WINDOW}"\n', [1]),
-    ("the %: digraph", f"{UI}/digraph.cpp", f"%:include <desktop/{WINDOW}>\n", [1]),
-    ("include_next", f"{UI}/next.cpp", f"#include_next <desktop/{WINDOW}>\n", [1]),
+     '#include "../survival_analysis/logrank.h"\n', [1], "which procedures/biomechanics does not stand on"),
+    ("a path through the root's own folder", f"{UI}/dotted.cpp", f'#include "./../ui/../{WINDOW}"\n', [1], UPWARD),
+    ("an absolute path", f"{UI}/absolute.cpp", f'#include "{{scratch}}/desktop/src/{WINDOW}"\n', [1], UPWARD),
+    ("a comment between # and include", f"{UI}/commented.cpp", f"#/* hidden */include <desktop/{WINDOW}>\n", [1],
+     UPWARD),
+    ("a spliced directive", f"{UI}/spliced.cpp", f'#inc\\\nlude \\ \n "desktop/{WINDOW}"\n', [1], UPWARD),
+    ("the %: digraph", f"{UI}/digraph.cpp", f"%:include <desktop/{WINDOW}>\n", [1], UPWARD),
+    ("include_next", f"{UI}/next.cpp", f"#include_next <desktop/{WINDOW}>\n", [1], UPWARD),
     ("a directive after a closed raw string", f"{UI}/after_raw.cpp",
-     f'auto s = R"x(#include <vector>\n)x";\n#include <desktop/{WINDOW}>\n', [3]),
-    ("a directive after a digit separator", f"{UI}/separator.cpp", f"int n = 1'000;\n#include <desktop/{WINDOW}>\n", [2]),
-    ("a missing header under the prefix, quoted", f"{UI}/missing_quoted.cpp", '#include "desktop/ui/no_such.h"\n', [1]),
-    ("a missing header under the prefix, angled", f"{UI}/missing_angled.cpp", "#include <ov/no_such/x.h>\n", [1]),
-    ("a missing header relative to the folder", f"{UI}/missing_relative.cpp", '#include "../ui/no_such.h"\n', [1]),
-    ("a computed include", f"{UI}/computed.cpp", "#define WINDOW_H <desktop/app/window.h>\n#include WINDOW_H\n", [2]),
-    ("the application from the model library", f"{TOPIC}/above.cpp", f"#include <desktop/{WINDOW}>\n", [1]),
+     f'auto s = R"x(" /* )x";\n#include <desktop/{WINDOW}>\n', [2], UPWARD),
+    # Read as a character literal, the separator would hide the string and open a comment.
+    ("a directive after a digit separator", f"{UI}/separator.cpp",
+     f"""int n = 1'2; auto s = "'/*";\n#include <desktop/{WINDOW}>\n""", [2], UPWARD),
+    ("a missing header under the prefix, quoted", f"{UI}/missing_quoted.cpp", '#include "desktop/ui/no_such.h"\n',
+     [1], MISSING),
+    ("a missing header under the prefix, angled", f"{UI}/missing_angled.cpp", "#include <ov/no_such/x.h>\n", [1],
+     MISSING),
+    ("a missing header relative to the folder", f"{UI}/missing_relative.cpp", '#include "../ui/no_such.h"\n', [1],
+     MISSING),
+    ("a computed include", f"{UI}/computed.cpp", "#define WINDOW_H <desktop/app/window.h>\n#include WINDOW_H\n", [2],
+     "names no header the check can resolve"),
+    ("the application from the model library", f"{TOPIC}/above.cpp", f"#include <desktop/{WINDOW}>\n", [1], ABOVE),
     ("the application from the engine, relative", f"{ENGINE}/above.cpp",
-     f'#include "../../../desktop/src/{WINDOW}"\n', [1]),
-    ("the model library from the engine, missing", f"{ENGINE}/above_missing.h", "#include <bms/no_such.h>\n", [1]),
-    ("a folder in no layer", f"{UI}/unlayered/file.h", "#include <vector>\n", [1]),
+     f'#include "../../../desktop/src/{WINDOW}"\n', [1], ABOVE),
+    ("the model library from the engine, missing", f"{ENGINE}/above_missing.h", "#include <bms/no_such.h>\n", [1],
+     MISSING),
+    ("a folder in no layer", f"{UI}/unlayered/file.h", "#include <vector>\n", [1], "is in no layer"),
 ] + [
-    (f"a {suffix} file", f"{UI}/upward{suffix}", f"#include <desktop/{WINDOW}>\n", [1])
+    (f"a {suffix} file", f"{UI}/upward{suffix}", f"#include <desktop/{WINDOW}>\n", [1], UPWARD)
     for suffix in (".h", ".hh", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cxx")
 ] + [
-    (f"a file the check does not know ({name})", f"{UI}/{name}", "#include <vector>\n", [1])
+    (f"a file the check does not know ({name})", f"{UI}/{name}", "#include <vector>\n", [1], UNKNOWN)
     for name in ("module.cppm", "notes.txt", "Makefile", "window.h~")
 ]
 
@@ -115,14 +129,16 @@ class LayerIncludes(unittest.TestCase):
 
     # The plants of one test go in together: each fault is reported on its own line.
     def test_planted_faults_fail_naming_the_file_and_line(self):
-        for _, relative, text, _ in REFUSED:
+        for _, relative, text, _, _ in REFUSED:
             self.plant_text(relative, text)
         status, output = run_check(self.scratch)
         self.assertEqual(status, 1, output)
-        for what, relative, _, lines in REFUSED:
+        reported = output.splitlines()
+        for what, relative, _, lines, message in REFUSED:
             with self.subTest(what):
                 for line in lines:
-                    self.assertIn(f"{relative}:{line}: ", output)
+                    said = [r for r in reported if r.startswith(f"{relative}:{line}: ")]
+                    self.assertTrue(said and message in said[0], f"{relative}:{line} wanted {message!r}, got {said}")
 
     def test_harmless_spellings_pass(self):
         for _, relative, text in ALLOWED:
