@@ -15,7 +15,7 @@ is in which layer and what it stands on. Folders are relative to SOURCE_DIR.
 
 Every file under a tree's folder must be a C or C++ source or header (by its suffix). Each include
 is resolved to the file it names as the compiler would find it: relative to the including file's
-folder when quoted, else through the include roots, with comments, line splices and "%:" read as
+folder when quoted, then through the include roots, with comments, line splices and "%:" read as
 the preprocessor reads them. A file of the own tree is held to the map, a file of a library above
 fails, one of any other tree is below and allowed. An include that names no file is a system or
 third-party header, unless it names a project path (a root's prefix, or an explicitly relative or
@@ -296,7 +296,10 @@ class TreeCheck:
         if not os.path.isdir(self.own.path):
             faults.append(f"{self.own.folder}:1: the tree of {self.own.prefix} is no folder")
             return
-        for dirpath, dirnames, filenames in os.walk(self.own.path):
+        def unlisted(error):  # a folder it cannot list would hide its files
+            faults.append(f"{self.shown(error.filename)}:1: the folder cannot be listed: {error.strerror}")
+
+        for dirpath, dirnames, filenames in os.walk(self.own.path, onerror=unlisted):
             dirnames.sort()
             for filename in sorted(filenames):
                 path = os.path.join(dirpath, filename)
