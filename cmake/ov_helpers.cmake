@@ -10,6 +10,12 @@ function(ov_prefixed_include_root target prefix)
     file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}/src" "${root}/${prefix}" SYMBOLIC)
   endif()
   target_include_directories(${target} PUBLIC "${root}")
+  # The include check resolves "<prefix>/..." through the same roots.
+  file(RELATIVE_PATH src "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/src")
+  get_property(roots GLOBAL PROPERTY OV_INCLUDE_ROOTS)
+  if(NOT "root|${prefix}|${src}" IN_LIST roots)
+    set_property(GLOBAL APPEND PROPERTY OV_INCLUDE_ROOTS "root|${prefix}|${src}")
+  endif()
 endfunction()
 
 # One GoogleTest program per library; each test case becomes a ctest entry.
@@ -44,22 +50,35 @@ function(ov_test_program name)
     PROPERTIES ENVIRONMENT "OV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" TIMEOUT ${timeout})
 endfunction()
 
-# ov_include_check(<name> MAP <file> PREFIX <prefix> [ABOVE <prefix>...])
-# With OV_LAYER_CHECK, a step of the default build and of the `layers` target (`./dev layers`):
-# tools/layer_includes.py holds every include under the current src/, whose headers are included
-# as "<prefix>/...", to the layer map <file>; ABOVE names the libraries it must never include.
-function(ov_include_check name)
+# ov_include_check(MAP <file> PREFIX <prefix> [ABOVE <prefix>...])
+# Holds the tree whose include root is <prefix> (see ov_prefixed_include_root) to the layer map
+# <file>; ABOVE names the libraries it must never include. The checks of every tree are run by
+# ov_layer_include_checks, once all include roots are known.
+function(ov_include_check)
   cmake_parse_arguments(C "" "MAP;PREFIX" "ABOVE" ${ARGN})
+  string(JOIN " " above ${C_ABOVE})
+  set_property(GLOBAL APPEND PROPERTY OV_LAYER_TREES "tree|${C_PREFIX}|${C_MAP}|${above}")
+endfunction()
+
+# Writes the include roots and the trees to check (build/layer-checks.txt, which the check's own
+# test reads too) and, with OV_LAYER_CHECK, adds tools/layer_includes.py on them as a step of the
+# default build and of the `layers` target (`./dev layers`). Called after every tree is added.
+function(ov_layer_include_checks)
+  get_property(roots GLOBAL PROPERTY OV_INCLUDE_ROOTS)
+  get_property(trees GLOBAL PROPERTY OV_LAYER_TREES)
+  set(checks "${CMAKE_BINARY_DIR}/layer-checks.txt")
+  string(JOIN "\n" entries ${roots} ${trees})
+  file(WRITE "${checks}" "# <root|prefix|folder> and <tree|prefix|layer map|libraries above>, written by CMake\n"
+                         "${entries}\n")
   if(NOT OV_LAYER_CHECK)
     return()
   endif()
-  file(RELATIVE_PATH src "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/src")
-  add_custom_target(${name}-layer-includes ALL
-    COMMAND "${Python3_EXECUTABLE}" tools/layer_includes.py "${C_MAP}" "${src}" ${C_PREFIX} ${C_ABOVE}
+  add_custom_target(layer-includes ALL
+    COMMAND "${Python3_EXECUTABLE}" tools/layer_includes.py "${checks}" .
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-    COMMENT "Checking that no folder of ${src} includes a header of a folder it does not stand on"
+    COMMENT "Checking that no file of the source trees includes a header of a layer it does not stand on"
     VERBATIM)
-  set_property(GLOBAL APPEND PROPERTY OV_LAYER_INCLUDE_CHECKS ${name}-layer-includes)
+  set_property(GLOBAL APPEND PROPERTY OV_LAYER_INCLUDE_CHECKS layer-includes)
 endfunction()
 
 # ov_folder_layers(<name> PREFIX <prefix> [ABOVE <prefix>...] LAYERS "<folder>[: <folder>...]"...)
@@ -81,5 +100,5 @@ function(ov_folder_layers name)
   endforeach()
   set(map_file "${CMAKE_CURRENT_BINARY_DIR}/layers.txt")
   file(WRITE "${map_file}" "${map}")
-  ov_include_check(${name} MAP "${map_file}" PREFIX ${F_PREFIX} ABOVE ${F_ABOVE})
+  ov_include_check(MAP "${map_file}" PREFIX ${F_PREFIX} ABOVE ${F_ABOVE})
 endfunction()

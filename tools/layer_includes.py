@@ -1,34 +1,208 @@
 #!/usr/bin/env python3
-"""Holds every include of a source tree to its layering: a file may include headers of its own
-layer and of the layers it stands on, never of a layer above it or beside it, nor of a library
-above the tree's own.
+"""Holds every include of the project's source trees to their layering: a file may include headers
+of its own layer and of the layers it stands on, never of a layer above it or beside it, nor of a
+library above its tree.
 
-usage: layer_includes.py LAYER_MAP SRC_DIR PREFIX [ABOVE_PREFIX...]
+usage: layer_includes.py CHECKS SOURCE_DIR
 
-LAYER_MAP is the map that the tree's CMakeLists.txt writes from its declared layers (one layer a
-line: "<layer>|<layers it stands on>|<folders>"), so those lists stay the one place that says
-which folder is in which layer and what it stands on. PREFIX is how the tree's own headers are
-included ("ov" for "ov/<folder>/<file>.h"); an ABOVE_PREFIX names a library above the tree, which
-none of its files may include; any other header is below the tree or third-party. Each offending
-include is printed as "file:line: ..." with both folders and their layers, and a map whose layers
-stand on each other in a cycle is refused; the status is 1 when there is any.
+CHECKS is the list that CMake writes (build/layer-checks.txt), one entry a line:
+  root|<prefix>|<folder>            headers "<prefix>/<path>" are <folder>/<path> (an include root)
+  tree|<prefix>|<map>|<above>...    the tree of <prefix> is held to the layer map <map>, and none of
+                                    its files may include the libraries <above> (prefixes)
+A layer map is what the tree's CMakeLists.txt writes from its declared layers, one layer a line:
+"<layer>|<layers it stands on>|<folders>", so those lists stay the one place that says which folder
+is in which layer and what it stands on. Folders are relative to SOURCE_DIR.
+
+Every file under a tree's folder must be a C or C++ source or header (by its suffix). Each include
+is resolved to the file it names as the compiler would find it: relative to the including file's
+folder when quoted, then through the include roots, with comments, line splices and "%:" read as
+the preprocessor reads them. A file of the own tree is held to the map, a file of a library above
+fails, one of any other tree is below and allowed. An include that names no file is a system or
+third-party header, unless it names a project path (a root's prefix, or an explicitly relative or
+absolute path into a tree), and a computed include (a macro) cannot be held at all: both fail.
+Each fault is printed as "file:line: ...", and the status is 1 when there is any.
 """
-import pathlib
+import functools
+import os
 import re
+import stat
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cpp", ".cxx")
+# A source far larger than any the trees hold is refused before it is read.
+MAX_BYTES = 16 << 20
+DIRECTIVE = re.compile(r"\s*(?:#|%:)\s*(include_next|include|import)\b\s*(.*)")
+IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
+PP_NUMBER = re.compile(r"\.?\d(?:[eEpP][-+]|'\w|[\w.])*")
+RAW_OPEN = re.compile(r'"([^()\\\s"]{0,16})\(')
+RAW_PREFIXES = {"R", "LR", "uR", "UR", "u8R"}
+NEWLINE = re.compile(r"\r\n|\r|\n")
+# g++ splices a line whose backslash is followed by blanks, too.
+SPLICE = re.compile(r"\\[ \t]*$")
 
 
-def read_map(path: pathlib.Path):
-    deps, layer_of = {}, {}
-    for line in path.read_text(encoding="utf-8").splitlines():
-        if not line or line.startswith("#"):
+class Fault(Exception):
+    """An input the check cannot hold: reported as a fault of the file it names."""
+
+
+def strip_line(line, state):
+    """`line` without its comments (each one a space) and with the inside of raw strings dropped,
+    so that neither can hide or fake a directive. `state` carries a block comment ("*/") or a raw
+    string (its closing ')delim"') across lines; returns the code and the state after the line."""
+    out, j, n = [], 0, len(line)
+    while j < n:
+        if state:
+            end = line.find(state, j)
+            if end < 0:
+                return "".join(out), state
+            out.append(" " if state == "*/" else '""')
+            j, state = end + len(state), None
             continue
-        layer, below, folders = line.split("|")
-        deps[layer] = below.split()
+        if line.startswith("//", j):
+            break
+        if line.startswith("/*", j):
+            j, state = j + 2, "*/"
+            continue
+        c = line[j]
+        m = IDENTIFIER.match(line, j)
+        if m:
+            raw = RAW_OPEN.match(line, m.end()) if m.group() in RAW_PREFIXES else None
+            if raw:
+                j, state = raw.end(), ")" + raw.group(1) + '"'
+            else:
+                out.append(m.group())
+                j = m.end()
+            continue
+        m = PP_NUMBER.match(line, j)
+        if m:  # a digit separator is no character literal
+            out.append(m.group())
+            j = m.end()
+            continue
+        if c in "\"'":
+            k = j + 1
+            while k < n and line[k] != c:
+                k += 2 if line[k] == "\\" else 1
+            out.append(line[j : k + 1])
+            j = k + 1
+            continue
+        out.append(c)
+        j += 1
+    return "".join(out), state
+
+
+def directives(text):
+    """(line number, rest of the line) of each include directive, as the preprocessor reads them."""
+    physical = NEWLINE.split(text)
+    state, i = None, 0
+    while i < len(physical):
+        number, line = i + 1, physical[i]
+        i += 1
+        while SPLICE.search(line) and i < len(physical):
+            line = SPLICE.sub("", line) + physical[i]
+            i += 1
+        if state is None and "/*" not in line and 'R"' not in line and not DIRECTIVE.match(line):
+            continue  # opens no comment or raw string, and no comment can hide a directive in it
+        code, state = strip_line(line, state)
+        m = DIRECTIVE.match(code)
+        if m:
+            yield number, m.group(2).strip()
+
+
+def header_name(rest):
+    """The header an include names and whether it is quoted, or None for a computed include."""
+    close = {'"': '"', "<": ">"}.get(rest[:1])
+    end = rest.find(close, 1) if close else -1
+    if end <= 1:
+        return None
+    return rest[1:end], close == '"'
+
+
+@functools.lru_cache(maxsize=None)
+def real_folder(folder):
+    return os.path.realpath(folder)
+
+
+def real_path(path):
+    """os.path.realpath, with the folders it passes through resolved once for all includes."""
+    folder, base = os.path.split(path)
+    if base in ("", ".", ".."):
+        return os.path.realpath(path)
+    full = os.path.join(real_folder(folder), base)
+    return os.path.realpath(full) if os.path.islink(full) else full
+
+
+def read_source(path):
+    """The text of a source file, or a Fault saying why it cannot be read."""
+    try:
+        info = os.stat(path)
+        if not stat.S_ISREG(info.st_mode):
+            raise Fault("is not a regular file, so the check cannot read it")
+        if info.st_size > MAX_BYTES:
+            raise Fault(f"is {info.st_size} bytes, more than the {MAX_BYTES} the check reads")
+        with open(path, "rb") as f:
+            data = f.read(MAX_BYTES + 1)
+    except OSError as e:
+        raise Fault(f"cannot be read: {e.strerror or e}") from None
+    return data.decode("utf-8", errors="surrogateescape")
+
+
+def read_lines(path, what):
+    """(number, fields) of each entry line of a CMake-written list, fields split at "|"."""
+    try:
+        text = read_source(path)
+    except Fault as e:
+        raise Fault(f"{path}:1: the {what} {e}") from None
+    for number, line in enumerate(NEWLINE.split(text), 1):
+        if line.strip() and not line.startswith("#"):
+            yield number, line.split("|")
+
+
+class Tree:
+    def __init__(self, prefix, folder, source_dir):
+        self.prefix = prefix
+        self.folder = folder.rstrip("/")
+        self.path = os.path.join(source_dir, self.folder)
+        self.real = os.path.realpath(self.path)
+
+    def holds(self, real):
+        return real == self.real or real.startswith(self.real + os.sep)
+
+
+def read_checks(path, source_dir, faults):
+    roots, checked = {}, []
+    for number, fields in read_lines(path, "list of checks"):
+        where = f"{path}:{number}:"
+        if fields[0] == "root" and len(fields) == 3 and fields[1] and fields[2]:
+            if fields[1] in roots:
+                faults.append(f"{where} the prefix {fields[1]} is rooted twice")
+            roots[fields[1]] = Tree(fields[1], fields[2], source_dir)
+        elif fields[0] == "tree" and len(fields) == 4 and fields[1] and fields[2]:
+            checked.append((where, fields[1], fields[2], fields[3].split()))
+        else:
+            faults.append(f'{where} not "root|<prefix>|<folder>" nor "tree|<prefix>|<map>|<above>"')
+    return roots, checked
+
+
+def read_map(path, faults):
+    """The layers of a map with what each stands on, and the layer of each folder."""
+    deps, layer_of, line_of = {}, {}, {}
+    for number, fields in read_lines(path, "layer map"):
+        if len(fields) != 3 or not fields[0]:
+            faults.append(f'{path}:{number}: not "<layer>|<layers it stands on>|<folders>"')
+            continue
+        layer, below, folders = fields
+        if layer in deps:
+            faults.append(f"{path}:{number}: layer {layer} is declared twice")
+        deps[layer], line_of[layer] = below.split(), number
         for folder in folders.split():
+            if folder in layer_of and layer_of[folder] != layer:
+                faults.append(f"{path}:{number}: folder {folder} is in layers {layer_of[folder]} and {layer}")
             layer_of[folder] = layer
+    for layer, below in deps.items():
+        where = f"{path}:{line_of[layer]}:"
+        faults += [f"{where} layer {layer} stands on {d}, which is no layer" for d in below if d not in deps]
+        if layer in reachable(deps, layer):
+            faults.append(f"{where} layer {layer} stands on itself through the layers below it")
     return deps, layer_of
 
 
@@ -43,63 +217,136 @@ def reachable(deps, layer):
     return seen
 
 
-def map_faults(deps, map_path):
-    """A layer standing on one the map does not declare, or on itself through others, would let
-    two folders include each other unseen."""
-    faults = []
-    for layer, below in deps.items():
-        faults += [f"{map_path}:1: layer {layer} stands on {d}, which is no layer" for d in below if d not in deps]
-        if layer in reachable(deps, layer):
-            faults.append(f"{map_path}:1: layer {layer} stands on itself through the layers below it")
-    return faults
-
-
 def named(folder, layer):
     return folder if folder == layer else f"{folder} ({layer})"
 
 
-def main() -> int:
-    map_path = pathlib.Path(sys.argv[1])
-    src = pathlib.Path(sys.argv[2])
-    own = sys.argv[3].rstrip("/") + "/"
-    above = tuple(p.rstrip("/") + "/" for p in sys.argv[4:])
-    deps, layer_of = read_map(map_path)
-    offences = map_faults(deps, map_path)
-    allowed = {layer: reachable(deps, layer) | {layer} for layer in deps}
-    for path in sorted(p for p in src.rglob("*") if p.suffix in (".h", ".cpp")):
-        folder = path.parent.relative_to(src).as_posix()
-        shown = path.as_posix()
-        layer = layer_of.get(folder)
-        if layer is None:
-            offences.append(f"{shown}:1: folder {folder} is in no layer (declare it in the layers of its CMakeLists.txt)")
-            continue
-        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-            m = INCLUDE.match(line)
-            if not m:
+class TreeCheck:
+    def __init__(self, own, deps, layer_of, above, roots, source_dir):
+        self.own, self.layer_of, self.above = own, layer_of, set(above)
+        self.allowed = {layer: reachable(deps, layer) | {layer} for layer in deps}
+        self.roots, self.source_dir = roots, source_dir
+        self.project_prefixes = set(roots) | self.above
+
+    def shown(self, path):
+        return os.path.relpath(path, self.source_dir).replace(os.sep, "/")
+
+    def folder_of(self, tree, path):
+        return os.path.relpath(os.path.dirname(path), tree).replace(os.sep, "/")
+
+    def resolve(self, including, header, quoted):
+        """The real path of the file the compiler would open for `header`, or None; and whether the
+        include names a project path, which then must be a file: one under a root's prefix, or a
+        spelling that is explicitly relative or absolute and lands in a tree."""
+        parts = [p for p in header.split("/") if p]
+        while parts and parts[0] == ".":
+            parts.pop(0)
+        prefixed = bool(parts) and parts[0] in self.project_prefixes
+        candidates = []
+        if os.path.isabs(header):
+            candidates.append(header)
+        else:
+            if quoted:
+                candidates.append(os.path.join(os.path.dirname(including), header))
+            if prefixed and parts[0] in self.roots and len(parts) > 1:
+                candidates.append(os.path.join(self.roots[parts[0]].real, *parts[1:]))
+        reals = [real_path(c) for c in candidates]
+        for real in reals:
+            if os.path.isfile(real):
+                return real, True
+        explicit = os.path.isabs(header) or (quoted and (header.startswith(".") or ".." in parts))
+        return None, prefixed or (explicit and any(t.holds(r) for t in self.roots.values() for r in reals))
+
+    def check_file(self, path, folder, layer, faults):
+        shown = self.shown(path)
+        try:
+            text = read_source(path)
+        except Fault as e:
+            faults.append(f"{shown}:1: {e}")
+            return
+        for number, rest in directives(text):
+            where = f"{shown}:{number}: {named(folder, layer)} includes"
+            name = header_name(rest)
+            if name is None:
+                faults.append(f"{where} {rest or 'nothing'}, which names no header the check can resolve")
                 continue
-            header = m.group(1)
-            if header.startswith(above):
-                offences.append(f"{shown}:{number}: {named(folder, layer)} includes {header}, "
-                                f"from a library above {src.as_posix()}")
+            header, quoted = name
+            spelled = f'"{header}"' if quoted else f"<{header}>"
+            real, project = self.resolve(path, header, quoted)
+            if real is None:
+                if project:
+                    faults.append(f"{where} {spelled}, a project header that is no file of the trees")
+                continue  # a system or third-party header
+            tree = max((t for t in self.roots.values() if t.holds(real)), key=lambda t: len(t.real), default=None)
+            if tree is None:
+                continue  # a file outside the trees
+            target_shown = f"{tree.folder}/{os.path.relpath(real, tree.real)}".replace(os.sep, "/")
+            if tree.prefix in self.above:
+                faults.append(f"{where} {spelled} ({target_shown}), from a library above {self.own.folder}")
+            elif tree is self.own:
+                target_folder = self.folder_of(tree.real, real)
+                target = self.layer_of.get(target_folder)
+                if target is None:
+                    faults.append(f"{where} {spelled} ({target_shown}), whose folder is in no layer")
+                elif target not in self.allowed[layer]:
+                    faults.append(f"{where} {spelled} ({target_shown}) of {named(target_folder, target)}, "
+                                  f"which {layer} does not stand on")
+
+    def run(self, faults):
+        if not os.path.isdir(self.own.path):
+            faults.append(f"{self.own.folder}:1: the tree of {self.own.prefix} is no folder")
+            return
+        def unlisted(error):  # a folder it cannot list would hide its files
+            faults.append(f"{self.shown(error.filename)}:1: the folder cannot be listed: {error.strerror}")
+
+        for dirpath, dirnames, filenames in os.walk(self.own.path, onerror=unlisted):
+            dirnames.sort()
+            for filename in sorted(filenames):
+                path = os.path.join(dirpath, filename)
+                shown = self.shown(path)
+                if not filename.endswith(SUFFIXES):
+                    faults.append(f"{shown}:1: is no C or C++ source or header the check knows "
+                                  f"(it reads {' '.join(SUFFIXES)})")
+                    continue
+                folder = self.folder_of(self.own.path, path)
+                layer = self.layer_of.get(folder)
+                if layer is None:
+                    faults.append(f"{shown}:1: folder {folder} is in no layer "
+                                  f"(declare it in the layers of its CMakeLists.txt)")
+                    continue
+                self.check_file(path, folder, layer, faults)
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__.split("\n\n")[1], file=sys.stderr)
+        return 2
+    checks_path, source_dir = argv[1], argv[2]
+    faults = []
+    try:
+        roots, checked = read_checks(checks_path, source_dir, faults)
+        if not checked:
+            faults.append(f"{checks_path}:1: names no tree to check")
+        for where, prefix, map_path, above in checked:
+            own = roots.get(prefix)
+            if own is None:
+                faults.append(f"{where} the tree {prefix} has no root")
                 continue
-            if not header.startswith(own):
-                continue  # a library below this one, or a third-party header
-            target_folder = header[len(own):].rpartition("/")[0]
-            target = layer_of.get(target_folder)
-            if target is None:
-                offences.append(f"{shown}:{number}: {named(folder, layer)} includes {header}, "
-                                f"whose folder is in no layer")
-            elif target not in allowed[layer]:
-                offences.append(f"{shown}:{number}: {named(folder, layer)} includes {header} of "
-                                f"{named(target_folder, target)}, which {layer} does not stand on")
-    for o in offences:
-        print(o)
-    if offences:
-        print(f"layer_includes: {len(offences)} include(s) or layer(s) break the layering of {src.as_posix()}",
-              file=sys.stderr)
+            try:
+                deps, layer_of = read_map(map_path, faults)
+            except Fault as e:
+                faults.append(str(e))
+                continue
+            TreeCheck(own, deps, layer_of, above, roots, source_dir).run(faults)
+    except Fault as e:
+        faults.append(str(e))
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"layer_includes: {len(faults)} include(s), file(s) or layer(s) break the layering", file=sys.stderr)
         return 1
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))

@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Plants includes of every spelling, files and maps the layer check must refuse in a scratch copy
+of the source trees, and expects the check to fail naming each; the tree as it is must pass.
+
+usage: layer_includes_test.py CHECKS SOURCE_DIR   (CHECKS: build/layer-checks.txt)
+"""
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECKS, SOURCE = (pathlib.Path(a).resolve() for a in sys.argv[1:3])
+TOOL = SOURCE / "tools" / "layer_includes.py"
+
+UI = "desktop/src/ui"
+TOPIC = "biomedical-science/src/procedures/biomechanics"
+ENGINE = "ov-engine/src/engine"
+WINDOW = "app/window.h"
+SURVIVAL = "procedures/survival_analysis/logrank.h"
+
+UPWARD = "of app, which ui does not stand on"
+ABOVE = "from a library above"
+MISSING = "a project header that is no file of the trees"
+UNKNOWN = "is no C or C++ source or header the check knows"
+
+# (what is planted, file, its text, the line numbers the check must name in it, what it must say
+# there). Each file reaches a folder its own does not stand on, or names a project header that is
+# not there.
+REFUSED = [
+    ("angle brackets with the prefix", f"{UI}/angle.cpp", f"#include <desktop/{WINDOW}>\n", [1], UPWARD),
+    ("quotes relative to the folder", f"{UI}/relative.cpp", f'#include "../{WINDOW}"\n', [1], UPWARD),
+    ("a .hpp header", f"{UI}/upward.hpp", f'#include "desktop/{WINDOW}"\n', [1], UPWARD),
+    ("a topic including another topic by both spellings", f"{TOPIC}/both.cpp",
+     f'#include "bms/{SURVIVAL}"\n#include <bms/{SURVIVAL}>\n', [1, 2], "which procedures/biomechanics does not stand on"),
+    ("a topic including another topic relative to its folder", f"{TOPIC}/sibling.cpp",
+     '#include "../survival_analysis/logrank.h"\n', [1], "which procedures/biomechanics does not stand on"),
+    ("a path through the root's own folder", f"{UI}/dotted.cpp", f'#include "./../ui/../{WINDOW}"\n', [1], UPWARD),
+    ("an absolute path", f"{UI}/absolute.cpp", f'#include "{{scratch}}/desktop/src/{WINDOW}"\n', [1], UPWARD),
+    ("a comment between # and include", f"{UI}/commented.cpp", f"#/* hidden */include <desktop/{WINDOW}>\n", [1],
+     UPWARD),
+    ("a spliced directive", f"{UI}/spliced.cpp", f'#inc\\\nlude \\ \n "desktop/{WINDOW}"\n', [1], UPWARD),
+    ("the %: digraph", f"{UI}/digraph.cpp", f"%:include <desktop/{WINDOW}>\n", [1], UPWARD),
+    ("include_next", f"{UI}/next.cpp", f"#include_next <desktop/{WINDOW}>\n", [1], UPWARD),
+    ("a directive after a closed raw string", f"{UI}/after_raw.cpp",
+     f'auto s = R"x(" /* )x";\n#include <desktop/{WINDOW}>\n', [2], UPWARD),
+    # Read as a character literal, the separator would hide the string and open a comment.
+    ("a directive after a digit separator", f"{UI}/separator.cpp",
+     f"""int n = 1'2; auto s = "'/*";\n#include <desktop/{WINDOW}>\n""", [2], UPWARD),
+    ("a missing header under the prefix, quoted", f"{UI}/missing_quoted.cpp", '#include "desktop/ui/no_such.h"\n',
+     [1], MISSING),
+    ("a missing header under the prefix, angled", f"{UI}/missing_angled.cpp", "#include <ov/no_such/x.h>\n", [1],
+     MISSING),
+    ("a missing header relative to the folder", f"{UI}/missing_relative.cpp", '#include "../ui/no_such.h"\n', [1],
+     MISSING),
+    ("a computed include", f"{UI}/computed.cpp", "#define WINDOW_H <desktop/app/window.h>\n#include WINDOW_H\n", [2],
+     "names no header the check can resolve"),
+    ("the application from the model library", f"{TOPIC}/above.cpp", f"#include <desktop/{WINDOW}>\n", [1], ABOVE),
+    ("the application from the engine, relative", f"{ENGINE}/above.cpp",
+     f'#include "../../../desktop/src/{WINDOW}"\n', [1], ABOVE),
+    ("the model library from the engine, missing", f"{ENGINE}/above_missing.h", "#include <bms/no_such.h>\n", [1],
+     MISSING),
+    ("a folder in no layer", f"{UI}/unlayered/file.h", "#include <vector>\n", [1], "is in no layer"),
+] + [
+    (f"a {suffix} file", f"{UI}/upward{suffix}", f"#include <desktop/{WINDOW}>\n", [1], UPWARD)
+    for suffix in (".h", ".hh", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cxx")
+] + [
+    (f"a file the check does not know ({name})", f"{UI}/{name}", "#include <vector>\n", [1], UNKNOWN)
+    for name in ("module.cppm", "notes.txt", "Makefile", "window.h~")
+]
+
+# Files the check must let through: what looks like an include of a folder above is not one, or
+# the include stays within the layers.
+ALLOWED = [
+    ("a commented-out include", f"{UI}/line_comment.cpp", f"// #include <desktop/{WINDOW}>\n"),
+    ("an include inside a block comment", f"{UI}/block_comment.cpp", f"/*\n#include <desktop/{WINDOW}>\n*/\n"),
+    ("an include inside a raw string", f"{UI}/raw.cpp", f'auto s = R"x(\n#include <desktop/{WINDOW}>\n)x";\n'),
+    ("system, library, own-folder and lower-folder headers", "desktop/src/compute/fine.cpp",
+     '#include <vector>\n#include "imgui.h"\n#include "compute.h"\n#include <bms/lib/native_dispatch.h>\n'
+     '#include "ov/py/value.h"\n#include "../data/app_identity.h"\n#include <desktop/ui/theme.h>\n'),
+    ("the topic's root from a topic", f"{TOPIC}/root.cpp", '#include "../../procedures/framework.h"\n'),
+]
+
+
+def run_check(source, checks=None):
+    done = subprocess.run([sys.executable, str(TOOL), str(checks or source / "layer-checks.txt"), str(source)],
+                          capture_output=True, text=True, timeout=300)
+    return done.returncode, done.stdout + done.stderr
+
+
+class LayerIncludes(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = pathlib.Path(tempfile.mkdtemp(prefix="layer-includes-"))
+        text = CHECKS.read_text(encoding="utf-8")
+        for line in text.splitlines():
+            fields = line.split("|")
+            if fields[0] == "root":
+                shutil.copytree(SOURCE / fields[2], cls.scratch / fields[2], symlinks=True)
+        (cls.scratch / "layer-checks.txt").write_text(text, encoding="utf-8")
+        # Every header the plants name must exist, or a case would fail for the wrong reason.
+        for header in (f"desktop/src/{WINDOW}", f"biomedical-science/src/{SURVIVAL}",
+                       "biomedical-science/src/lib/native_dispatch.h", "biomedical-science/src/procedures/framework.h",
+                       "ov-engine/src/py/value.h", "desktop/src/data/app_identity.h", f"{UI}/theme.h",
+                       "desktop/src/compute/compute.h"):
+            assert (SOURCE / header).is_file(), header
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch)
+
+    def plant(self, relative, make):
+        """Makes scratch/relative with make(path), removed (with a folder made for it) after the test."""
+        path = self.scratch / relative
+        if not path.parent.exists():
+            path.parent.mkdir(parents=True)
+            self.addCleanup(path.parent.rmdir)
+        make(path)
+        self.addCleanup(path.unlink)
+
+    def plant_text(self, relative, text):
+        self.plant(relative, lambda p: p.write_text(text.format(scratch=self.scratch), encoding="utf-8"))
+
+    def test_the_tree_as_it_is_passes(self):
+        status, output = run_check(SOURCE, CHECKS)
+        self.assertEqual(status, 0, output)
+
+    # The plants of one test go in together: each fault is reported on its own line.
+    def test_planted_faults_fail_naming_the_file_and_line(self):
+        for _, relative, text, _, _ in REFUSED:
+            self.plant_text(relative, text)
+        status, output = run_check(self.scratch)
+        self.assertEqual(status, 1, output)
+        reported = output.splitlines()
+        for what, relative, _, lines, message in REFUSED:
+            with self.subTest(what):
+                for line in lines:
+                    said = [r for r in reported if r.startswith(f"{relative}:{line}: ")]
+                    self.assertTrue(said and message in said[0], f"{relative}:{line} wanted {message!r}, got {said}")
+
+    def test_harmless_spellings_pass(self):
+        for _, relative, text in ALLOWED:
+            self.plant_text(relative, text)
+        status, output = run_check(self.scratch)
+        self.assertEqual(status, 0, output)
+
+    def test_files_it_cannot_read_fail(self):
+        # A dangling link cannot be opened even by root; a pipe would block a reader that opened it.
+        cases = [("a dangling link", f"{UI}/dangling.h", lambda p: p.symlink_to("no_such_target.h")),
+                 ("a pipe", f"{UI}/pipe.h", os.mkfifo)]
+        for _, relative, make in cases:
+            self.plant(relative, make)
+        status, output = run_check(self.scratch)
+        self.assertEqual(status, 1, output)
+        for what, relative, _ in cases:
+            with self.subTest(what):
+                self.assertIn(f"{relative}:1: ", output)
+
+    def test_bad_maps_and_lists_fail(self):
+        desktop_map = next(l.split("|")[2] for l in CHECKS.read_text(encoding="utf-8").splitlines()
+                           if l.startswith("tree|desktop|"))
+        good = pathlib.Path(desktop_map).read_text(encoding="utf-8")
+        # The bottom folder made to stand on the top one closes a cycle through every layer.
+        cycle = good.replace("\ndata||data\n", "\ndata|app|data\n")
+        self.assertNotEqual(cycle, good)
+        cases = [("a cycle", cycle, "stands on itself"),
+                 ("a malformed line", good + "ui|data\n", "not \"<layer>|"),
+                 ("a layer standing on no layer", good + "extra|nowhere|\n", "which is no layer")]
+        for what, text, message in cases:
+            with self.subTest(what):
+                bad_map = self.scratch / "bad-layers.txt"
+                bad_map.write_text(text, encoding="utf-8")
+                checks = self.scratch / "bad-checks.txt"
+                checks.write_text((self.scratch / "layer-checks.txt").read_text(encoding="utf-8")
+                                  .replace(desktop_map, str(bad_map)), encoding="utf-8")
+                status, output = run_check(self.scratch, checks)
+                self.assertEqual(status, 1, output)
+                self.assertIn(f"{bad_map}:", output)
+                self.assertIn(message, output)
+        status, output = run_check(self.scratch, self.scratch / "no-such-checks.txt")
+        self.assertEqual(status, 1, output)
+        self.assertIn("no-such-checks.txt:1: ", output)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
