@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "bms/lib/bundled_model.h"
-#include "fuzz/compute_answer.h"
+#include "fuzz/refusal.h"
 #include "ov/engine/compute.h"
 
 namespace ov::fuzzing::compute_builtin {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/compute_answer.h"
+#include "fuzz/refusal.h"
 #include "ov/engine/compute.h"
 #include "ov/engine/pack.h"
 #include "ov/json/json.h"

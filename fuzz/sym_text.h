@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/refusal.h"
 #include "ov/symparse/read.h"
 
 namespace ov::fuzzing::sym_text {
@@ -15,10 +16,6 @@ inline std::expected<ov::sym::SymExpr, std::string> first_step(std::string_view 
   return ov::symparse::parse_sym_text(text);
 }
 
-inline std::optional<std::string> first_refusal(std::string_view text) {
-  auto e = first_step(text);
-  if (e) return std::nullopt;
-  return e.error();
-}
+inline std::optional<std::string> first_refusal(std::string_view text) { return refusal_of(first_step(text)); }
 
 }  // namespace ov::fuzzing::sym_text

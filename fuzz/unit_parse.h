@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/refusal.h"
 #include "ov/engine/units.h"
 
 namespace ov::fuzzing::unit_parse {
@@ -14,10 +15,6 @@ inline std::expected<ov::engine::ParsedUnit, std::string> first_step(std::string
   return ov::engine::parse_quantity(text);
 }
 
-inline std::optional<std::string> first_refusal(std::string_view text) {
-  auto unit = first_step(text);
-  if (unit) return std::nullopt;
-  return unit.error();
-}
+inline std::optional<std::string> first_refusal(std::string_view text) { return refusal_of(first_step(text)); }
 
 }  // namespace ov::fuzzing::unit_parse

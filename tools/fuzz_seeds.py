@@ -35,8 +35,6 @@ SYM_FUNCTIONS = ["sin", "cos", "tan", "sec", "csc", "cot", "asin", "acos", "atan
 KNOWN_NAMES = {"exp", "ln", "log", "sqrt", "sin", "cos", "tan", "pi", "e", "abs", "max", "min", "sum"}
 READER_NAMES = ["x", "y", "z", "t"]
 STACK_LIMIT = 16  # the symbolic target keeps at most this many values
-
-
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 UNITS_SOURCE = ROOT / "ov-engine/src/engine/units.cpp"
 # The targets whose capability is a test definition of their own, and where it is written.
@@ -295,9 +293,10 @@ def main() -> int:
     for symbol, value in itertools.chain.from_iterable(extra.items() for extra in FIGURE_INPUTS):
         samples.setdefault(figure_types.get(symbol), []).append(value)
     samples = {t: list(dict.fromkeys(values)) for t, values in samples.items()}
-    figure = {"key": "bmed_bmi", "inputs": {"m": "70 kg", "h": "1.75 m"}, "budget": 60}
-    figures = [json.dumps({**figure, "inputs": {**figure["inputs"], **extra}}, ensure_ascii=False)
-               for extra in FIGURE_INPUTS]
+    figure_proc = figure_definition["procedures"][0]
+    figure_base = example_values(figure_proc.get("structured_example", ""))
+    figures = [json.dumps({"key": figure_proc["key"], "inputs": {**figure_base, **extra}, "budget": 60},
+                          ensure_ascii=False) for extra in FIGURE_INPUTS]
     own_requests = [json.dumps(r, ensure_ascii=False)
                     for r in test_requests(test_definition(TEST_DEFINITIONS["compute_request"]), spellings, samples)]
     # The reader knows only the names x, y, z and t, and reads no product left implied by a space.
@@ -325,6 +324,7 @@ def main() -> int:
         for i, item in enumerate(items):
             (folder / str(i)).write_bytes(item if isinstance(item, bytes) else item.encode("utf-8"))
     return 0
+
 
 if __name__ == "__main__":
     sys.exit(main())

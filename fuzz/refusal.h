@@ -1,7 +1,8 @@
-// What the two compute targets count as taken up: a request that the engine reads and whose key
-// names one of the pack's procedures, whatever it then says of the inputs.
+// How the fuzz targets' first steps name what refused an input: the error of a reading, or for
+// the two compute targets a request that the engine does not take up.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,13 @@
 #include "ov/json/json.h"
 
 namespace ov::fuzzing {
+
+// Nothing when the reading succeeded, else its error.
+template <class T>
+std::optional<std::string> refusal_of(const std::expected<T, std::string>& reading) {
+  if (reading) return std::nullopt;
+  return reading.error();
+}
 
 // Nothing when the engine got past reading the request and finding its procedure, else the
 // answer's message (a request that is not JSON, or an unknown capability).
