@@ -5,13 +5,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "bms/lib/bundled_model.h"
-#include "ov/ask/read_question.h"
+#include "fuzz/ask_question.h"
 #include "ov/json/json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view question(reinterpret_cast<const char*>(data), size);
-  ov::json::Value result = ov::ask::read_question(bms::bundled_model(), question);
+  ov::json::Value result = ov::fuzzing::ask_question::first_step(question);
   const ov::json::Value* outcome = result.find("outcome");
   if (!outcome || !outcome->is_string()) std::abort();
   if (!ov::json::read(ov::json::write(result))) std::abort();

@@ -5,13 +5,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "bms/lib/bundled_model.h"
-#include "ov/ask/search.h"
+#include "fuzz/ask_search.h"
 #include "ov/json/json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view query(reinterpret_cast<const char*>(data), size);
-  auto hits = ov::json::read(ov::ask::search_capabilities(bms::bundled_model(), query, size % 70));
+  auto hits = ov::json::read(ov::fuzzing::ask_search::first_step(query));
   if (!hits || !hits->is_array()) std::abort();
   return 0;
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "bms/lib/bundled_model.h"
-#include "ov/engine/compute.h"
+#include "fuzz/compute_builtin.h"
 #include "ov/json/json.h"
 
 namespace {
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view request(reinterpret_cast<const char*>(data), size);
-  std::string answer = ov::engine::compute_json(bms::bundled_model(), request);
+  std::string answer = ov::fuzzing::compute_builtin::first_step(request);
   auto read = ov::json::read(answer);
   if (!read || !read->is_object()) std::abort();
   const Value* outcome = read->find("outcome");

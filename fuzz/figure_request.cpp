@@ -9,12 +9,12 @@
 #include <string_view>
 
 #include "figures/every_kind_pack.h"
-#include "ov/figures/planner.h"
+#include "fuzz/figure_request.h"
 #include "ov/json/json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view request(reinterpret_cast<const char*>(data), size);
-  const std::string answer = ov::figures::compute_figures_json(ov::figures::testing::every_kind_pack(), request);
+  const std::string answer = ov::fuzzing::figure_request::first_step(request);
   auto read = ov::json::read(answer);
   if (!read || !read->is_array() || read->as_array().size() > 4) std::abort();
   for (const ov::json::Value& f : read->as_array())

@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/json_read.h"
 #include "ov/json/json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto value = ov::json::read(text);
+  auto value = ov::fuzzing::json_read::first_step(text);
   if (!value) {
     if (value.error().find(" at line ") == std::string::npos) std::abort();
     return 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/sym_text.h"
 #include "ov/py/error.h"
 #include "ov/py/text.h"
 #include "ov/symparse/read.h"
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Reading never fails otherwise: a broken invariant escapes as an exception, which libFuzzer
   // reports.
-  auto e = ov::symparse::parse_sym_text(text);
+  auto e = ov::fuzzing::sym_text::first_step(text);
   if (!e && !known_refusal(e.error(), text)) std::abort();
   // What the printer writes reads back, whenever it can be read at all (the printer's E, for
   // one, is no name of the reader), and reading the printed text again settles on a form that

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/unit_parse.h"
 #include "ov/engine/units.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  auto unit = ov::engine::parse_quantity(text);
+  auto unit = ov::fuzzing::unit_parse::first_step(text);
   if (unit) {
     for (const auto& e : unit->dims.exps) check_rational(e);
     if (unit->offset != 0.0) {
