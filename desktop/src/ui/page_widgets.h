@@ -111,8 +111,9 @@ bool link(const ImFont* font, float size, ImU32 colour, std::string_view text, s
 // whole characters and ended with "…".
 std::string elided(std::string_view text, float width, const ImFont* font, float size);
 
-// One run of a wrapping line. A link run is clickable and never split; other runs wrap between
-// words (and inside a word longer than the line).
+// One run of a wrapping line. A link run is clickable and never split; other runs wrap as
+// wrap_spans breaks text: between words and list items, inside a word only when it is longer
+// than the line.
 struct TextRun {
   const ImFont* font = nullptr;
   float size = BODY_SIZE;
@@ -121,8 +122,9 @@ struct TextRun {
   int link = -1;  // >= 0: this run is link number `link`
 };
 
-// The runs as one paragraph wrapped at `wrap_width`, baselines aligned on each line. Link runs
-// draw underlined when hovered; the number of the link clicked this frame, if any. The
+// The runs as one paragraph wrapped at `wrap_width`, baselines aligned on each line. A word
+// runs on from one run into the next unless a space parts them. Link runs draw underlined when
+// hovered; the number of the link clicked this frame, if any. The
 // paragraph is the last item afterwards (for hover tests).
 std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, std::string_view id);
 
