@@ -278,22 +278,28 @@ bool text_input(const char* id, const char* hint, std::string& text, float width
   const float margin = std::min(style.FramePadding.x, full / 2);
   const ImVec2 pos = window->DC.CursorPos;
   const ImRect frame(pos, ImVec2(pos.x + full, pos.y + ImGui::GetFrameHeight()));
-  // The toolkit's field, narrower by the margin and without a frame of its own, inside the
-  // frame drawn here: it clips its text and keeps its cursor at its own right edge.
+  // The toolkit's field, without a frame or a side padding of its own, inside the frame drawn
+  // here and narrower than it by the margin on each side: it clips its text at its own edges,
+  // also once the text has scrolled, and keeps its cursor inside them.
   if (!window->SkipItems)
     ImGui::RenderFrame(frame.Min, frame.Max, ImGui::GetColorU32(ImGuiCol_FrameBg), true, style.FrameRounding);
   ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_BorderShadow, IM_COL32(0, 0, 0, 0));
-  ImGui::SetNextItemWidth(full - margin);
-  // A click in the margin is a click at the field's right end.
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, style.FramePadding.y));
+  window->DC.CursorPos.x += margin;
+  ImGui::SetNextItemWidth(std::max(full - 2 * margin, 1.0f));
+  // A click in a margin is a click at that end of the text.
   ImGuiIO& io = ImGui::GetIO();
   const ImVec2 mouse = io.MousePos;
-  const float text_right = frame.Max.x - margin;
-  if (mouse.x >= text_right && mouse.x < frame.Max.x && mouse.y >= frame.Min.y && mouse.y < frame.Max.y)
-    io.MousePos.x = text_right - 1;
+  const float text_left = frame.Min.x + margin, text_right = frame.Max.x - margin;
+  if (mouse.y >= frame.Min.y && mouse.y < frame.Max.y) {
+    if (mouse.x >= frame.Min.x && mouse.x < text_left) io.MousePos.x = text_left;
+    if (mouse.x >= text_right && mouse.x < frame.Max.x) io.MousePos.x = text_right - 1;
+  }
   const bool edited = ImGui::InputTextWithHint(id, hint, &text, flags, callback, callback_data);
   io.MousePos = mouse;
+  ImGui::PopStyleVar();
   ImGui::PopStyleColor(3);
   // What follows on the line starts after the whole frame.
   window->DC.CursorPosPrevLine.x = std::max(window->DC.CursorPosPrevLine.x, frame.Max.x);

@@ -133,9 +133,10 @@ void hover_text(std::string_view text);
 
 // A single-line text field `width` wide (as the toolkit reads an item width: a negative one
 // reaches that far short of the region's right edge) editing `text`, with the toolkit's flags
-// and callback; true when the text changed. Its text keeps the same inner margin on the right
-// as on the left, also when it fills the field: the toolkit's own field runs it into its outline.
-// The field is the last item afterwards, its rectangle the part the text is drawn in.
+// and callback; true when the text changed. Its text keeps the same inner margin on both sides,
+// also when it fills the field or has scrolled sideways: the toolkit's own field runs it into
+// its outline. The field is the last item afterwards, its rectangle the part the text is drawn
+// in.
 bool text_input(const char* id, const char* hint, std::string& text, float width, ImGuiInputTextFlags flags = 0,
                 ImGuiInputTextCallback callback = nullptr, void* callback_data = nullptr);
 
