@@ -30,10 +30,12 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Measures the bytes of a text whose spans each have their own advances.
 class Measure {
  public:
-  Measure(std::string_view text, std::span<const WrapSpan> spans) : text_(text), spans_(spans) {}
+  Measure(std::string_view text, std::span<const WrapSpan> spans)
+      : text_(text), spans_(spans), any_whole_(std::ranges::any_of(spans, &WrapSpan::whole)) {}
 
   // The span that holds byte `pos`; the number of spans past the last.
   size_t span_at(size_t pos) const {
+    if (spans_.size() == 1) return pos < spans_[0].end ? 0 : 1;  // a label's one span, word after word
     return static_cast<size_t>(
         std::upper_bound(spans_.begin(), spans_.end(), pos, [](size_t p, const WrapSpan& s) { return p < s.end; }) -
         spans_.begin());
@@ -84,6 +86,7 @@ class Measure {
 
   // Whether a whole span holds any of the bytes [begin, end).
   bool holds_whole(size_t begin, size_t end) const {
+    if (!any_whole_) return false;
     for (size_t s = span_at(begin); s < spans_.size() && span_begin(s) < end; ++s) {
       if (spans_[s].whole) return true;
     }
@@ -92,6 +95,7 @@ class Measure {
 
   // The end of the whole span that byte `pos` lies inside of, after its first byte; else `pos`.
   size_t past_whole(size_t pos) const {
+    if (!any_whole_) return pos;
     const size_t s = span_at(pos);
     return s < spans_.size() && spans_[s].whole && span_begin(s) < pos ? spans_[s].end : pos;
   }
@@ -112,6 +116,7 @@ class Measure {
  private:
   std::string_view text_;
   std::span<const WrapSpan> spans_;
+  bool any_whole_;
 };
 
 // Lays out the paragraph [begin, end) of the text (no line feed inside).
