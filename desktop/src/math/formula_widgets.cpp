@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "desktop/math/node_access.h"
@@ -50,81 +52,44 @@ void show_box(const MathBox& box, float width, float pad, ImU32 colour) {
   painter->PopClipRect();
 }
 
-// One piece of an equation's plain text set on a line.
-struct FallbackPiece {
-  std::string_view text;
-  float size = 0;
-  std::uint8_t style = 0;  // 0 normal, 1 superscript, 2 subscript
-  float x = 0;
-};
-
 // The plain runs as one wrapped label: normal text at 20 points centred on its line,
-// superscripts at 13.2 against the line's top, subscripts against its bottom.
+// superscripts at 13.2 against the line's top, subscripts against its bottom. It breaks at
+// spaces only: the commas of an equation separate a function's arguments.
 void fallback_text(const FontSet& fonts, std::span<const EqPiece> eq, ImU32 colour) {
   const ImFont* font = fonts.body;
-  const float wrap = std::fmax(ImGui::GetContentRegionAvail().x, 1.0f);
-  auto measure = [&](std::string_view t, float size) {
-    return font->CalcTextSizeA(size, FLT_MAX, 0.0f, t.data(), t.data() + t.size()).x;
-  };
-  std::vector<std::vector<FallbackPiece>> lines(1);
-  float x = 0;
-  auto new_line = [&] {
-    lines.emplace_back();
-    x = 0;
-  };
+  auto style_of = [](const EqPiece& run) -> std::uint8_t { return run.style == 1 || run.style == 2 ? run.style : 0; };
+  auto size_of = [](std::uint8_t style) { return style == 0 ? FALLBACK_TEXT_SIZE : FALLBACK_SCRIPT_SIZE; };
+  std::string joined;
+  std::vector<WrapSpan> spans;
+  std::vector<std::uint8_t> styles;
   for (const EqPiece& run : eq) {
-    const std::uint8_t style = run.style == 1 || run.style == 2 ? run.style : 0;
-    const float size = style == 0 ? FALLBACK_TEXT_SIZE : FALLBACK_SCRIPT_SIZE;
-    std::string_view rest = run.text;
-    while (!rest.empty()) {
-      if (rest.front() == '\n') {
-        new_line();
-        rest.remove_prefix(1);
-        continue;
-      }
-      // One word with the spaces after it; lines break only between such tokens.
-      const size_t word_end = std::min(rest.find_first_of(" \n"), rest.size());
-      const size_t token_end = std::min(rest.find_first_not_of(' ', word_end), rest.size());
-      const std::string_view word = rest.substr(0, word_end);
-      const float word_width = measure(word, size);
-      if (x > 0 && x + word_width > wrap) {
-        new_line();
-        continue;
-      }
-      std::string_view piece = rest.substr(0, token_end);
-      if (word_width > wrap) {  // wider than the whole line: cut it anywhere
-        piece = word.substr(0, fitting_prefix(word, wrap, font_advance(*font, size)));
-      }
-      lines.back().push_back({piece, size, style, x});
-      x += measure(piece, size);
-      rest.remove_prefix(piece.size());
-      if (piece.size() < token_end) new_line();
-    }
+    if (run.text.empty()) continue;
+    joined += run.text;
+    styles.push_back(style_of(run));
+    spans.push_back(WrapSpan{joined.size(), font_advance(*font, size_of(styles.back()))});
   }
+  const float wrap = std::fmax(ImGui::GetContentRegionAvail().x, 1.0f);
+  const WrappedText wrapped = wrap_spans(joined, spans, wrap, BreakRule::SPACES_ONLY);
 
-  std::vector<float> heights;
+  std::vector<float> heights(wrapped.lines.size(), 0.0f);
+  for (const WrappedPiece& p : wrapped.pieces) heights[p.line] = std::fmax(heights[p.line], size_of(styles[p.span]));
   float width = 0, height = 0;
-  for (const auto& line : lines) {
-    float h = line.empty() ? FALLBACK_TEXT_SIZE : 0.0f;
-    for (const FallbackPiece& p : line) {
-      h = std::fmax(h, p.size);
-      width = std::fmax(width, p.x + measure(p.text, p.size));
-    }
-    heights.push_back(h);
-    height += h;
+  for (size_t i = 0; i < heights.size(); ++i) {
+    if (heights[i] == 0) heights[i] = FALLBACK_TEXT_SIZE;
+    width = std::fmax(width, wrapped.lines[i].width);
+    height += heights[i];
   }
   const ImVec2 top_left = ImGui::GetCursorScreenPos();
   ImGui::Dummy(ImVec2(width, height));
   if (!ImGui::IsItemVisible()) return;
   ImDrawList* painter = ImGui::GetWindowDrawList();
-  float top = top_left.y;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const float h = heights[i];
-    for (const FallbackPiece& p : lines[i]) {
-      const float y = p.style == 1 ? top : p.style == 2 ? top + h - p.size : top + (h - p.size) / 2;
-      painter->AddText(font, p.size, ImVec2(top_left.x + p.x, y), colour, p.text.data(), p.text.data() + p.text.size());
-    }
-    top += h;
+  std::vector<float> tops(heights.size(), top_left.y);
+  for (size_t i = 1; i < tops.size(); ++i) tops[i] = tops[i - 1] + heights[i - 1];
+  for (const WrappedPiece& p : wrapped.pieces) {
+    const float size = size_of(styles[p.span]);
+    const float top = tops[p.line], h = heights[p.line];
+    const float y = styles[p.span] == 1 ? top : styles[p.span] == 2 ? top + h - size : top + (h - size) / 2;
+    painter->AddText(font, size, ImVec2(top_left.x + p.x, y), colour, joined.data() + p.begin, joined.data() + p.end);
   }
 }
 

@@ -23,7 +23,9 @@ std::span<const FontData> embedded_fonts();
 std::span<const unsigned char> font_bytes(std::string_view name);
 
 // The fonts of the text styles and of the formula families. Each one lists its faces in the
-// order they are tried; a character missing from the first comes from the next.
+// order they are tried; a character missing from the first comes from the next. The text styles
+// also draw typed text: Cyrillic and combining accents besides the model's Latin, Greek and
+// symbols.
 struct FontSet {
   ImFont* heading = nullptr;    // bold 22, then sans
   ImFont* body = nullptr;       // sans 14.5

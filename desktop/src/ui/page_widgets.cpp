@@ -183,68 +183,40 @@ std::string elided(std::string_view text, float width, const ImFont* font, float
 std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, std::string_view id) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->SkipItems) return std::nullopt;
-  const float wrap = std::max(wrap_width, 1.0f);
 
-  std::vector<Piece> pieces;
-  std::vector<Line> lines(1);
-  float x = 0;
-  auto place = [&](size_t run, std::string_view text, float width) {
-    const TextRun& r = runs[run];
-    const float asc = ascent_at(r.font, r.size);
-    Line& line = lines.back();
-    line.ascent = std::max(line.ascent, asc);
-    line.descent = std::max(line.descent, r.size - asc);
-    pieces.push_back({run, text, x, width, lines.size() - 1});
-    x += width;
-  };
-  auto new_line = [&] {
-    lines.emplace_back();
-    x = 0;
-  };
-
+  // The runs as one text, a span each, so that words and lists run on across them.
+  std::string joined;
+  std::vector<WrapSpan> spans;
+  std::vector<size_t> run_of_span;
   for (size_t i = 0; i < runs.size(); ++i) {
     const TextRun& r = runs[i];
     if (r.font == nullptr || r.text.empty()) continue;
-    if (r.link >= 0) {
-      const float w = text_width(r.font, r.size, r.text);
-      if (x > 0 && x + w > wrap) new_line();
-      place(i, r.text, w);
-      continue;
-    }
-    std::string_view rest = r.text;
-    ItemBreaks breaks(r.text);
-    while (!rest.empty()) {
-      if (rest.front() == '\n') {
-        new_line();
-        rest.remove_prefix(1);
-        continue;
-      }
-      // A token is the spaces before a word (or a list item) and the word; a line never starts
-      // with spaces.
-      const size_t word_start = std::min(rest.find_first_not_of(' '), rest.size());
-      const size_t at = static_cast<size_t>(rest.data() - r.text.data());
-      const size_t word_end = word_start == rest.size() ? rest.size() : breaks.piece_end(at + word_start) - at;
-      std::string_view token = rest.substr(0, word_end);
-      float w = text_width(r.font, r.size, token);
-      if (x > 0 && x + w > wrap) {
-        new_line();
-        rest.remove_prefix(word_start);
-        continue;
-      }
-      if (w > wrap - x) {
-        // Longer than what is left of an empty line: cut it after its last character that fits.
-        const size_t n = fitting_prefix(token, wrap - x, font_advance(*r.font, r.size));
-        token = token.substr(0, n);
-        w = text_width(r.font, r.size, token);
-        place(i, token, w);
-        rest.remove_prefix(n);
-        new_line();
-        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-        continue;
-      }
-      place(i, token, w);
-      rest.remove_prefix(token.size());
-    }
+    joined += r.text;
+    spans.push_back(WrapSpan{joined.size(), font_advance(*r.font, r.size), r.link >= 0});
+    run_of_span.push_back(i);
+  }
+  const WrappedText wrapped = wrap_spans(joined, spans, std::max(wrap_width, 1.0f));
+
+  std::vector<Line> lines(wrapped.lines.size());
+  auto take_height = [&](Line& line, const TextRun& r) {
+    const float asc = ascent_at(r.font, r.size);
+    line.ascent = std::max(line.ascent, asc);
+    line.descent = std::max(line.descent, r.size - asc);
+  };
+  for (const WrappedPiece& p : wrapped.pieces) take_height(lines[p.line], runs[run_of_span[p.span]]);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    // An empty line is as tall as the run it is in.
+    if (lines[i].ascent + lines[i].descent > 0 || spans.empty()) continue;
+    const size_t at = wrapped.lines[i].begin;
+    size_t s = 0;
+    while (s + 1 < spans.size() && spans[s].end <= at) ++s;
+    take_height(lines[i], runs[run_of_span[s]]);
+  }
+  std::vector<Piece> pieces;
+  pieces.reserve(wrapped.pieces.size());
+  for (const WrappedPiece& p : wrapped.pieces) {
+    const std::string_view text = std::string_view(joined).substr(p.begin, p.end - p.begin);
+    pieces.push_back(Piece{run_of_span[p.span], text, p.x, p.width, p.line});
   }
 
   float top = 0, width = 0;
@@ -285,11 +257,7 @@ std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, st
   }
   ImGui::PopID();
   ImGui::ItemAdd(bb, 0);
-  if (g_observer != nullptr) {
-    std::string all;
-    for (const TextRun& r : runs) all += r.text;
-    note_text(all);
-  }
+  note_text(joined);
   return clicked;
 }
 
@@ -310,22 +278,28 @@ bool text_input(const char* id, const char* hint, std::string& text, float width
   const float margin = std::min(style.FramePadding.x, full / 2);
   const ImVec2 pos = window->DC.CursorPos;
   const ImRect frame(pos, ImVec2(pos.x + full, pos.y + ImGui::GetFrameHeight()));
-  // The toolkit's field, narrower by the margin and without a frame of its own, inside the
-  // frame drawn here: it clips its text and keeps its cursor at its own right edge.
+  // The toolkit's field, without a frame or a side padding of its own, inside the frame drawn
+  // here and narrower than it by the margin on each side: it clips its text at its own edges,
+  // also once the text has scrolled, and keeps its cursor inside them.
   if (!window->SkipItems)
     ImGui::RenderFrame(frame.Min, frame.Max, ImGui::GetColorU32(ImGuiCol_FrameBg), true, style.FrameRounding);
   ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_BorderShadow, IM_COL32(0, 0, 0, 0));
-  ImGui::SetNextItemWidth(full - margin);
-  // A click in the margin is a click at the field's right end.
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, style.FramePadding.y));
+  window->DC.CursorPos.x += margin;
+  ImGui::SetNextItemWidth(std::max(full - 2 * margin, 1.0f));
+  // A click in a margin is a click at that end of the text.
   ImGuiIO& io = ImGui::GetIO();
   const ImVec2 mouse = io.MousePos;
-  const float text_right = frame.Max.x - margin;
-  if (mouse.x >= text_right && mouse.x < frame.Max.x && mouse.y >= frame.Min.y && mouse.y < frame.Max.y)
-    io.MousePos.x = text_right - 1;
+  const float text_left = frame.Min.x + margin, text_right = frame.Max.x - margin;
+  if (mouse.y >= frame.Min.y && mouse.y < frame.Max.y) {
+    if (mouse.x >= frame.Min.x && mouse.x < text_left) io.MousePos.x = text_left;
+    if (mouse.x >= text_right && mouse.x < frame.Max.x) io.MousePos.x = text_right - 1;
+  }
   const bool edited = ImGui::InputTextWithHint(id, hint, &text, flags, callback, callback_data);
   io.MousePos = mouse;
+  ImGui::PopStyleVar();
   ImGui::PopStyleColor(3);
   // What follows on the line starts after the whole frame.
   window->DC.CursorPosPrevLine.x = std::max(window->DC.CursorPosPrevLine.x, frame.Max.x);

@@ -111,8 +111,9 @@ bool link(const ImFont* font, float size, ImU32 colour, std::string_view text, s
 // whole characters and ended with "…".
 std::string elided(std::string_view text, float width, const ImFont* font, float size);
 
-// One run of a wrapping line. A link run is clickable and never split; other runs wrap between
-// words (and inside a word longer than the line).
+// One run of a wrapping line. A link run is clickable and never split; other runs wrap as
+// wrap_spans breaks text: between words and list items, inside a word only when it is longer
+// than the line.
 struct TextRun {
   const ImFont* font = nullptr;
   float size = BODY_SIZE;
@@ -121,8 +122,9 @@ struct TextRun {
   int link = -1;  // >= 0: this run is link number `link`
 };
 
-// The runs as one paragraph wrapped at `wrap_width`, baselines aligned on each line. Link runs
-// draw underlined when hovered; the number of the link clicked this frame, if any. The
+// The runs as one paragraph wrapped at `wrap_width`, baselines aligned on each line. A word
+// runs on from one run into the next unless a space parts them. Link runs draw underlined when
+// hovered; the number of the link clicked this frame, if any. The
 // paragraph is the last item afterwards (for hover tests).
 std::optional<int> rich_text(std::span<const TextRun> runs, float wrap_width, std::string_view id);
 
@@ -131,9 +133,10 @@ void hover_text(std::string_view text);
 
 // A single-line text field `width` wide (as the toolkit reads an item width: a negative one
 // reaches that far short of the region's right edge) editing `text`, with the toolkit's flags
-// and callback; true when the text changed. Its text keeps the same inner margin on the right
-// as on the left, also when it fills the field: the toolkit's own field runs it into its outline.
-// The field is the last item afterwards, its rectangle the part the text is drawn in.
+// and callback; true when the text changed. Its text keeps the same inner margin on both sides,
+// also when it fills the field or has scrolled sideways: the toolkit's own field runs it into
+// its outline. The field is the last item afterwards, its rectangle the part the text is drawn
+// in.
 bool text_input(const char* id, const char* hint, std::string& text, float width, ImGuiInputTextFlags flags = 0,
                 ImGuiInputTextCallback callback = nullptr, void* callback_data = nullptr);
 

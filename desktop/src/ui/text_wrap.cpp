@@ -25,89 +25,183 @@ unsigned int char_at(std::string_view text, size_t pos, size_t& length) {
   return c;
 }
 
-float width_of(std::string_view text, const CharAdvance& advance) {
-  float w = 0;
-  for (size_t pos = 0, n = 0; pos < text.size(); pos += n) w += advance(char_at(text, pos, n));
-  return w;
-}
-
-// The bytes of the whole characters at the start of `text` that fit in `width` (at least one),
-// and their width in `fitted`.
-size_t fit(std::string_view text, float width, const CharAdvance& advance, float& fitted) {
-  float x = 0;
-  size_t pos = 0, n = 0;
-  while (pos < text.size()) {
-    const float w = advance(char_at(text, pos, n));
-    if (pos > 0 && x + w > width) break;
-    x += w;
-    pos += n;
-  }
-  fitted = x;
-  return std::min(pos, text.size());
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Lays out one paragraph (no line feed inside) that starts at byte `offset` of the whole text.
-void wrap_paragraph(std::string_view para, size_t offset, float width, const CharAdvance& advance,
-                    std::vector<WrappedLine>& lines) {
-  const float space = advance(' ');
+// Measures the bytes of a text whose spans each have their own advances.
+class Measure {
+ public:
+  Measure(std::string_view text, std::span<const WrapSpan> spans)
+      : text_(text), spans_(spans), any_whole_(std::ranges::any_of(spans, &WrapSpan::whole)) {}
+
+  // The span that holds byte `pos`; the number of spans past the last.
+  size_t span_at(size_t pos) const {
+    if (spans_.size() == 1) return pos < spans_[0].end ? 0 : 1;  // a label's one span, word after word
+    return static_cast<size_t>(
+        std::upper_bound(spans_.begin(), spans_.end(), pos, [](size_t p, const WrapSpan& s) { return p < s.end; }) -
+        spans_.begin());
+  }
+  size_t span_begin(size_t span) const { return span == 0 ? 0 : spans_[span - 1].end; }
+
+  // Calls `step(next, width)` for each character from `begin` on, with the byte after it,
+  // until the end or until `step` returns false.
+  template <class Step>
+  void each_char(size_t begin, size_t end, Step&& step) const {
+    size_t pos = begin;
+    for (size_t s = span_at(begin); pos < end; ++s) {
+      const bool measured = s < spans_.size();
+      const size_t stop = measured ? std::min(end, spans_[s].end) : end;
+      const std::string_view part = text_.substr(0, stop);
+      while (pos < stop) {
+        size_t n = 0;
+        const unsigned int c = char_at(part, pos, n);
+        pos = std::min(pos + n, stop);
+        if (!step(pos, measured ? spans_[s].advance(c) : 0.0f)) return;
+      }
+    }
+  }
+
+  float width(size_t begin, size_t end) const {
+    float w = 0;
+    each_char(begin, end, [&](size_t, float a) {
+      w += a;
+      return true;
+    });
+    return w;
+  }
+
+  // The end of the whole characters from `begin` on (before `end`) that fit in `room`, at least
+  // one, and their width in `fitted`.
+  size_t fit(size_t begin, size_t end, float room, float& fitted) const {
+    float x = 0;
+    size_t fitting = begin;
+    each_char(begin, end, [&](size_t next, float a) {
+      if (fitting > begin && x + a > room) return false;
+      x += a;
+      fitting = next;
+      return true;
+    });
+    fitted = x;
+    return fitting;
+  }
+
+  // Whether a whole span holds any of the bytes [begin, end).
+  bool holds_whole(size_t begin, size_t end) const {
+    if (!any_whole_) return false;
+    for (size_t s = span_at(begin); s < spans_.size() && span_begin(s) < end; ++s) {
+      if (spans_[s].whole) return true;
+    }
+    return false;
+  }
+
+  // The end of the whole span that byte `pos` lies inside of, after its first byte; else `pos`.
+  size_t past_whole(size_t pos) const {
+    if (!any_whole_) return pos;
+    const size_t s = span_at(pos);
+    return s < spans_.size() && spans_[s].whole && span_begin(s) < pos ? spans_[s].end : pos;
+  }
+
+  // The parts of `line` (number `index`) in each span, measured when the line crosses spans.
+  void pieces_of(const WrappedLine& line, size_t index, std::vector<WrappedPiece>& out) const {
+    float x = 0;
+    for (size_t s = span_at(line.begin); s < spans_.size() && line.begin < line.end; ++s) {
+      const size_t begin = std::max(line.begin, span_begin(s));
+      if (begin >= line.end) break;
+      const size_t end = std::min(line.end, spans_[s].end);
+      const float w = begin == line.begin && end == line.end ? line.width : width(begin, end);
+      out.push_back(WrappedPiece{index, s, begin, end, x, w});
+      x += w;
+    }
+  }
+
+ private:
+  std::string_view text_;
+  std::span<const WrapSpan> spans_;
+  bool any_whole_;
+};
+
+// Lays out the paragraph [begin, end) of the text (no line feed inside).
+void wrap_paragraph(std::string_view text, size_t begin, size_t end, float width, BreakRule rule,
+                    const Measure& measure, std::vector<WrappedLine>& lines) {
+  const std::string_view para = text.substr(begin, end - begin);
   ItemBreaks breaks(para);
-  WrappedLine line{offset, offset, 0};
+  // The end of the word from `from`: the next break the rule allows that is not inside a whole
+  // span.
+  auto word_end = [&](size_t from) {
+    for (;;) {
+      const size_t next =
+          rule == BreakRule::ITEMS ? begin + breaks.piece_end(from - begin) : std::min(text.find(' ', from), end);
+      const size_t past = std::min(measure.past_whole(next), end);
+      if (past == next || past == end || text[past] == ' ') return past;
+      from = past;
+    }
+  };
+  WrappedLine line{begin, begin, 0};
   bool has_word = false;
-  size_t pos = 0;
-  while (pos < para.size()) {
-    const size_t word_start = std::min(para.find_first_not_of(' ', pos), para.size());
-    if (word_start == para.size()) break;
-    const size_t word_end = breaks.piece_end(word_start);
-    const float gap = space * static_cast<float>(word_start - pos);
-    std::string_view word = para.substr(word_start, word_end - word_start);
-    float w = width_of(word, advance);
-    pos = word_end;
+  size_t pos = begin;
+  while (pos < end) {
+    const size_t word_start = std::min(text.find_first_not_of(' ', pos), end);
+    if (word_start == end) break;
+    const size_t word_stop = word_end(word_start);
+    const float gap = measure.width(pos, word_start);
+    float w = measure.width(word_start, word_stop);
+    pos = word_stop;
     if (has_word) {
       if (line.width + gap + w <= width) {
         line.width += gap + w;
-        line.end = offset + word_end;
+        line.end = word_stop;
         continue;
       }
       lines.push_back(line);
-      line = WrappedLine{offset + word_start, offset + word_start, 0};
+      line = WrappedLine{word_start, word_start, 0};
     }
     // The first word of a line; only the paragraph's first line keeps the spaces before it.
-    float lead = line.begin == offset ? gap : 0.0f;
-    size_t at = word_start;
-    if (lead + w > width) {
+    float lead = line.begin == begin ? gap : 0.0f;
+    if (lead + w > width && !measure.holds_whole(word_start, word_stop)) {
       // Cut into pieces that fill whole lines; what is left starts the next line.
-      for (;;) {
+      for (size_t at = word_start;;) {
         float piece = 0;
-        const size_t n = fit(word, std::max(width - lead, 0.0f), advance, piece);
-        if (n >= word.size()) {
+        const size_t cut = measure.fit(at, word_stop, std::max(width - lead, 0.0f), piece);
+        if (cut >= word_stop) {
           w = piece;
           break;
         }
-        lines.push_back(WrappedLine{line.begin, offset + at + n, lead + piece});
-        word.remove_prefix(n);
-        at += n;
-        line = WrappedLine{offset + at, offset + at, 0};
+        lines.push_back(WrappedLine{line.begin, cut, lead + piece});
+        at = cut;
+        line = WrappedLine{at, at, 0};
         lead = 0;
       }
     }
     line.width = lead + w;
-    line.end = offset + word_end;
+    line.end = word_stop;
     has_word = true;
   }
   lines.push_back(line);
 }
 
+void wrap_into(std::string_view text, std::span<const WrapSpan> spans, float width, BreakRule rule,
+               std::vector<WrappedLine>& lines) {
+  if (!(width > 0)) width = std::numeric_limits<float>::infinity();
+  const Measure measure(text, spans);
+  size_t start = 0;
+  for (;;) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    wrap_paragraph(text, start, end, width, rule, measure, lines);
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 size_t ItemBreaks::piece_end(size_t from) {
+  // Every piece returned ends at scanned_: a `from` before it lies in that piece.
+  if (from < scanned_) return scanned_;
   for (; scanned_ < from && scanned_ < text_.size(); ++scanned_) {
     const char c = text_[scanned_];
     if (c == '[' || c == '{') ++depth_;
     if ((c == ']' || c == '}') && depth_ > 0) --depth_;
   }
-  for (size_t i = std::max(from, scanned_); i < text_.size(); ++i) {
+  for (size_t i = from; i < text_.size(); ++i) {
     const char c = text_[i];
     if (c == ' ' || c == '\n') return i;
     scanned_ = i + 1;
@@ -122,20 +216,23 @@ size_t ItemBreaks::piece_end(size_t from) {
 }
 
 size_t fitting_prefix(std::string_view text, float width, const CharAdvance& advance) {
+  const WrapSpan span{text.size(), advance};
   float fitted = 0;
-  return fit(text, width, advance, fitted);
+  return Measure(text, std::span(&span, 1)).fit(0, text.size(), width, fitted);
+}
+
+WrappedText wrap_spans(std::string_view text, std::span<const WrapSpan> spans, float width, BreakRule rule) {
+  WrappedText out;
+  wrap_into(text, spans, width, rule, out.lines);
+  const Measure measure(text, spans);
+  for (size_t i = 0; i < out.lines.size(); ++i) measure.pieces_of(out.lines[i], i, out.pieces);
+  return out;
 }
 
 std::vector<WrappedLine> wrap_text(std::string_view text, float width, const CharAdvance& advance) {
-  if (!(width > 0)) width = std::numeric_limits<float>::infinity();
+  const WrapSpan span{text.size(), advance};
   std::vector<WrappedLine> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = std::min(text.find('\n', start), text.size());
-    wrap_paragraph(text.substr(start, end - start), start, width, advance, lines);
-    if (end == text.size()) break;
-    start = end + 1;
-  }
+  wrap_into(text, std::span(&span, 1), width, BreakRule::ITEMS, lines);
   return lines;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,8 +32,10 @@ using CharAdvance = std::function<float(unsigned int)>;
 class ItemBreaks {
  public:
   explicit ItemBreaks(std::string_view text) : text_(text) {}
-  // The end of the piece that starts at byte `from`: the next space or line feed, or just after
-  // the first comma or semicolon before it where the text may break. Calls go left to right.
+  // The end of the piece that holds byte `from`: the next space or line feed, or just after the
+  // first comma or semicolon before it where the text may break. Calls go left to right; a
+  // `from` inside the piece last returned (the rest of a piece cut short) gives that piece's
+  // own end again.
   size_t piece_end(size_t from);
 
  private:
@@ -41,12 +44,50 @@ class ItemBreaks {
   int depth_ = 0;
 };
 
+// Where a text breaks besides line feeds and spaces.
+enum class BreakRule {
+  ITEMS,        // also where ItemBreaks allows: prose, values and lists
+  SPACES_ONLY,  // an equation's plain text, whose commas separate a function's arguments
+};
+
+// A stretch of a text measured with advances of its own, as a run of one font and size. A
+// whole span (a link) never breaks inside and is never cut: it overflows a line it is wider
+// than.
+struct WrapSpan {
+  size_t end = 0;  // the byte after it; the spans of a text follow each other from byte 0
+  CharAdvance advance;
+  bool whole = false;
+};
+
+// The part of a wrapped line that lies in one span, and where it starts on its line.
+struct WrappedPiece {
+  size_t line = 0;
+  size_t span = 0;
+  size_t begin = 0;
+  size_t end = 0;
+  float x = 0;
+  float width = 0;
+  friend bool operator==(const WrappedPiece&, const WrappedPiece&) = default;
+};
+
+// The lines of a wrapped text and their pieces, line by line and left to right. An empty line
+// has no piece.
+struct WrappedText {
+  std::vector<WrappedLine> lines;
+  std::vector<WrappedPiece> pieces;
+};
+
 // Breaks `text` into lines no wider than `width`: at a line feed, and else only at spaces
-// (U+0020) and where ItemBreaks allows, a line taking as many words as fit. A word wider than a
-// whole line is cut, as the last resort, after the last character that fits (each line holds at
+// (U+0020) and, by `rule`, where ItemBreaks allows, a line taking as many words as fit. Words
+// run on across spans: only a space or an item's end breaks them. A word wider than a whole
+// line is cut, as the last resort, after the last character that fits (each line holds at
 // least one). The spaces a line breaks at belong to no line; a paragraph's leading spaces stay
 // on its first line. An empty text, and every empty paragraph, is one empty line. A width that
-// is not a positive number breaks at line feeds only.
+// is not a positive number breaks at line feeds only. Bytes past the last span are zero wide.
+WrappedText wrap_spans(std::string_view text, std::span<const WrapSpan> spans, float width,
+                       BreakRule rule = BreakRule::ITEMS);
+
+// The lines of `text` as one span of `advance`.
 std::vector<WrappedLine> wrap_text(std::string_view text, float width, const CharAdvance& advance);
 
 // The same with the advances of `font` at `size` points, as the toolkit measures text.

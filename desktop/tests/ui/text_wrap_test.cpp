@@ -4,6 +4,7 @@
 #include "desktop/ui/text_wrap.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -16,6 +17,7 @@
 #include "desktop/compute/compute.h"
 #include "desktop/data/capability_form.h"
 #include "desktop/data/index_records.h"
+#include "desktop/ui/page_widgets.h"
 
 namespace desktop {
 namespace {
@@ -79,6 +81,28 @@ TEST(WrapText, ListsWithoutSpacesBreakBetweenTheirItemsNeverInsideANumber) {
   for (const WrapCase& c : cases) EXPECT_EQ(lines_of(c.text, c.width), c.lines) << c.text << " at " << c.width;
 }
 
+TEST(ItemBreaks, APieceAskedForFromInsideTheLastOneEndsWhereThatOneEnds) {
+  // After a cut inside a piece, its rest is asked for: it ends at the piece's own end, never
+  // merged with the next one.
+  struct Case {
+    std::string_view text;
+    std::vector<size_t> from;
+    std::vector<size_t> ends;
+  };
+  const Case cases[] = {
+      {"[1234567890123,9.87654,0.5]", {0, 8, 15, 19, 23}, {15, 15, 23, 23, 27}},
+      {"1234567890 next", {0, 4, 11}, {10, 10, 15}},
+      {"a;bcdef;g", {0, 2, 5, 8}, {2, 8, 8, 9}},
+      {"[1,2]", {0, 1, 2, 3}, {3, 3, 3, 5}},
+  };
+  for (const Case& c : cases) {
+    ItemBreaks breaks(c.text);
+    std::vector<size_t> ends;
+    for (size_t from : c.from) ends.push_back(breaks.piece_end(from));
+    EXPECT_EQ(ends, c.ends) << c.text;
+  }
+}
+
 TEST(WrapText, AWordWiderThanTheLineIsCutAsTheLastResort) {
   const WrapCase cases[] = {
       {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
@@ -98,6 +122,73 @@ TEST(WrapText, AWordWiderThanTheLineIsCutAsTheLastResort) {
     EXPECT_EQ(lines[i].end, (i + 1) * 80);
     EXPECT_EQ(lines[i].width, 80);
   }
+}
+
+// A span of a mixed text: its text, how wide each of its characters is, and whether it is
+// whole.
+struct SpanText {
+  std::string_view text;
+  float unit = 1;
+  bool whole = false;
+};
+
+WrappedText wrap_span_texts(std::span<const SpanText> parts, float width, BreakRule rule, std::string& joined) {
+  joined.clear();
+  std::vector<WrapSpan> spans;
+  for (const SpanText& p : parts) {
+    joined += p.text;
+    spans.push_back(WrapSpan{joined.size(), [unit = p.unit](unsigned int) { return unit; }, p.whole});
+  }
+  return wrap_spans(joined, spans, width, rule);
+}
+
+TEST(WrapSpans, WordsRunOnAcrossSpansAndWholeSpansStayWhole) {
+  struct Case {
+    std::vector<SpanText> spans;
+    float width;
+    BreakRule rule;
+    std::vector<std::string> lines;
+  };
+  const BreakRule ITEMS = BreakRule::ITEMS, SPACES = BreakRule::SPACES_ONLY;
+  const Case cases[] = {
+      // No break where one span meets the next without a space: "x²" is one word.
+      {{{"ab"}, {"cd"}, {" e"}}, 4, ITEMS, {"abcd", "e"}},
+      {{{"x"}, {"2", 0.5f}, {" + y"}}, 3, ITEMS, {"x2", "+ y"}},
+      // A list in a span of its own breaks after its items, whatever runs before it.
+      {{{"x"}, {" = "}, {"[1234,5.5,6]", 2}}, 14, ITEMS, {"x =", "[1234,", "5.5,6]"}},
+      // Cut as the last resort, the rest of the cut item keeps to itself.
+      {{{"x"}, {" = "}, {"[1234567,5.5,6]", 2}}, 10, ITEMS, {"x =", "[1234", "567,", "5.5,", "6]"}},
+      // A whole span breaks at none of its spaces and is never cut.
+      {{{"see "}, {"two words", 1, true}, {" then"}}, 6, ITEMS, {"see", "two words", "then"}},
+      {{{"abcdefgh", 1, true}}, 3, ITEMS, {"abcdefgh"}},
+      {{{"a "}, {"link", 1, true}, {",b"}}, 5, ITEMS, {"a", "link,", "b"}},
+      // An equation's text breaks at spaces only.
+      {{{"f(x,y) = 1,5"}}, 7, SPACES, {"f(x,y)", "= 1,5"}},
+      {{{"f(x,y) = 1,5"}}, 7, ITEMS, {"f(x,y)", "= 1,5"}},
+      {{{"f(x,y)=g(a,b)"}}, 7, SPACES, {"f(x,y)=", "g(a,b)"}},
+      {{{"f(x,y)=g(a,b)"}}, 7, ITEMS, {"f(x,", "y)=g(a,", "b)"}},
+      {{{"a\n"}, {"\nb"}}, 5, ITEMS, {"a", "", "b"}},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    const WrappedText wrapped = wrap_span_texts(c.spans, c.width, c.rule, text);
+    std::vector<std::string> lines;
+    for (const WrappedLine& line : wrapped.lines) lines.emplace_back(text.substr(line.begin, line.end - line.begin));
+    EXPECT_EQ(lines, c.lines) << text << " at " << c.width;
+  }
+}
+
+TEST(WrapSpans, PiecesSplitALineWhereItsSpansMeet) {
+  const SpanText parts[] = {{"x", 1}, {" = ", 1}, {"12 34", 2}, {" mg", 1}};
+  std::string text;
+  const WrappedText wrapped = wrap_span_texts(parts, 12, BreakRule::ITEMS, text);
+  ASSERT_EQ(wrapped.lines.size(), 2u);
+  EXPECT_EQ(wrapped.lines[0], (WrappedLine{0, 6, 8}));   // "x = 12"
+  EXPECT_EQ(wrapped.lines[1], (WrappedLine{7, 12, 7}));  // "34 mg"
+  const std::vector<WrappedPiece> pieces = {
+      {0, 0, 0, 1, 0, 1}, {0, 1, 1, 4, 1, 3}, {0, 2, 4, 6, 4, 4}, {1, 2, 7, 9, 0, 4}, {1, 3, 9, 12, 4, 3},
+  };
+  EXPECT_EQ(wrapped.pieces, pieces);
 }
 
 TEST(WrapText, LineWidthsAreWhatTheLinesHold) {
@@ -200,6 +291,98 @@ TEST_F(WrapInFont, MeasuresAsTheToolkitDoes) {
   ASSERT_EQ(lines.size(), 1u);
   const float toolkit = font.CalcTextSizeA(14.5f, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
   EXPECT_NEAR(lines[0].width, toolkit, 1e-3);
+}
+
+// Mixed runs drawn by rich_text in a frame of their own, read back from the glyphs it drew: each
+// visible character gives one quad, in the order of the text, and a line ends where the next
+// glyph starts left of the one before.
+class RichTextTest : public math_test::MathTest {
+ protected:
+  // The runs' joined text and the lines rich_text put it on at `width`, as byte ranges of it.
+  std::vector<WrappedLine> drawn_lines(std::span<const TextRun> runs, float width, std::string& joined) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(4000, 4000);
+    io.DeltaTime = 1.0f / 60;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("rich", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    const ImDrawList& painter = *ImGui::GetWindowDrawList();
+    const int first = painter.VtxBuffer.Size;
+    rich_text(runs, width, "value");
+
+    joined.clear();
+    std::vector<WrappedLine> lines;
+    int quad = first;
+    float last_x = -1;
+    for (const TextRun& r : runs) {
+      const size_t base = joined.size();
+      joined += r.text;
+      for (size_t pos = 0, n = 0; pos < r.text.size(); pos += n) {
+        unsigned int c = 0;
+        n = static_cast<size_t>(ImTextCharFromUtf8(&c, r.text.data() + pos, r.text.data() + r.text.size()));
+        if (!r.font->FindGlyph(static_cast<ImWchar>(c))->Visible) continue;
+        if (quad + 4 > painter.VtxBuffer.Size) {
+          ADD_FAILURE() << "fewer glyphs drawn than \"" << joined << "\" holds at " << width;
+          break;
+        }
+        const float x = painter.VtxBuffer[quad].pos.x;
+        quad += 4;
+        if (lines.empty() || x < last_x) lines.push_back(WrappedLine{base + pos, base + pos, 0});
+        lines.back().end = base + pos + n;
+        last_x = x;
+      }
+    }
+    EXPECT_EQ(quad, painter.VtxBuffer.Size) << "more glyphs drawn than \"" << joined << "\" holds at " << width;
+    ImGui::End();
+    ImGui::EndFrame();
+    return lines;
+  }
+};
+
+bool ends_item(char c) { return c == ',' || c == ';'; }
+
+TEST_F(RichTextTest, AValueBoxCutsOnlyAnItemWiderThanTheLine) {
+  // A value box's runs: the name and " = " in the monospace font, the value in the heading
+  // font, its unit in the body font.
+  struct Case {
+    std::string_view value;
+    std::string_view unit;
+  };
+  const Case cases[] = {
+      {"[1234567890123,9.87654,-0.000123456,42,9.87654]", " mg"},
+      {"[[1234567890123,9.87654],[0.5,-2.25e-7]]", ""},
+      {"[1234567890123, 9.87654, 2.5]", " L/h"},
+      {"1234567890123.5", " kg"},
+  };
+  const ImFont& value_font = *fonts().heading;
+  const CharAdvance advance = font_advance(value_font, 19.0f);
+  int cuts = 0;
+  for (const Case& c : cases) {
+    const TextRun runs[] = {
+        {fonts().monospace, 17.0f, INK, "x"},
+        {fonts().monospace, 17.0f, INK, " = "},
+        {&value_font, 19.0f, INK, c.value},
+        {fonts().body, 16.0f, INK, c.unit},
+    };
+    for (float width = 60; width <= 320; width += 2.5f) {
+      std::string text;
+      const std::vector<WrappedLine> lines = drawn_lines(runs, width, text);
+      for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const size_t at = lines[i].end;
+        if (at != lines[i + 1].begin || ends_item(text[at - 1])) continue;  // at spaces or after an item
+        // A cut: the item it is in (up to and with the comma after it) is wider than the line.
+        const size_t start = text.find_last_of(" ,;", at - 1) + 1;
+        const size_t end = std::min(text.find_first_of(" ,;", at), text.size() - 1) + 1;
+        const std::string_view item = std::string_view(text).substr(start, end - start);
+        EXPECT_LT(fitting_prefix(item, width, advance), item.size())
+            << "\"" << item << "\" fits on a line of " << width << " but was cut after \""
+            << text.substr(lines[i].begin, at - lines[i].begin) << "\"";
+        ++cuts;
+      }
+    }
+  }
+  EXPECT_GT(cuts, 0);  // the narrow widths cut the long number: the check above is not vacuous
 }
 
 }  // namespace
