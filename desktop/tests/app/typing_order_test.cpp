@@ -45,6 +45,14 @@ struct Script {
     }
     return *this;
   }
+  // `second` pressed before `first` is released.
+  Script& rolled(int first, int second) {
+    events.push_back(InputEvent::key(first, GLFW_PRESS));
+    events.push_back(InputEvent::key(second, GLFW_PRESS));
+    events.push_back(InputEvent::key(first, GLFW_RELEASE));
+    events.push_back(InputEvent::key(second, GLFW_RELEASE));
+    return *this;
+  }
   // `key` with a modifier held around it.
   Script& chord(int modifier, int mod_bit, int key) {
     events.push_back(InputEvent::key(modifier, GLFW_PRESS));
@@ -150,6 +158,24 @@ TEST_F(TypingOrder, EveryCharacterEndsInTheFieldItWasTypedIntoAtAnySpeed) {
     bool computes;
   };
   const Case cases[] = {
+      {"two Backspaces",
+       [](const BmiFields& f) { return Script().into(f.m).type("123").key(GLFW_KEY_BACKSPACE, 2); },
+       {"1", "kg", "1.75", "m"},
+       false},
+      {"Left and Backspace rolled over",
+       [](const BmiFields& f) { return Script().into(f.m).type("123").rolled(GLFW_KEY_LEFT, GLFW_KEY_BACKSPACE); },
+       {"13", "kg", "1.75", "m"},
+       false},
+      {"Left, Left, Backspace",
+       [](const BmiFields& f) { return Script().into(f.m).type("123").key(GLFW_KEY_LEFT, 2).key(GLFW_KEY_BACKSPACE); },
+       {"23", "kg", "1.75", "m"},
+       false},
+      {"Backspace, Backspace, Left, Left, then a character",
+       [](const BmiFields& f) {
+         return Script().into(f.m).type("123").key(GLFW_KEY_BACKSPACE, 2).key(GLFW_KEY_LEFT, 2).type("x");
+       },
+       {"x1", "kg", "1.75", "m"},
+       false},
       {"two Tabs",
        [](const BmiFields& f) { return Script().into(f.m).type("81").key(GLFW_KEY_TAB, 2).type("1.9"); },
        {"81", "kg", "1.9", "m"},
