@@ -3,7 +3,7 @@
 # and the failure message when there is no display at all; then the window driven by keys and
 # clicks from --ask and from --open, under strace, which must see no file opened for writing.
 # Then what a person trips over: keys typed fast and a click at once, keys typed fast across
-# Tabs, numbers kept whole where text wraps, long names cut with "…" and shown on hover, a
+# Tabs, editing keys typed fast, both on a busy processor too, numbers kept whole where text wraps, long names cut with "…" and shown on hover, a
 # notice above a page scrolled down, the dotted i of an equation, the cursor's blink and the
 # processor time it costs, and pages whose layout has settled when the window stops drawing.
 # One screenshot per state is kept in the output folder for a person to look at.
@@ -21,7 +21,9 @@ mkdir -p "$OUT" && rm -f "$OUT"/*.png
 WORK="$(mktemp -d)"
 XVFB_PID=""
 APP_PID=""
+BUSY_PIDS=""
 cleanup() {
+  [ -n "$BUSY_PIDS" ] && kill $BUSY_PIDS 2>/dev/null
   [ -n "$APP_PID" ] && kill -KILL "$APP_PID" 2>/dev/null
   [ -n "${TRACE_PID:-}" ] && kill -KILL "$TRACE_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill -TERM "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
@@ -399,11 +401,59 @@ across_tabs 40
 shot tabs-slow
 slow_print=$(form_print)
 [ "$slow_print" != "$reset_print" ] || fail "typing slowly across Tabs changed nothing on the page"
-for run in 1 2 3; do
+for run in $(seq 10); do
   across_tabs 1
-  shot "tabs-fast-$run"
+  [ "$run" -le 3 ] && shot "tabs-fast-$run"
   [ "$(form_print)" = "$slow_print" ] || fail "keys typed 1 ms apart across Tabs (run $run) differ from typing slowly"
 done
+
+# Editing keys 1 ms apart: "123", two BackSpaces, two Lefts and "x" leave "x1" in m, as when
+# typed 150 ms apart. Then the editing keys and the Tabs again while the program shares one
+# processor with two busy loops, so that its frames are slow and the keys pile up between them.
+# (Not 0 ms apart: the X server then stamps a key's two presses with one time, and GLFW drops
+# the second as an input method's duplicate before the window sees it.)
+edit_keys() {
+  click "$RESET_X" "$RESET_Y"
+  settle 0.3
+  click "$M_X" "$M_Y"
+  settle 0.3
+  key ctrl+a
+  xdotool key --delay "$1" 1 2 3 BackSpace BackSpace Left Left x Return
+  steady
+}
+edit_keys 150
+shot edit-slow
+edit_print=$(form_print)
+[ "$edit_print" != "$slow_print" ] || fail "the editing keys changed nothing on the page"
+check_fast() {  # <what> <shot> <expected print> <command...>
+  local what="$1" name="$2" expected="$3"; shift 3
+  "$@"
+  if [ "$(form_print)" != "$expected" ]; then
+    shot "$name"
+    fail "$what differ from typing slowly (see $name.png)"
+  fi
+}
+for run in 1 2 3; do
+  check_fast "editing keys 1 ms apart (run $run)" "edit-fast-$run" "$edit_print" edit_keys 1
+done
+shot edit-fast
+core=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
+taskset -apc "$core" "$APP_PID" >/dev/null || fail "the program could not be put on processor $core"
+for _ in 1 2; do
+  taskset -c "$core" bash -c 'while :; do :; done' &
+  BUSY_PIDS="$BUSY_PIDS $!"
+done
+for run in 1 2; do
+  check_fast "editing keys 1 ms apart on a busy processor (run $run)" "edit-busy-$run" "$edit_print" edit_keys 1
+done
+for run in 1 2 3; do
+  check_fast "keys typed 1 ms apart across Tabs on a busy processor (run $run)" "tabs-busy-$run" "$slow_print" \
+    across_tabs 1
+done
+shot tabs-busy
+kill $BUSY_PIDS
+wait $BUSY_PIDS 2>/dev/null
+BUSY_PIDS=""
 stop_traced tabs
 
 # After a search opens a page and its answer arrives, and after a question, the window stops

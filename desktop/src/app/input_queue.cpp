@@ -1,4 +1,5 @@
-// The window's input queue and the rule that splits it into frames.
+// The window's input queue, the rule that splits it into frames, and the window system's key
+// repeats in place of the toolkit's.
 #include "desktop/app/input_queue.h"
 
 #include <GLFW/glfw3.h>
@@ -8,79 +9,89 @@
 namespace desktop {
 namespace {
 
-bool modifier_key(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER; }
-
-// A key that only brings characters when no shortcut modifier is held: letters, digits,
+// A key that may bring characters, changed while no shortcut modifier is held: letters, digits,
 // punctuation, space and the keypad's digits and signs (not its Enter). Keys the window system
 // cannot name are such keys too: the toolkit has no place for them.
 bool typing_key(const InputEvent& e) {
-  if ((e.mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SUPER)) != 0) return false;
+  if (e.kind != InputEvent::Kind::Key || (e.mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SUPER)) != 0)
+    return false;
   const int k = e.code;
   return k == GLFW_KEY_UNKNOWN || (k >= GLFW_KEY_SPACE && k <= GLFW_KEY_GRAVE_ACCENT) || k == GLFW_KEY_WORLD_1 ||
          k == GLFW_KEY_WORLD_2 || (k >= GLFW_KEY_KP_0 && k <= GLFW_KEY_KP_EQUAL && k != GLFW_KEY_KP_ENTER);
 }
 
-// A key whose press may move the keyboard focus, open or change a page, or change a field's
-// text other than by inserting (Ctrl+A, Ctrl+V): Tab, the Enters, Esc, Up and Down (the hit
-// list), and every key held with Ctrl or Super.
-bool focus_key(const InputEvent& e) {
-  if ((e.mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER)) != 0 && !modifier_key(e.code)) return true;
-  const int k = e.code;
-  return k == GLFW_KEY_TAB || k == GLFW_KEY_ENTER || k == GLFW_KEY_KP_ENTER || k == GLFW_KEY_ESCAPE ||
-         k == GLFW_KEY_UP || k == GLFW_KEY_DOWN;
+bool action(const InputEvent& e) {
+  switch (e.kind) {
+    case InputEvent::Kind::Key: return !typing_key(e);
+    case InputEvent::Kind::Button:
+    case InputEvent::Kind::Scroll: return true;
+    case InputEvent::Kind::Character:
+    case InputEvent::Kind::Move: return false;
+  }
+  return false;
 }
+
+bool release(const InputEvent& e) {
+  return (e.kind == InputEvent::Kind::Key || e.kind == InputEvent::Kind::Button) && e.action == GLFW_RELEASE;
+}
+
+// The toolkit repeats a key held longer than its delay; held keys are kept just pressed, so the
+// delay is never reached but in a frame of a window-system repeat. Short enough that a frame's
+// time still tells in single precision beside it.
+constexpr float TOOLKIT_REPEAT_DELAY = 10.0f;
 
 }  // namespace
 
-bool InputQueue::feed(const std::function<void(const InputEvent&)>& take) {
+FedShare InputQueue::feed(const std::function<void(const InputEvent&)>& take) {
+  FedShare share;
   const bool landing = std::exchange(landing_, false);
-  bool key_pressed = false;  // a key the toolkit reads, pressed in this frame
-  bool fed = false;          // anything but pointer moves, wheel turns and modifiers
+  bool acted = false;      // an action is in this share
+  bool typed = false;      // a character is
+  bool not_moves = false;  // anything but pointer moves is
   int characters = 0;
   while (!events_.empty()) {
     const InputEvent e = events_.front();
-    switch (e.kind) {
-      case InputEvent::Kind::Move:
-      case InputEvent::Kind::Scroll: break;
-      case InputEvent::Kind::Button:
-        // A click's release may come in the frame its press moved the focus in.
-        if (fed || (landing && e.action == GLFW_PRESS)) return true;
-        events_.pop_front();
-        take(e);
-        landing_ = true;
-        return !events_.empty();
-      case InputEvent::Kind::Character:
-        if (landing || key_pressed || characters == MOST_CHARACTERS) return true;
-        ++characters;
-        break;
-      case InputEvent::Kind::Key:
-        // The toolkit reads the modifiers once a frame, for every key and character in it: Ctrl
-        // held with a character drops it.
-        if (modifier_key(e.code) && fed) return true;
-        if (e.action == GLFW_RELEASE && key_pressed) return true;
-        if (e.action == GLFW_PRESS && !typing_key(e) && !modifier_key(e.code)) {
-          if (landing) return true;
-          if (focus_key(e)) {
-            if (fed) return true;
-            events_.pop_front();
-            take(e);
-            landing_ = true;
-            return !events_.empty();
-          }
-          key_pressed = true;
-        }
-        break;
+    if (e.kind == InputEvent::Kind::Move) {
+      if (not_moves) break;
+    } else if (e.kind == InputEvent::Kind::Character) {
+      if (acted || landing || characters == MOST_CHARACTERS) break;
+      ++characters;
+      typed = true;
+    } else if (action(e)) {
+      if (acted || typed || (landing && !release(e))) break;
+      acted = true;
+      landing_ = e.kind == InputEvent::Kind::Button || (e.kind == InputEvent::Kind::Key && !release(e));
     }
-    if (e.kind == InputEvent::Kind::Character || (e.kind == InputEvent::Kind::Key && !modifier_key(e.code))) fed = true;
+    not_moves = not_moves || e.kind != InputEvent::Kind::Move;
+    if (e.kind == InputEvent::Kind::Key && e.action == GLFW_REPEAT) share.repeated.push_back(e.code);
     events_.pop_front();
     take(e);
+    share.handed_over = true;
   }
-  return false;
+  share.next_frame_due = !events_.empty() || landing_;
+  return share;
 }
 
 void InputQueue::clear() {
   events_.clear();
   landing_ = false;
+}
+
+void hold_toolkit_repeat(ImGuiIO& io) {
+  io.KeyRepeatDelay = TOOLKIT_REPEAT_DELAY;
+  io.KeyRepeatRate = TOOLKIT_REPEAT_DELAY;
+}
+
+void steer_key_repeats(ImGuiIO& io, const std::vector<int>& repeated) {
+  // A key pressed in this frame has no duration yet and reads as a first press; one held since
+  // an earlier frame starts its duration again, to reach the frame's time and no more.
+  for (int key = 0; key < IM_ARRAYSIZE(io.KeysDown); ++key)
+    if (io.KeysDown[key] && io.KeysDownDuration[key] >= 0.0f) io.KeysDownDuration[key] = 0.0f;
+  // Half a frame short of the delay: the frame's time carries the key past it, and the toolkit
+  // counts exactly one repeat, which no frame time can make two (the rate is as long).
+  for (int key : repeated)
+    if (key >= 0 && key < IM_ARRAYSIZE(io.KeysDown) && io.KeysDown[key] && io.KeysDownDuration[key] >= 0.0f)
+      io.KeysDownDuration[key] = io.KeyRepeatDelay - io.DeltaTime / 2;
 }
 
 }  // namespace desktop

@@ -1,9 +1,12 @@
 // The window's input events in the order they came, handed to the toolkit a frame's share at a
-// time so that every key, character and click takes effect in that order.
+// time so that a burst of them leaves the same state as the same events typed slowly.
 #pragma once
+
+#include <imgui.h>
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace desktop {
 
@@ -30,36 +33,59 @@ struct InputEvent {
   static InputEvent scroll(double x, double y) { return {Kind::Scroll, 0, 0, 0, 0, 0, x, y}; }
 };
 
-// The toolkit samples the keys and the mouse buttons once a frame, gives the characters of a
-// frame to whichever field holds the focus when it draws, before that field looks at the keys,
-// and moves the focus one frame after the key or click that asked for it. So a press and its
-// release in one frame would never be seen, characters typed after Backspace would be inserted
-// before it acts, and characters typed after Tab or a click would land in the field left. A
-// frame's share therefore ends:
-//  - at the first release after a press of a key the toolkit reads (anything but the plain
-//    typing keys, which only bring their characters, and the modifiers), and before a character
-//    that follows such a press;
-//  - around a press of a key that may move the focus or change the page (Tab, Enter, Esc, the
-//    arrows up and down, any Ctrl shortcut) and around each mouse button: each is alone in its
-//    frame, and the frame after it takes no character, key press or button press (a click's
-//    release excepted), so the focus has landed before the next of them reaches the toolkit;
-//  - before a modifier key's press or release that follows a key or a character, since the
-//    toolkit applies the modifiers of the frame's end to all of them;
-//  - after MOST_CHARACTERS characters, so a paste-sized burst of typing costs bounded frames.
-// Pointer moves and wheel turns are handed over as they come.
+// What one frame's share was.
+struct FedShare {
+  bool handed_over = false;     // some event reached the toolkit in it
+  bool next_frame_due = false;  // events wait, or the next frame is the one the focus lands in
+  std::vector<int> repeated;    // keys the window system repeated in it, in order
+};
+
+// Dear ImGui 1.86 reads its input once a frame: it samples each key and button as the frame's
+// events leave it, applies the modifiers the frame ends with to all of its keys and characters,
+// gives a text field the frame's characters before that field looks at its keys, lets a field
+// act on one key a frame, and moves the focus a frame after the key or click that asked for
+// it. The queue hands the toolkit only shares in which none of that can reorder or lose an
+// event, in the manner of the trickling queue of later versions of the toolkit.
+//
+// A typing key is one that may bring characters (letters, digits, punctuation, space, the
+// keypad's digits and signs, a key the window system cannot name) pressed, repeated or
+// released without Ctrl, Alt or Super; its characters do its work and no widget reads it. Every
+// other key change, every mouse button change and every wheel turn is an action. A frame takes
+// events in order and ends before:
+//  - an action after an action or after a character: each key or button the toolkit reads
+//    changes at most once a frame, a field sees one key a frame, and the modifiers of a frame
+//    are those its one key went with;
+//  - a character after an action, which the field would apply before the key;
+//  - a pointer move after anything but pointer moves, since the window hands the toolkit the
+//    last position of the frame: a button or a wheel acts where the pointer was when it came;
+//  - in the frame after an action that was a press (a repeat too) or a button's release, any
+//    character and any action but a release: in that frame the focus lands where the press or
+//    the click sent it;
+//  - a character past MOST_CHARACTERS in the frame, so a paste-sized burst costs bounded
+//    frames.
+// Typing keys flow freely, so plain typing goes in one frame.
 class InputQueue {
  public:
   static constexpr int MOST_CHARACTERS = 256;
 
   void push(const InputEvent& event) { events_.push_back(event); }
-  // Hands the next frame's share to `take`, oldest first; true when events are left over.
-  bool feed(const std::function<void(const InputEvent&)>& take);
+  // Hands the next frame's share to `take`, oldest first.
+  FedShare feed(const std::function<void(const InputEvent&)>& take);
   bool empty() const { return events_.empty(); }
   void clear();
 
  private:
   std::deque<InputEvent> events_;
-  bool landing_ = false;  // the next frame is the one in which the focus moves
+  bool landing_ = false;  // the next frame is the one in which the focus lands
 };
+
+// The toolkit's own key repeat runs on frame time, so a key held across slow frames would
+// repeat another number of times than across fast ones; and its GLFW backend drops the window
+// system's repeats. Instead each repeat the window system sends acts exactly once, as a repeat
+// (a widget can still tell it from a first press). `hold_toolkit_repeat` switches the toolkit's
+// own off, once per context; `steer_key_repeats` runs every frame after the backend's frame
+// start and before ImGui::NewFrame, with the keys repeated in the frame's share.
+void hold_toolkit_repeat(ImGuiIO& io);
+void steer_key_repeats(ImGuiIO& io, const std::vector<int>& repeated);
 
 }  // namespace desktop

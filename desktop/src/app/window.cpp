@@ -117,8 +117,8 @@ struct FedMouse {
 };
 FedMouse g_mouse;  // main thread only
 
-// Hands this frame's share of the queued input to the toolkit; true when some is left.
-bool feed_input(GLFWwindow* window) {
+// Hands this frame's share of the queued input to the toolkit.
+FedShare feed_input(GLFWwindow* window) {
   return g_input.feed([window](const InputEvent& e) {
     switch (e.kind) {
       case InputEvent::Kind::Key: ImGui_ImplGlfw_KeyCallback(window, e.code, e.scancode, e.action, e.mods); break;
@@ -146,14 +146,21 @@ void apply_fed_mouse() {
 }  // namespace
 
 struct WindowSession {
+  // Input handed over, a wake by a reply or by the window system: the frames after it are due
+  // again, and the layout may move again.
+  void after_event() {
+    frames_to_draw = FRAMES_AFTER_EVENT;
+    layout.restart();
+  }
+
   GLFWwindow* window = nullptr;
   std::unique_ptr<ImFontAtlas> atlas;  // shared with the toolkit context, which must go first
   GlTextureStore textures;
   RepaintHandle repaint;
   std::unique_ptr<AppState> app;  // none for the bare window
   bool dark = true;
-  int frames_to_draw = FRAMES_AFTER_EVENT;
-  bool input_pending = false;  // key events wait for the next frame
+  int frames_to_draw = FRAMES_AFTER_EVENT;  // after the last one drawn
+  bool input_pending = false;               // the input queue needs the next frame
   LayoutSettling layout;
   bool settling = false;  // the layout still moved in the last frame: another is due
   CursorBlink blink;
@@ -255,6 +262,7 @@ std::expected<WindowHandle, std::string> open_window(const LaunchOptions& option
   io.IniFilename = nullptr;  // nothing of a run is written to disk
   io.LogFilename = nullptr;
   ImGui_ImplGlfw_InitForOpenGL(window, true);
+  hold_toolkit_repeat(io);
   g_input.clear();
   g_mouse = FedMouse{};
   // In place of the toolkit's callbacks, which feed_input calls in the events' order.
@@ -298,10 +306,13 @@ void draw_bare_panels(bool dark) {
 
 bool draw_frame(WindowSession& session) {
   if (glfwWindowShouldClose(session.window) != GLFW_FALSE || g_stop_requested) return false;
-  session.input_pending = feed_input(session.window);
+  const FedShare share = feed_input(session.window);
+  session.input_pending = share.next_frame_due;
+  if (share.handed_over) session.after_event();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   apply_fed_mouse();
+  steer_key_repeats(ImGui::GetIO(), share.repeated);
   ImGui::NewFrame();
   session.blink.before_widgets(glfwGetTime());
   const bool dark = session.app ? session.app->dark : session.dark;
@@ -333,14 +344,13 @@ bool draw_frame(WindowSession& session) {
 }
 
 void wait_for_events(WindowSession& session) {
-  // Another frame at once while input waits, the layout still moves (up to its bound), or after
-  // an event.
+  // Another frame at once while the input queue needs one, the layout still moves (within its
+  // bound from the last event), or for the frames after an event; a reply that comes meanwhile
+  // counts as an event of its own.
   if (session.input_pending || session.settling || session.frames_to_draw > 0) {
-    if (session.input_pending)
-      session.layout.restart();  // each share of the input may move the layout
-    else if (!session.settling)
-      --session.frames_to_draw;
+    if (session.frames_to_draw > 0) --session.frames_to_draw;
     glfwPollEvents();
+    if (g_woken.exchange(false)) session.after_event();
     return;
   }
   // Else sleep until an event, the spinner's next turn or the cursor's next blink. Without
@@ -359,9 +369,9 @@ void wait_for_events(WindowSession& session) {
     glfwWaitEventsTimeout(timeout);
   // A wake by the timeout alone draws only the frame it is for.
   const bool timed_out = timeout >= 0 && g_input.empty() && !g_woken && glfwGetTime() - now >= timeout;
-  session.frames_to_draw = timed_out ? 0 : FRAMES_AFTER_EVENT;
+  session.after_event();
+  if (timed_out) session.frames_to_draw = 0;
   session.blink_only = timed_out && !(page != nullptr && page->busy);
-  session.layout.restart();
 }
 
 void CloseWindow::operator()(WindowSession* session) const {

@@ -19,14 +19,14 @@ ComputeResult not_started_result() {
   return result;
 }
 
-void start_compute(ComputeSession& session, ComputePage* page, const RepaintHandle& ctx, ThreadStarter start_thread) {
+void start_compute(ComputeSession& session, ComputePage* page, const RepaintHandle& ctx) {
   if (!page || !page->model) return;
   uint64_t request = ++session.request_counter;
   page->busy = true;
 
   auto job = std::make_shared<ComputeJob>(
       ComputeJob{session.reply_sender, page->form, page->model, ctx, request, session.dark});
-  ThreadStarter start = start_thread ? start_thread : &spawn_detached;
+  ThreadStarter start = session.start_thread != nullptr ? session.start_thread : &spawn_detached;
   bool started = start([job] { compute_worker(std::move(*job)); });
   if (!started) {
     // Without a reply the page would stay busy, and Compute disabled, until another compute.

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "desktop/app/create_app.h"
 #include "desktop/compute/compute_threads.h"
@@ -31,8 +32,12 @@ void FrameTest::TearDownTestSuite() {
   atlas_ = nullptr;
 }
 
-void FrameTest::SetUp() {
+void FrameTest::SetUp() { fresh_context(); }
+
+void FrameTest::fresh_context() {
+  if (context_ != nullptr) ImGui::DestroyContext(context_);
   context_ = ImGui::CreateContext(atlas_);
+  repeated_.clear();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
@@ -59,6 +64,7 @@ void FrameTest::SetUp() {
   io.KeyMap[ImGuiKey_Y] = 89;
   io.KeyMap[ImGuiKey_Z] = 90;
   io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  hold_toolkit_repeat(io);
 }
 
 void FrameTest::TearDown() {
@@ -72,6 +78,7 @@ std::unique_ptr<AppState> FrameTest::start(LaunchOptions options) {
 }
 
 void FrameTest::frame(AppState& app) {
+  steer_key_repeats(ImGui::GetIO(), std::exchange(repeated_, {}));
   ImGui::NewFrame();
   app.update();
   ImGui::Render();
@@ -149,10 +156,11 @@ int FrameTest::feed(AppState& app, const std::vector<InputEvent>& events, int af
   InputQueue queue;
   for (const InputEvent& e : events) queue.push(e);
   int frames = 0;
-  while (!queue.empty()) {
-    queue.feed(hand_over);
+  for (bool due = !queue.empty(); due; ++frames) {
+    FedShare share = queue.feed(hand_over);
+    due = share.next_frame_due;
+    repeated_ = std::move(share.repeated);
     frame(app);
-    ++frames;
   }
   for (int i = 0; i < after; ++i) frame(app);
   return frames + after;

@@ -44,6 +44,9 @@ class FrameTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // A new toolkit context in place of the test's, set up as the first one was (a context keeps
+  // the state of its widgets).
+  void fresh_context();
   // The application as the window creates it, on this test's context.
   std::unique_ptr<AppState> start(LaunchOptions options = {});
 
@@ -61,8 +64,8 @@ class FrameTest : public ::testing::Test {
   bool wait_until_idle(AppState& app);
 
   // Window events handed to the toolkit through the window's input queue, a frame's share at a
-  // time as the window hands them over, until none is left; then `after` frames more. Returns
-  // the frames drawn.
+  // time as the window hands them over, until the queue needs no further frame; then `after`
+  // frames more. Returns the frames drawn.
   int feed(AppState& app, const std::vector<InputEvent>& events, int after = 2);
   // Frames drawn as the window draws them after an event: at least two, then on while the
   // layout still moves. Returns how many; fails the test past the window's bound.
@@ -78,6 +81,7 @@ class FrameTest : public ::testing::Test {
   CountingStore store_;
 
  private:
+  std::vector<int> repeated_;  // keys the window system repeated in the next frame's input
   static ImFontAtlas* atlas_;
   static FontSet fonts_;
   ImGuiContext* context_ = nullptr;

@@ -1,5 +1,5 @@
-// How queued window events are split into frames: typing flows, keys the toolkit reads and
-// mouse buttons get frames of their own, characters wait until the focus has moved.
+// How queued window events are split into frames: typing flows, keys the toolkit reads, mouse
+// buttons and wheel turns act one a frame, characters wait until the focus has landed.
 #include "desktop/app/input_queue.h"
 
 #include <GLFW/glfw3.h>
@@ -67,43 +67,147 @@ void tapped(std::vector<InputEvent>& out, int key, int mods = 0) {
   out.push_back(InputEvent::key(key, GLFW_RELEASE, mods));
 }
 
-TEST(InputQueue, CharactersTypedBeforeAClickReachTheToolkitBeforeIt) {
-  std::vector<InputEvent> events;
-  for (char c : std::string("0.12")) typed(events, c);
-  clicked(events);
-  typed(events, 'x');
-  events.push_back(InputEvent::scroll(0, -1));
-  clicked(events);
-  const std::vector<std::string> expected = {
-      "0+ '0' 0- .+ '.' .- 1+ '1' 1- 2+ '2' 2- m",  // typing flows in one frame
-      "b+",                                         // the click alone
-      "b-",
-      "x+",          // the focus lands
-      "'x' x- w m",  // after the click has moved the focus; the page scrolls before the next
-      "b+",
-      "b-",
+// Each clause of the rule, by the frames a burst is cut into.
+TEST(InputQueue, AFrameTakesEventsInOrderUntilOneTheToolkitWouldReorderOrLose) {
+  struct Case {
+    const char* what;
+    std::vector<InputEvent> events;
+    std::vector<std::string> frames;
   };
-  EXPECT_EQ(frames_of(events), expected);
+  auto events = [](auto build) {
+    std::vector<InputEvent> out;
+    build(out);
+    return out;
+  };
+  const Case cases[] = {
+      {"typing flows; a click is seen pressed, then released, then the focus lands",
+       events([](auto& e) {
+         for (char c : std::string("0.12")) typed(e, c);
+         clicked(e);
+         typed(e, 'x');
+         e.push_back(InputEvent::scroll(0, -1));
+         clicked(e);
+       }),
+       {"0+ '0' 0- .+ '.' .- 1+ '1' 1- 2+ '2' 2-", "m b+", "b- x+", "", "'x' x-", "w", "m b+", "b-"}},
+      {"a key the toolkit reads changes once a frame, and its press is followed by the landing",
+       events([](auto& e) {
+         tapped(e, GLFW_KEY_BACKSPACE);
+         tapped(e, GLFW_KEY_BACKSPACE);
+         typed(e, 'a');
+         tapped(e, GLFW_KEY_ENTER);
+       }),
+       {"Bksp+", "Bksp-", "Bksp+", "Bksp- a+", "'a' a-", "Enter+", "Enter-"}},
+      {"characters typed before an editing key go with it, those after wait",
+       events([](auto& e) {
+         typed(e, 'a');
+         tapped(e, GLFW_KEY_LEFT);
+         typed(e, 'b');
+       }),
+       {"a+ 'a' a-", "Left+", "Left- b+", "'b' b-"}},
+      {"two keys rolled over act one a frame",
+       events([](auto& e) {
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT, GLFW_PRESS));
+         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_PRESS));
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT, GLFW_RELEASE));
+         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_RELEASE));
+       }),
+       {"Left+", "", "Bksp+", "Left-", "Bksp-"}},
+      {"Tab between typing",
+       events([](auto& e) {
+         typed(e, '8');
+         tapped(e, GLFW_KEY_TAB);
+         tapped(e, GLFW_KEY_TAB);
+         typed(e, '1');
+       }),
+       {"8+ '8' 8-", "Tab+", "Tab-", "Tab+", "Tab- 1+", "'1' 1-"}},
+      {"a typing key rolled over Tab: its character waits for the focus to land",
+       events([](auto& e) {
+         e.push_back(InputEvent::key(GLFW_KEY_TAB, GLFW_PRESS));
+         e.push_back(InputEvent::key('1', GLFW_PRESS));
+         e.push_back(InputEvent::typed('1'));
+         e.push_back(InputEvent::key(GLFW_KEY_TAB, GLFW_RELEASE));
+         e.push_back(InputEvent::key('1', GLFW_RELEASE));
+       }),
+       {"Tab+ 1+", "", "'1'", "Tab- 1-"}},
+      {"Enter, Esc and Down",
+       events([](auto& e) {
+         typed(e, 'q');
+         tapped(e, GLFW_KEY_ENTER);
+         tapped(e, GLFW_KEY_ESCAPE);
+         tapped(e, GLFW_KEY_DOWN);
+         typed(e, 'r');
+       }),
+       {"q+ 'q' q-", "Enter+", "Enter-", "Esc+", "Esc-", "Down+", "Down- r+", "'r' r-"}},
+      {"a click in the frame the focus lands in waits",
+       events([](auto& e) {
+         tapped(e, GLFW_KEY_TAB);
+         clicked(e);
+         typed(e, 'c');
+       }),
+       {"Tab+", "Tab-", "m b+", "b- c+", "", "'c' c-"}},
+      {"a modifier changes alone, so the keys of a frame go with the modifiers it ends with",
+       events([](auto& e) {
+         typed(e, 'x');
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT_CONTROL, GLFW_PRESS));
+         tapped(e, 'A', GLFW_MOD_CONTROL);
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT_CONTROL, GLFW_RELEASE, GLFW_MOD_CONTROL));
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT_SHIFT, GLFW_PRESS));
+         typed(e, 'Y', GLFW_MOD_SHIFT);
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT_SHIFT, GLFW_RELEASE, GLFW_MOD_SHIFT));
+         typed(e, 'z');
+       }),
+       {"x+ 'x' x-", "Ctrl+", "", "a+", "a-", "Ctrl-", "Shift+ y+", "", "'Y' y-", "Shift- z+", "'z' z-"}},
+      {"a held typing key flows; a held editing key acts once a repeat",
+       events([](auto& e) {
+         e.push_back(InputEvent::key('7', GLFW_PRESS));
+         e.push_back(InputEvent::typed('7'));
+         e.push_back(InputEvent::key('7', GLFW_REPEAT));
+         e.push_back(InputEvent::typed('7'));
+         e.push_back(InputEvent::key('7', GLFW_RELEASE));
+         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_PRESS));
+         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_REPEAT));
+         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_REPEAT));
+         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_RELEASE));
+       }),
+       {"7+ '7' 7* '7' 7-", "Bksp+", "", "Bksp*", "", "Bksp*", "Bksp-"}},
+      {"the wheel turns where the pointer was, and a click after it waits",
+       events([](auto& e) {
+         e.push_back(InputEvent::move(1, 2));
+         e.push_back(InputEvent::scroll(0, 1));
+         e.push_back(InputEvent::scroll(0, -1));
+         clicked(e);
+       }),
+       {"m w", "w", "m b+", "b-"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frames_of(c.events), c.frames) << c.what;
 }
 
-TEST(InputQueue, KeysTheToolkitReadsAreSeenPressedForAFrame) {
-  std::vector<InputEvent> events;
-  tapped(events, GLFW_KEY_BACKSPACE);
-  tapped(events, GLFW_KEY_BACKSPACE);
-  typed(events, 'a');
-  tapped(events, GLFW_KEY_ENTER);
-  const std::vector<std::string> expected = {"Bksp+", "Bksp- Bksp+", "Bksp- a+ 'a' a-", "Enter+", "Enter-"};
-  EXPECT_EQ(frames_of(events), expected);
-}
+// The loop draws the frame in which the focus lands even when nothing is queued for it, and
+// learns which keys the window system repeated.
+TEST(InputQueue, AShareSaysWhetherTheNextFrameIsDueAndWhichKeysRepeated) {
+  InputQueue queue;
+  auto feed = [&] { return queue.feed([](const InputEvent&) {}); };
+  FedShare share = feed();
+  EXPECT_FALSE(share.handed_over);
+  EXPECT_FALSE(share.next_frame_due);
 
-TEST(InputQueue, CharactersWaitOutTheFrameAfterAShortcut) {
-  std::vector<InputEvent> events;
-  events.push_back(InputEvent::key(GLFW_KEY_LEFT_CONTROL, GLFW_PRESS));
-  tapped(events, GLFW_KEY_K, GLFW_MOD_CONTROL);
-  events.push_back(InputEvent::key(GLFW_KEY_LEFT_CONTROL, GLFW_RELEASE, GLFW_MOD_CONTROL));
-  typed(events, 'x');
-  const std::vector<std::string> expected = {"Ctrl+ k+", "k-", "Ctrl- x+ 'x' x-"};
-  EXPECT_EQ(frames_of(events), expected);
+  queue.push(InputEvent::key(GLFW_KEY_TAB, GLFW_PRESS));
+  share = feed();
+  EXPECT_TRUE(share.handed_over);
+  EXPECT_TRUE(share.next_frame_due) << "the focus lands in the next frame";
+  share = feed();
+  EXPECT_FALSE(share.handed_over);
+  EXPECT_FALSE(share.next_frame_due);
+
+  for (const int key : {int{'7'}, GLFW_KEY_BACKSPACE}) {
+    queue.push(InputEvent::key(key, GLFW_PRESS));
+    queue.push(InputEvent::key(key, GLFW_REPEAT));
+  }
+  queue.push(InputEvent::key('8', GLFW_REPEAT));
+  std::vector<std::vector<int>> repeated;
+  while (!queue.empty()) repeated.push_back(feed().repeated);
+  const std::vector<std::vector<int>> expected = {{'7'}, {}, {GLFW_KEY_BACKSPACE, '8'}};
+  EXPECT_EQ(repeated, expected);
 }
 
 TEST(InputQueue, EveryEventArrivesOnceAndInOrderHoweverManyCome) {
@@ -122,103 +226,8 @@ TEST(InputQueue, EveryEventArrivesOnceAndInOrderHoweverManyCome) {
   }
   ASSERT_EQ(seen.size(), events.size());
   for (size_t i = 0; i < events.size(); ++i) ASSERT_EQ(seen[i], name_of(events[i])) << i;
-  EXPECT_LE(frames, 4 * 20 + 1);  // typing flows; each click takes its two frames and one to land
-}
-
-// A key that moves the focus or changes the page is alone in its frame, and the frame after it
-// takes no character, key press or click: the focus lands first.
-TEST(InputQueue, KeysThatMoveTheFocusAreAloneAndTheFocusLandsBeforeTheNextInput) {
-  struct Case {
-    const char* what;
-    std::vector<InputEvent> events;
-    std::vector<std::string> frames;
-  };
-  auto events = [](auto build) {
-    std::vector<InputEvent> out;
-    build(out);
-    return out;
-  };
-  const Case cases[] = {
-      {"Tab between typing",
-       events([](auto& e) {
-         typed(e, '8');
-         tapped(e, GLFW_KEY_TAB);
-         tapped(e, GLFW_KEY_TAB);
-         typed(e, '1');
-       }),
-       {"8+ '8' 8-", "Tab+", "Tab-", "Tab+", "Tab- 1+", "'1' 1-"}},
-      {"Shift+Tab",
-       events([](auto& e) {
-         typed(e, 'a');
-         e.push_back(InputEvent::key(GLFW_KEY_LEFT_SHIFT, GLFW_PRESS));
-         tapped(e, GLFW_KEY_TAB, GLFW_MOD_SHIFT);
-         e.push_back(InputEvent::key(GLFW_KEY_LEFT_SHIFT, GLFW_RELEASE, GLFW_MOD_SHIFT));
-         typed(e, 'b');
-       }),
-       {"a+ 'a' a-", "Shift+ Tab+", "Tab-", "Shift- b+ 'b' b-"}},
-      {"Enter, Esc and Down",
-       events([](auto& e) {
-         typed(e, 'q');
-         tapped(e, GLFW_KEY_ENTER);
-         tapped(e, GLFW_KEY_ESCAPE);
-         tapped(e, GLFW_KEY_DOWN);
-         typed(e, 'r');
-       }),
-       {"q+ 'q' q-", "Enter+", "Enter-", "Esc+", "Esc-", "Down+", "Down- r+", "'r' r-"}},
-      {"keys held over each other",
-       events([](auto& e) {
-         e.push_back(InputEvent::key(GLFW_KEY_TAB, GLFW_PRESS));
-         e.push_back(InputEvent::key('1', GLFW_PRESS));
-         e.push_back(InputEvent::typed('1'));
-         e.push_back(InputEvent::key(GLFW_KEY_TAB, GLFW_RELEASE));
-         e.push_back(InputEvent::key('1', GLFW_RELEASE));
-       }),
-       {"Tab+", "1+", "'1' Tab- 1-"}},
-      {"a click in the frame the focus lands in waits",
-       events([](auto& e) {
-         tapped(e, GLFW_KEY_TAB);
-         clicked(e);
-         typed(e, 'c');
-       }),
-       {"Tab+", "Tab- m", "b+", "b-", "c+", "'c' c-"}},
-      {"an editing key acts before the characters after it",
-       events([](auto& e) {
-         typed(e, 'a');
-         tapped(e, GLFW_KEY_LEFT);
-         typed(e, 'b');
-       }),
-       {"a+ 'a' a- Left+", "Left- b+ 'b' b-"}},
-      {"held keys repeat as they come",
-       events([](auto& e) {
-         e.push_back(InputEvent::key('7', GLFW_PRESS));
-         e.push_back(InputEvent::typed('7'));
-         e.push_back(InputEvent::key('7', GLFW_REPEAT));
-         e.push_back(InputEvent::typed('7'));
-         e.push_back(InputEvent::key('7', GLFW_RELEASE));
-         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_PRESS));
-         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_REPEAT));
-         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_REPEAT));
-         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_RELEASE));
-       }),
-       {"7+ '7' 7* '7' 7- Bksp+ Bksp* Bksp*", "Bksp-"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(frames_of(c.events), c.frames) << c.what;
-}
-
-// The toolkit applies the modifiers held at a frame's end to all of its keys and characters.
-TEST(InputQueue, AModifierChangesOnlyBeforeTheKeysOfItsFrame) {
-  std::vector<InputEvent> events;
-  typed(events, 'x');
-  events.push_back(InputEvent::key(GLFW_KEY_LEFT_CONTROL, GLFW_PRESS));
-  tapped(events, 'A', GLFW_MOD_CONTROL);
-  events.push_back(InputEvent::key(GLFW_KEY_LEFT_CONTROL, GLFW_RELEASE, GLFW_MOD_CONTROL));
-  events.push_back(InputEvent::key(GLFW_KEY_LEFT_SHIFT, GLFW_PRESS));
-  typed(events, 'Y', GLFW_MOD_SHIFT);
-  events.push_back(InputEvent::key(GLFW_KEY_LEFT_SHIFT, GLFW_RELEASE, GLFW_MOD_SHIFT));
-  typed(events, 'z');
-  const std::vector<std::string> expected = {"x+ 'x' x-", "Ctrl+ a+", "a-", "Ctrl- Shift+ y+ 'Y' y-",
-                                             "Shift- z+ 'z' z-"};
-  EXPECT_EQ(frames_of(events), expected);
+  // Typing flows; each click takes its press, its release and the frame the focus lands in.
+  EXPECT_LE(frames, 4 * 20 + 1);
 }
 
 TEST(InputQueue, ABurstOfCharactersIsHandedOverInBoundedShares) {

@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -65,6 +66,19 @@ struct Script {
   Script& into(ImVec2 at) { return click(at).ctrl(GLFW_KEY_A); }
   Script& wheel(double turns) {
     events.push_back(InputEvent::scroll(0, turns));
+    return *this;
+  }
+  // Keys pressed one over the other, then released in the order pressed.
+  Script& rolled(std::initializer_list<int> keys) {
+    for (int k : keys) events.push_back(InputEvent::key(k, GLFW_PRESS));
+    for (int k : keys) events.push_back(InputEvent::key(k, GLFW_RELEASE));
+    return *this;
+  }
+  // A key held down until the window system has repeated it `repeats` times.
+  Script& held_key(int key, int repeats) {
+    events.push_back(InputEvent::key(key, GLFW_PRESS));
+    for (int i = 0; i < repeats; ++i) events.push_back(InputEvent::key(key, GLFW_REPEAT));
+    events.push_back(InputEvent::key(key, GLFW_RELEASE));
     return *this;
   }
   // A typing key held down: the window system repeats it, 30 times here.
@@ -150,6 +164,32 @@ TEST_F(TypingOrder, EveryCharacterEndsInTheFieldItWasTypedIntoAtAnySpeed) {
     bool computes;
   };
   const Case cases[] = {
+      {"two Backspaces",
+       [](const BmiFields& f) { return Script().into(f.m).type("123").key(GLFW_KEY_BACKSPACE, 2); },
+       {"1", "kg", "1.75", "m"},
+       false},
+      {"Left and Backspace rolled over",
+       [](const BmiFields& f) {
+         return Script().into(f.m).type("123").rolled({GLFW_KEY_LEFT, GLFW_KEY_BACKSPACE});
+       },
+       {"13", "kg", "1.75", "m"},
+       false},
+      {"Left, Left, Backspace",
+       [](const BmiFields& f) { return Script().into(f.m).type("123").key(GLFW_KEY_LEFT, 2).key(GLFW_KEY_BACKSPACE); },
+       {"23", "kg", "1.75", "m"},
+       false},
+      {"Backspace, Backspace, Left, Left, then a character",
+       [](const BmiFields& f) {
+         return Script().into(f.m).type("123").key(GLFW_KEY_BACKSPACE, 2).key(GLFW_KEY_LEFT, 2).type("x");
+       },
+       {"x1", "kg", "1.75", "m"},
+       false},
+      {"three keys rolled over",
+       [](const BmiFields& f) {
+         return Script().into(f.m).type("123").rolled({GLFW_KEY_HOME, GLFW_KEY_DELETE, GLFW_KEY_END}).type("x");
+       },
+       {"23x", "kg", "1.75", "m"},
+       false},
       {"two Tabs",
        [](const BmiFields& f) { return Script().into(f.m).type("81").key(GLFW_KEY_TAB, 2).type("1.9"); },
        {"81", "kg", "1.9", "m"},
@@ -189,6 +229,12 @@ TEST_F(TypingOrder, EveryCharacterEndsInTheFieldItWasTypedIntoAtAnySpeed) {
       {"a paste of 5,000 characters, then Tab",
        [](const BmiFields& f) { return Script().into(f.m).ctrl(GLFW_KEY_V).key(GLFW_KEY_TAB, 2).type("1.9"); },
        {pasted, "kg", "1.9", "m"},
+       false},
+      {"Backspace held for a second over a paste of 5,000 characters",
+       [](const BmiFields& f) {
+         return Script().into(f.m).ctrl(GLFW_KEY_V).held_key(GLFW_KEY_BACKSPACE, 30).key(GLFW_KEY_TAB, 2).type("1.9");
+       },
+       {std::string(4969, '7'), "kg", "1.9", "m"},
        false},
   };
   for (const Case& c : cases) {

@@ -222,18 +222,18 @@ bool hold_body(std::function<void()> body) {
 TEST_F(ComputeThreads, StartingAComputeNumbersItsJobsAndCopiesTheForm) {
   auto [sender, receiver] = make_reply_channel();
   Observed seen;
-  ComputeSession session{.request_counter = 41, .reply_sender = sender, .dark = false};
+  ComputeSession session{.request_counter = 41, .reply_sender = sender, .dark = false, .start_thread = &hold_body};
 
-  start_compute(session, nullptr, seen.handle, &hold_body);  // no capability page shown
+  start_compute(session, nullptr, seen.handle);  // no capability page shown
   EXPECT_EQ(session.request_counter, 41u);
   EXPECT_TRUE(g_held.empty());
 
   ComputePage page{.busy = false, .form = bmi_form(), .model = &builtin_models()[0]};
   g_held.clear();
-  start_compute(session, &page, seen.handle, &hold_body);
+  start_compute(session, &page, seen.handle);
   session.dark = true;  // a theme switch while the first runs
   page.form.rows[0].value_text = "80";
-  start_compute(session, &page, seen.handle, &hold_body);
+  start_compute(session, &page, seen.handle);
   EXPECT_EQ(session.request_counter, 43u);
   EXPECT_TRUE(page.busy);
   ASSERT_EQ(g_held.size(), 2u);
@@ -259,9 +259,9 @@ TEST_F(ComputeThreads, StartingAComputeNumbersItsJobsAndCopiesTheForm) {
 TEST_F(ComputeThreads, AComputeThatCannotStartClearsTheBusyPageThroughItsReply) {
   auto [sender, receiver] = make_reply_channel();
   Observed seen;
-  ComputeSession session{.request_counter = 0, .reply_sender = sender, .dark = true};
+  ComputeSession session{.request_counter = 0, .reply_sender = sender, .dark = true, .start_thread = &never_starts};
   ComputePage page{.busy = false, .form = bmi_form(), .model = &builtin_models()[0]};
-  start_compute(session, &page, seen.handle, &never_starts);
+  start_compute(session, &page, seen.handle);
   EXPECT_EQ(session.request_counter, 1u);
   EXPECT_TRUE(page.busy);
   std::optional<ReplyMessage> reply = receiver.try_receive();
