@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ov/pymath/f64/f64.h"
+#include "ov/f64/f64.h"
 
 namespace {
 

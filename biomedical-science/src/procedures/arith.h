@@ -40,6 +40,7 @@
 #include "bms/procedures/double_stores.h"
 #include "bms/procedures/framework.h"
 #include "bms/procedures/kept_outputs.h"
+#include "ov/f64/f64.h"
 #include "ov/py/builtins.h"
 #include "ov/py/comb.h"
 #include "ov/py/compare.h"
@@ -50,7 +51,6 @@
 #include "ov/py/normal_quantile.h"
 #include "ov/py/ops.h"
 #include "ov/py/subscript.h"
-#include "ov/pymath/f64/f64.h"
 #include "ov/pymath/math_module.h"
 
 namespace bms {

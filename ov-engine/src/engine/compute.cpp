@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "ov/figures/fingerprint/fingerprint.h"
+#include "ov/fingerprint/fingerprint.h"
 #include "ov/json/json.h"
 #include "ov/num/number_text.h"
 #include "ov/py/context.h"

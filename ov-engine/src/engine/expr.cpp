@@ -7,7 +7,7 @@
 #include <limits>
 #include <variant>
 
-#include "ov/pymath/f64/f64.h"
+#include "ov/f64/f64.h"
 
 namespace ov::engine {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "ov/engine/coerce.h"
 #include "ov/engine/units.h"
+#include "ov/f64/f64.h"
 #include "ov/num/number_text.h"
 #include "ov/py/error.h"
 #include "ov/py/text.h"
-#include "ov/pymath/f64/f64.h"
 #include "ov/text/fill.h"
 #include "ov/text/unicode.h"
 

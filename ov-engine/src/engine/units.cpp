@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ov/f64/f64.h"
 #include "ov/num/number_text.h"
-#include "ov/pymath/f64/f64.h"
 #include "ov/text/unicode.h"
 
 namespace ov::engine {

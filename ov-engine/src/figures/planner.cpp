@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "ov/engine/compute.h"
-#include "ov/figures/fingerprint/fingerprint.h"
 #include "ov/figures/graph_kinds.h"
 #include "ov/figures/kinds.h"
 #include "ov/figures/labels.h"
@@ -17,6 +16,7 @@
 #include "ov/figures/text_prefix.h"
 #include "ov/figures/truth_kinds.h"
 #include "ov/figures/value_kinds.h"
+#include "ov/fingerprint/fingerprint.h"
 #include "ov/text/unicode.h"
 
 namespace ov::figures {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "ov/py/result/result.h"
+#include "ov/result/result.h"
 
 namespace ov::num {
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ov/f64/f64.h"
 #include "ov/num/number_text.h"
 #include "ov/py/compare.h"
 #include "ov/py/convert.h"
@@ -20,7 +21,6 @@
 #include "ov/py/slots.h"
 #include "ov/py/subscript.h"
 #include "ov/py/text.h"
-#include "ov/pymath/f64/f64.h"
 
 namespace ov::py {
 namespace {

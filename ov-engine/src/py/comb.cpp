@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <string>
 
+#include "ov/f64/f64.h"
 #include "ov/py/convert.h"
 #include "ov/py/ops.h"
-#include "ov/pymath/f64/f64.h"
 
 namespace ov::py {
 namespace {

@@ -1,5 +1,5 @@
 // The runtime's own error parts: the texts many operations share and the hand-over answer
-// *not mine*. The result and failure types they build on (ov/py/result/result.h) come with them.
+// *not mine*. The result and failure types they build on (ov/result/result.h) come with them.
 #pragma once
 
 #include <optional>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "ov/py/result/result.h"
+#include "ov/result/result.h"
 
 namespace ov::py {
 

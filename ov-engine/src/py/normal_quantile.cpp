@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "ov/f64/f64.h"
 #include "ov/py/as241_table.h"
 #include "ov/py/convert.h"
-#include "ov/pymath/f64/f64.h"
 
 namespace ov::py {
 namespace {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "ov/f64/f64.h"
 #include "ov/py/convert.h"
 #include "ov/py/ops.h"
 #include "ov/py/slots.h"
-#include "ov/pymath/f64/f64.h"
 
 namespace ov::py {
 namespace {

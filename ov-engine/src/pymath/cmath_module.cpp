@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ov/f64/f64.h"
 #include "ov/py/convert.h"
-#include "ov/pymath/f64/f64.h"
 #include "ov/pymath/math_module.h"
 
 namespace ov::pymath {

@@ -12,10 +12,10 @@
 #include <string>
 #include <utility>
 
+#include "ov/f64/f64.h"
 #include "ov/py/builtins.h"
 #include "ov/py/convert.h"
 #include "ov/py/ops.h"
-#include "ov/pymath/f64/f64.h"
 
 namespace ov::pymath {
 

@@ -7,8 +7,8 @@
 #include <expected>
 #include <string_view>
 
+#include "ov/f64/f64.h"
 #include "ov/py/value.h"
-#include "ov/pymath/f64/f64.h"
 
 namespace ov::pymath {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "ov/f64/f64.h"
 #include "ov/py/convert.h"
 #include "ov/py/fsum.h"
 #include "ov/py/iter.h"
-#include "ov/pymath/f64/f64.h"
 #include "ov/pymp/gk15_table.h"
 #include "ov/pympf/mpf.h"
 #include "ov/sym/numeric_derivative.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ov/f64/f64.h"
 #include "ov/py/builtins.h"
 #include "ov/py/context.h"
 #include "ov/py/convert.h"
@@ -14,7 +15,6 @@
 #include "ov/py/iter.h"
 #include "ov/py/power.h"
 #include "ov/pymath/cmath_module.h"
-#include "ov/pymath/f64/f64.h"
 #include "ov/pymath/math_module.h"
 #include "ov/pymp/quad.h"
 #include "ov/pympf/mpf.h"

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "ov/f64/f64.h"
 #include "ov/py/convert.h"
-#include "ov/pymath/f64/f64.h"
 #include "ov/pymath/math_module.h"
 #include "ov/pympf/mpf.h"
 #include "ov/pympf/mpf_ops.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "ov/f64/f64.h"
 #include "ov/py/convert.h"
-#include "ov/pymath/f64/f64.h"
 
 namespace ov::pysym {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "ov/f64/f64.h"
 #include "ov/num/number_text.h"
 #include "ov/py/convert.h"
-#include "ov/pymath/f64/f64.h"
 #include "ov/pympf/mpf_ops.h"
 
 namespace ov::pysym {

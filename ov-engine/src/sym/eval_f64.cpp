@@ -2,8 +2,8 @@
 // and JSON conversion turn into their own answers.
 #include <cmath>
 
+#include "ov/f64/f64.h"
 #include "ov/py/convert.h"
-#include "ov/pymath/f64/f64.h"
 #include "ov/sym/sym_api.h"
 
 namespace ov::sym {

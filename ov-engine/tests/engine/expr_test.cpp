@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ov/f64/f64.h"
 #include "ov/json/json.h"
-#include "ov/pymath/f64/f64.h"
 
 namespace ov::engine {
 namespace {

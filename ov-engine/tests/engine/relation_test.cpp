@@ -11,8 +11,8 @@
 
 #include "../test_values.h"
 #include "ov/engine/compute.h"
+#include "ov/f64/f64.h"
 #include "ov/num/number_text.h"
-#include "ov/pymath/f64/f64.h"
 
 namespace ov::engine {
 namespace {

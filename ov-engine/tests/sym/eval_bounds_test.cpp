@@ -7,12 +7,12 @@
 #include <limits>
 
 #include "expr_builders.h"
+#include "ov/f64/f64.h"
 #include "ov/py/convert.h"
 #include "ov/py/methods.h"
 #include "ov/py/ops.h"
 #include "ov/py/power.h"
 #include "ov/py/text.h"
-#include "ov/pymath/f64/f64.h"
 #include "ov/pymath/math_module.h"
 #include "ov/pysym/sym_eval.h"
 

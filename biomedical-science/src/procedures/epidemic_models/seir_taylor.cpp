@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ov/f64/f64.h"
 #include "ov/py/builtins.h"
 #include "ov/py/compare.h"
 #include "ov/py/context.h"
@@ -19,7 +20,6 @@
 #include "ov/py/methods.h"
 #include "ov/py/ops.h"
 #include "ov/py/subscript.h"
-#include "ov/pymath/f64/f64.h"
 
 namespace bms {
 

@@ -17,8 +17,8 @@
 #include "bms/procedures/arith.h"
 #include "bms/procedures/double_stores.h"
 #include "bms/procedures/framework.h"
+#include "ov/f64/f64.h"
 #include "ov/py/context.h"
-#include "ov/pymath/f64/f64.h"
 #include "ov/pymath/math_module.h"
 
 namespace bms {

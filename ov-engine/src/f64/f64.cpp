@@ -1,9 +1,9 @@
 // The public binary64 functions: a once-per-process choice between the hardware-fma compilation
 // of the kernels (f64_fma.cpp) and the portable one compiled here.
-#include "ov/pymath/f64/f64.h"
+#include "ov/f64/f64.h"
 
-#include "ov/pymath/f64/f64_kernels.h"
-#include "ov/pymath/f64/f64_variants.h"
+#include "ov/f64/f64_kernels.h"
+#include "ov/f64/f64_variants.h"
 
 namespace ov::pymath {
 namespace f64_detail {

@@ -1,5 +1,5 @@
-// The algorithms behind ov/pymath/f64/f64.h, compiled twice: once with the processor's fused
-// multiply-add (f64_fma.cpp) and once with the C library's (f64.cpp). Internal to pymath/f64.
+// The algorithms behind ov/f64/f64.h, compiled twice: once with the processor's fused
+// multiply-add (f64_fma.cpp) and once with the C library's (f64.cpp). Internal to f64.
 //
 // Everything here has internal linkage, so the two compilations never meet at link time, and
 // calls only compiler builtins, never an inline C++ library function that one compilation could
@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ov/pymath/f64/f64_tables.h"
+#include "ov/f64/f64_tables.h"
 
 static_assert(FLT_EVAL_METHOD == 0, "binary64 operations must round to binary64, not wider");
 static_assert(sizeof(double) == 8 && DBL_MANT_DIG == 53, "binary64 doubles are required");

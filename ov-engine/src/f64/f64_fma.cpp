@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ov/pymath/f64/f64_tables.h"
-#include "ov/pymath/f64/f64_variants.h"
+#include "ov/f64/f64_tables.h"
+#include "ov/f64/f64_variants.h"
 
 // Everything below is compiled for FMA; every header with inline C++ code is included above this
 // line so that none of its functions is compiled for FMA and then shared with baseline code.
@@ -14,7 +14,7 @@
 #else
 #pragma GCC target("fma")
 #endif
-#include "ov/pymath/f64/f64_kernels.h"
+#include "ov/f64/f64_kernels.h"
 
 namespace ov::pymath::f64_detail::hw {
 

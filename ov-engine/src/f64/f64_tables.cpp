@@ -1,7 +1,7 @@
 // The published binary64 logarithm tables of the exp/log/pow routines: for subinterval i a centre c
 // with 1/c short (invc), log(c) split so that k*Ln2hi + logc is exact, and for pow the tail of log(c).
 // Numbers from the optimized-routines tables (MIT OR Apache-2.0 WITH LLVM-exception).
-#include "ov/pymath/f64/f64_tables.h"
+#include "ov/f64/f64_tables.h"
 
 namespace ov::pymath::f64_tables {
 

@@ -1,5 +1,5 @@
 // The request fingerprint: equal exactly for the same key, inputs and target as written.
-#include "ov/figures/fingerprint/fingerprint.h"
+#include "ov/fingerprint/fingerprint.h"
 
 #include <gtest/gtest.h>
 

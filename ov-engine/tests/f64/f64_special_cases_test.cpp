@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../test_values.h"
-#include "ov/pymath/f64/f64.h"
+#include "../test_values.h"
+#include "ov/f64/f64.h"
 
 namespace ov::pymath {
 namespace {

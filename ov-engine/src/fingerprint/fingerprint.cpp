@@ -1,6 +1,6 @@
 // The request fingerprint, written by the project's compact JSON writer so that number
 // literals and member order come out exactly as the request carried them.
-#include "ov/figures/fingerprint/fingerprint.h"
+#include "ov/fingerprint/fingerprint.h"
 
 #include <string_view>
 

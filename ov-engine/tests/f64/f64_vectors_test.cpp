@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "../../test_values.h"
-#include "ov/pymath/f64/f64.h"
-#include "ov/pymath/f64/f64_variants.h"
+#include "../test_values.h"
+#include "ov/f64/f64.h"
+#include "ov/f64/f64_variants.h"
 
 namespace ov::pymath {
 namespace {

@@ -1,12 +1,12 @@
 // The two compilations of the binary64 kernels, for the dispatch in f64.cpp and for tests that
-// check both against the same vectors. Internal to pymath/f64; callers use ov/pymath/f64/f64.h.
+// check both against the same vectors. Internal to f64; callers use ov/f64/f64.h.
 #pragma once
 
 #include <cstddef>
 
 namespace ov::pymath::f64_detail {
 
-// One compilation of every function of ov/pymath/f64/f64.h.
+// One compilation of every function of ov/f64/f64.h.
 struct F64Variant {
   const char* name;
   double (*exp)(double);
