@@ -790,10 +790,13 @@ class UnevaluatedFns : public DoubleArith {
 template <class F>
 DoubleArith::Result<void> DoubleArith::unused(double x, double safe_from, F&& f) {
   if (x >= safe_from) {
-    UnevaluatedFns tally;
+    // The thread's one tally, so that no run pays for making and ending an arithmetic; the
+    // computations it runs read and make no lists.
+    thread_local UnevaluatedFns tally;
+    const uint64_t before = tally.steps();
     const auto r = f(tally, x);
     if (!r) return decline();
-    steps_ += tally.steps();
+    steps_ += tally.steps() - before;
     return {};
   }
   const auto r = f(*this, x);

@@ -47,9 +47,11 @@ inline constexpr double SAFE_RATES_MV = -1000.0;
 
 }  // namespace hh_detail
 
-// alpha_n and beta_n at the potential v in mV.
+// alpha_n and beta_n at the potential v in mV. This and hh_mh_rates are always inlined, so that
+// the rates stay in registers and, on doubles, their constants fold as in one function.
 template <class A>
-typename A::template Result<std::pair<typename A::Num, typename A::Num>> hh_n_pair(A& a, const typename A::Num& v) {
+[[gnu::always_inline]] inline typename A::template Result<std::pair<typename A::Num, typename A::Num>> hh_n_pair(
+    A& a, const typename A::Num& v) {
   using namespace hh_detail;
   auto alpha_n = OV_TRY(scaled_g(a, v, 0.1, 55.0, 10.0));
   auto beta_n = OV_TRY(scaled_exp(a, v, 0.125, 65.0, 80.0));
@@ -58,7 +60,8 @@ typename A::template Result<std::pair<typename A::Num, typename A::Num>> hh_n_pa
 
 // alpha_m, beta_m, alpha_h and beta_h at the potential v in mV, in that order.
 template <class A>
-typename A::template Result<std::array<typename A::Num, 4>> hh_mh_rates(A& a, const typename A::Num& v) {
+[[gnu::always_inline]] inline typename A::template Result<std::array<typename A::Num, 4>> hh_mh_rates(
+    A& a, const typename A::Num& v) {
   using namespace hh_detail;
   auto alpha_m = OV_TRY(scaled_g(a, v, 1.0, 40.0, 10.0));
   auto beta_m = OV_TRY(scaled_exp(a, v, 4.0, 65.0, 18.0));
