@@ -210,6 +210,11 @@ TEST(ArithOps, SignsPowersAndMathFunctions) {
       expect_same_op(
           "pow" + w + " ** whole " + std::to_string(k), [&](DoubleArith& d) { return d.pow(x, k); },
           [&] { return ValueArith::pow(v, I(k)); });
+    for (int64_t k : {2, -1, 1024, -1075})
+      expect_same_op(
+          "pow_or_refuse" + w + " ** " + std::to_string(k),
+          [&](DoubleArith& d) { return d.pow_or_refuse(x, k, "too large"); },
+          [&] { return ValueArith::pow_or_refuse(v, k, "too large"); });
     for (F1 f : fns)
       expect_same_op(
           "fn " + std::to_string(static_cast<int>(f)) + w, [&](DoubleArith& d) { return d.fn(f, x); },
@@ -243,6 +248,17 @@ TEST(ArithOps, SignsPowersAndMathFunctions) {
           "pow " + std::to_string(k) + " ** " + std::to_string(e), [&](DoubleArith& d) { return d.pow(k, e); },
           [&] { return ValueArith::pow(I(k), e); });
   }
+  // A math function of a whole number takes its nearest double; beside the edge ints, ints that
+  // a narrower conversion (32 bits, a float) or another rounding would change.
+  std::vector<int64_t> wholes = edge_ints();
+  for (int64_t k : {int64_t{16777217}, int64_t{2147483648}, int64_t{9007199254740995}, int64_t{-9007199254740995},
+                    int64_t{1000000000000000001}})
+    wholes.push_back(k);
+  for (int64_t k : wholes)
+    for (F1 f : fns)
+      expect_same_op(
+          "fn " + std::to_string(static_cast<int>(f)) + " of whole " + std::to_string(k),
+          [&](DoubleArith& d) { return d.fn(f, k); }, [&] { return ValueArith::fn(f, I(k)); });
 }
 
 TEST(ArithOps, ValidatorsOfEachNumber) {
@@ -290,6 +306,27 @@ TEST(ArithOps, ValidatorsOfEachNumber) {
           [&] { return ValueArith::whole_at_least("x", I(k), n); });
 }
 
+// Only the power's Overflow becomes the body's refusal; its other failures stay the runtime's.
+TEST(ArithOps, PowerOverflowAsRefusal) {
+  const struct {
+    double x;
+    int64_t k;
+    std::string expected;
+  } cases[] = {
+      {1e200, 2, "refused: too large"},
+      {-1e200, 3, "refused: too large"},
+      {2.0, 1024, "refused: too large"},
+      {0.0, -1, "error: ZeroDivision"},
+      {0.5, 2, "0.25"},
+      {INF, 2, "inf"},
+  };
+  for (const auto& c : cases) {
+    const PyResult r = ValueArith::pow_or_refuse(F(c.x), c.k, "too large");
+    const std::string got = describe(r);
+    EXPECT_EQ(got.substr(0, c.expected.size()), c.expected) << c.x << " ** " << c.k;
+  }
+}
+
 // math.comb of each edge int with each, and of every n and k up to past where the coefficient
 // leaves 64 bits (comb(68, 34) is the first beyond them).
 TEST(ArithOps, BinomialCoefficients) {
@@ -302,6 +339,80 @@ TEST(ArithOps, BinomialCoefficients) {
     expect_same_op(
         "comb(" + std::to_string(n) + ", " + std::to_string(k) + ")", [&](DoubleArith& d) { return d.comb(n, k); },
         [&] { return ValueArith::comb(I(n), I(k)); });
+}
+
+// A loop's count as a machine integer, and the largest of numbers computed on the way: none,
+// each edge number alone, each pair (ties of signed zeros keep the first) and NaN among others.
+TEST(ArithOps, CountsAndLargestOfMany) {
+  for (int64_t k : edge_ints())
+    expect_same_op(
+        "machine_count(" + std::to_string(k) + ")", [&](DoubleArith& d) { return d.machine_count(k); },
+        [&]() -> PyResult {
+          const int64_t n = OV_TRY(ValueArith::machine_count(I(k)));
+          return I(n);
+        });
+  const auto from_bool = ValueArith::machine_count(B(true));
+  EXPECT_TRUE(from_bool && *from_bool == 1) << "a bool counts as its int";
+  EXPECT_FALSE(ValueArith::machine_count(F(2.0))) << "a float is not a count";
+
+  const std::vector<double> ds = edge_doubles();
+  std::vector<std::vector<double>> lists = {
+      {}, {1.0, NaN, 2.0}, {NaN, 1.0, 2.0}, {0.0, -0.0, 0.0}, {-0.0, 0.0, 1e-300}};
+  for (double x : ds) {
+    lists.push_back({x});
+    for (double y : ds) lists.push_back({x, y});
+  }
+  for (const std::vector<double>& xs : lists) {
+    DoubleArith::Vec on_doubles;
+    ValueArith::Vec on_values;
+    for (double x : xs) {
+      on_doubles.push_back(x);
+      on_values.push_back(F(x));
+    }
+    expect_same_op(
+        "max of " + ov::py::value_repr(PyValue::new_float_list(xs)), [&](DoubleArith& d) { return d.max(on_doubles); },
+        [&] { return ValueArith::max(on_values); });
+  }
+}
+
+// Computations whose numbers go unused, the shapes a body drops: a logistic of x, whose
+// exponential overflows below about -709.78, and g(x) = x / (1 - e^(-x)), 1.0 at zero.
+template <class A>
+typename A::template Result<typename A::Num> logistic(A& a, const typename A::Num& x) {
+  auto n = OV_TRY(a.neg(x));
+  auto e = OV_TRY(a.fn(MathFn::Exp, n));
+  auto d = OV_TRY(a.add(a.f(1.0), e));
+  return a.div(a.f(1.0), d);
+}
+template <class A>
+typename A::template Result<typename A::Num> g_of(A& a, const typename A::Num& x) {
+  if (a.eq(x, a.i(0))) return a.f(1.0);
+  auto n = OV_TRY(a.neg(x));
+  auto t = OV_TRY(a.fn(MathFn::Expm1, n));
+  auto q = OV_TRY(a.neg(t));
+  return a.div(x, q);
+}
+// A shape's work at x on both arithmetics, unused from -700 on, where neither shape fails.
+template <class Shape>
+void expect_same_unused(const std::string& what, double x, Shape shape) {
+  const PyValue v = F(x);
+  expect_same_op(
+      what + "(" + text(v) + ")", [&](DoubleArith& d) { return d.unused(x, -700.0, shape); },
+      [&] {
+        ValueArith a;
+        return a.unused(v, -700.0, shape);
+      });
+}
+
+// The shapes' work against the runtime's over the edge numbers: from -700 on the doubles tally it
+// without the exponentials; below, and for NaN, they compute it.
+TEST(ArithOps, UnusedWork) {
+  std::vector<double> xs = edge_doubles();
+  for (double x : {-700.0, std::nextafter(-700.0, -1e9), -709.0, -710.0, 709.0, 710.0}) xs.push_back(x);
+  for (double x : xs) {
+    expect_same_unused("unused logistic", x, [](auto& b, const auto& y) { return logistic(b, y); });
+    expect_same_unused("unused g", x, [](auto& b, const auto& y) { return g_of(b, y); });
+  }
 }
 
 // The level's quantile over the edge numbers, the ends of 0.5 <= level < 1 and the levels whose

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <new>
 #include <span>
@@ -100,6 +101,10 @@ class ValueArith {
   }
   // A whole number that passed its range check, as a machine integer.
   static int64_t machine_int(const PyValue& v) { return v.as_int(); }
+  // A whole number as a machine integer for a loop's count: the runtime's conversion, which
+  // refuses a big int and any other kind; a count the body gives is itself.
+  static Result<int64_t> machine_count(const PyValue& n) { return ov::py::value_to_i64(n); }
+  static Result<int64_t> machine_count(int64_t n) { return n; }
 
   static PyResult add(const PyValue& x, const PyValue& y) { return ov::py::py_add(x, y); }
   static PyResult sub(const PyValue& x, const PyValue& y) { return ov::py::py_sub(x, y); }
@@ -109,6 +114,12 @@ class ValueArith {
   static PyResult abs(const PyValue& x) { return ov::py::py_abs(x); }
   // x ** k as the procedures write it: one step, then the runtime's power.
   static PyResult pow(const PyValue& x, int64_t k) { return py_pow_shift(x, PyValue::from_int(k)); }
+  // The same where the body words an Overflow of the power as its own refusal.
+  static PyResult pow_or_refuse(const PyValue& x, int64_t k, std::string_view message) {
+    PyResult r = pow(x, k);
+    if (!r && r.error().kind == ov::py::PyErrKind::Overflow) return _require(false, message);
+    return r;
+  }
   static Result<bool> lt(const PyValue& x, const PyValue& y) {
     PyValue r = OV_TRY(ov::py::py_lt(x, y));
     return r.as_bool();
@@ -229,6 +240,21 @@ class ValueArith {
     const std::array<PyValue, 2> pair = {x, y};
     return ov::py::py_min_max(pair, true);
   }
+  // max() of numbers computed on the way: one comparison for each after the first; of none, the
+  // runtime's refusal.
+  static PyResult max(const Vec& xs) {
+    const PyValue list = PyValue::new_list(xs);
+    return ov::py::py_min_max(std::span<const PyValue>(&list, 1), true);
+  }
+
+  // The work of f(*this, x), a computation of x that the runtime makes and the body does not use
+  // (a helper that answers more than the body needs): run as written, its answer dropped and its
+  // failure kept. `safe_from` is for the doubles (see DoubleArith::unused).
+  template <class F>
+  PyResult unused(const PyValue& x, double /*safe_from*/, F&& f) {
+    OV_TRY(f(*this, x));
+    return PyValue::none();
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -328,6 +354,7 @@ class DoubleArith {
     return x;
   }
   static int64_t machine_int(int64_t v) { return v; }
+  static Result<int64_t> machine_count(int64_t n) { return n; }
 
   template <Binary64Number X, Binary64Number Y>
   Result<Mixed<X, Y>> add(X x, Y y) {
@@ -390,6 +417,8 @@ class DoubleArith {
     if (std::isfinite(x) && std::isinf(r)) return decline();
     return r;
   }
+  // The refusal is the runtime's words, so an Overflow declines as it does in pow.
+  Result<double> pow_or_refuse(double x, int64_t k, std::string_view /*message*/) { return pow(x, k); }
   // An int to a power k >= 0 stays an int, as small_int_pow computes it; a negative power (a
   // float) and a power beyond 64 bits decline.
   Result<int64_t> pow(int64_t x, int64_t k) {
@@ -435,6 +464,8 @@ class DoubleArith {
     if (!r) return decline();
     return *r;
   }
+  // Of a whole number, of its float: the runtime converts an int to the nearest double first.
+  static Result<double> fn(MathFn f, int64_t x) { return fn(f, static_cast<double>(x)); }
   static Result<double> atan2(double y, double x) { return std::atan2(y, x); }
   // math.comb(n, k), exact: negative arguments and a coefficient beyond a machine int (the
   // runtime's big int or refusal) decline.
@@ -689,6 +720,25 @@ class DoubleArith {
     ++steps_;
     return x < y ? y : x;
   }
+  // max() of numbers computed on the way: a later one is taken only when the one kept is less
+  // than it, so a tie or a NaN keeps the first.
+  Result<double> max(const Vec& xs) {
+    if (xs.size() == 0) return decline();
+    size_t best = 0;
+    for (size_t i = 1; i < xs.size(); ++i) {
+      const bool better = OV_TRY(lt(xs[best], xs[i]));
+      if (better) best = i;
+    }
+    return xs[best];
+  }
+
+  // The work of f(arith, x), a computation of x that the runtime makes and the body does not use.
+  // For x at or above `safe_from`, where the caller knows that none of its operations fails and
+  // that none of its steps hangs on the value of a math function, it runs with the math
+  // functions unevaluated (UnevaluatedFns): only its steps are tallied. Below, or for NaN, it
+  // runs as written.
+  template <class F>
+  Result<void> unused(double x, double safe_from, F&& f);
 
  private:
   static std::unexpected<Decline> decline() { return std::unexpected(Decline{}); }
@@ -728,6 +778,31 @@ class DoubleArith {
   };
   KeptPlaces<Table, 1> tables_;
 };
+
+// The double arithmetic with its math functions unevaluated: each answers NaN at no cost and never
+// fails, and a NaN stays NaN through every other operation, so nothing computed from one is read.
+class UnevaluatedFns : public DoubleArith {
+ public:
+  static Result<double> fn(MathFn /*f*/, double /*x*/) { return std::numeric_limits<double>::quiet_NaN(); }
+  static Result<double> fn(MathFn /*f*/, int64_t /*x*/) { return std::numeric_limits<double>::quiet_NaN(); }
+};
+
+template <class F>
+DoubleArith::Result<void> DoubleArith::unused(double x, double safe_from, F&& f) {
+  if (x >= safe_from) {
+    // The thread's one tally, so that no run pays for making and ending an arithmetic; the
+    // computations it runs read and make no lists.
+    thread_local UnevaluatedFns tally;
+    const uint64_t before = tally.steps();
+    const auto r = f(tally, x);
+    if (!r) return decline();
+    steps_ += tally.steps() - before;
+    return {};
+  }
+  const auto r = f(*this, x);
+  if (!r) return decline();
+  return {};
+}
 
 // ---------------------------------------------------------------------------------------------
 // Running a body
@@ -935,18 +1010,12 @@ typename A::template Result<typename A::Num> linear_trapezoids(A& a, const Items
   return a.fsum(area);
 }
 
-// The number of halvings of bisect as a machine integer: a count the body gives, or a runtime
-// value (_bisect's argument), read only once the bracket has passed its checks.
-template <class A>
-typename A::template Result<int64_t> bisect_halvings(A& /*a*/, int64_t n) {
-  return n;
-}
-inline ov::py::Result<int64_t> bisect_halvings(ValueArith& /*a*/, const PyValue& n) { return ov::py::value_to_i64(n); }
-
 // The halvings of _bisect over the arithmetic: a root of `f` (a callable of one number answering
-// the arithmetic's result) on the bracket [lo, hi] (either order) by at most n halvings. The
-// same calls, comparisons and midpoints in the same order as _bisect of a runtime function; both
-// signs are tested afresh at each halving, as (0 < fm) == (0 < fa) is written.
+// the arithmetic's result) on the bracket [lo, hi] (either order) by at most n halvings, n a count
+// the body gives or a runtime value (_bisect's argument) read only once the bracket has passed
+// its checks. The same calls, comparisons and midpoints in the same order as _bisect of a
+// runtime function; both signs are tested afresh at each halving, as (0 < fm) == (0 < fa) is
+// written.
 template <class A, class F, class N>
 typename A::template Result<typename A::Num> bisect(A& a, const F& f, typename A::Num lo, typename A::Num hi,
                                                     const N& n) {
@@ -958,7 +1027,7 @@ typename A::template Result<typename A::Num> bisect(A& a, const F& f, typename A
   bool p_lo = OV_TRY(a.lt(zero, f_lo));
   const bool p_hi = OV_TRY(a.lt(zero, f_hi));
   OV_TRY(a.require(p_lo != p_hi, BISECT_NO_ROOT));
-  const int64_t k = OV_TRY(bisect_halvings(a, n));
+  const int64_t k = OV_TRY(a.machine_count(n));
   const auto half = a.f(0.5);
   for (int64_t i = 0; i < k; ++i) {
     auto sum = OV_TRY(a.add(lo, hi));

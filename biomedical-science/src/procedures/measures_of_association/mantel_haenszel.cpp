@@ -4,13 +4,10 @@
 #include "bms/procedures/measures_of_association/mantel_haenszel.h"
 
 #include <array>
-#include <cmath>
 #include <string_view>
 
 #include "bms/procedures/arith.h"
 #include "bms/procedures/log_limits.h"
-#include "ov/py/builtins.h"
-#include "ov/py/compare.h"
 
 namespace bms {
 
@@ -21,21 +18,15 @@ constexpr std::string_view MSG_CELLS = "cell counts are whole numbers >= 0";
 constexpr std::string_view MSG_EMPTY_STRATUM = "a stratum is empty";
 constexpr std::string_view MSG_DEGENERATE = "the pooled odds ratio is zero or infinite";
 
-// float(x) == int(x): an infinity reaches int() and its Overflow.
-ValueArith::Result<bool> integral(ValueArith&, const PyValue& x) {
-  PyValue as_float = OV_TRY(ov::py::py_float(x));
-  PyValue as_int = OV_TRY(ov::py::py_int(x));
-  return ov::py::value_eq(as_float, as_int);
-}
-// The same of a finite float (the rows hold no other): neither conversion counts a step.
-DoubleArith::Result<bool> integral(DoubleArith&, double x) { return x == std::floor(x); }
-
 // 0 <= x and float(x) == int(x), short-circuited as written: a NaN fails the first test.
 template <class A, class X>
 typename A::template Result<bool> whole_count(A& a, const X& x) {
   const bool nonnegative = OV_TRY(a.le(a.i(0), x));
   if (!nonnegative) return false;
-  return integral(a, x);
+  // An infinity reaches int() and its Overflow; neither conversion counts a step.
+  auto as_float = OV_TRY(a.to_float(x));
+  auto as_int = OV_TRY(a.to_int(x));
+  return a.eq(as_float, as_int);
 }
 
 // sum / ((2 * x) * y), each variance term's shape.

@@ -8,8 +8,6 @@
 #include <utility>
 
 #include "bms/procedures/arith.h"
-#include "ov/py/compare.h"
-#include "ov/py/convert.h"
 
 namespace bms {
 
@@ -24,39 +22,13 @@ const PyValue& argument(std::span<const PyValue> args) {
   return args.empty() ? NONE : args[0];
 }
 
-// The number of terms k + 1 as a machine integer.
-ValueArith::Result<int64_t> term_count(ValueArith&, const PyValue& count) { return ov::py::value_to_i64(count); }
-DoubleArith::Result<int64_t> term_count(DoubleArith&, int64_t count) { return count; }
-
-// lgamma(i + 1) of the term's index, an int; on doubles the index (at most a thousand and one) is
-// the same number as a float.
-ValueArith::Result<PyValue> log_factorial(ValueArith& a, const PyValue& i1) { return a.fn(MathFn::Lgamma, i1); }
-DoubleArith::Result<double> log_factorial(DoubleArith& a, int64_t i1) {
-  return a.fn(MathFn::Lgamma, static_cast<double>(i1));
-}
-
-// max(terms): one comparison for each term after the first; the runtime's refusal of no terms.
-ValueArith::Result<PyValue> largest(ValueArith&, const ValueArith::Vec& terms) {
-  const PyValue list = PyValue::new_list(terms);
-  return ov::py::py_min_max(std::span<const PyValue>(&list, 1), true);
-}
-DoubleArith::Result<double> largest(DoubleArith& a, const DoubleArith::Vec& terms) {
-  OV_TRY(a.require(!terms.empty(), ""));
-  size_t best = 0;
-  for (size_t i = 1; i < terms.size(); ++i) {
-    const bool better = OV_TRY(a.lt(terms[best], terms[i]));
-    if (better) best = i;
-  }
-  return terms[best];
-}
-
 // P(X <= k; lambda), summed in log space about the largest term and capped at 1.0.
 template <class A, class K>
 typename A::template Result<typename A::Num> poisson_sum(A& a, const K& k, const typename A::Num& lambda) {
   if (a.eq(lambda, a.i(0))) return a.f(1.0);
   auto log_lambda = OV_TRY(a.fn(MathFn::Log, lambda));
   auto count = OV_TRY(a.add(k, a.i(1)));
-  const int64_t n = OV_TRY(term_count(a, count));
+  const int64_t n = OV_TRY(a.machine_count(count));
 
   typename A::Vec terms;
   if (n > 0) terms.reserve(static_cast<size_t>(n));
@@ -66,11 +38,11 @@ typename A::template Result<typename A::Num> poisson_sum(A& a, const K& k, const
     auto i_log = OV_TRY(a.mul(i, log_lambda));
     auto head = OV_TRY(a.add(neg_lambda, i_log));
     auto i1 = OV_TRY(a.add(i, a.i(1)));
-    auto lf = OV_TRY(log_factorial(a, i1));
+    auto lf = OV_TRY(a.fn(MathFn::Lgamma, i1));
     auto term = OV_TRY(a.sub(head, lf));
     terms.push_back(term);
   }
-  auto m = OV_TRY(largest(a, terms));
+  auto m = OV_TRY(a.max(terms));
 
   typename A::Sum scaled;
   scaled.reserve(terms.size());

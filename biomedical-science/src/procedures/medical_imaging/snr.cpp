@@ -22,22 +22,15 @@ bool integer_kind(const PyValue& v) {
   return v.is(Tag::Bool) || v.is(Tag::Int) || v.is(Tag::BigInt);
 }
 
-// r ** 2. A ratio whose square leaves the float range needs too many averages; it is refused like
-// any other count above the limit rather than ending in an overflow (the doubles decline it).
-PyResult squared_ratio(ValueArith& a, const PyValue& r) {
-  PyResult r2 = a.pow(r, 2);
-  if (!r2 && r2.error().kind == ov::py::PyErrKind::Overflow) return a.require(false, MSG_TOO_MANY);
-  return r2;
-}
-DoubleArith::Result<double> squared_ratio(DoubleArith& a, double r) { return a.pow(r, 2); }
-
 // The smallest count whose sqrt reaches SNR_target / SNR1, at least 1 and at most 10 million.
 template <class A, class X>
 auto count_for_target(A& a, const X& SNR1, const PyValue& target_arg) -> typename A::template Result<decltype(a.i(0))> {
   auto target = OV_TRY(a.num(target_arg));
   OV_TRY(a.positive("the target SNR", {target}));
   auto r = OV_TRY(a.div(target, SNR1));
-  auto r2 = OV_TRY(squared_ratio(a, r));
+  // A ratio whose square leaves the float range needs too many averages: it is refused like any
+  // other count above the limit rather than ending in an overflow.
+  auto r2 = OV_TRY(a.pow_or_refuse(r, 2, MSG_TOO_MANY));
   auto nudge = OV_TRY(a.sub(a.i(1), a.f(1e-12)));
   auto x = OV_TRY(a.mul(r2, nudge));
   const bool too_many = OV_TRY(a.lt(a.i(MAX_AVERAGES), x));

@@ -2,7 +2,7 @@
 // convention with rest near -65 mV), shared by every Hodgkin-Huxley procedure.
 #pragma once
 
-#include <concepts>
+#include <array>
 #include <utility>
 
 #include "bms/procedures/arith.h"
@@ -47,13 +47,22 @@ inline constexpr double SAFE_RATES_MV = -1000.0;
 
 }  // namespace hh_detail
 
-// The rates at the potential v in mV. No checks: errors of the operations (Overflow below about
-// -7 V) pass through unchanged. The n pair is computed first.
+// alpha_n and beta_n at the potential v in mV. This and hh_mh_rates are always inlined, so that
+// the rates stay in registers and, on doubles, their constants fold as in one function.
 template <class A>
-typename A::template Result<HhRates<A>> hh_rates(A& a, const typename A::Num& v) {
+[[gnu::always_inline]] inline typename A::template Result<std::pair<typename A::Num, typename A::Num>> hh_n_pair(
+    A& a, const typename A::Num& v) {
   using namespace hh_detail;
   auto alpha_n = OV_TRY(scaled_g(a, v, 0.1, 55.0, 10.0));
   auto beta_n = OV_TRY(scaled_exp(a, v, 0.125, 65.0, 80.0));
+  return std::pair{alpha_n, beta_n};
+}
+
+// alpha_m, beta_m, alpha_h and beta_h at the potential v in mV, in that order.
+template <class A>
+[[gnu::always_inline]] inline typename A::template Result<std::array<typename A::Num, 4>> hh_mh_rates(
+    A& a, const typename A::Num& v) {
+  using namespace hh_detail;
   auto alpha_m = OV_TRY(scaled_g(a, v, 1.0, 40.0, 10.0));
   auto beta_m = OV_TRY(scaled_exp(a, v, 4.0, 65.0, 18.0));
   auto alpha_h = OV_TRY(scaled_exp(a, v, 0.07, 65.0, 20.0));
@@ -63,28 +72,26 @@ typename A::template Result<HhRates<A>> hh_rates(A& a, const typename A::Num& v)
   auto e = OV_TRY(a.fn(MathFn::Exp, x));
   auto d = OV_TRY(a.add(a.f(1.0), e));
   auto beta_h = OV_TRY(a.div(a.f(1.0), d));
-  return HhRates<A>{alpha_m, beta_m, alpha_h, beta_h, alpha_n, beta_n};
+  return std::array{alpha_m, beta_m, alpha_h, beta_h};
 }
 
-// The n pair of hh_rates, every rate computed. On doubles above -1000 mV none of the other four
-// rates can fail and their values are not needed, so only their work steps are counted there:
-// the sum, the quotient u, g's division unless u is zero and the product of alpha_m; three steps
-// each for beta_m and alpha_h; four for beta_h.
+// The rates at the potential v in mV. No checks: errors of the operations (Overflow below about
+// -7 V) pass through unchanged. The n pair is computed first.
+template <class A>
+typename A::template Result<HhRates<A>> hh_rates(A& a, const typename A::Num& v) {
+  auto n = OV_TRY(hh_n_pair(a, v));
+  auto mh = OV_TRY(hh_mh_rates(a, v));
+  return HhRates<A>{mh[0], mh[1], mh[2], mh[3], n.first, n.second};
+}
+
+// The n pair of hh_rates, with the work of the other four rates, which the runtime computes too
+// but nothing here reads. Above -1000 mV none of them can fail, and their steps hang on no math
+// function's value (g tests its argument for zero before its exponential).
 template <class A>
 typename A::template Result<std::pair<typename A::Num, typename A::Num>> hh_n_rates(A& a, const typename A::Num& v) {
-  using namespace hh_detail;
-  if constexpr (std::same_as<A, DoubleArith>) {
-    if (v >= SAFE_RATES_MV) {
-      auto alpha_n = OV_TRY(scaled_g(a, v, 0.1, 55.0, 10.0));
-      auto beta_n = OV_TRY(scaled_exp(a, v, 0.125, 65.0, 80.0));
-      const bool m_singular = (v + 40.0) / 10.0 == 0.0;
-      const int others = (m_singular ? 3 : 4) + 3 + 3 + 4;
-      for (int k = 0; k < others; ++k) OV_TRY(a.count_step());
-      return std::pair{alpha_n, beta_n};
-    }
-  }
-  auto r = OV_TRY(hh_rates(a, v));
-  return std::pair{r.alpha_n, r.beta_n};
+  auto n = OV_TRY(hh_n_pair(a, v));
+  OV_TRY(a.unused(v, hh_detail::SAFE_RATES_MV, [](auto& b, const auto& x) { return hh_mh_rates(b, x); }));
+  return n;
 }
 
 // The steady state alpha / (alpha + beta) of one rate pair, the sum formed first.
