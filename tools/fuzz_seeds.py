@@ -5,7 +5,8 @@ usage: fuzz_seeds.py DATA_DIR OUT_DIR
 
 Writes OUT_DIR/fuzz-<target>/<n>, one folder for every target. Most are made from the model's
 capability records in DATA_DIR; the unit spellings come from the engine's unit table and the
-two test capabilities' inputs from the definitions in their targets' headers (fuzz/*.h):
+two test capabilities' inputs from the definitions that their targets' headers (fuzz/*.h)
+hold or include:
 - compute_request: requests to the target's own capability, one input at a time given in each
   unit the table spells for its kind, or each sample of its type, beside the worked example's;
 - compute_builtin: every worked example with its units, and the inputs of every documented
