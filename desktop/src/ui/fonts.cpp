@@ -35,7 +35,8 @@ constexpr ImWchar MODEL_RANGES[] = {
 
 // The text fonts also draw what is typed or pasted ("70 кг"): the combining accents of a
 // decomposed letter and the Cyrillic letters the faces hold as well. The formula families draw
-// the model's own text only; without these there, the atlas stays one 2048-square texture.
+// the model's own text only; without these there, the atlas stays within one texture 2048 wide
+// and 2048 high.
 constexpr ImWchar TYPED_RANGES[] = {0x0300, 0x036F, 0x0400, 0x052F};
 
 template <size_t N, size_t M>
