@@ -15,16 +15,16 @@ is in which layer and what it stands on. Folders are relative to SOURCE_DIR.
 
 Every file under a tree's folder must be a C or C++ source or header (by its suffix). Each include
 directive is found as the compiler finds it, with a leading byte-order mark, blanks (null
-characters among them), comments, line splices and "%:" before and within it read as g++ reads
-them; conditionals are not evaluated, so an include under "#if 0" is held too. Each include is
-resolved to the file it names as the compiler would find it: relative to the including file's
-folder when quoted, then through the include roots. A file of the own tree is held to the map, a
-file of a library above fails, one of any other tree is below and allowed, and a file outside the
-trees fails: its own includes are not held, so it could bridge to any layer. An include that names
-no file is a system or third-party header, unless it names a project path (a root's prefix) or is
-an absolute or relative path (through "." or ".."), and a computed include (a macro) cannot be
-held at all: all three fail. Each fault is printed as "file:line: ...", and the status is 1 when
-there is any.
+characters among them), comments (one across lines too), line splices and "%:" before and within
+it read as g++ reads them; conditionals are not evaluated, so an include under "#if 0" is held
+too. Each include is resolved to the file it names as the compiler would find it: relative to the
+including file's folder when quoted, then through the include roots. A file of the own tree is
+held to the map, a file of a library above fails, one of any other tree is below and allowed, and
+a file outside the trees fails: its own includes are not held, so it could bridge to any layer.
+An include that names no file is a system or third-party header, unless it names a project path
+(a root's prefix) or is an absolute or relative path (through "." or ".."), and a computed
+include (a macro) cannot be held at all: all three fail. Each fault is printed as
+"file:line: ...", and the status is 1 when there is any.
 """
 import functools
 import os
@@ -36,7 +36,7 @@ SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cpp", ".
 # A source far larger than any the trees hold is refused before it is read.
 MAX_BYTES = 16 << 20
 # g++ reads a null character as a blank, with a warning.
-DIRECTIVE = re.compile(r"[\s\0]*(?:#|%:)[\s\0]*(include_next|include|import)\b[\s\0]*(.*)")
+DIRECTIVE = re.compile(r"[\s\0]*(?P<hash>#|%:)[\s\0]*(include_next|include|import)\b[\s\0]*(?P<rest>.*)")
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
 PP_NUMBER = re.compile(r"\.?\d(?:[eEpP][-+]|'\w|[\w.])*")
 RAW_OPEN = re.compile(r'"([^()\\\s"]{0,16})\(')
@@ -97,22 +97,43 @@ def strip_line(line, state):
     return "".join(out), state
 
 
-def directives(text):
-    """(line number, rest of the line) of each include directive, as the preprocessor reads them."""
+def spliced_lines(text):
+    """(number of its first physical line, text) of each line once line splices are joined."""
     physical = NEWLINE.split(text[len(BOM) :] if text.startswith(BOM) else text)
-    state, i = None, 0
+    i = 0
     while i < len(physical):
         number, line = i + 1, physical[i]
         i += 1
         while SPLICE.search(line) and i < len(physical):
             line = SPLICE.sub("", line) + physical[i]
             i += 1
-        if state is None and "/*" not in line and 'R"' not in line and not DIRECTIVE.match(line):
+        yield number, line
+
+
+def directives(text):
+    """(line number of its "#", rest of the line) of each include directive, as the preprocessor
+    reads them."""
+    lines = spliced_lines(text)
+    for number, line in lines:
+        if "/*" not in line and 'R"' not in line and not DIRECTIVE.match(line):
             continue  # opens no comment or raw string, and no comment can hide a directive in it
-        code, state = strip_line(line, state)
-        m = DIRECTIVE.match(code)
+        code, state = strip_line(line, None)
+        # A comment or raw string left open carries the line on, as one line of the preprocessor:
+        # "#/*" and "*/include <x>" are one directive, and "x; /*" and "*/ #include" are none.
+        codes, starts = [code], [(0, number)]
+        length = len(code)
+        while state:
+            more = next(lines, None)
+            if more is None:
+                break
+            starts.append((length, more[0]))
+            code, state = strip_line(more[1], state)
+            codes.append(code)
+            length += len(code)
+        m = DIRECTIVE.match("".join(codes))
         if m:
-            yield number, m.group(2).strip(" \t\f\v\0")
+            at = m.start("hash")
+            yield max(n for start, n in starts if start <= at), m.group("rest").strip(" \t\f\v\0")
 
 
 def header_name(rest):

@@ -83,6 +83,10 @@ REFUSED = [
     ("a byte-order mark", f"{UI}/bom.cpp", f"\ufeff#include <desktop/{WINDOW}>\n", [1], UPWARD),
     ("null characters as blanks", f"{UI}/null.cpp", f"\0#\0include\0<desktop/{WINDOW}>\n", [1], UPWARD),
     ("a splice after a form feed", f"{UI}/splice_blank.cpp", f"#inc\\\f\nlude <desktop/{WINDOW}>\n", [1], UPWARD),
+    ("a comment across lines between # and include", f"{UI}/comment_lines.cpp",
+     f"#/* a\n*/include <desktop/{WINDOW}>\n", [1], UPWARD),
+    ("a directive after a comment across lines", f"{UI}/after_comment.cpp",
+     f"/* a\n */ #include <desktop/{WINDOW}>\n", [2], UPWARD),
     ("an include under #if 0 (conditionals are not evaluated)", f"{UI}/if0.cpp",
      f"#if 0\n#include <desktop/{WINDOW}>\n#endif\n", [2], UPWARD),
 ] + [
