@@ -14,13 +14,17 @@ A layer map is what the tree's CMakeLists.txt writes from its declared layers, o
 is in which layer and what it stands on. Folders are relative to SOURCE_DIR.
 
 Every file under a tree's folder must be a C or C++ source or header (by its suffix). Each include
-is resolved to the file it names as the compiler would find it: relative to the including file's
-folder when quoted, then through the include roots, with comments, line splices and "%:" read as
-the preprocessor reads them. A file of the own tree is held to the map, a file of a library above
-fails, one of any other tree is below and allowed. An include that names no file is a system or
-third-party header, unless it names a project path (a root's prefix, or an explicitly relative or
-absolute path into a tree), and a computed include (a macro) cannot be held at all: both fail.
-Each fault is printed as "file:line: ...", and the status is 1 when there is any.
+directive is found as the compiler finds it, with a leading byte-order mark, blanks (null
+characters among them), comments (one across lines too), line splices and "%:" before and within
+it read as g++ reads them; conditionals are not evaluated, so an include under "#if 0" is held
+too. Each include is resolved to the file it names as the compiler would find it: relative to the
+including file's folder when quoted, then through the include roots. A file of the own tree is
+held to the map, a file of a library above fails, one of any other tree is below and allowed, and
+a file outside the trees fails: its own includes are not held, so it could bridge to any layer.
+An include that names no file is a system or third-party header, unless it names a project path
+(a root's prefix) or is an absolute or relative path (through "." or ".."), and a computed
+include (a macro) cannot be held at all: all three fail. Each fault is printed as
+"file:line: ...", and the status is 1 when there is any.
 """
 import functools
 import os
@@ -31,14 +35,17 @@ import sys
 SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cpp", ".cxx")
 # A source far larger than any the trees hold is refused before it is read.
 MAX_BYTES = 16 << 20
-DIRECTIVE = re.compile(r"\s*(?:#|%:)\s*(include_next|include|import)\b\s*(.*)")
+# g++ reads a null character as a blank, with a warning.
+DIRECTIVE = re.compile(r"[\s\0]*(?P<hash>#|%:)[\s\0]*(include_next|include|import)\b[\s\0]*(?P<rest>.*)")
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
 PP_NUMBER = re.compile(r"\.?\d(?:[eEpP][-+]|'\w|[\w.])*")
 RAW_OPEN = re.compile(r'"([^()\\\s"]{0,16})\(')
 RAW_PREFIXES = {"R", "LR", "uR", "UR", "u8R"}
 NEWLINE = re.compile(r"\r\n|\r|\n")
 # g++ splices a line whose backslash is followed by blanks, too.
-SPLICE = re.compile(r"\\[ \t]*$")
+SPLICE = re.compile(r"\\[ \t\f\v\0]*$")
+# g++ drops a byte-order mark at the start of a file (anywhere else it is a stray character).
+BOM = "\ufeff"
 
 
 class Fault(Exception):
@@ -90,22 +97,43 @@ def strip_line(line, state):
     return "".join(out), state
 
 
-def directives(text):
-    """(line number, rest of the line) of each include directive, as the preprocessor reads them."""
-    physical = NEWLINE.split(text)
-    state, i = None, 0
+def spliced_lines(text):
+    """(number of its first physical line, text) of each line once line splices are joined."""
+    physical = NEWLINE.split(text[len(BOM) :] if text.startswith(BOM) else text)
+    i = 0
     while i < len(physical):
         number, line = i + 1, physical[i]
         i += 1
         while SPLICE.search(line) and i < len(physical):
             line = SPLICE.sub("", line) + physical[i]
             i += 1
-        if state is None and "/*" not in line and 'R"' not in line and not DIRECTIVE.match(line):
+        yield number, line
+
+
+def directives(text):
+    """(line number of its "#", rest of the line) of each include directive, as the preprocessor
+    reads them."""
+    lines = spliced_lines(text)
+    for number, line in lines:
+        if "/*" not in line and 'R"' not in line and not DIRECTIVE.match(line):
             continue  # opens no comment or raw string, and no comment can hide a directive in it
-        code, state = strip_line(line, state)
-        m = DIRECTIVE.match(code)
+        code, state = strip_line(line, None)
+        # A comment or raw string left open carries the line on, as one line of the preprocessor:
+        # "#/*" and "*/include <x>" are one directive, and "x; /*" and "*/ #include" are none.
+        codes, starts = [code], [(0, number)]
+        length = len(code)
+        while state:
+            more = next(lines, None)
+            if more is None:
+                break
+            starts.append((length, more[0]))
+            code, state = strip_line(more[1], state)
+            codes.append(code)
+            length += len(code)
+        m = DIRECTIVE.match("".join(codes))
         if m:
-            yield number, m.group(2).strip()
+            at = m.start("hash")
+            yield max(n for start, n in starts if start <= at), m.group("rest").strip(" \t\f\v\0")
 
 
 def header_name(rest):
@@ -231,13 +259,21 @@ class TreeCheck:
     def shown(self, path):
         return os.path.relpath(path, self.source_dir).replace(os.sep, "/")
 
+    def outside(self, real):
+        """A file outside the trees: relative to the source folder when it is under it."""
+        source = real_folder(self.source_dir)
+        inside = real.startswith(source + os.sep)
+        return os.path.relpath(real, source).replace(os.sep, "/") if inside else real
+
     def folder_of(self, tree, path):
         return os.path.relpath(os.path.dirname(path), tree).replace(os.sep, "/")
 
     def resolve(self, including, header, quoted):
-        """The real path of the file the compiler would open for `header`, or None; and whether the
-        include names a project path, which then must be a file: one under a root's prefix, or a
-        spelling that is explicitly relative or absolute and lands in a tree."""
+        """The real path of the file the compiler would open for `header`, or None; and for None, why
+        the include must name a file all the same, or None for a system or third-party header.
+        A project path (under a root's prefix, or an absolute or relative path into a tree) must be
+        a file of the trees; an absolute or relative path (through "." or "..") anywhere else would
+        reach wherever the compiler's include folders lead, so it must name a file too."""
         parts = [p for p in header.split("/") if p]
         while parts and parts[0] == ".":
             parts.pop(0)
@@ -253,9 +289,13 @@ class TreeCheck:
         reals = [real_path(c) for c in candidates]
         for real in reals:
             if os.path.isfile(real):
-                return real, True
-        explicit = os.path.isabs(header) or (quoted and (header.startswith(".") or ".." in parts))
-        return None, prefixed or (explicit and any(t.holds(r) for t in self.roots.values() for r in reals))
+                return real, None
+        explicit = os.path.isabs(header) or any(p in (".", "..") for p in header.split("/"))
+        if prefixed or (explicit and any(t.holds(r) for t in self.roots.values() for r in reals)):
+            return None, "a project header that is no file of the trees"
+        if explicit:
+            return None, "a relative or absolute path that names no file (a system header is named without . or ..)"
+        return None, None
 
     def check_file(self, path, folder, layer, faults):
         shown = self.shown(path)
@@ -272,14 +312,18 @@ class TreeCheck:
                 continue
             header, quoted = name
             spelled = f'"{header}"' if quoted else f"<{header}>"
-            real, project = self.resolve(path, header, quoted)
+            real, unresolved = self.resolve(path, header, quoted)
             if real is None:
-                if project:
-                    faults.append(f"{where} {spelled}, a project header that is no file of the trees")
+                if unresolved:
+                    faults.append(f"{where} {spelled}, {unresolved}")
                 continue  # a system or third-party header
             tree = max((t for t in self.roots.values() if t.holds(real)), key=lambda t: len(t.real), default=None)
             if tree is None:
-                continue  # a file outside the trees
+                # Not followed: its own includes would reach any layer unchecked.
+                trees = " ".join(t.folder for t in self.roots.values())
+                faults.append(f"{where} {spelled} ({self.outside(real)}), a file outside the source trees "
+                              f"({trees}), whose includes the check does not hold")
+                continue
             target_shown = f"{tree.folder}/{os.path.relpath(real, tree.real)}".replace(os.sep, "/")
             if tree.prefix in self.above:
                 faults.append(f"{where} {spelled} ({target_shown}), from a library above {self.own.folder}")

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Plants includes of every spelling, files and maps the layer check must refuse in a scratch copy
-of the source trees, and expects the check to fail naming each; the tree as it is must pass.
+of the source trees (and of two test fixtures outside them, which bridge to a higher layer), and
+expects the check to fail naming each; the tree as it is must pass.
 
 usage: layer_includes_test.py CHECKS SOURCE_DIR   (CHECKS: build/layer-checks.txt)
 """
@@ -25,6 +26,12 @@ UPWARD = "of app, which ui does not stand on"
 ABOVE = "from a library above"
 MISSING = "a project header that is no file of the trees"
 UNKNOWN = "is no C or C++ source or header the check knows"
+OUTSIDE = "a file outside the source trees"
+
+# Headers outside the trees that include a layer above the plants that reach them: (file, the
+# include it holds). The scratch copy holds them at their own paths.
+BRIDGES = [("ov-engine/tests/figures/every_kind_pack.h", '#include "ov/engine/pack.h"'),
+           ("desktop/tests/app/frame_fixture.h", '#include "desktop/app/cli.h"')]
 
 # (what is planted, file, its text, the line numbers the check must name in it, what it must say
 # there). Each file reaches a folder its own does not stand on, or names a project header that is
@@ -63,6 +70,25 @@ REFUSED = [
     ("the model library from the engine, missing", f"{ENGINE}/above_missing.h", "#include <bms/no_such.h>\n", [1],
      MISSING),
     ("a folder in no layer", f"{UI}/unlayered/file.h", "#include <vector>\n", [1], "is in no layer"),
+    ("the engine bridged through its tests", "ov-engine/src/json/bridge.cpp",
+     '#include "../../tests/figures/every_kind_pack.h"\n', [1], OUTSIDE),
+    ("the application bridged through its tests", f"{UI}/bridge.cpp", '#include "../../tests/app/frame_fixture.h"\n',
+     [1], OUTSIDE),
+    ("a bridge through the prefix", f"{UI}/prefixed_bridge.cpp", "#include <desktop/../tests/app/frame_fixture.h>\n",
+     [1], OUTSIDE),
+    ("a relative path that names no file, angled and quoted", f"{UI}/climbing.cpp",
+     '#include <../../tests/app/frame_fixture.h>\n#include "../../tests/no_such.h"\n', [1, 2],
+     "a relative or absolute path that names no file"),
+    # What g++ reads before and within a directive.
+    ("a byte-order mark", f"{UI}/bom.cpp", f"\ufeff#include <desktop/{WINDOW}>\n", [1], UPWARD),
+    ("null characters as blanks", f"{UI}/null.cpp", f"\0#\0include\0<desktop/{WINDOW}>\n", [1], UPWARD),
+    ("a splice after a form feed", f"{UI}/splice_blank.cpp", f"#inc\\\f\nlude <desktop/{WINDOW}>\n", [1], UPWARD),
+    ("a comment across lines between # and include", f"{UI}/comment_lines.cpp",
+     f"#/* a\n*/include <desktop/{WINDOW}>\n", [1], UPWARD),
+    ("a directive after a comment across lines", f"{UI}/after_comment.cpp",
+     f"/* a\n */ #include <desktop/{WINDOW}>\n", [2], UPWARD),
+    ("an include under #if 0 (conditionals are not evaluated)", f"{UI}/if0.cpp",
+     f"#if 0\n#include <desktop/{WINDOW}>\n#endif\n", [2], UPWARD),
 ] + [
     (f"a {suffix} file", f"{UI}/upward{suffix}", f"#include <desktop/{WINDOW}>\n", [1], UPWARD)
     for suffix in (".h", ".hh", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cxx")
@@ -99,6 +125,10 @@ class LayerIncludes(unittest.TestCase):
             fields = line.split("|")
             if fields[0] == "root":
                 shutil.copytree(SOURCE / fields[2], cls.scratch / fields[2], symlinks=True)
+        for bridge, upward in BRIDGES:
+            assert upward in (SOURCE / bridge).read_text(encoding="utf-8"), bridge
+            (cls.scratch / bridge).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy(SOURCE / bridge, cls.scratch / bridge)
         (cls.scratch / "layer-checks.txt").write_text(text, encoding="utf-8")
         # Every header the plants name must exist, or a case would fail for the wrong reason.
         for header in (f"desktop/src/{WINDOW}", f"biomedical-science/src/{SURVIVAL}",
