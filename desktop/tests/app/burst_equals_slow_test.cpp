@@ -1,6 +1,7 @@
 // Random sequences of window events through the window's input queue into the real pages: fed
 // in one burst they must leave the fields, the focus, the page and the answer exactly as the
-// same events fed one at a time, with a person's pause after each.
+// same events fed one at a time, with a person's pause after each, but for the repeats of a
+// held key that a burst takes as one.
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -88,19 +89,31 @@ struct Targets {
   ImVec2 page;  // over the page, for the wheel
 };
 
+// What a sequence sends, and what typing it slowly sends. In a burst the repeats of a held key
+// all wait at once, and a held key's repeats that wait together act as the newest alone, or not
+// at all when its release waits behind them: so where the window system repeats a key that
+// brings no character, the slow events hold the repeat that follows the last one sent (none
+// when the key's release follows it) and no other. A typing key's repeats bring characters and
+// act each one, at any speed.
+struct Sequence {
+  std::vector<InputEvent> burst;
+  std::vector<InputEvent> slow;
+};
+
 // Draws sequences of what a person does: characters typed, editing and navigation keys, Ctrl+A,
 // Tab and Shift+Tab, Enter and Esc, two keys rolled over (the second pressed before the first is
-// released), keys held until the window system repeats them, clicks into fields and wheel turns.
+// released), keys held until the window system repeats them (alone, or until another key is
+// pressed over them), clicks into fields and wheel turns.
 class Sequences {
  public:
   Sequences(uint32_t seed, const Targets& targets) : rng_(seed), targets_(targets) {}
 
-  std::vector<InputEvent> next() {
-    events_.clear();
+  Sequence next() {
+    sequence_ = {};
     last_click_ = ImVec2(-100, -100);
     const int steps = 1 + pick(14);
     for (int i = 0; i < steps; ++i) step();
-    return events_;
+    return sequence_;
   }
 
  private:
@@ -109,10 +122,19 @@ class Sequences {
                                     GLFW_KEY_RIGHT,     GLFW_KEY_HOME,   GLFW_KEY_END};
 
   int pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+  template <size_t N>
+  int any_of(const int (&keys)[N]) {
+    return keys[pick(static_cast<int>(N))];
+  }
 
   static int key_of(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + GLFW_KEY_A : c; }
-  void key(int k, int action, int mods = 0) { events_.push_back(InputEvent::key(k, action, mods)); }
-  void character(char c) { events_.push_back(InputEvent::typed(static_cast<unsigned char>(c))); }
+  // An event sent and typed slowly alike, or sent only.
+  void send(const InputEvent& e, bool slow_too = true) {
+    sequence_.burst.push_back(e);
+    if (slow_too) sequence_.slow.push_back(e);
+  }
+  void key(int k, int action, int mods = 0) { send(InputEvent::key(k, action, mods)); }
+  void character(char c) { send(InputEvent::typed(static_cast<unsigned char>(c))); }
 
   // A key that brings a character, an editing key, or one that moves the focus.
   struct Key {
@@ -128,12 +150,12 @@ class Sequences {
         return {key_of(c), c};
       }
       case 2:
-      case 3: return {EDITING[pick(std::size(EDITING))], 0};
-      default: return {MOVING[pick(std::size(MOVING))], 0};
+      case 3: return {any_of(EDITING), 0};
+      default: return {any_of(MOVING), 0};
     }
   }
-  void press(const Key& k) {
-    key(k.code, GLFW_PRESS);
+  void press(const Key& k, int mods = 0) {
+    key(k.code, GLFW_PRESS, mods);
     if (k.c != 0) character(k.c);
   }
   void tap(int k, int mods = 0) {
@@ -144,6 +166,24 @@ class Sequences {
     key(modifier, GLFW_PRESS, 0);
     tap(k, bit);
     key(modifier, GLFW_RELEASE, bit);
+  }
+  // `k` held until the window system has repeated it, then released (`over` false) or left
+  // when another key is pressed over it, which ends its repeats.
+  void hold(const Key& k, int mods, bool over) {
+    press(k, mods);
+    const int repeats = 1 + pick(5);
+    for (int i = 0; i < repeats; ++i) {
+      const bool acts = k.c != 0 || (over && i == repeats - 1);
+      send(InputEvent::key(k.code, GLFW_REPEAT, mods), acts);
+      if (k.c != 0) character(k.c);
+    }
+    if (over) {
+      Key other = any_key();
+      if (other.code == k.code) other = {k.code == GLFW_KEY_RIGHT ? GLFW_KEY_LEFT : GLFW_KEY_RIGHT, 0};
+      press(other, mods);
+      key(other.code, GLFW_RELEASE, mods);
+    }
+    key(k.code, GLFW_RELEASE, mods);
   }
 
   void step() {
@@ -161,7 +201,7 @@ class Sequences {
         break;
       }
       case 4:
-      case 5: tap(EDITING[pick(std::size(EDITING))]); break;
+      case 5: tap(any_of(EDITING)); break;
       case 6: chord(GLFW_KEY_LEFT_CONTROL, GLFW_MOD_CONTROL, GLFW_KEY_A); break;
       case 7: tap(GLFW_KEY_TAB); break;
       case 8: chord(GLFW_KEY_LEFT_SHIFT, GLFW_MOD_SHIFT, GLFW_KEY_TAB); break;
@@ -173,21 +213,12 @@ class Sequences {
         if (b.code == a.code) b = {GLFW_KEY_LEFT, 0};
         press(a);
         press(b);
-        key(pick(2) == 0 ? a.code : b.code, GLFW_RELEASE);
-        key(events_[events_.size() - 1].code == a.code ? b.code : a.code, GLFW_RELEASE);
+        const int first = pick(2) == 0 ? a.code : b.code;
+        key(first, GLFW_RELEASE);
+        key(first == a.code ? b.code : a.code, GLFW_RELEASE);
         break;
       }
-      case 11: {  // held until it repeats
-        const Key k = any_key();
-        press(k);
-        const int repeats = 1 + pick(5);
-        for (int i = 0; i < repeats; ++i) {
-          key(k.code, GLFW_REPEAT);
-          if (k.c != 0) character(k.c);
-        }
-        key(k.code, GLFW_RELEASE);
-        break;
-      }
+      case 11: hold(any_key(), 0, pick(2) == 0); break;
       case 12:
       case 13:
       case 14: {  // a click into a field, somewhere along its text
@@ -197,21 +228,21 @@ class Sequences {
         // a gesture of timing rather than order: clicks keep apart.
         if (std::fabs(at.x - last_click_.x) < 10 && std::fabs(at.y - last_click_.y) < 10) at.x += 20;
         last_click_ = at;
-        events_.push_back(InputEvent::move(at.x, at.y));
-        events_.push_back(InputEvent::button(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS));
-        events_.push_back(InputEvent::button(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE));
+        send(InputEvent::move(at.x, at.y));
+        send(InputEvent::button(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS));
+        send(InputEvent::button(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE));
         break;
       }
       default:
-        events_.push_back(InputEvent::move(targets_.page.x, targets_.page.y));
-        events_.push_back(InputEvent::scroll(0, pick(2) == 0 ? 1 : -1));
+        send(InputEvent::move(targets_.page.x, targets_.page.y));
+        send(InputEvent::scroll(0, pick(2) == 0 ? 1 : -1));
         break;
     }
   }
 
   std::mt19937 rng_;
   const Targets& targets_;
-  std::vector<InputEvent> events_;
+  Sequence sequence_;
   ImVec2 last_click_;
 };
 
@@ -243,13 +274,13 @@ class BurstEqualsSlow : public FrameTest {
 
   // The events of one sequence fed in a burst or slowly. No worker runs, so no answer arrives
   // at a moment that could move what a click hits.
-  Observed run(const std::vector<InputEvent>& events, bool burst) {
+  Observed run(const Sequence& sequence, bool burst) {
     reset();
     g_requests.clear();
     if (burst) {
-      feed(*app_, events, PAUSE_FRAMES);
+      feed(*app_, sequence.burst, PAUSE_FRAMES);
     } else {
-      for (const InputEvent& e : events) feed(*app_, {e}, PAUSE_FRAMES);
+      for (const InputEvent& e : sequence.slow) feed(*app_, {e}, PAUSE_FRAMES);
     }
     settle(*app_);
     return Observed{page_line(*app_), app_->ask_text, app_->search_query, ImGui::GetActiveID(), g_requests};
@@ -274,13 +305,13 @@ TEST_F(BurstEqualsSlow, TwoThousandSeededSequencesLeaveWhatTheSameEventsLeaveOne
   Sequences sequences(FIRST_SEED, targets);
   int failed = 0;
   for (int n = 0; n < SEQUENCES && failed < 3; ++n) {
-    const std::vector<InputEvent> events = sequences.next();
-    const Observed slow = run(events, false);
-    const Observed burst = run(events, true);
+    const Sequence sequence = sequences.next();
+    const Observed slow = run(sequence, false);
+    const Observed burst = run(sequence, true);
     if (slow == burst) continue;
     ++failed;
     std::string names;
-    for (const InputEvent& e : events) names += name_of(e) + " ";
+    for (const InputEvent& e : sequence.burst) names += name_of(e) + " ";
     ADD_FAILURE() << "sequence " << n << ": " << names << "\n  slowly:   " << slow << "\n  at once:  " << burst;
   }
 }
