@@ -30,6 +30,8 @@ constexpr uint32_t FIRST_SEED = 1;
 constexpr int SEQUENCES = 2000;
 // Frames of a person's pause after each event of the slow run.
 constexpr int PAUSE_FRAMES = 1;
+// What the clipboard holds when each run starts, for Ctrl+V to paste.
+constexpr const char* CLIPBOARD = "6.5";
 
 // The open page and its form's texts and target, as one line.
 std::string page_line(AppState& app) {
@@ -51,16 +53,16 @@ bool note_request(std::function<void()>) {
 }
 
 // What the oracle compares: the open page with every text of its form, the focused widget, the
-// texts of the ask box and the search field, and the computes asked for.
+// texts of the ask box, the search field and the clipboard, and the computes asked for.
 struct Observed {
   std::string page;
-  std::string ask, search;
+  std::string ask, search, clipboard;
   ImGuiID focus = 0;
   std::vector<std::string> requests;
   friend bool operator==(const Observed&, const Observed&) = default;
   friend std::ostream& operator<<(std::ostream& out, const Observed& o) {
-    out << "page " << o.page << ", ask \"" << o.ask << "\", search \"" << o.search << "\", focus " << o.focus
-        << ", computes:";
+    out << "page " << o.page << ", ask \"" << o.ask << "\", search \"" << o.search << "\", clipboard \"" << o.clipboard
+        << "\", focus " << o.focus << ", computes:";
     for (const std::string& r : o.requests) out << " [" << r << "]";
     return out;
   }
@@ -100,10 +102,11 @@ struct Sequence {
   std::vector<InputEvent> slow;
 };
 
-// Draws sequences of what a person does: characters typed, editing and navigation keys, Ctrl+A,
-// Tab and Shift+Tab, Enter and Esc, two keys rolled over (the second pressed before the first is
-// released), keys held until the window system repeats them (alone, or until another key is
-// pressed over them), clicks into fields and wheel turns.
+// Draws sequences of what a person does: characters typed, editing and navigation keys, Ctrl
+// with A, C, V, X, arrows, BackSpace and Delete, Shift with arrows, Home and End, Tab and
+// Shift+Tab, Enter and Esc, two keys rolled over (the second pressed before the first is
+// released), keys held until the window system repeats them (alone, under Shift, or until
+// another key is pressed over them), clicks into fields and wheel turns.
 class Sequences {
  public:
   Sequences(uint32_t seed, const Targets& targets) : rng_(seed), targets_(targets) {}
@@ -120,6 +123,10 @@ class Sequences {
   static constexpr char TYPED[] = "0123456789.kglbmcx";
   static constexpr int EDITING[] = {GLFW_KEY_BACKSPACE, GLFW_KEY_DELETE, GLFW_KEY_LEFT,
                                     GLFW_KEY_RIGHT,     GLFW_KEY_HOME,   GLFW_KEY_END};
+  static constexpr int WITH_CTRL[] = {GLFW_KEY_A,    GLFW_KEY_C,     GLFW_KEY_V,         GLFW_KEY_X,
+                                      GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_BACKSPACE, GLFW_KEY_DELETE};
+  static constexpr int WITH_SHIFT[] = {GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_UP,
+                                       GLFW_KEY_DOWN, GLFW_KEY_HOME,  GLFW_KEY_END};
 
   int pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
   template <size_t N>
@@ -162,9 +169,11 @@ class Sequences {
     key(k, GLFW_PRESS, mods);
     key(k, GLFW_RELEASE, mods);
   }
-  void chord(int modifier, int bit, int k) {
+  // A modifier held over one or two keys.
+  template <size_t N>
+  void chord(int modifier, int bit, const int (&keys)[N]) {
     key(modifier, GLFW_PRESS, 0);
-    tap(k, bit);
+    for (int n = 1 + pick(2); n > 0; --n) tap(any_of(keys), bit);
     key(modifier, GLFW_RELEASE, bit);
   }
   // `k` held until the window system has repeated it, then released (`over` false) or left
@@ -187,7 +196,7 @@ class Sequences {
   }
 
   void step() {
-    switch (pick(16)) {
+    switch (pick(18)) {
       case 0:
       case 1:
       case 2:
@@ -202,11 +211,16 @@ class Sequences {
       }
       case 4:
       case 5: tap(any_of(EDITING)); break;
-      case 6: chord(GLFW_KEY_LEFT_CONTROL, GLFW_MOD_CONTROL, GLFW_KEY_A); break;
-      case 7: tap(GLFW_KEY_TAB); break;
-      case 8: chord(GLFW_KEY_LEFT_SHIFT, GLFW_MOD_SHIFT, GLFW_KEY_TAB); break;
-      case 9: tap(pick(2) == 0 ? GLFW_KEY_ENTER : GLFW_KEY_ESCAPE); break;
-      case 10: {  // rollover
+      case 6: chord(GLFW_KEY_LEFT_CONTROL, GLFW_MOD_CONTROL, WITH_CTRL); break;
+      case 7: chord(GLFW_KEY_LEFT_SHIFT, GLFW_MOD_SHIFT, WITH_SHIFT); break;
+      case 8: tap(GLFW_KEY_TAB); break;
+      case 9: {
+        static constexpr int TAB[] = {GLFW_KEY_TAB};
+        chord(GLFW_KEY_LEFT_SHIFT, GLFW_MOD_SHIFT, TAB);
+        break;
+      }
+      case 10: tap(pick(2) == 0 ? GLFW_KEY_ENTER : GLFW_KEY_ESCAPE); break;
+      case 11: {  // rollover
         const Key a = any_key();
         Key b = any_key();
         if (b.code == a.code) b = {GLFW_KEY_RIGHT, 0};
@@ -218,10 +232,16 @@ class Sequences {
         key(first == a.code ? b.code : a.code, GLFW_RELEASE);
         break;
       }
-      case 11: hold(any_key(), 0, pick(2) == 0); break;
-      case 12:
-      case 13:
-      case 14: {  // a click into a field, somewhere along its text
+      case 12: hold(any_key(), 0, pick(2) == 0); break;
+      case 13: {  // an arrow held under Shift, which selects as it goes
+        key(GLFW_KEY_LEFT_SHIFT, GLFW_PRESS, 0);
+        hold({any_of(WITH_SHIFT), 0}, GLFW_MOD_SHIFT, false);
+        key(GLFW_KEY_LEFT_SHIFT, GLFW_RELEASE, GLFW_MOD_SHIFT);
+        break;
+      }
+      case 14:
+      case 15:
+      case 16: {  // a click into a field, somewhere along its text
         const ImVec2 field = targets_.fields[pick(static_cast<int>(targets_.fields.size()))];
         ImVec2 at(field.x - 40 + static_cast<float>(pick(80)), field.y);
         // Two clicks at one place within the toolkit's double-click time make a double click,
@@ -268,6 +288,7 @@ class BurstEqualsSlow : public FrameTest {
     app_->focus_input.reset();
     app_->answer_capability.reset();
     app_->focus_search = false;
+    ImGui::SetClipboardText(CLIPBOARD);
     frame(*app_);
     settle(*app_);
   }
@@ -283,7 +304,9 @@ class BurstEqualsSlow : public FrameTest {
       for (const InputEvent& e : sequence.slow) feed(*app_, {e}, PAUSE_FRAMES);
     }
     settle(*app_);
-    return Observed{page_line(*app_), app_->ask_text, app_->search_query, ImGui::GetActiveID(), g_requests};
+    const char* clipboard = ImGui::GetClipboardText();
+    return Observed{page_line(*app_),           app_->ask_text,       app_->search_query,
+                    clipboard ? clipboard : "", ImGui::GetActiveID(), g_requests};
   }
 
   std::unique_ptr<AppState> app_;

@@ -200,6 +200,14 @@ TEST_F(TypingOrder, EveryCharacterEndsInTheFieldItWasTypedIntoAtAnySpeed) {
        },
        {"23x", "kg", "1.75", "m"},
        false},
+      {"Shift+Left, then a character",
+       [](const BmiFields& f) { return Script().into(f.m).type("12").shift(GLFW_KEY_LEFT).type("x"); },
+       {"1x", "kg", "1.75", "m"},
+       false},
+      {"Ctrl+Left, then a character",
+       [](const BmiFields& f) { return Script().into(f.m).type("12 34").ctrl(GLFW_KEY_LEFT).type("x"); },
+       {"12 x34", "kg", "1.75", "m"},
+       false},
       {"repeats and releases of keys never pressed",
        [](const BmiFields& f) {
          return Script()
