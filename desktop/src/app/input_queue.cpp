@@ -35,12 +35,49 @@ bool release(const InputEvent& e) {
   return (e.kind == InputEvent::Kind::Key || e.kind == InputEvent::Kind::Button) && e.action == GLFW_RELEASE;
 }
 
+// A key event of a key the toolkit has a place for, which the queue follows as held or not.
+bool followed(const InputEvent& e) {
+  return e.kind == InputEvent::Kind::Key && e.code >= 0 && e.code < IM_ARRAYSIZE(ImGuiIO::KeysDown);
+}
+
+// The keys that edit a text field where its cursor is, or move the cursor, with any modifiers
+// (Shift selects, Ctrl goes by words). No widget of the window reads them outside a field.
+bool moves_no_focus(int key) {
+  switch (key) {
+    case GLFW_KEY_BACKSPACE:
+    case GLFW_KEY_DELETE:
+    case GLFW_KEY_LEFT:
+    case GLFW_KEY_RIGHT:
+    case GLFW_KEY_HOME:
+    case GLFW_KEY_END: return true;
+    default: return false;
+  }
+}
+
+// Whether the frame after `e` is the one in which the focus it moved lands.
+bool lands(const InputEvent& e) {
+  if (e.kind == InputEvent::Kind::Button) return true;
+  return e.kind == InputEvent::Kind::Key &&
+         (e.action == GLFW_PRESS || (e.action == GLFW_REPEAT && !moves_no_focus(e.code)));
+}
+
 // The toolkit repeats a key held longer than its delay; held keys are kept just pressed, so the
 // delay is never reached but in a frame of a window-system repeat. Short enough that a frame's
 // time still tells in single precision beside it.
 constexpr float TOOLKIT_REPEAT_DELAY = 10.0f;
 
 }  // namespace
+
+bool InputQueue::stale(const InputEvent& e) const {
+  if (!followed(e) || e.action == GLFW_PRESS) return false;
+  if (!held_[static_cast<size_t>(e.code)]) return true;
+  if (e.action != GLFW_REPEAT || typing_key(e)) return false;
+  for (size_t i = 1; i < events_.size(); ++i) {
+    const InputEvent& next = events_[i];
+    if (next.kind != InputEvent::Kind::Move) return next.kind == InputEvent::Kind::Key && next.code == e.code;
+  }
+  return false;
+}
 
 FedShare InputQueue::feed(const std::function<void(const InputEvent&)>& take) {
   FedShare share;
@@ -51,6 +88,10 @@ FedShare InputQueue::feed(const std::function<void(const InputEvent&)>& take) {
   int characters = 0;
   while (!events_.empty()) {
     const InputEvent e = events_.front();
+    if (stale(e)) {
+      events_.pop_front();
+      continue;
+    }
     if (e.kind == InputEvent::Kind::Move) {
       if (not_moves) break;
     } else if (e.kind == InputEvent::Kind::Character) {
@@ -60,10 +101,11 @@ FedShare InputQueue::feed(const std::function<void(const InputEvent&)>& take) {
     } else if (action(e)) {
       if (acted || typed || (landing && !release(e))) break;
       acted = true;
-      landing_ = e.kind == InputEvent::Kind::Button || (e.kind == InputEvent::Kind::Key && !release(e));
+      landing_ = lands(e);
     }
     not_moves = not_moves || e.kind != InputEvent::Kind::Move;
     if (e.kind == InputEvent::Kind::Key && e.action == GLFW_REPEAT) share.repeated.push_back(e.code);
+    if (followed(e)) held_[static_cast<size_t>(e.code)] = e.action != GLFW_RELEASE;
     events_.pop_front();
     take(e);
     share.handed_over = true;
@@ -75,6 +117,7 @@ FedShare InputQueue::feed(const std::function<void(const InputEvent&)>& take) {
 void InputQueue::clear() {
   events_.clear();
   landing_ = false;
+  held_.reset();
 }
 
 void hold_toolkit_repeat(ImGuiIO& io) {

@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <bitset>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -58,12 +59,24 @@ struct FedShare {
 //  - a character after an action, which the field would apply before the key;
 //  - a pointer move after anything but pointer moves, since the window hands the toolkit the
 //    last position of the frame: a button or a wheel acts where the pointer was when it came;
-//  - in the frame after an action that was a press (a repeat too) or a button's release, any
-//    character and any action but a release: in that frame the focus lands where the press or
-//    the click sent it;
+//  - in the frame after an action that was a press, a repeat of a key that may move the focus,
+//    or a button's release, any character and any action but a release: in that frame the focus
+//    lands where the press or the click sent it;
 //  - a character past MOST_CHARACTERS in the frame, so a paste-sized burst costs bounded
 //    frames.
 // Typing keys flow freely, so plain typing goes in one frame.
+//
+// A window-system repeat says only that its key is still held, so it acts only while nothing
+// newer about that key waits: a frame drops a repeat of a key that is not a typing key when the
+// next event but pointer moves is another of that key (its repeat or its release). The repeats
+// of a held key that wait together act as one, the newest, and none once its release waits, so
+// a held key stops acting when it is released however slowly frames come. Repeats of a typing key are never
+// dropped, since each brings a character, and presses never are: a burst of presses acts press
+// by press. The keys that edit a text field where its cursor is, BackSpace, Delete, Left,
+// Right, Home and End, with any modifiers, move no focus (without a field the window reads
+// them not at all), so their repeats have no landing frame and a held one acts every frame;
+// every other key's repeat may move the focus or the chosen hit, as its press may. A repeat
+// or a release of a key the toolkit does not hold, by the events handed over, is dropped.
 class InputQueue {
  public:
   static constexpr int MOST_CHARACTERS = 256;
@@ -75,13 +88,21 @@ class InputQueue {
   void clear();
 
  private:
+  // Whether `e`, the oldest event, is dropped unseen: a repeat that newer news of its key
+  // overtakes, or a repeat or release of a key not held.
+  bool stale(const InputEvent& e) const;
+
   std::deque<InputEvent> events_;
   bool landing_ = false;  // the next frame is the one in which the focus lands
+  // The keys held down by the events handed over, indexed as the toolkit's; a key outside its
+  // range (one the window system cannot name) is never followed, and only ever brings
+  // characters.
+  std::bitset<IM_ARRAYSIZE(ImGuiIO::KeysDown)> held_;
 };
 
 // The toolkit's own key repeat runs on frame time, so a key held across slow frames would
 // repeat another number of times than across fast ones; and its GLFW backend drops the window
-// system's repeats. Instead each repeat the window system sends acts exactly once, as a repeat
+// system's repeats. Instead each repeat the queue hands over acts exactly once, as a repeat
 // (a widget can still tell it from a first press). `hold_toolkit_repeat` switches the toolkit's
 // own off, once per context; `steer_key_repeats` runs every frame after the backend's frame
 // start and before ImGui::NewFrame, with the keys repeated in the frame's share.

@@ -1,6 +1,7 @@
 // Random sequences of window events through the window's input queue into the real pages: fed
 // in one burst they must leave the fields, the focus, the page and the answer exactly as the
-// same events fed one at a time, with a person's pause after each.
+// same events fed one at a time, with a person's pause after each, but for the repeats of a
+// held key that a burst takes as one.
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -29,6 +30,8 @@ constexpr uint32_t FIRST_SEED = 1;
 constexpr int SEQUENCES = 2000;
 // Frames of a person's pause after each event of the slow run.
 constexpr int PAUSE_FRAMES = 1;
+// What the clipboard holds when each run starts, for Ctrl+V to paste.
+constexpr const char* CLIPBOARD = "6.5";
 
 // The open page and its form's texts and target, as one line.
 std::string page_line(AppState& app) {
@@ -50,16 +53,16 @@ bool note_request(std::function<void()>) {
 }
 
 // What the oracle compares: the open page with every text of its form, the focused widget, the
-// texts of the ask box and the search field, and the computes asked for.
+// texts of the ask box, the search field and the clipboard, and the computes asked for.
 struct Observed {
   std::string page;
-  std::string ask, search;
+  std::string ask, search, clipboard;
   ImGuiID focus = 0;
   std::vector<std::string> requests;
   friend bool operator==(const Observed&, const Observed&) = default;
   friend std::ostream& operator<<(std::ostream& out, const Observed& o) {
-    out << "page " << o.page << ", ask \"" << o.ask << "\", search \"" << o.search << "\", focus " << o.focus
-        << ", computes:";
+    out << "page " << o.page << ", ask \"" << o.ask << "\", search \"" << o.search << "\", clipboard \"" << o.clipboard
+        << "\", focus " << o.focus << ", computes:";
     for (const std::string& r : o.requests) out << " [" << r << "]";
     return out;
   }
@@ -88,31 +91,57 @@ struct Targets {
   ImVec2 page;  // over the page, for the wheel
 };
 
-// Draws sequences of what a person does: characters typed, editing and navigation keys, Ctrl+A,
-// Tab and Shift+Tab, Enter and Esc, two keys rolled over (the second pressed before the first is
-// released), keys held until the window system repeats them, clicks into fields and wheel turns.
+// What a sequence sends, and what typing it slowly sends. In a burst the repeats of a held key
+// all wait at once, and a held key's repeats that wait together act as the newest alone, or not
+// at all when its release waits behind them: so where the window system repeats a key that
+// brings no character, the slow events hold the repeat that follows the last one sent (none
+// when the key's release follows it) and no other. A typing key's repeats bring characters and
+// act each one, at any speed.
+struct Sequence {
+  std::vector<InputEvent> burst;
+  std::vector<InputEvent> slow;
+};
+
+// Draws sequences of what a person does: characters typed, editing and navigation keys, Ctrl
+// with A, C, V, X, arrows, BackSpace and Delete, Shift with arrows, Home and End, Tab and
+// Shift+Tab, Enter and Esc, two keys rolled over (the second pressed before the first is
+// released), keys held until the window system repeats them (alone, under Shift, or until
+// another key is pressed over them), clicks into fields and wheel turns.
 class Sequences {
  public:
   Sequences(uint32_t seed, const Targets& targets) : rng_(seed), targets_(targets) {}
 
-  std::vector<InputEvent> next() {
-    events_.clear();
+  Sequence next() {
+    sequence_ = {};
     last_click_ = ImVec2(-100, -100);
     const int steps = 1 + pick(14);
     for (int i = 0; i < steps; ++i) step();
-    return events_;
+    return sequence_;
   }
 
  private:
   static constexpr char TYPED[] = "0123456789.kglbmcx";
   static constexpr int EDITING[] = {GLFW_KEY_BACKSPACE, GLFW_KEY_DELETE, GLFW_KEY_LEFT,
                                     GLFW_KEY_RIGHT,     GLFW_KEY_HOME,   GLFW_KEY_END};
+  static constexpr int WITH_CTRL[] = {GLFW_KEY_A,    GLFW_KEY_C,     GLFW_KEY_V,         GLFW_KEY_X,
+                                      GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_BACKSPACE, GLFW_KEY_DELETE};
+  static constexpr int WITH_SHIFT[] = {GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_UP,
+                                       GLFW_KEY_DOWN, GLFW_KEY_HOME,  GLFW_KEY_END};
 
   int pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+  template <size_t N>
+  int any_of(const int (&keys)[N]) {
+    return keys[pick(static_cast<int>(N))];
+  }
 
   static int key_of(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + GLFW_KEY_A : c; }
-  void key(int k, int action, int mods = 0) { events_.push_back(InputEvent::key(k, action, mods)); }
-  void character(char c) { events_.push_back(InputEvent::typed(static_cast<unsigned char>(c))); }
+  // An event sent and typed slowly alike, or sent only.
+  void send(const InputEvent& e, bool slow_too = true) {
+    sequence_.burst.push_back(e);
+    if (slow_too) sequence_.slow.push_back(e);
+  }
+  void key(int k, int action, int mods = 0) { send(InputEvent::key(k, action, mods)); }
+  void character(char c) { send(InputEvent::typed(static_cast<unsigned char>(c))); }
 
   // A key that brings a character, an editing key, or one that moves the focus.
   struct Key {
@@ -128,26 +157,46 @@ class Sequences {
         return {key_of(c), c};
       }
       case 2:
-      case 3: return {EDITING[pick(std::size(EDITING))], 0};
-      default: return {MOVING[pick(std::size(MOVING))], 0};
+      case 3: return {any_of(EDITING), 0};
+      default: return {any_of(MOVING), 0};
     }
   }
-  void press(const Key& k) {
-    key(k.code, GLFW_PRESS);
+  void press(const Key& k, int mods = 0) {
+    key(k.code, GLFW_PRESS, mods);
     if (k.c != 0) character(k.c);
   }
   void tap(int k, int mods = 0) {
     key(k, GLFW_PRESS, mods);
     key(k, GLFW_RELEASE, mods);
   }
-  void chord(int modifier, int bit, int k) {
+  // A modifier held over one or two keys.
+  template <size_t N>
+  void chord(int modifier, int bit, const int (&keys)[N]) {
     key(modifier, GLFW_PRESS, 0);
-    tap(k, bit);
+    for (int n = 1 + pick(2); n > 0; --n) tap(any_of(keys), bit);
     key(modifier, GLFW_RELEASE, bit);
+  }
+  // `k` held until the window system has repeated it, then released (`over` false) or left
+  // when another key is pressed over it, which ends its repeats.
+  void hold(const Key& k, int mods, bool over) {
+    press(k, mods);
+    const int repeats = 1 + pick(5);
+    for (int i = 0; i < repeats; ++i) {
+      const bool acts = k.c != 0 || (over && i == repeats - 1);
+      send(InputEvent::key(k.code, GLFW_REPEAT, mods), acts);
+      if (k.c != 0) character(k.c);
+    }
+    if (over) {
+      Key other = any_key();
+      if (other.code == k.code) other = {k.code == GLFW_KEY_RIGHT ? GLFW_KEY_LEFT : GLFW_KEY_RIGHT, 0};
+      press(other, mods);
+      key(other.code, GLFW_RELEASE, mods);
+    }
+    key(k.code, GLFW_RELEASE, mods);
   }
 
   void step() {
-    switch (pick(16)) {
+    switch (pick(18)) {
       case 0:
       case 1:
       case 2:
@@ -161,57 +210,59 @@ class Sequences {
         break;
       }
       case 4:
-      case 5: tap(EDITING[pick(std::size(EDITING))]); break;
-      case 6: chord(GLFW_KEY_LEFT_CONTROL, GLFW_MOD_CONTROL, GLFW_KEY_A); break;
-      case 7: tap(GLFW_KEY_TAB); break;
-      case 8: chord(GLFW_KEY_LEFT_SHIFT, GLFW_MOD_SHIFT, GLFW_KEY_TAB); break;
-      case 9: tap(pick(2) == 0 ? GLFW_KEY_ENTER : GLFW_KEY_ESCAPE); break;
-      case 10: {  // rollover
+      case 5: tap(any_of(EDITING)); break;
+      case 6: chord(GLFW_KEY_LEFT_CONTROL, GLFW_MOD_CONTROL, WITH_CTRL); break;
+      case 7: chord(GLFW_KEY_LEFT_SHIFT, GLFW_MOD_SHIFT, WITH_SHIFT); break;
+      case 8: tap(GLFW_KEY_TAB); break;
+      case 9: {
+        static constexpr int TAB[] = {GLFW_KEY_TAB};
+        chord(GLFW_KEY_LEFT_SHIFT, GLFW_MOD_SHIFT, TAB);
+        break;
+      }
+      case 10: tap(pick(2) == 0 ? GLFW_KEY_ENTER : GLFW_KEY_ESCAPE); break;
+      case 11: {  // rollover
         const Key a = any_key();
         Key b = any_key();
         if (b.code == a.code) b = {GLFW_KEY_RIGHT, 0};
         if (b.code == a.code) b = {GLFW_KEY_LEFT, 0};
         press(a);
         press(b);
-        key(pick(2) == 0 ? a.code : b.code, GLFW_RELEASE);
-        key(events_[events_.size() - 1].code == a.code ? b.code : a.code, GLFW_RELEASE);
+        const int first = pick(2) == 0 ? a.code : b.code;
+        key(first, GLFW_RELEASE);
+        key(first == a.code ? b.code : a.code, GLFW_RELEASE);
         break;
       }
-      case 11: {  // held until it repeats
-        const Key k = any_key();
-        press(k);
-        const int repeats = 1 + pick(5);
-        for (int i = 0; i < repeats; ++i) {
-          key(k.code, GLFW_REPEAT);
-          if (k.c != 0) character(k.c);
-        }
-        key(k.code, GLFW_RELEASE);
+      case 12: hold(any_key(), 0, pick(2) == 0); break;
+      case 13: {  // an arrow held under Shift, which selects as it goes
+        key(GLFW_KEY_LEFT_SHIFT, GLFW_PRESS, 0);
+        hold({any_of(WITH_SHIFT), 0}, GLFW_MOD_SHIFT, false);
+        key(GLFW_KEY_LEFT_SHIFT, GLFW_RELEASE, GLFW_MOD_SHIFT);
         break;
       }
-      case 12:
-      case 13:
-      case 14: {  // a click into a field, somewhere along its text
+      case 14:
+      case 15:
+      case 16: {  // a click into a field, somewhere along its text
         const ImVec2 field = targets_.fields[pick(static_cast<int>(targets_.fields.size()))];
         ImVec2 at(field.x - 40 + static_cast<float>(pick(80)), field.y);
         // Two clicks at one place within the toolkit's double-click time make a double click,
         // a gesture of timing rather than order: clicks keep apart.
         if (std::fabs(at.x - last_click_.x) < 10 && std::fabs(at.y - last_click_.y) < 10) at.x += 20;
         last_click_ = at;
-        events_.push_back(InputEvent::move(at.x, at.y));
-        events_.push_back(InputEvent::button(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS));
-        events_.push_back(InputEvent::button(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE));
+        send(InputEvent::move(at.x, at.y));
+        send(InputEvent::button(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS));
+        send(InputEvent::button(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE));
         break;
       }
       default:
-        events_.push_back(InputEvent::move(targets_.page.x, targets_.page.y));
-        events_.push_back(InputEvent::scroll(0, pick(2) == 0 ? 1 : -1));
+        send(InputEvent::move(targets_.page.x, targets_.page.y));
+        send(InputEvent::scroll(0, pick(2) == 0 ? 1 : -1));
         break;
     }
   }
 
   std::mt19937 rng_;
   const Targets& targets_;
-  std::vector<InputEvent> events_;
+  Sequence sequence_;
   ImVec2 last_click_;
 };
 
@@ -237,22 +288,25 @@ class BurstEqualsSlow : public FrameTest {
     app_->focus_input.reset();
     app_->answer_capability.reset();
     app_->focus_search = false;
+    ImGui::SetClipboardText(CLIPBOARD);
     frame(*app_);
     settle(*app_);
   }
 
   // The events of one sequence fed in a burst or slowly. No worker runs, so no answer arrives
   // at a moment that could move what a click hits.
-  Observed run(const std::vector<InputEvent>& events, bool burst) {
+  Observed run(const Sequence& sequence, bool burst) {
     reset();
     g_requests.clear();
     if (burst) {
-      feed(*app_, events, PAUSE_FRAMES);
+      feed(*app_, sequence.burst, PAUSE_FRAMES);
     } else {
-      for (const InputEvent& e : events) feed(*app_, {e}, PAUSE_FRAMES);
+      for (const InputEvent& e : sequence.slow) feed(*app_, {e}, PAUSE_FRAMES);
     }
     settle(*app_);
-    return Observed{page_line(*app_), app_->ask_text, app_->search_query, ImGui::GetActiveID(), g_requests};
+    const char* clipboard = ImGui::GetClipboardText();
+    return Observed{page_line(*app_),           app_->ask_text,       app_->search_query,
+                    clipboard ? clipboard : "", ImGui::GetActiveID(), g_requests};
   }
 
   std::unique_ptr<AppState> app_;
@@ -274,13 +328,13 @@ TEST_F(BurstEqualsSlow, TwoThousandSeededSequencesLeaveWhatTheSameEventsLeaveOne
   Sequences sequences(FIRST_SEED, targets);
   int failed = 0;
   for (int n = 0; n < SEQUENCES && failed < 3; ++n) {
-    const std::vector<InputEvent> events = sequences.next();
-    const Observed slow = run(events, false);
-    const Observed burst = run(events, true);
+    const Sequence sequence = sequences.next();
+    const Observed slow = run(sequence, false);
+    const Observed burst = run(sequence, true);
     if (slow == burst) continue;
     ++failed;
     std::string names;
-    for (const InputEvent& e : events) names += name_of(e) + " ";
+    for (const InputEvent& e : sequence.burst) names += name_of(e) + " ";
     ADD_FAILURE() << "sequence " << n << ": " << names << "\n  slowly:   " << slow << "\n  at once:  " << burst;
   }
 }

@@ -37,6 +37,7 @@ void FrameTest::SetUp() { fresh_context(); }
 void FrameTest::fresh_context() {
   if (context_ != nullptr) ImGui::DestroyContext(context_);
   context_ = ImGui::CreateContext(atlas_);
+  queue_.clear();
   repeated_.clear();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
@@ -152,16 +153,17 @@ void hand_over(const InputEvent& e) {
 
 }  // namespace
 
+FedShare FrameTest::fed_frame(AppState& app) {
+  FedShare share = queue_.feed(hand_over);
+  repeated_ = share.repeated;
+  frame(app);
+  return share;
+}
+
 int FrameTest::feed(AppState& app, const std::vector<InputEvent>& events, int after) {
-  InputQueue queue;
-  for (const InputEvent& e : events) queue.push(e);
+  for (const InputEvent& e : events) queue_.push(e);
   int frames = 0;
-  for (bool due = !queue.empty(); due; ++frames) {
-    FedShare share = queue.feed(hand_over);
-    due = share.next_frame_due;
-    repeated_ = std::move(share.repeated);
-    frame(app);
-  }
+  for (bool due = !queue_.empty(); due; ++frames) due = fed_frame(app).next_frame_due;
   for (int i = 0; i < after; ++i) frame(app);
   return frames + after;
 }

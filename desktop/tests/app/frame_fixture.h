@@ -65,8 +65,12 @@ class FrameTest : public ::testing::Test {
 
   // Window events handed to the toolkit through the window's input queue, a frame's share at a
   // time as the window hands them over, until the queue needs no further frame; then `after`
-  // frames more. Returns the frames drawn.
+  // frames more. Returns the frames drawn. The queue lives as long as the toolkit context, as
+  // the window's does, so the keys it holds carry from one call to the next.
   int feed(AppState& app, const std::vector<InputEvent>& events, int after = 2);
+  // One event into the queue, and one frame with the queue's next share.
+  void push(const InputEvent& event) { queue_.push(event); }
+  FedShare fed_frame(AppState& app);
   // Frames drawn as the window draws them after an event: at least two, then on while the
   // layout still moves. Returns how many; fails the test past the window's bound.
   int settle(AppState& app);
@@ -81,6 +85,7 @@ class FrameTest : public ::testing::Test {
   CountingStore store_;
 
  private:
+  InputQueue queue_;
   std::vector<int> repeated_;  // keys the window system repeated in the next frame's input
   static ImFontAtlas* atlas_;
   static FontSet fonts_;

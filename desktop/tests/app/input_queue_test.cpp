@@ -157,7 +157,7 @@ TEST(InputQueue, AFrameTakesEventsInOrderUntilOneTheToolkitWouldReorderOrLose) {
          typed(e, 'z');
        }),
        {"x+ 'x' x-", "Ctrl+", "", "a+", "a-", "Ctrl-", "Shift+ y+", "", "'Y' y-", "Shift- z+", "'z' z-"}},
-      {"a held typing key flows; a held editing key acts once a repeat",
+      {"a held typing key flows; the repeats of a held editing key act not once its release waits",
        events([](auto& e) {
          e.push_back(InputEvent::key('7', GLFW_PRESS));
          e.push_back(InputEvent::typed('7'));
@@ -169,7 +169,19 @@ TEST(InputQueue, AFrameTakesEventsInOrderUntilOneTheToolkitWouldReorderOrLose) {
          e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_REPEAT));
          e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_RELEASE));
        }),
-       {"7+ '7' 7* '7' 7-", "Bksp+", "", "Bksp*", "", "Bksp*", "Bksp-"}},
+       {"7+ '7' 7* '7' 7-", "Bksp+", "Bksp-"}},
+      {"a repeat or a release of a key not held is dropped, and so are repeats after the release",
+       events([](auto& e) {
+         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_REPEAT));
+         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_RELEASE));
+         e.push_back(InputEvent::key('7', GLFW_REPEAT));
+         tapped(e, GLFW_KEY_LEFT);
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT, GLFW_REPEAT));
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT, GLFW_RELEASE));
+         typed(e, 'a');
+       }),
+       {"Left+", "Left- a+", "'a' a-"}},
+
       {"the wheel turns where the pointer was, and a click after it waits",
        events([](auto& e) {
          e.push_back(InputEvent::move(1, 2));
@@ -180,6 +192,55 @@ TEST(InputQueue, AFrameTakesEventsInOrderUntilOneTheToolkitWouldReorderOrLose) {
        {"m w", "w", "m b+", "b-"}},
   };
   for (const Case& c : cases) EXPECT_EQ(frames_of(c.events), c.frames) << c.what;
+}
+
+// Repeats that come while frames are slow: what waits of a held key when a frame starts acts
+// as its newest repeat (told apart here by their scancodes), and nothing once its release
+// waits; a held editing key acts every frame, a held Tab lands the focus after each repeat.
+TEST(InputQueue, AFrameTakesTheNewestWaitingRepeatOfAHeldKeyAndNoneOnceItsReleaseWaits) {
+  InputQueue queue;
+  std::vector<std::string> frames;
+  auto frame = [&] {
+    std::string frame;
+    queue.feed([&](const InputEvent& e) {
+      frame += (frame.empty() ? "" : " ") + name_of(e) + (e.action == GLFW_REPEAT ? std::to_string(e.scancode) : "");
+    });
+    frames.push_back(frame);
+  };
+  auto push = [&](std::vector<InputEvent> events) {
+    for (const InputEvent& e : events) queue.push(e);
+  };
+  auto repeat = [](int key, int n) { return InputEvent::key(key, GLFW_REPEAT, 0, n); };
+  std::vector<InputEvent> a, one;
+  typed(a, 'a');
+  typed(one, '1');
+
+  push({InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_PRESS)});
+  frame();
+  push({repeat(GLFW_KEY_BACKSPACE, 1), repeat(GLFW_KEY_BACKSPACE, 2), repeat(GLFW_KEY_BACKSPACE, 3)});
+  frame();
+  frame();
+  push({repeat(GLFW_KEY_BACKSPACE, 4), InputEvent::move(5, 5), repeat(GLFW_KEY_BACKSPACE, 5)});
+  push(a);
+  frame();
+  frame();
+  push({repeat(GLFW_KEY_BACKSPACE, 6), repeat(GLFW_KEY_BACKSPACE, 7),
+        InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_RELEASE)});
+  frame();
+
+  push({InputEvent::key(GLFW_KEY_TAB, GLFW_PRESS), repeat(GLFW_KEY_TAB, 8), repeat(GLFW_KEY_TAB, 9)});
+  frame();
+  frame();
+  frame();
+  push(one);
+  frame();
+  frame();
+  push({InputEvent::key(GLFW_KEY_TAB, GLFW_RELEASE)});
+  frame();
+  const std::vector<std::string> expected = {"Bksp+", "", "Bksp*3", "m Bksp*5 a+", "'a' a-", "Bksp-",
+                                             "Tab+",  "", "Tab*9",  "1+",          "'1' 1-", "Tab-"};
+  EXPECT_EQ(frames, expected);
+  EXPECT_TRUE(queue.empty());
 }
 
 // The loop draws the frame in which the focus lands even when nothing is queued for it, and
@@ -199,11 +260,10 @@ TEST(InputQueue, AShareSaysWhetherTheNextFrameIsDueAndWhichKeysRepeated) {
   EXPECT_FALSE(share.handed_over);
   EXPECT_FALSE(share.next_frame_due);
 
-  for (const int key : {int{'7'}, GLFW_KEY_BACKSPACE}) {
+  for (const int key : {int{'7'}, GLFW_KEY_BACKSPACE, int{'8'}}) {
     queue.push(InputEvent::key(key, GLFW_PRESS));
     queue.push(InputEvent::key(key, GLFW_REPEAT));
   }
-  queue.push(InputEvent::key('8', GLFW_REPEAT));
   std::vector<std::vector<int>> repeated;
   while (!queue.empty()) repeated.push_back(feed().repeated);
   const std::vector<std::vector<int>> expected = {{'7'}, {}, {GLFW_KEY_BACKSPACE, '8'}};

@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -55,7 +56,13 @@ struct Script {
     return *this;
   }
   Script& ctrl(int key) { return chord(GLFW_KEY_LEFT_CONTROL, GLFW_MOD_CONTROL, key); }
-  Script& shift_tab() { return chord(GLFW_KEY_LEFT_SHIFT, GLFW_MOD_SHIFT, GLFW_KEY_TAB); }
+  Script& shift(int key) { return chord(GLFW_KEY_LEFT_SHIFT, GLFW_MOD_SHIFT, key); }
+  Script& shift_tab() { return shift(GLFW_KEY_TAB); }
+  // One key event as it comes, however little sense it makes.
+  Script& raw(int key, int action) {
+    events.push_back(InputEvent::key(key, action));
+    return *this;
+  }
   Script& click(ImVec2 at) {
     events.push_back(InputEvent::move(at.x, at.y));
     events.push_back(InputEvent::button(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS));
@@ -162,6 +169,9 @@ TEST_F(TypingOrder, EveryCharacterEndsInTheFieldItWasTypedIntoAtAnySpeed) {
     std::function<Script(const BmiFields&)> script;
     BmiTexts expected;
     bool computes;
+    // Where the burst leaves other texts than typing slowly: a held key's repeats that wait
+    // behind its release act not.
+    std::optional<BmiTexts> in_one_burst = std::nullopt;
   };
   const Case cases[] = {
       {"two Backspaces",
@@ -189,6 +199,42 @@ TEST_F(TypingOrder, EveryCharacterEndsInTheFieldItWasTypedIntoAtAnySpeed) {
          return Script().into(f.m).type("123").rolled({GLFW_KEY_HOME, GLFW_KEY_DELETE, GLFW_KEY_END}).type("x");
        },
        {"23x", "kg", "1.75", "m"},
+       false},
+      {"Shift+Left, then a character",
+       [](const BmiFields& f) { return Script().into(f.m).type("12").shift(GLFW_KEY_LEFT).type("x"); },
+       {"1x", "kg", "1.75", "m"},
+       false},
+      {"Ctrl+Left, then a character",
+       [](const BmiFields& f) { return Script().into(f.m).type("12 34").ctrl(GLFW_KEY_LEFT).type("x"); },
+       {"12 x34", "kg", "1.75", "m"},
+       false},
+      {"repeats and releases of keys never pressed",
+       [](const BmiFields& f) {
+         return Script()
+             .into(f.m)
+             .type("123")
+             .raw(GLFW_KEY_BACKSPACE, GLFW_REPEAT)
+             .raw(GLFW_KEY_BACKSPACE, GLFW_RELEASE)
+             .raw(GLFW_KEY_LEFT, GLFW_REPEAT)
+             .raw(GLFW_KEY_DELETE, GLFW_RELEASE)
+             .raw(GLFW_KEY_TAB, GLFW_REPEAT)
+             .type("x");
+       },
+       {"123x", "kg", "1.75", "m"},
+       false},
+      {"repeats after the release",
+       [](const BmiFields& f) {
+         return Script()
+             .into(f.m)
+             .type("123")
+             .key(GLFW_KEY_BACKSPACE)
+             .raw(GLFW_KEY_BACKSPACE, GLFW_REPEAT)
+             .raw(GLFW_KEY_BACKSPACE, GLFW_REPEAT)
+             .key(GLFW_KEY_LEFT)
+             .raw(GLFW_KEY_LEFT, GLFW_REPEAT)
+             .type("x");
+       },
+       {"1x2", "kg", "1.75", "m"},
        false},
       {"two Tabs",
        [](const BmiFields& f) { return Script().into(f.m).type("81").key(GLFW_KEY_TAB, 2).type("1.9"); },
@@ -230,19 +276,20 @@ TEST_F(TypingOrder, EveryCharacterEndsInTheFieldItWasTypedIntoAtAnySpeed) {
        [](const BmiFields& f) { return Script().into(f.m).ctrl(GLFW_KEY_V).key(GLFW_KEY_TAB, 2).type("1.9"); },
        {pasted, "kg", "1.9", "m"},
        false},
-      {"Backspace held for a second over a paste of 5,000 characters",
+      {"Backspace held for a second over a paste of 5,000 characters (at once, its repeats wait behind its release)",
        [](const BmiFields& f) {
          return Script().into(f.m).ctrl(GLFW_KEY_V).held_key(GLFW_KEY_BACKSPACE, 30).key(GLFW_KEY_TAB, 2).type("1.9");
        },
        {std::string(4969, '7'), "kg", "1.9", "m"},
-       false},
+       false,
+       BmiTexts{std::string(4999, '7'), "kg", "1.9", "m"}},
   };
   for (const Case& c : cases) {
     for (const bool burst : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (burst ? ", in one frame" : ", slowly"));
       ImGui::SetClipboardText(pasted.c_str());
       bool computed = false;
-      EXPECT_EQ(run(c.script, burst, &computed), c.expected);
+      EXPECT_EQ(run(c.script, burst, &computed), burst && c.in_one_burst ? *c.in_one_burst : c.expected);
       EXPECT_EQ(computed, c.computes);
     }
   }
