@@ -157,7 +157,8 @@ void wrap_paragraph(std::string_view text, size_t begin, size_t end, float width
     // The first word of a line; only the paragraph's first line keeps the spaces before it.
     float lead = line.begin == begin ? gap : 0.0f;
     if (lead + w > width && !measure.holds_whole(word_start, word_stop)) {
-      // Cut into pieces that fill whole lines; what is left starts the next line.
+      // Cut into pieces that fill whole lines; what is left starts the next line and still ends
+      // at word_stop, the end of the piece or list item it was cut from.
       for (size_t at = word_start;;) {
         float piece = 0;
         const size_t cut = measure.fit(at, word_stop, std::max(width - lead, 0.0f), piece);
@@ -194,8 +195,6 @@ void wrap_into(std::string_view text, std::span<const WrapSpan> spans, float wid
 }  // namespace
 
 size_t ItemBreaks::piece_end(size_t from) {
-  // Every piece returned ends at scanned_: a `from` before it lies in that piece.
-  if (from < scanned_) return scanned_;
   for (; scanned_ < from && scanned_ < text_.size(); ++scanned_) {
     const char c = text_[scanned_];
     if (c == '[' || c == '{') ++depth_;
@@ -203,7 +202,7 @@ size_t ItemBreaks::piece_end(size_t from) {
   }
   for (size_t i = from; i < text_.size(); ++i) {
     const char c = text_[i];
-    if (c == ' ' || c == '\n') return i;
+    if (c == ' ') return i;
     scanned_ = i + 1;
     if (c == '[' || c == '{') ++depth_;
     if ((c == ']' || c == '}') && depth_ > 0) --depth_;

@@ -25,17 +25,18 @@ struct WrappedLine {
 // The width of one character (a code point; invalid UTF-8 reads as U+FFFD).
 using CharAdvance = std::function<float(unsigned int)>;
 
-// Where a run of characters without spaces may break: after a semicolon, and after a comma
-// that ends an item of a list. A list written without spaces ("[5.86e-82,6.1e-73]", as a
-// list's text is copied) breaks after each of its commas; outside brackets a comma between two
-// digits belongs to a number ("1,234,567.89", "0,5") and never breaks.
+// Where a run of characters without spaces may break in one paragraph (a text without line
+// feeds): after a semicolon, and after a comma that ends an item of a list. A list written
+// without spaces ("[5.86e-82,6.1e-73]", as a list's text is copied) breaks after each of its
+// commas; outside brackets a comma between two digits belongs to a number ("1,234,567.89",
+// "0,5") and never breaks.
 class ItemBreaks {
  public:
   explicit ItemBreaks(std::string_view text) : text_(text) {}
-  // The end of the piece that holds byte `from`: the next space or line feed, or just after the
-  // first comma or semicolon before it where the text may break. Calls go left to right; a
-  // `from` inside the piece last returned (the rest of a piece cut short) gives that piece's
-  // own end again.
+  // The end of the piece that starts at byte `from`: the next space, or just after the first
+  // comma or semicolon before it where the text may break. Calls go left to right, each `from`
+  // at or past the end last returned; the brackets in the bytes passed over still count. The
+  // wrapper cuts a piece too wide for a line itself, and the rest of it keeps this end.
   size_t piece_end(size_t from);
 
  private:

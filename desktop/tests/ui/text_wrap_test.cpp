@@ -81,26 +81,41 @@ TEST(WrapText, ListsWithoutSpacesBreakBetweenTheirItemsNeverInsideANumber) {
   for (const WrapCase& c : cases) EXPECT_EQ(lines_of(c.text, c.width), c.lines) << c.text << " at " << c.width;
 }
 
-TEST(ItemBreaks, APieceAskedForFromInsideTheLastOneEndsWhereThatOneEnds) {
-  // After a cut inside a piece, its rest is asked for: it ends at the piece's own end, never
-  // merged with the next one.
+// The pieces of a paragraph, asked for from the start of each word as the wrapper asks.
+std::vector<std::string_view> pieces_of(std::string_view text) {
+  ItemBreaks breaks(text);
+  std::vector<std::string_view> out;
+  for (size_t at = text.find_first_not_of(' '); at < text.size(); at = text.find_first_not_of(' ', at)) {
+    const size_t end = breaks.piece_end(at);
+    out.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return out;
+}
+
+TEST(ItemBreaks, APieceEndsAtASpaceASemicolonOrACommaThatEndsAnItem) {
   struct Case {
     std::string_view text;
-    std::vector<size_t> from;
-    std::vector<size_t> ends;
+    std::vector<std::string_view> pieces;
   };
   const Case cases[] = {
-      {"[1234567890123,9.87654,0.5]", {0, 8, 15, 19, 23}, {15, 15, 23, 23, 27}},
-      {"1234567890 next", {0, 4, 11}, {10, 10, 15}},
-      {"a;bcdef;g", {0, 2, 5, 8}, {2, 8, 8, 9}},
-      {"[1,2]", {0, 1, 2, 3}, {3, 3, 3, 5}},
+      {"ab  cd", {"ab", "cd"}},
+      {"a;b;1;2", {"a;", "b;", "1;", "2"}},  // a semicolon, between digits too
+      // Inside brackets every comma ends an item; a closed list leaves a number after it whole.
+      {"[1,2] 3,4", {"[1,", "2]", "3,4"}},
+      {"{1,2} 3,4", {"{1,", "2}", "3,4"}},
+      {"[[1,2],3,4]", {"[[1,", "2],", "3,", "4]"}},  // still inside the outer list
+      {"1] [2,3]", {"1]", "[2,", "3]"}},             // a stray closing bracket opens nothing
+      // Outside brackets a comma breaks unless it stands between two digits.
+      {"1,234,567", {"1,234,567"}},
+      {"x,y", {"x,", "y"}},
+      {"a,5", {"a,", "5"}},
+      {"t=0.5,k=2", {"t=0.5,", "k=2"}},
+      // Never a look outside the text: a paragraph that opens with a comma breaks after it,
+      // whatever digit lies before it.
+      {std::string_view("9,5").substr(1), {",", "5"}},
   };
-  for (const Case& c : cases) {
-    ItemBreaks breaks(c.text);
-    std::vector<size_t> ends;
-    for (size_t from : c.from) ends.push_back(breaks.piece_end(from));
-    EXPECT_EQ(ends, c.ends) << c.text;
-  }
+  for (const Case& c : cases) EXPECT_EQ(pieces_of(c.text), c.pieces) << c.text;
 }
 
 TEST(WrapText, AWordWiderThanTheLineIsCutAsTheLastResort) {
@@ -162,6 +177,8 @@ TEST(WrapSpans, WordsRunOnAcrossSpansAndWholeSpansStayWhole) {
       {{{"see "}, {"two words", 1, true}, {" then"}}, 6, ITEMS, {"see", "two words", "then"}},
       {{{"abcdefgh", 1, true}}, 3, ITEMS, {"abcdefgh"}},
       {{{"a "}, {"link", 1, true}, {",b"}}, 5, ITEMS, {"a", "link,", "b"}},
+      // A bracket inside a link still opens a list, whose commas then end items.
+      {{{"a,[b", 1, true}, {",1,2]"}}, 3, ITEMS, {"a,[b,", "1,", "2]"}},
       // An equation's text breaks at spaces only.
       {{{"f(x,y) = 1,5"}}, 7, SPACES, {"f(x,y)", "= 1,5"}},
       {{{"f(x,y) = 1,5"}}, 7, ITEMS, {"f(x,y)", "= 1,5"}},
