@@ -135,7 +135,9 @@ void hover_text(std::string_view text);
 // reaches that far short of the region's right edge) editing `text`, with the toolkit's flags
 // and callback; true when the text changed. Its text keeps the same inner margin on both sides,
 // also when it fills the field or has scrolled sideways: the toolkit's own field runs it into
-// its outline. The field is the last item afterwards, its rectangle the part the text is drawn
+// its outline. A text the program put into the field since it was last edited (Reset, a
+// question's values, a page opened again) shows from its start when the field is next
+// activated. The field is the last item afterwards, its rectangle the part the text is drawn
 // in.
 bool text_input(const char* id, const char* hint, std::string& text, float width, ImGuiInputTextFlags flags = 0,
                 ImGuiInputTextCallback callback = nullptr, void* callback_data = nullptr);
