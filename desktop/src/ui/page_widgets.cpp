@@ -329,6 +329,23 @@ bool text_input(const char* id, const char* hint, std::string& text, float width
   return edited;
 }
 
+void focus_selecting_all(const char* id) {
+  ImGuiContext& g = *GImGui;
+  const ImGuiID field = ImGui::GetCurrentWindow()->GetID(id);
+  if (g.ActiveId == field) {
+    if (ImGuiInputTextState* state = ImGui::GetInputTextState(field)) {
+      state->SelectAll();
+      state->CursorAnimReset();
+    }
+    return;
+  }
+  // The toolkit selects the whole text of a field it focuses from code only when it starts the
+  // field afresh; with the state of an earlier edit it would put the cursor back where that
+  // edit left it, and typing would add to the old text.
+  if (g.InputTextState.ID == field) g.InputTextState.ID = 0;
+  ImGui::SetKeyboardFocusHere();
+}
+
 bool key_pressed(int key, bool repeat) { return valid_key(key) && ImGui::IsKeyPressed(key, repeat); }
 
 bool enter_pressed(bool repeat) {

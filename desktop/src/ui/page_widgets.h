@@ -142,6 +142,11 @@ void hover_text(std::string_view text);
 bool text_input(const char* id, const char* hint, std::string& text, float width, ImGuiInputTextFlags flags = 0,
                 ImGuiInputTextCallback callback = nullptr, void* callback_data = nullptr);
 
+// Gives the text field drawn next under `id` the keyboard focus with its whole text selected,
+// so that typing replaces it; a field that has the focus already gets its text selected in
+// place. Call it right before the field.
+void focus_selecting_all(const char* id);
+
 // Keys of the frame's input, by the window layer's numbering (a letter by its upper-case ASCII
 // code).
 inline constexpr int KEY_K = 'K';

@@ -131,7 +131,8 @@ TEST_F(FrameTest, CtrlKPutsTheTypingIntoTheSearchFieldFromAnywhere) {
   type(*app, "bmi");
   EXPECT_EQ(app->search_query, "bmi");
 
-  // Taking the focus again selects the query, so typing starts a new one.
+  // Taking the focus again selects the query, so typing starts a new one: from another field,
+  // from the search field itself, and once the search field has given the focus up.
   click(*app, ASK_BOX);
   type(*app, "x");
   press(*app, KEY_K, true);
@@ -139,6 +140,22 @@ TEST_F(FrameTest, CtrlKPutsTheTypingIntoTheSearchFieldFromAnywhere) {
   EXPECT_EQ(app->ask_text, "x");
   EXPECT_EQ(app->search_query, "y");
   EXPECT_FALSE(app->focus_search);
+  type(*app, "kaplan");
+  press(*app, KEY_K, true);
+  type(*app, "hounsfield");
+  EXPECT_EQ(app->search_query, "hounsfield");
+  click(*app, TOP_BAR_GAP);
+  ASSERT_EQ(ImGui::GetActiveID(), 0u);
+  press(*app, KEY_K, true);
+  type(*app, "kaplan");
+  EXPECT_EQ(app->search_query, "kaplan");
+
+  // Esc still empties the selected query.
+  press(*app, KEY_K, true);
+  press(*app, KEY_ESCAPE);
+  EXPECT_EQ(app->search_query, "");
+  type(*app, "z");
+  EXPECT_EQ(app->search_query, "z");
 }
 
 TEST_F(FrameTest, UpDownAndEnterInTheHitListOpenTheChosenHitComputed) {
