@@ -52,11 +52,11 @@ bool valid_key(int key) { return key >= 0 && key < IM_ARRAYSIZE(ImGuiIO::KeysDow
 // The toolkit keeps the edit state (cursor, selection, sideways scroll, undo) of the one field
 // edited last after it gives the focus up, and takes it up again when that field is activated
 // next, whatever text it holds by then. Once the program has put another text into the field
-// (Reset, a question's values, a page opened again, the search emptied), that state belongs to a
-// text that is gone: a scroll kept from a long text shows a shorter one as an empty field. Every
-// field's text passes through text_input, so this is where such a text is noticed, whoever wrote
-// it: the state is dropped, and the toolkit starts the field afresh from its first character, as
-// it starts a field it keeps no state for. Its later versions compare the texts in the same way
+// (Reset, a question's values, a page opened again), that state belongs to a text that is gone:
+// a scroll kept from a long text shows a shorter one as an empty field. Every field's text
+// passes through text_input, so this is where such a text is noticed, whoever wrote it: the
+// state is dropped, and the toolkit starts the field afresh from its first character, as it
+// starts a field it keeps no state for. Its later versions compare the texts in the same way
 // themselves. The field being edited is left alone: while it is active its text is the
 // toolkit's, and any text written into it is overwritten by what the person types.
 void drop_edit_state_of_replaced_text(ImGuiID field, const std::string& text) {
