@@ -492,9 +492,9 @@ shot reset-long-value
 [ "$(mass_print)" = "$mass_shown" ] || fail "m clicked into after a long value and Reset does not show 70 (see reset-long-value.png)"
 
 # Ctrl+K selects the query, so "kaplan", Ctrl+K, "hounsfield" searches for hounsfield: the field
-# and its hits read as when it is typed into the emptied field.
+# and its hits read as when Ctrl+A selects the old query before the typing.
 search_print() { echo "$(region 14 60 66 18) $(region 0 88 330 60)"; }
-key ctrl+k Escape
+key ctrl+k ctrl+a
 xdotool type --delay 10 "hounsfield"
 settle
 search_shown=$(search_print)
