@@ -5,7 +5,9 @@
 # Then what a person trips over: keys typed fast and a click at once, keys typed fast across
 # Tabs, editing keys typed fast, both on a busy processor too, numbers kept whole where text wraps, long names cut with "…" and shown on hover, a
 # notice above a page scrolled down, the dotted i of an equation, the cursor's blink and the
-# processor time it costs, and pages whose layout has settled when the window stops drawing.
+# processor time it costs, pages whose layout has settled when the window stops drawing, Esc on
+# the About window, a field clicked into after Reset replaced its long value, and Ctrl+K over an
+# old query.
 # One screenshot per state is kept in the output folder for a person to look at.
 # usage: window_test.sh <path to orvane> [output folder]
 set -u
@@ -454,6 +456,55 @@ shot tabs-busy
 kill $BUSY_PIDS
 wait $BUSY_PIDS 2>/dev/null
 BUSY_PIDS=""
+
+# About opens over the page and Esc closes it: the page shows there again as it was. The pointer
+# rests on the About button throughout, so no hover changes the part compared.
+ABOUT_X=1280
+about_print() { region 460 330 400 200; }
+xdotool mousemove --window "$WINDOW" "$ABOUT_X" "$BAR_Y"
+steady
+under_about=$(about_print)
+click "$ABOUT_X" "$BAR_Y"
+settle
+shot about-open
+[ "$(about_print)" != "$under_about" ] || fail "the About button opened no window over the page"
+key Escape
+settle
+shot about-closed
+[ "$(about_print)" = "$under_about" ] || fail "Esc did not close the About window (see about-closed.png)"
+
+# A value long enough to scroll m sideways, then Reset: clicked into, m shows the worked
+# example's 70 as it does before the click, not a field scrolled past its end. The cursor, right
+# of the text, is outside the part compared.
+mass_print() { region 378 418 19 20; }
+click "$RESET_X" "$RESET_Y"
+steady
+mass_shown=$(mass_print)
+click "$M_X" "$M_Y"
+settle 0.3
+key ctrl+a
+xdotool type --delay 1 "70.000000000000000000000000000000000000000000000000000000001"
+click "$RESET_X" "$RESET_Y"
+steady
+click "$M_X" "$M_Y"
+settle 0.5
+shot reset-long-value
+[ "$(mass_print)" = "$mass_shown" ] || fail "m clicked into after a long value and Reset does not show 70 (see reset-long-value.png)"
+
+# Ctrl+K selects the query, so "kaplan", Ctrl+K, "hounsfield" searches for hounsfield: the field
+# and its hits read as when Ctrl+A selects the old query before the typing.
+search_print() { echo "$(region 14 60 66 18) $(region 0 88 330 60)"; }
+key ctrl+k ctrl+a
+xdotool type --delay 10 "hounsfield"
+settle
+search_shown=$(search_print)
+key Escape
+xdotool type --delay 10 "kaplan"
+key ctrl+k
+xdotool type --delay 10 "hounsfield"
+settle
+shot search-replaced
+[ "$(search_print)" = "$search_shown" ] || fail "Ctrl+K and typing added to the old query (see search-replaced.png)"
 stop_traced tabs
 
 # After a search opens a page and its answer arrives, and after a question, the window stops

@@ -57,13 +57,17 @@ void take_reply(AppState& app, ReplyMessage message, uint64_t counter) {
   page->figures_dark = c.dark;
 }
 
-// Ctrl+K, Ctrl+Enter and Enter. A held key repeats, but only its first press computes: a held
-// Enter must not start a worker every repeat.
+// Ctrl+K, Esc on the About window, Ctrl+Enter and Enter. A held key repeats, but only its first
+// press computes: a held Enter must not start a worker every repeat.
 void window_keys(AppState& app) {
   ImGuiIO& io = ImGui::GetIO();
   if (io.KeyCtrl && take_key_press(KEY_K)) app.focus_search = true;
 
   const bool focused = ImGui::GetActiveID() != 0;  // as the last frame left it
+  // Esc closes the About window, unless a field being edited takes it first (the search field
+  // empties, an input gives its edit up). The window is then not drawn, and the toolkit gives
+  // the focus back to the window that had it before.
+  if (app.about_open && !focused && take_key_press(ImGui::GetKeyIndex(ImGuiKey_Escape))) app.about_open = false;
   if (io.KeyCtrl) {
     bool fresh = false, fresh_pad = false;
     const bool main = take_key_press(ImGui::GetKeyIndex(ImGuiKey_Enter), &fresh);

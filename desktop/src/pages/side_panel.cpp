@@ -156,7 +156,7 @@ SearchPanelRequests search_box(SearchPanelState& state, const Palette& p, const 
   // bring the old text back.
   bool clear = had_focus && take_key_press(ImGui::GetKeyIndex(ImGuiKey_Escape));
 
-  if (state.focus) ImGui::SetKeyboardFocusHere();
+  if (state.focus) focus_selecting_all(SEARCH_ID);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, FIELD_PADDING);
   const bool edited =
       text_input(SEARCH_ID, SEARCH_HINT, state.query, -FLT_MIN, ImGuiInputTextFlags_CallbackAlways, clear_text, &clear);

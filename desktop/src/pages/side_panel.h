@@ -18,7 +18,7 @@ namespace desktop {
 struct SearchPanelState {
   std::string& query;
   size_t& chosen_hit;
-  bool focus;  // the field takes the keyboard focus this frame
+  bool focus;  // the field takes the keyboard focus this frame, its text selected
   // The capability to reveal in the tree, taken (and cleared) whenever the tree is drawn.
   std::optional<CapabilityRef>& reveal;
   std::optional<CapabilityRef> shown;  // the capability of the page shown

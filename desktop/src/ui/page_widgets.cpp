@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,26 @@ struct Line {
 constexpr float TAKEN_KEY_DURATION = FLT_MIN;
 
 bool valid_key(int key) { return key >= 0 && key < IM_ARRAYSIZE(ImGuiIO::KeysDown); }
+
+// The toolkit keeps the edit state (cursor, selection, sideways scroll, undo) of the one field
+// edited last after it gives the focus up, and takes it up again when that field is activated
+// next, whatever text it holds by then. Once the program has put another text into the field
+// (Reset, a question's values, a page opened again), that state belongs to a text that is gone:
+// a scroll kept from a long text shows a shorter one as an empty field. Every field's text
+// passes through text_input, so this is where such a text is noticed, whoever wrote it: the
+// state is dropped, and the toolkit starts the field afresh from its first character, as it
+// starts a field it keeps no state for. Its later versions compare the texts in the same way
+// themselves. The field being edited is left alone: while it is active its text is the
+// toolkit's, and any text written into it is overwritten by what the person types.
+void drop_edit_state_of_replaced_text(ImGuiID field, const std::string& text) {
+  ImGuiContext& g = *GImGui;
+  ImGuiInputTextState& state = g.InputTextState;
+  if (state.ID != field || g.ActiveId == field) return;
+  const size_t length = std::strlen(text.c_str());  // as much as the toolkit reads of it
+  const bool same = static_cast<size_t>(state.CurLenA) == length &&
+                    (!state.TextAIsValid || std::memcmp(state.TextA.Data, text.data(), length) == 0);
+  if (!same) state.ID = 0;
+}
 
 }  // namespace
 
@@ -297,6 +318,7 @@ bool text_input(const char* id, const char* hint, std::string& text, float width
     if (mouse.x >= frame.Min.x && mouse.x < text_left) io.MousePos.x = text_left;
     if (mouse.x >= text_right && mouse.x < frame.Max.x) io.MousePos.x = text_right - 1;
   }
+  drop_edit_state_of_replaced_text(window->GetID(id), text);
   const bool edited = ImGui::InputTextWithHint(id, hint, &text, flags, callback, callback_data);
   io.MousePos = mouse;
   ImGui::PopStyleVar();
@@ -305,6 +327,23 @@ bool text_input(const char* id, const char* hint, std::string& text, float width
   window->DC.CursorPosPrevLine.x = std::max(window->DC.CursorPosPrevLine.x, frame.Max.x);
   window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, frame.Max.x);
   return edited;
+}
+
+void focus_selecting_all(const char* id) {
+  ImGuiContext& g = *GImGui;
+  const ImGuiID field = ImGui::GetCurrentWindow()->GetID(id);
+  if (g.ActiveId == field) {
+    if (ImGuiInputTextState* state = ImGui::GetInputTextState(field)) {
+      state->SelectAll();
+      state->CursorAnimReset();
+    }
+    return;
+  }
+  // The toolkit selects the whole text of a field it focuses from code only when it starts the
+  // field afresh; with the state of an earlier edit it would put the cursor back where that
+  // edit left it, and typing would add to the old text.
+  if (g.InputTextState.ID == field) g.InputTextState.ID = 0;
+  ImGui::SetKeyboardFocusHere();
 }
 
 bool key_pressed(int key, bool repeat) { return valid_key(key) && ImGui::IsKeyPressed(key, repeat); }

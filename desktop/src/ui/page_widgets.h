@@ -135,10 +135,17 @@ void hover_text(std::string_view text);
 // reaches that far short of the region's right edge) editing `text`, with the toolkit's flags
 // and callback; true when the text changed. Its text keeps the same inner margin on both sides,
 // also when it fills the field or has scrolled sideways: the toolkit's own field runs it into
-// its outline. The field is the last item afterwards, its rectangle the part the text is drawn
+// its outline. A text the program put into the field since it was last edited (Reset, a
+// question's values, a page opened again) shows from its start when the field is next
+// activated. The field is the last item afterwards, its rectangle the part the text is drawn
 // in.
 bool text_input(const char* id, const char* hint, std::string& text, float width, ImGuiInputTextFlags flags = 0,
                 ImGuiInputTextCallback callback = nullptr, void* callback_data = nullptr);
+
+// Gives the text field drawn next under `id` the keyboard focus with its whole text selected,
+// so that typing replaces it; a field that has the focus already gets its text selected in
+// place. Call it right before the field.
+void focus_selecting_all(const char* id);
 
 // Keys of the frame's input, by the window layer's numbering (a letter by its upper-case ASCII
 // code).

@@ -81,6 +81,7 @@ class FrameTest : public ::testing::Test {
   inline static const ImVec2 PRODUCT_WORD{40.0f, 22.0f};
   inline static const ImVec2 THEME_SWITCH{1205.0f, 22.0f};
   inline static const ImVec2 ABOUT_BUTTON{1280.0f, 22.0f};
+  inline static const ImVec2 TOP_BAR_GAP{1135.0f, 22.0f};  // between the Ask button and the theme switch
 
   CountingStore store_;
 

@@ -124,6 +124,37 @@ TEST_F(FrameTest, TheTopBarSwitchesTheThemeAndOpensAbout) {
   EXPECT_NE(ImGui::FindWindowByName("About ORVANE Biomedical Science"), nullptr);
 }
 
+TEST_F(FrameTest, EscClosesTheAboutWindowAndGivesTheFocusBack) {
+  auto app = start();
+  frame(*app);
+  press(*app, KEY_K, true);
+  type(*app, "kappa");
+
+  click(*app, ABOUT_BUTTON);
+  ASSERT_TRUE(app->about_open);
+  ImGuiWindow* about = ImGui::FindWindowByName("About ORVANE Biomedical Science");
+  ASSERT_NE(about, nullptr);
+  ImGuiContext& g = *GImGui;
+  ASSERT_EQ(g.NavWindow, about);  // taken from the top bar, whose button opened it
+  press(*app, KEY_ESCAPE);
+  EXPECT_FALSE(app->about_open);
+  EXPECT_FALSE(about->Active);
+  EXPECT_EQ(g.NavWindow, ImGui::FindWindowByName("##top"));
+  EXPECT_EQ(app->search_query, "kappa");
+
+  // A field being edited takes Esc first: the search field empties and the window stays.
+  click(*app, ABOUT_BUTTON);
+  click(*app, SEARCH_FIELD);
+  press(*app, KEY_ESCAPE);
+  EXPECT_EQ(app->search_query, "");
+  EXPECT_TRUE(app->about_open);
+  click(*app, TOP_BAR_GAP);
+  press(*app, KEY_ESCAPE);
+  EXPECT_FALSE(app->about_open);
+  press(*app, KEY_ESCAPE);  // with the window closed: nothing
+  EXPECT_FALSE(app->about_open);
+}
+
 TEST_F(FrameTest, CtrlKPutsTheTypingIntoTheSearchFieldFromAnywhere) {
   auto app = start();
   frame(*app);
@@ -131,7 +162,8 @@ TEST_F(FrameTest, CtrlKPutsTheTypingIntoTheSearchFieldFromAnywhere) {
   type(*app, "bmi");
   EXPECT_EQ(app->search_query, "bmi");
 
-  // Taking the focus again selects the query, so typing starts a new one.
+  // Taking the focus again selects the query, so typing starts a new one: from another field,
+  // from the search field itself, and once the search field has given the focus up.
   click(*app, ASK_BOX);
   type(*app, "x");
   press(*app, KEY_K, true);
@@ -139,6 +171,22 @@ TEST_F(FrameTest, CtrlKPutsTheTypingIntoTheSearchFieldFromAnywhere) {
   EXPECT_EQ(app->ask_text, "x");
   EXPECT_EQ(app->search_query, "y");
   EXPECT_FALSE(app->focus_search);
+  type(*app, "kaplan");
+  press(*app, KEY_K, true);
+  type(*app, "hounsfield");
+  EXPECT_EQ(app->search_query, "hounsfield");
+  click(*app, TOP_BAR_GAP);
+  ASSERT_EQ(ImGui::GetActiveID(), 0u);
+  press(*app, KEY_K, true);
+  type(*app, "kaplan");
+  EXPECT_EQ(app->search_query, "kaplan");
+
+  // Esc still empties the selected query.
+  press(*app, KEY_K, true);
+  press(*app, KEY_ESCAPE);
+  EXPECT_EQ(app->search_query, "");
+  type(*app, "z");
+  EXPECT_EQ(app->search_query, "z");
 }
 
 TEST_F(FrameTest, UpDownAndEnterInTheHitListOpenTheChosenHitComputed) {
