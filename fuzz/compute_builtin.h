@@ -17,7 +17,7 @@ inline std::string first_step(std::string_view request) {
 }
 
 inline std::optional<std::string> first_refusal(std::string_view request) {
-  return compute_refusal(bms::bundled_model(), request, first_step(request));
+  return compute_refusal(first_step(request));
 }
 
 }  // namespace ov::fuzzing::compute_builtin

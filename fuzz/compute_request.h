@@ -51,7 +51,7 @@ inline const ov::engine::Pack& test_pack() {
 inline std::string first_step(std::string_view request) { return ov::engine::compute_json(test_pack(), request); }
 
 inline std::optional<std::string> first_refusal(std::string_view request) {
-  return compute_refusal(test_pack(), request, first_step(request));
+  return compute_refusal(first_step(request));
 }
 
 }  // namespace ov::fuzzing::compute_request

@@ -1,5 +1,5 @@
 // How the fuzz targets' first steps name what refused an input: the error of a reading, or for
-// the two compute targets a request that the engine does not take up.
+// the two compute targets an engine answer that did not take the request up.
 #pragma once
 
 #include <expected>
@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "ov/engine/compute.h"
-#include "ov/engine/pack.h"
+#include "ov/engine/outcome.h"
+#include "ov/engine/solve.h"
 #include "ov/json/json.h"
 
 namespace ov::fuzzing {
@@ -20,18 +20,28 @@ std::optional<std::string> refusal_of(const std::expected<T, std::string>& readi
   return reading.error();
 }
 
-// Nothing when the engine got past reading the request and finding its procedure, else the
-// answer's message (a request that is not JSON, or an unknown capability).
-inline std::optional<std::string> compute_refusal(const ov::engine::Pack& pack, std::string_view request,
-                                                  const std::string& answer) {
+// Whether the text is the pattern with anything in place of its one "{}".
+inline bool fills_pattern(std::string_view pattern, std::string_view text) {
+  const size_t hole = pattern.find("{}");
+  const std::string_view before = pattern.substr(0, hole), after = pattern.substr(hole + 2);
+  return text.size() >= before.size() + after.size() && text.starts_with(before) && text.ends_with(after);
+}
+
+// Nothing when the engine's answer shows that it read the request and found its capability,
+// whatever it answered then; else the answer's message: UNRECOGNIZED_FORMAT (a request that is
+// not JSON, or too large or deep) or the unknown capability. Judged by the answer alone, so a
+// first step that hands the engine anything but the request is caught.
+inline std::optional<std::string> compute_refusal(const std::string& answer) {
   auto read = ov::json::read(answer);
+  const ov::json::Value* outcome = read ? read->find("outcome") : nullptr;
   const ov::json::Value* message = read ? read->find("message") : nullptr;
-  std::string why = message && message->is_string() ? message->as_string() : answer;
-  // The engine read the request within its depth before it answered, so this reading succeeds
-  // for every request it took up.
-  auto parsed = ov::json::read(request, {.max_depth = ov::engine::MAX_REQUEST_DEPTH});
-  const ov::json::Value* key = parsed ? parsed->find_last("key") : nullptr;
-  if (!key || !key->is_string() || !ov::engine::find_procedure(pack.procedures, key->as_string())) return why;
+  if (!outcome || !outcome->is_string() || !message || !message->is_string()) return "not an answer: " + answer;
+  const std::string& code = outcome->as_string();
+  const std::string& why = message->as_string();
+  if (code == ov::engine::outcome_code_name(ov::engine::UNRECOGNIZED_FORMAT)) return why;
+  if (code == ov::engine::outcome_code_name(ov::engine::INVALID_INPUT) &&
+      fills_pattern(ov::engine::MSG_UNKNOWN_CAPABILITY, why))
+    return why;
   return std::nullopt;
 }
 

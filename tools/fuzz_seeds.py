@@ -195,19 +195,21 @@ def as_python(expr):
 
 def stack_program(expr):
     """The symbolic target's program (three bytes a step) that builds the expression, then
-    differentiates, substitutes into and expands it; nothing when it cannot be built."""
+    differentiates, substitutes into and expands it; nothing when it cannot be built, or when
+    its values and those of the steps after it do not all fit on the target's stack."""
     try:
         tree = ast.parse(as_python(expr), mode="eval").body
     except (SyntaxError, ValueError, RecursionError):
         return None
     steps, stack = [], 1  # the target's stack starts with x
 
-    def push(op, a, b):
+    def push(op, a, b, values=1):
+        """Appends a step that answers `values` values; the place of the last one."""
         nonlocal stack
-        if stack >= STACK_LIMIT:
+        if stack + values > STACK_LIMIT:
             raise OverflowError
         steps.append(bytes([op, a & 0xFF, b & 0xFF]))
-        stack += 1
+        stack += values
         return stack - 1
 
     def number(x):
@@ -246,12 +248,16 @@ def stack_program(expr):
 
     try:
         top = build(tree)
+        # d/dx once, then x replaced by the expression in that derivative and expanded (the
+        # step answers both), then the polynomial in x of the expression. The target keeps a
+        # value only while its stack has room, and the substitution and the expansion act on the
+        # value last kept: a derivative left off the full stack would have them act on another.
+        push(9, top, 9)
+        push(10, 0, top, values=2)
+        push(11, top, 0)
     except (OverflowError, RecursionError):
         return None
-    # d/dx once, then x replaced by the expression in that derivative and expanded, then the
-    # polynomial in x of the expression.
-    tail = [bytes([9, top, 9]), bytes([10, 0, top]), bytes([11, top, 0])]
-    return b"".join(steps + tail)
+    return b"".join(steps)
 
 
 def main() -> int:

@@ -1,6 +1,6 @@
 # Runs tools/fuzz_seeds.py on the model's data, then feeds every fuzz target of fuzz/ its seeds
 # through the target's first step (fuzz-seeds-cover): fails for a target without seeds, or
-# whose seeds mostly stop at its first refusal.
+# whose share of seeds past its first refusal is below the target's floor.
 set(out "${WORK_DIR}/fuzz-seeds")
 file(REMOVE_RECURSE "${out}")
 execute_process(COMMAND "${PYTHON}" "${SOURCE_DIR}/tools/fuzz_seeds.py" "${SOURCE_DIR}/biomedical-science/data" "${out}"

@@ -1,5 +1,5 @@
 // Feeds each fuzz target's seeds to the target's first step and prints the share that gets past
-// its first refusal; fails for a target below the minimum, without seeds, or without a first step.
+// its first refusal; fails for a target below its floor, without seeds, or without a first step.
 //
 // usage: fuzz-seeds-cover SEED_DIR TARGET...   (the seeds of TARGET are SEED_DIR/fuzz-TARGET/*)
 #include <algorithm>
@@ -31,25 +31,27 @@ namespace {
 namespace fs = std::filesystem;
 using ov::num::decimal_text;
 
+// Seeds that stop at the first refusal only exercise that refusal: most must go further. Each
+// target's floor lies a few points under the share its seeds reach, so that a first step that
+// loses part of its input (its first byte, say) falls below it.
 struct Target {
   std::string_view name;
   std::optional<std::string> (*first_refusal)(std::string_view);
+  size_t min_percent;
 };
 
 constexpr Target TARGETS[] = {
-    {"ask_question", ov::fuzzing::ask_question::first_refusal},
-    {"ask_search", ov::fuzzing::ask_search::first_refusal},
-    {"compute_builtin", ov::fuzzing::compute_builtin::first_refusal},
-    {"compute_request", ov::fuzzing::compute_request::first_refusal},
-    {"figure_request", ov::fuzzing::figure_request::first_refusal},
-    {"json_read", ov::fuzzing::json_read::first_refusal},
-    {"sym_text", ov::fuzzing::sym_text::first_refusal},
-    {"symbolic_ops", ov::fuzzing::symbolic_ops::first_refusal},
-    {"unit_parse", ov::fuzzing::unit_parse::first_refusal},
+    {"ask_question", ov::fuzzing::ask_question::first_refusal, 72},
+    {"ask_search", ov::fuzzing::ask_search::first_refusal, 82},
+    {"compute_builtin", ov::fuzzing::compute_builtin::first_refusal, 95},
+    {"compute_request", ov::fuzzing::compute_request::first_refusal, 95},
+    {"figure_request", ov::fuzzing::figure_request::first_refusal, 90},
+    {"json_read", ov::fuzzing::json_read::first_refusal, 95},
+    {"sym_text", ov::fuzzing::sym_text::first_refusal, 75},
+    {"symbolic_ops", ov::fuzzing::symbolic_ops::first_refusal, 72},
+    {"unit_parse", ov::fuzzing::unit_parse::first_refusal, 95},
 };
 
-// Seeds that stop at the first refusal only exercise that refusal: most must go further.
-constexpr size_t MIN_PERCENT = 50;
 // The fuzz runs read no more of an input than this (./dev fuzz: -max_len).
 constexpr size_t MAX_SEED_BYTES = 65536;
 constexpr size_t REFUSALS_SHOWN = 3;
@@ -67,7 +69,8 @@ std::optional<std::string> read_seed(const fs::path& path) {
   return bytes;
 }
 
-// Prints the target's share; false when it is below the minimum or there are no seeds.
+// Prints the target's share and floor; false when the share is below the floor or there are no
+// seeds.
 bool cover(const Target& target, const fs::path& folder) {
   const std::string label = "fuzz-" + std::string(target.name);
   std::vector<fs::path> seeds;
@@ -89,10 +92,10 @@ bool cover(const Target& target, const fs::path& folder) {
     else if (refusals.size() < REFUSALS_SHOWN)
       refusals.push_back("  " + label + "/" + path.filename().string() + ": " + *why);
   }
-  const bool enough = passed * 100 >= seeds.size() * MIN_PERCENT;
+  const bool enough = passed * 100 >= seeds.size() * target.min_percent;
   say(label + ": " + decimal_text(passed) + " of " + decimal_text(seeds.size()) + " seeds (" +
-      decimal_text(passed * 100 / seeds.size()) + "%) pass the first step" +
-      (enough ? "" : ", fewer than " + decimal_text(MIN_PERCENT) + "%; refused, for one:"));
+      decimal_text(passed * 100 / seeds.size()) + "%) pass the first step, floor " + decimal_text(target.min_percent) +
+      "%" + (enough ? "" : "; below it, refused, for one:"));
   if (!enough)
     for (const std::string& r : refusals) say(r);
   return enough;

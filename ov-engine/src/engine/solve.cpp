@@ -20,7 +20,6 @@
 namespace ov::engine {
 namespace {
 
-constexpr std::string_view MSG_UNKNOWN_CAPABILITY = "unknown capability '{}'";
 constexpr std::string_view MSG_NOT_AN_INPUT = "'{}' is not an input of {}. It takes: {}.";
 constexpr std::string_view MSG_TYPE_NOT_SUPPORTED = "{}: a {} input is not supported by this build.";
 constexpr std::string_view MSG_COERCE_REFUSED = "{}.";

@@ -19,6 +19,10 @@ namespace ov::engine {
 // The inputs as the caller states them: in order, duplicates allowed.
 using InputList = std::vector<std::pair<std::string, InputValue>>;
 
+// The answer (INVALID_INPUT) to a key that names no capability, the key in place of its "{}":
+// a caller that has only the answer tells by it that no capability took the request up.
+inline constexpr std::string_view MSG_UNKNOWN_CAPABILITY = "unknown capability '{}'";
+
 // Computes the capability `key` (compared byte for byte) from `inputs`. Never fails otherwise
 // than in the Outcome. A target given with a procedure's key changes nothing.
 Outcome solve(const Pack& pack, std::string_view key, const InputList& inputs,
