@@ -1,5 +1,5 @@
 // What the window's frame loop does after each frame: draw the next one at once, or sleep until
-// an event or a timeout; a pure function of the frame's facts, apart from the window system.
+// an event or a timeout. It knows the window system only through the facts the window hands it.
 #pragma once
 
 #include <optional>
