@@ -26,6 +26,7 @@
 #include "desktop/data/app_identity.h"
 #include "desktop/pages/app_state.h"
 #include "desktop/ui/fonts.h"
+#include "desktop/ui/frame_loop.h"
 #include "desktop/ui/frame_pacing.h"
 #include "desktop/ui/theme.h"
 
@@ -88,12 +89,6 @@ std::string failure(std::string_view fallback) {
   return g_window_error.empty() ? std::string(fallback) : g_window_error;
 }
 
-// Frames drawn after each event: a click's effect (a new page, the other theme) is laid out on
-// the frame after the one that saw it.
-constexpr int FRAMES_AFTER_EVENT = 2;
-// While a computation runs, the page's spinner turns at this rate.
-constexpr double BUSY_FRAME_SECONDS = 1.0 / 30.0;
-
 // Keys, characters, mouse buttons, wheel turns and pointer moves wait here and reach the toolkit
 // in order, a frame's share at a time (see InputQueue).
 InputQueue g_input;  // main thread only
@@ -146,26 +141,14 @@ void apply_fed_mouse() {
 }  // namespace
 
 struct WindowSession {
-  // Input handed over, a wake by a reply or by the window system: the frames after it are due
-  // again, and the layout may move again.
-  void after_event() {
-    frames_to_draw = FRAMES_AFTER_EVENT;
-    layout.restart();
-  }
-
   GLFWwindow* window = nullptr;
   std::unique_ptr<ImFontAtlas> atlas;  // shared with the toolkit context, which must go first
   GlTextureStore textures;
   RepaintHandle repaint;
   std::unique_ptr<AppState> app;  // none for the bare window
   bool dark = true;
-  int frames_to_draw = FRAMES_AFTER_EVENT;  // after the last one drawn
-  bool input_pending = false;               // the input queue needs the next frame
-  LayoutSettling layout;
-  bool settling = false;  // the layout still moved in the last frame: another is due
+  FrameLoop loop{false};
   CursorBlink blink;
-  bool blink_only = false;         // woken by the cursor's blink alone
-  bool keeps_back_buffer = false;  // the last frame's pixels are still there to draw over
 };
 
 namespace {
@@ -277,7 +260,7 @@ std::expected<WindowHandle, std::string> open_window(const LaunchOptions& option
   session->window = window;
   session->atlas = std::move(side.atlas);
   session->repaint = RepaintHandle(&wake_frame_loop);
-  session->keeps_back_buffer = software_renderer();
+  session->loop = FrameLoop(software_renderer());
   if (with_app) {
     session->app = create_app(options, WindowServices{side.fonts, session->repaint, &session->textures});
   } else {
@@ -307,8 +290,6 @@ void draw_bare_panels(bool dark) {
 bool draw_frame(WindowSession& session) {
   if (glfwWindowShouldClose(session.window) != GLFW_FALSE || g_stop_requested) return false;
   const FedShare share = feed_input(session.window);
-  session.input_pending = share.next_frame_due;
-  if (share.handed_over) session.after_event();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   apply_fed_mouse();
@@ -322,12 +303,11 @@ bool draw_frame(WindowSession& session) {
     draw_bare_panels(dark);
   ImGui::Render();
   session.blink.after_frame(glfwGetTime());
-  session.settling = session.layout.after_frame(layout_fingerprint());
-  const bool moved = session.layout.moved();
-  // Only the cursor changed: the rest of the last frame stays on screen.
   const ImVec4 field = session.blink.field_rect();
-  const bool field_only = std::exchange(session.blink_only, false) && session.keeps_back_buffer && !moved &&
-                          !session.input_pending && field.z > field.x && field.w > field.y;
+  const bool field_only = session.loop.after_frame(FrameFacts{.handed_over = share.handed_over,
+                                                              .next_frame_due = share.next_frame_due,
+                                                              .layout = layout_fingerprint(),
+                                                              .field_noted = field.z > field.x && field.w > field.y});
   if (field_only) clip_draw_data(*ImGui::GetDrawData(), ImVec4(field.x - 2, field.y - 2, field.z + 2, field.w + 2));
 
   const Palette p = palette(dark);
@@ -344,34 +324,23 @@ bool draw_frame(WindowSession& session) {
 }
 
 void wait_for_events(WindowSession& session) {
-  // Another frame at once while the input queue needs one, the layout still moves (within its
-  // bound from the last event), or for the frames after an event; a reply that comes meanwhile
-  // counts as an event of its own.
-  if (session.input_pending || session.settling || session.frames_to_draw > 0) {
-    if (session.frames_to_draw > 0) --session.frames_to_draw;
+  const CapabilityPage* page = session.app ? open_page(*session.app) : nullptr;
+  const double now = glfwGetTime();
+  const bool blinking = session.blink.blinking();
+  const NextStep step = session.loop.next(RestFacts{.busy = page != nullptr && page->busy,
+                                                    .blinking = blinking,
+                                                    .until_switch = blinking ? session.blink.until_switch(now) : 0.0});
+  if (step.draw_at_once) {
     glfwPollEvents();
-    if (g_woken.exchange(false)) session.after_event();
+    session.loop.after_wake(WakeFacts{.woken = g_woken.exchange(false)});
     return;
   }
-  // Else sleep until an event, the spinner's next turn or the cursor's next blink. Without
-  // either no timeout: an idle window uses no processor time.
-  const CapabilityPage* page = session.app ? open_page(*session.app) : nullptr;
-  double timeout = page != nullptr && page->busy ? BUSY_FRAME_SECONDS : -1.0;
-  const double now = glfwGetTime();
-  if (session.blink.blinking()) {
-    const double blink = session.blink.until_switch(now) + 0.002;  // just past the switch
-    timeout = timeout < 0 ? blink : std::min(timeout, blink);
-  }
   g_woken = false;
-  if (timeout < 0)
-    glfwWaitEvents();
+  if (step.timeout)
+    glfwWaitEventsTimeout(*step.timeout);
   else
-    glfwWaitEventsTimeout(timeout);
-  // A wake by the timeout alone draws only the frame it is for.
-  const bool timed_out = timeout >= 0 && g_input.empty() && !g_woken && glfwGetTime() - now >= timeout;
-  session.after_event();
-  if (timed_out) session.frames_to_draw = 0;
-  session.blink_only = timed_out && !(page != nullptr && page->busy);
+    glfwWaitEvents();
+  session.loop.after_wake(WakeFacts{.woken = g_woken, .input_queued = !g_input.empty(), .slept = glfwGetTime() - now});
 }
 
 void CloseWindow::operator()(WindowSession* session) const {
