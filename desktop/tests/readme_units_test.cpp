@@ -1,7 +1,9 @@
 // The spellings of a rate that README.md's units passage lists in its table, taken from the
-// README itself: each is read, or not, in the input form and in the question box as it says.
+// README itself: each is read, or not, in the input form and in the question box as it says, and
+// where it is read it is 0.1 per hour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -17,6 +19,7 @@
 #include "bms/lib/bundled_model.h"
 #include "desktop/compute/compute.h"
 #include "desktop/search/ask.h"
+#include "desktop/search/search_hits.h"
 #include "ov/engine/compute.h"
 #include "ov/json/json.h"
 #include "ov/num/number_text.h"
@@ -191,26 +194,48 @@ void check_form(const std::string& spelling, bool read) {
 }
 
 // The question box with k written so, in the documented question (in place of its 0.1 1/h) or
-// in another question the free reader reads as the same capability.
+// in another question the free reader reads as the same capability. Read, k goes into the form as
+// the page puts it there and is the rate in SI, and where the question is solved at once its
+// answer holds the same rate; not read, the person is told that the question needs k, and the
+// page takes them to it.
 void check_question(const std::string& spelling, bool documented, bool read) {
   const std::string question = std::string(documented ? "IV bolus concentration" : "Concentration after a bolus") +
                                ": D = 500 mg, V = 40 L, k = " + spelling + ", t = 6 h";
   const AskResult result = ask(question);
   const AskAnswer* answer = std::get_if<AskAnswer>(&result);
+  ASSERT_NE(answer, nullptr) << "question box: no capability reads " << question;
+  EXPECT_EQ(answer->hit.key, IV_BOLUS) << question;
   std::optional<AnswerValue> k;
-  if (answer)
-    for (const AnswerValue& v : answer->values)
-      if (v.symbol == "k") k = v;
+  for (const AnswerValue& v : answer->values)
+    if (v.symbol == "k") k = v;
+  const bool k_needed = std::find(answer->needs.begin(), answer->needs.end(), "k") != answer->needs.end();
   if (!read) {
     EXPECT_FALSE(k.has_value()) << "question box: k is read as '" << k->value << "' '" << k->unit << "' from "
                                 << question;
+    EXPECT_EQ(answer->outcome, "NEEDS_INPUT") << question;
+    EXPECT_FALSE(answer->answered) << question;
+    EXPECT_TRUE(!answer->needs.empty() && answer->needs.front() == "k") << question;
+    EXPECT_NE(answer->message.find("(it needs: k"), std::string::npos) << question << "\n" << answer->message;
     return;
   }
-  ASSERT_NE(answer, nullptr) << "question box: no capability reads " << question;
-  EXPECT_EQ(answer->hit.key, IV_BOLUS) << question;
   ASSERT_TRUE(k.has_value()) << "question box: k is not read from " << question;
-  EXPECT_EQ(k->value, split_value_and_unit("k", spelling).value) << question;
-  EXPECT_EQ(k->unit, split_value_and_unit("k", spelling).unit) << question;
+  EXPECT_FALSE(k_needed) << question;
+
+  const Value filled = form_answer(k->value, k->unit);
+  const std::string where = question + " gives k '" + k->value + "' '" + k->unit + "'\n" + ov::json::write(filled);
+  EXPECT_EQ(member(filled, "outcome"), "SOLVED") << where;
+  const std::optional<double> in_form = si_of(filled, "k");
+  ASSERT_TRUE(in_form.has_value()) << where;
+  EXPECT_NEAR(*in_form, RATE_SI, RATE_SI * 1e-12) << where;
+
+  if (!answer->answered) return;
+  EXPECT_EQ(answer->outcome, "SOLVED") << question;
+  const Value read_so = builtin_question_engine().read_question(question);
+  const Value* solved = read_so.find("answer");
+  ASSERT_TRUE(solved != nullptr) << question;
+  const std::optional<double> in_answer = si_of(*solved, "k");
+  ASSERT_TRUE(in_answer.has_value()) << question << "\n" << ov::json::write(read_so);
+  EXPECT_NEAR(*in_answer, RATE_SI, RATE_SI * 1e-12) << question;
 }
 
 TEST(ReadmeUnits, EverySpellingIsReadWhereTheTableSaysAndNowhereElse) {
