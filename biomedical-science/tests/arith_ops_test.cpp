@@ -2,6 +2,7 @@
 // edge set of numbers each with each: wherever the doubles answer, the runtime gives the same kind
 // and bits and counts the same steps; where they decline, the runtime does something else than
 // answer a plain machine number (a failure, a refusal, a big int).
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -16,6 +17,7 @@
 
 #include "bms/procedures/arith.h"
 #include "ov/py/context.h"
+#include "ov/py/ops.h"
 #include "ov/py/text.h"
 #include "test_values.h"
 
@@ -341,19 +343,30 @@ TEST(ArithOps, BinomialCoefficients) {
         [&] { return ValueArith::comb(I(n), I(k)); });
 }
 
-// A loop's count as a machine integer, and the largest of numbers computed on the way: none,
-// each edge number alone, each pair (ties of signed zeros keep the first) and NaN among others.
+// A loop's count as a machine integer: an int or a bool is its value up to both ends of the 64-bit
+// range; one past either end, and any float, is not a count. Then the largest of numbers computed
+// on the way: none, each edge number alone, each pair (ties of signed zeros keep the first) and
+// NaN among others.
 TEST(ArithOps, CountsAndLargestOfMany) {
-  for (int64_t k : edge_ints())
-    expect_same_op(
-        "machine_count(" + std::to_string(k) + ")", [&](DoubleArith& d) { return d.machine_count(k); },
-        [&]() -> PyResult {
-          const int64_t n = OV_TRY(ValueArith::machine_count(I(k)));
-          return I(n);
-        });
-  const auto from_bool = ValueArith::machine_count(B(true));
-  EXPECT_TRUE(from_bool && *from_bool == 1) << "a bool counts as its int";
-  EXPECT_FALSE(ValueArith::machine_count(F(2.0))) << "a float is not a count";
+  struct Count {
+    PyValue n;
+    std::string expected;
+  };
+  const std::vector<Count> counts = {
+      {I(0), "0"},
+      {I(-7), "-7"},
+      {I(INT64_MAX), "9223372036854775807"},
+      {I(INT64_MIN), "-9223372036854775808"},
+      {B(true), "1"},
+      {B(false), "0"},
+      {ov::py::value_from_big_int(mpz_class(INT64_MAX) + 1), "not a count"},
+      {ov::py::value_from_big_int(mpz_class(INT64_MIN) - 1), "not a count"},
+      {F(2.0), "not a count"},
+  };
+  for (const Count& c : counts) {
+    const ov::py::Result<int64_t> r = ValueArith::machine_count(c.n);
+    EXPECT_EQ(r ? std::to_string(*r) : "not a count", c.expected) << ov::py::value_repr(c.n);
+  }
 
   const std::vector<double> ds = edge_doubles();
   std::vector<std::vector<double>> lists = {
