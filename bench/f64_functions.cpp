@@ -71,11 +71,11 @@ double libc_exp(double x) { return std::exp(x); }
 double libc_log(double x) { return std::log(x); }
 double libc_pow(double x, double y) { return std::pow(x, y); }
 
-void ov_exp(benchmark::State& s) { unary<ov::pymath::f64_exp>(s, exp_inputs()); }
+void ov_exp(benchmark::State& s) { unary<ov::f64::f64_exp>(s, exp_inputs()); }
 void libc_exp_bench(benchmark::State& s) { unary<libc_exp>(s, exp_inputs()); }
-void ov_log(benchmark::State& s) { unary<ov::pymath::f64_log>(s, log_inputs()); }
+void ov_log(benchmark::State& s) { unary<ov::f64::f64_log>(s, log_inputs()); }
 void libc_log_bench(benchmark::State& s) { unary<libc_log>(s, log_inputs()); }
-void ov_pow(benchmark::State& s) { binary<ov::pymath::f64_pow>(s); }
+void ov_pow(benchmark::State& s) { binary<ov::f64::f64_pow>(s); }
 void libc_pow_bench(benchmark::State& s) { binary<libc_pow>(s); }
 
 BENCHMARK(ov_exp)->Name("exp/ov");

@@ -411,9 +411,8 @@ class DoubleArith {
     if (std::isnan(x)) return x;
     if (k < 0 && x == 0.0) return decline();
     // A power of a constant is kept by the thread; any other is taken afresh.
-    const double r = __builtin_constant_p(x) && __builtin_constant_p(k)
-                         ? kept_pow(x, k)
-                         : ov::pymath::f64_pow(x, static_cast<double>(k));
+    const double r = __builtin_constant_p(x) && __builtin_constant_p(k) ? kept_pow(x, k)
+                                                                        : ov::f64::f64_pow(x, static_cast<double>(k));
     if (std::isfinite(x) && std::isinf(r)) return decline();
     return r;
   }
@@ -500,7 +499,7 @@ class DoubleArith {
       found_nan |= std::isnan(v);
       if (v > max) max = v;
     }
-    return ov::pymath::math_vector_norm(values, found_nan, max);
+    return ov::f64::math_vector_norm(values, found_nan, max);
   }
 
   static Result<int64_t> len(std::span<const double> v) { return static_cast<int64_t>(v.size()); }
@@ -753,7 +752,7 @@ class DoubleArith {
     thread_local Last last;
     const uint64_t bits = std::bit_cast<uint64_t>(x);
     if (last.k == k && last.x_bits == bits) return last.r;
-    const double r = ov::pymath::f64_pow(x, static_cast<double>(k));
+    const double r = ov::f64::f64_pow(x, static_cast<double>(k));
     last = {bits, k, r};
     return r;
   }

@@ -12,15 +12,15 @@
 namespace ov::engine {
 namespace {
 
-using pymath::f64_cosh;
-using pymath::f64_exp;
-using pymath::f64_expm1;
-using pymath::f64_log;
-using pymath::f64_log10;
-using pymath::f64_log1p;
-using pymath::f64_pow;
-using pymath::f64_sinh;
-using pymath::f64_tanh;
+using f64::f64_cosh;
+using f64::f64_exp;
+using f64::f64_expm1;
+using f64::f64_log;
+using f64::f64_log10;
+using f64::f64_log1p;
+using f64::f64_pow;
+using f64::f64_sinh;
+using f64::f64_tanh;
 
 constexpr double EPS = 2.220446049250313e-16;            // 2^-52
 constexpr double CALL_ROUNDING = 4.440892098500626e-16;  // 2^-51

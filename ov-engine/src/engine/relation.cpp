@@ -233,7 +233,7 @@ void try_form(const Relation& relation, std::string_view target, std::string_vie
   }
 
   if (val.im == 0 && val.re != 0 && std::fabs(val.re) < 0x1p-1022) {
-    st.out_of_range = pymath::f64_log10(std::fabs(val.re));
+    st.out_of_range = f64::f64_log10(std::fabs(val.re));
     return;
   }
 
@@ -592,7 +592,7 @@ Outcome solve_relation(const Pack& pack, const Relation& relation, std::string_v
   const std::string unit = unit_of_kind(pack, target_symbol.kind);
 
   if (passed && rel > 1e-5 && relation.dimensions_consistent) {
-    double d = std::fmax(std::floor(-pymath::f64_log10(rel)), 0.0);
+    double d = std::fmax(std::floor(-f64::f64_log10(rel)), 0.0);
     const std::string desc = desc_or_kind(target_symbol);
     std::string message;
     if (d <= 1) {

@@ -504,7 +504,7 @@ class UnitParser {
       auto dims = scale_dims(unit.dims, *r);
       if (!dims) return std::unexpected(not_a_unit(given_));
       unit.dims = *dims;
-      unit.scale = pymath::f64_pow(unit.scale, static_cast<double>(r->num) / static_cast<double>(r->den));
+      unit.scale = f64::f64_pow(unit.scale, static_cast<double>(r->num) / static_cast<double>(r->den));
     }
     return unit;
   }

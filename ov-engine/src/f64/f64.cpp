@@ -5,7 +5,7 @@
 #include "ov/f64/f64_kernels.h"
 #include "ov/f64/f64_variants.h"
 
-namespace ov::pymath {
+namespace ov::f64 {
 namespace f64_detail {
 namespace {
 
@@ -75,4 +75,4 @@ double math_vector_norm(std::span<double> values, bool found_nan, double max) no
                             : f64_detail::vector_norm_kernel(values.data(), values.size(), found_nan, max);
 }
 
-}  // namespace ov::pymath
+}  // namespace ov::f64

@@ -15,7 +15,7 @@
 
 #include <span>
 
-namespace ov::pymath {
+namespace ov::f64 {
 
 // e^x: +inf above 709.782712893384, subnormal results rounded once (5e-324 at -745), +0 below
 // about -745.13.
@@ -47,4 +47,4 @@ double f64_tanh(double x) noexcept;
 // 2^-1023 the values are scaled by 2^1022 in place; nothing else is changed.
 double math_vector_norm(std::span<double> values, bool found_nan, double max) noexcept;
 
-}  // namespace ov::pymath
+}  // namespace ov::f64

@@ -16,7 +16,7 @@
 #endif
 #include "ov/f64/f64_kernels.h"
 
-namespace ov::pymath::f64_detail::hw {
+namespace ov::f64::f64_detail::hw {
 
 double exp(double x) noexcept { return exp_kernel(x); }
 double log(double x) noexcept { return log_kernel(x); }
@@ -32,7 +32,7 @@ double vector_norm(double* values, std::size_t n, bool found_nan, double max) no
   return vector_norm_kernel(values, n, found_nan, max);
 }
 
-}  // namespace ov::pymath::f64_detail::hw
+}  // namespace ov::f64::f64_detail::hw
 
 #if defined(__clang__)
 #pragma clang attribute pop

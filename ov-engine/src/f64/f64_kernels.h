@@ -17,10 +17,10 @@
 static_assert(FLT_EVAL_METHOD == 0, "binary64 operations must round to binary64, not wider");
 static_assert(sizeof(double) == 8 && DBL_MANT_DIG == 53, "binary64 doubles are required");
 
-namespace ov::pymath::f64_detail {
+namespace ov::f64::f64_detail {
 namespace {
 
-namespace tables = ov::pymath::f64_tables;
+namespace tables = ov::f64::f64_tables;
 
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
@@ -709,4 +709,4 @@ inline double vector_norm_kernel(double* values, std::size_t n, bool found_nan, 
 }
 
 }  // namespace
-}  // namespace ov::pymath::f64_detail
+}  // namespace ov::f64::f64_detail

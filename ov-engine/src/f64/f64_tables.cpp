@@ -3,7 +3,7 @@
 // Numbers from the optimized-routines tables (MIT OR Apache-2.0 WITH LLVM-exception).
 #include "ov/f64/f64_tables.h"
 
-namespace ov::pymath::f64_tables {
+namespace ov::f64::f64_tables {
 
 // {invc, logc}
 // clang-format off
@@ -343,4 +343,4 @@ const PowLogEntry POW_LOG_TABLE[POW_LOG_TABLE_SIZE] = {
 };
 // clang-format on
 
-}  // namespace ov::pymath::f64_tables
+}  // namespace ov::f64::f64_tables

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ov::pymath::f64_tables {
+namespace ov::f64::f64_tables {
 
 inline constexpr std::size_t EXP_TABLE_SIZE = 128;
 inline constexpr std::size_t LOG_TABLE_SIZE = 128;
@@ -29,4 +29,4 @@ extern const LogEntry LOG_TABLE[LOG_TABLE_SIZE];
 extern const LogEntry LOG2_TABLE[LOG2_TABLE_SIZE];
 extern const PowLogEntry POW_LOG_TABLE[POW_LOG_TABLE_SIZE];
 
-}  // namespace ov::pymath::f64_tables
+}  // namespace ov::f64::f64_tables

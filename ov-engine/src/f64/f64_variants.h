@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace ov::pymath::f64_detail {
+namespace ov::f64::f64_detail {
 
 // One compilation of every function of ov/f64/f64.h.
 struct F64Variant {
@@ -43,4 +43,4 @@ double tanh(double x) noexcept;
 double vector_norm(double* values, std::size_t n, bool found_nan, double max) noexcept;
 }  // namespace hw
 
-}  // namespace ov::pymath::f64_detail
+}  // namespace ov::f64::f64_detail

@@ -146,7 +146,7 @@ PyResult py_abs(const PyValue& x) {
       for (double p : parts)
         if (!std::isnan(p) && p > max) max = p;
       const bool finite = std::isfinite(parts[0]) && std::isfinite(parts[1]);
-      const double m = pymath::math_vector_norm(parts, found_nan, max);
+      const double m = f64::math_vector_norm(parts, found_nan, max);
       if (finite && std::isinf(m)) return overflow_error();
       return PyValue::from_float(m);
     }

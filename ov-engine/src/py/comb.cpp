@@ -69,7 +69,7 @@ PyResult math_comb(const PyValue& n_value, const PyValue& k_value) {
 
   if (m > COMB_MAX_FACTORS) return unsupported(std::string(MSG_BEYOND_64_BITS));
   double numerator_bits = 0.0;
-  for (int64_t j = 0; j < m; ++j) numerator_bits += pymath::f64_log2(static_cast<double>(n - j));
+  for (int64_t j = 0; j < m; ++j) numerator_bits += f64::f64_log2(static_cast<double>(n - j));
   if (numerator_bits > static_cast<double>(BIG_INT_MAX_BITS)) return unsupported(std::string(MSG_BEYOND_64_BITS));
   mpz_class quotient;
   const mpz_class numerator = product_range(n - m + 1, n);

@@ -29,7 +29,7 @@ double normal_quantile(double p, double mu, double sigma) noexcept {
     z = (horner(as241::CENTRAL_NUM, r) * q) / horner(as241::CENTRAL_DEN, r);
   } else {
     double r = q <= 0.0 ? p : 1.0 - p;
-    r = std::sqrt(-pymath::f64_log(r));
+    r = std::sqrt(-f64::f64_log(r));
     if (r <= 5.0) {
       r = r - 1.6;
       z = horner(as241::NEAR_TAIL_NUM, r) / horner(as241::NEAR_TAIL_DEN, r);

@@ -185,7 +185,7 @@ PyResult float_pow(double x, double y) {
   const bool y_finite = std::isfinite(y);
   if (y_finite && y < 0.0 && x == 0.0) return zero_division();
   if (y_finite && x < 0.0 && std::trunc(y) != y) return complex_pow({x, 0.0}, {y, 0.0});
-  const double r = pymath::f64_pow(x, y);
+  const double r = f64::f64_pow(x, y);
   if (std::isfinite(x) && y_finite && std::isinf(r)) return overflow_error();
   return PyValue::from_float(r);
 }
@@ -207,12 +207,12 @@ PyResult complex_pow(std::pair<double, double> z, std::pair<double, double> w) {
     r = {0.0, 0.0};
   } else {
     const double m = std::hypot(zr, zi);
-    double len = pymath::f64_pow(m, wr);
+    double len = f64::f64_pow(m, wr);
     const double at = std::atan2(zi, zr);
     double phase = at * wr;
     if (wi != 0.0) {
-      len = len / pymath::f64_exp(at * wi);
-      phase = phase + wi * pymath::f64_log(m);
+      len = len / f64::f64_exp(at * wi);
+      phase = phase + wi * f64::f64_log(m);
     }
     r = {len * std::cos(phase), len * std::sin(phase)};
   }

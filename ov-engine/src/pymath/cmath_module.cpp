@@ -48,7 +48,7 @@ ComplexResult overflow_checked(Complex64 r) {
 
 // log|z| + 2 ln 2 for |z| beyond LARGE, without squaring.
 double log_large_modulus_plus_two_ln2(double re, double im) {
-  return f64_log(std::hypot(re * 0.5, im * 0.5)) + TWO_LN2;
+  return f64::f64_log(std::hypot(re * 0.5, im * 0.5)) + TWO_LN2;
 }
 
 enum class CFn : uint8_t {
@@ -110,11 +110,11 @@ ComplexResult cmath_exp(double re, double im) {
   if (!finite_parts(re, im)) return not_finite("exp");
   Complex64 r;
   if (re > LOG_LARGE) {
-    double l = f64_exp(re - 1.0);
+    double l = f64::f64_exp(re - 1.0);
     r.re = (std::cos(im) * l) * E;
     r.im = (std::sin(im) * l) * E;
   } else {
-    double l = f64_exp(re);
+    double l = f64::f64_exp(re);
     r.re = std::cos(im) * l;
     r.im = std::sin(im) * l;
   }
@@ -146,19 +146,19 @@ ComplexResult cmath_log(double re, double im) {
   double ai = std::fabs(im);
   double real;
   if (ar > LARGE || ai > LARGE) {
-    real = f64_log(std::hypot(ar * 0.5, ai * 0.5)) + LN2;
+    real = f64::f64_log(std::hypot(ar * 0.5, ai * 0.5)) + LN2;
   } else if (ar < MIN && ai < MIN) {
     if (re == 0 && im == 0) return domain_error();
-    real = f64_log(std::hypot(ar * 0x1p53, ai * 0x1p53)) - MANT_DIG_LN2;
+    real = f64::f64_log(std::hypot(ar * 0x1p53, ai * 0x1p53)) - MANT_DIG_LN2;
   } else {
     double h = std::hypot(ar, ai);
     if (0.71 <= h && h <= 1.73) {
       // Near the unit circle log(h) loses digits; log1p of h^2 - 1 keeps them.
       double am = ar > ai ? ar : ai;
       double an = ar > ai ? ai : ar;
-      real = f64_log1p(an * an + (am + 1.0) * (am - 1.0)) * 0.5;
+      real = f64::f64_log1p(an * an + (am + 1.0) * (am - 1.0)) * 0.5;
     } else {
-      real = f64_log(h);
+      real = f64::f64_log(h);
     }
   }
   return Complex64{real, std::atan2(im, re)};
@@ -169,11 +169,11 @@ ComplexResult cmath_cosh(double re, double im) {
   Complex64 r;
   if (std::fabs(re) > LOG_LARGE) {
     double x1 = re - std::copysign(1.0, re);
-    r.re = (f64_cosh(x1) * std::cos(im)) * E;
-    r.im = (f64_sinh(x1) * std::sin(im)) * E;
+    r.re = (f64::f64_cosh(x1) * std::cos(im)) * E;
+    r.im = (f64::f64_sinh(x1) * std::sin(im)) * E;
   } else {
-    r.re = f64_cosh(re) * std::cos(im);
-    r.im = f64_sinh(re) * std::sin(im);
+    r.re = f64::f64_cosh(re) * std::cos(im);
+    r.im = f64::f64_sinh(re) * std::sin(im);
   }
   return overflow_checked(r);
 }
@@ -183,11 +183,11 @@ ComplexResult cmath_sinh(double re, double im) {
   Complex64 r;
   if (std::fabs(re) > LOG_LARGE) {
     double x1 = re - std::copysign(1.0, re);
-    r.re = (f64_sinh(x1) * std::cos(im)) * E;
-    r.im = (f64_cosh(x1) * std::sin(im)) * E;
+    r.re = (f64::f64_sinh(x1) * std::cos(im)) * E;
+    r.im = (f64::f64_cosh(x1) * std::sin(im)) * E;
   } else {
-    r.re = f64_sinh(re) * std::cos(im);
-    r.im = f64_cosh(re) * std::sin(im);
+    r.re = f64::f64_sinh(re) * std::cos(im);
+    r.im = f64::f64_cosh(re) * std::sin(im);
   }
   return overflow_checked(r);
 }
@@ -195,11 +195,12 @@ ComplexResult cmath_sinh(double re, double im) {
 ComplexResult cmath_tanh(double re, double im) {
   if (!finite_parts(re, im)) return not_finite("tanh");
   if (std::fabs(re) > LOG_LARGE) {
-    return Complex64{std::copysign(1.0, re), f64_exp(std::fabs(re) * -2.0) * (std::cos(im) * (std::sin(im) * 4.0))};
+    return Complex64{std::copysign(1.0, re),
+                     f64::f64_exp(std::fabs(re) * -2.0) * (std::cos(im) * (std::sin(im) * 4.0))};
   }
-  double tx = f64_tanh(re);
+  double tx = f64::f64_tanh(re);
   double ty = std::tan(im);
-  double c = 1.0 / f64_cosh(re);
+  double c = 1.0 / f64::f64_cosh(re);
   double denom = (tx * ty) * (tx * ty) + 1.0;
   return Complex64{((ty * ty + 1.0) * tx) / denom, ((ty / denom) * c) * c};
 }
@@ -267,10 +268,10 @@ ComplexResult cmath_atanh(double re, double im) {
   }
   if (re == 1 && ay < SQRT_MIN) {
     if (ay == 0) return domain_error();
-    return Complex64{-f64_log(std::sqrt(ay) / std::sqrt(std::hypot(ay, 2.0))),
+    return Complex64{-f64::f64_log(std::sqrt(ay) / std::sqrt(std::hypot(ay, 2.0))),
                      std::copysign(std::atan2(2.0, -ay) * 0.5, im)};
   }
-  return Complex64{f64_log1p((4.0 * re) / ((1.0 - re) * (1.0 - re) + im * im)) * 0.25,
+  return Complex64{f64::f64_log1p((4.0 * re) / ((1.0 - re) * (1.0 - re) + im * im)) * 0.25,
                    std::atan2(im * -2.0, (re + 1.0) * (1.0 - re) - im * im) * -0.5};
 }
 
@@ -280,7 +281,7 @@ py::Result<double> cmath_abs(double re, double im) {
   if (std::isnan(re)) return std::isinf(b) ? HUGE_VAL : NAN;
   if (std::isinf(a) && std::isnan(im)) return HUGE_VAL;
   std::array<double, 2> parts{a, b};
-  double r = math_vector_norm(parts, std::isnan(im), b > a ? b : a);
+  double r = f64::math_vector_norm(parts, std::isnan(im), b > a ? b : a);
   if (std::isinf(r) && std::isfinite(a) && std::isfinite(b)) return py::overflow_error();
   return r;
 }

@@ -123,9 +123,9 @@ std::optional<PyResult> big_int_log(Fn fn, const mpz_class& z) {
     e = static_cast<double>(bits + 1);
   }
   switch (fn) {
-    case Fn::Log: return PyValue::from_float(f64_log(mant) + e * f64_log(2.0));
-    case Fn::Log2: return PyValue::from_float(f64_log2(mant) + e * 1.0);
-    default: return PyValue::from_float(f64_log10(mant) + e * LOG10_2);
+    case Fn::Log: return PyValue::from_float(f64::f64_log(mant) + e * f64::f64_log(2.0));
+    case Fn::Log2: return PyValue::from_float(f64::f64_log2(mant) + e * 1.0);
+    default: return PyValue::from_float(f64::f64_log10(mant) + e * LOG10_2);
   }
 }
 
@@ -163,10 +163,10 @@ std::expected<double, MathFailure> math_fn_f64_rest(MathFn fn, double v) {
   switch (fn) {
     case Fn::Log2:
       if (v <= 0) return domain;
-      return f64_log2(v);
+      return f64::f64_log2(v);
     case Fn::Log1p:
       if (v <= -1) return domain;
-      return f64_log1p(v);
+      return f64::f64_log1p(v);
     case Fn::Sin:
     case Fn::Cos:
     case Fn::Tan:
@@ -177,9 +177,9 @@ std::expected<double, MathFailure> math_fn_f64_rest(MathFn fn, double v) {
       if (!(std::fabs(v) <= 1)) return domain;  // NaN included
       return fn == Fn::Asin ? std::asin(v) : std::acos(v);
     case Fn::Atan: return std::atan(v);
-    case Fn::Sinh: return finite_or_failure(v, f64_sinh(v));
-    case Fn::Cosh: return finite_or_failure(v, f64_cosh(v));
-    case Fn::Tanh: return f64_tanh(v);
+    case Fn::Sinh: return finite_or_failure(v, f64::f64_sinh(v));
+    case Fn::Cosh: return finite_or_failure(v, f64::f64_cosh(v));
+    case Fn::Tanh: return f64::f64_tanh(v);
     case Fn::Asinh: return std::asinh(v);
     case Fn::Acosh:
       if (v < 1) return domain;
@@ -266,7 +266,7 @@ PyResult math_hypot(const PyValue& x, const PyValue& y) {
     found_nan |= std::isnan(a);
     if (a > max) max = a;
   }
-  return PyValue::from_float(math_vector_norm(values, found_nan, max));
+  return PyValue::from_float(f64::math_vector_norm(values, found_nan, max));
 }
 
 double lanczos_sum(double x) noexcept {
@@ -324,21 +324,21 @@ GammaResult math_gamma(double x) noexcept {
   z = (z * LANCZOS_G) / y;
   double r;
   if (x < 0) {
-    r = (((-PI / math_sinpi(a)) / a) * f64_exp(y)) / lanczos_sum(a);
+    r = (((-PI / math_sinpi(a)) / a) * f64::f64_exp(y)) / lanczos_sum(a);
     r = r - z * r;
     if (a < 140.0) {
-      r = r / f64_pow(y, a - 0.5);
+      r = r / f64::f64_pow(y, a - 0.5);
     } else {
-      double p = f64_pow(y, a * 0.5 - 0.25);
+      double p = f64::f64_pow(y, a * 0.5 - 0.25);
       r = (r / p) / p;
     }
   } else {
-    r = lanczos_sum(a) / f64_exp(y);
+    r = lanczos_sum(a) / f64::f64_exp(y);
     r = r + r * z;
     if (a < 140.0) {
-      r = r * f64_pow(y, a - 0.5);
+      r = r * f64::f64_pow(y, a - 0.5);
     } else {
-      double p = f64_pow(y, a * 0.5 - 0.25);
+      double p = f64::f64_pow(y, a * 0.5 - 0.25);
       r = (r * p) * p;
     }
   }
@@ -354,9 +354,9 @@ GammaResult math_lgamma(double x) noexcept {
     return 0.0;
   }
   double a = std::fabs(x);
-  if (a < 1e-20) return -f64_log(a);
-  double r = (f64_log(lanczos_sum(a)) - LANCZOS_G) + (a - 0.5) * (f64_log((LANCZOS_G + a) - 0.5) - 1.0);
-  if (x < 0) r = ((LOG_PI - f64_log(std::fabs(math_sinpi(a)))) - f64_log(a)) - r;
+  if (a < 1e-20) return -f64::f64_log(a);
+  double r = (f64::f64_log(lanczos_sum(a)) - LANCZOS_G) + (a - 0.5) * (f64::f64_log((LANCZOS_G + a) - 0.5) - 1.0);
+  if (x < 0) r = ((LOG_PI - f64::f64_log(std::fabs(math_sinpi(a)))) - f64::f64_log(a)) - r;
   if (std::isinf(r)) return std::unexpected(GammaFailure::Overflow);
   return r;
 }

@@ -86,14 +86,14 @@ std::expected<double, MathFailure> math_fn_f64_rest(MathFn fn, double v);
 // with a constant `fn` is the kernel's call alone.
 inline std::expected<double, MathFailure> math_fn_f64(MathFn fn, double v) {
   switch (fn) {
-    case MathFn::Exp: return finite_or_failure(v, f64_exp(v));
-    case MathFn::Expm1: return finite_or_failure(v, f64_expm1(v));
+    case MathFn::Exp: return finite_or_failure(v, f64::f64_exp(v));
+    case MathFn::Expm1: return finite_or_failure(v, f64::f64_expm1(v));
     case MathFn::Log:
       if (v <= 0) return std::unexpected(MathFailure::Domain);
-      return f64_log(v);
+      return f64::f64_log(v);
     case MathFn::Log10:
       if (v <= 0) return std::unexpected(MathFailure::Domain);
-      return f64_log10(v);
+      return f64::f64_log10(v);
     case MathFn::Sqrt:
       if (v < 0) return std::unexpected(MathFailure::Domain);
       return std::sqrt(v);

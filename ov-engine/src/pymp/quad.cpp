@@ -36,7 +36,7 @@ double modulus(Complex64 z) {
   double parts[2] = {std::fabs(z.re), std::fabs(z.im)};
   const bool found_nan = std::isnan(parts[0]) || std::isnan(parts[1]);
   const double max = std::fmax(parts[0], parts[1]);
-  return pymath::math_vector_norm(parts, found_nan, max);
+  return f64::math_vector_norm(parts, found_nan, max);
 }
 
 // The level limit, error bound and node cut-off that the working precision sets.
@@ -49,7 +49,7 @@ struct TanhSinhLimits {
 
 TanhSinhLimits limits_for(uint64_t p) {
   const double pd = static_cast<double>(p);
-  const double growth = std::fmax(0.0, pymath::f64_log2(pd / 30.0));
+  const double growth = std::fmax(0.0, f64::f64_log2(pd / 30.0));
   const int maxdeg = 2 + static_cast<int>(4.0 + growth);
   // p is bounded by mp_working_prec, so these exponents fit an int; beyond -1074 they are 0.
   return TanhSinhLimits{maxdeg, std::ldexp(1.0, -2 - static_cast<int>(p)), std::ldexp(1.0, -10 - static_cast<int>(p)),
@@ -71,10 +71,10 @@ double level_error(const std::vector<Complex64>& results, double a_sum, const Ta
   const double scale = std::fmax(std::fmax(modulus(rk), a_sum), SMALLEST_NORMAL);
   const double d1 = modulus(minus(rk, r1));
   const double d2 = modulus(minus(rk, r2));
-  const double big_d1 = pymath::f64_log10(d1);
-  const double big_d2 = pymath::f64_log10(d2);
+  const double big_d1 = f64::f64_log10(d1);
+  const double big_d2 = f64::f64_log10(d2);
   const double digits = std::fmin(0.0, std::fmax(std::fmax(big_d1 * big_d1 / big_d2, 2.0 * big_d1), -lim.prec));
-  double e = pymath::f64_pow(10.0, std::trunc(digits));
+  double e = f64::f64_pow(10.0, std::trunc(digits));
   if (d1 <= 1e-14 * scale && d2 <= 1e-13 * scale) e = std::fmin(e, lim.eps);
   return e;
 }
@@ -102,12 +102,12 @@ py::Result<Complex64> tanh_sinh(const py::PyValue& f, double a, double b, const 
     const int64_t last = static_cast<int64_t>(NODES_PER_UNIT * std::ldexp(1.0, k));
     for (int64_t j = 0; j <= last; ++j) {
       const double t = static_cast<double>(j) * step + t0;
-      const double u = pymath::f64_sinh(t) * HALF_PI;
+      const double u = f64::f64_sinh(t) * HALF_PI;
       // 1 - tanh(u) without cancellation.
-      const double d = 2.0 / (pymath::f64_exp(2.0 * u) + 1.0);
+      const double d = 2.0 / (f64::f64_exp(2.0 * u) + 1.0);
       if (d <= lim.tol) break;
-      const double cu = pymath::f64_cosh(u);
-      const double w = pymath::f64_cosh(t) * w_scale / (cu * cu);
+      const double cu = f64::f64_cosh(u);
+      const double w = f64::f64_cosh(t) * w_scale / (cu * cu);
       const Complex64 fl = OV_TRY(call_fn_complex_guarded(f, b - d * half, a, b));
       const Complex64 fr = OV_TRY(call_fn_complex_guarded(f, a + d * half, a, b));
       s_re.add(w * (fl.re + fr.re));

@@ -206,7 +206,7 @@ PyResult beta(std::string_view name, std::span<const PyValue> args) {
   const double la = OV_TRY(beta_lgamma(v));
   const double lb = OV_TRY(beta_lgamma(w));
   const double lab = OV_TRY(beta_lgamma(vw));
-  return float_value(sign * pymath::f64_exp(la + lb - lab));
+  return float_value(sign * f64::f64_exp(la + lb - lab));
 }
 
 PyResult besselj(std::string_view name, std::span<const PyValue> args) {

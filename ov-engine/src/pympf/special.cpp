@@ -19,9 +19,9 @@
 namespace ov::pympf {
 namespace {
 
-using pymath::f64_exp;
-using pymath::f64_log;
-using pymath::f64_pow;
+using f64::f64_exp;
+using f64::f64_log;
+using f64::f64_pow;
 
 // B_2j / (2j)! for j = 1..10, the Euler–Maclaurin correction coefficients.
 constexpr std::array<double, 10> ZETA_EM_COEFFS = {

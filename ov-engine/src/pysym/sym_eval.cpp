@@ -64,7 +64,7 @@ Answer power(const SymExpr& e, const sym::ValueLookup& lookup) {
   const double w = *exponent;
   if (v == 0 && w < 0) return fail(EvalFailure::ZeroDivision);
   if (v < 0 && std::isfinite(w) && std::trunc(w) != w) return fail(EvalFailure::NotReal);
-  return pymath::f64_pow(v, w);
+  return f64::f64_pow(v, w);
 }
 
 Answer function(FuncKind f, double v) {
@@ -90,14 +90,14 @@ Answer function(FuncKind f, double v) {
       if (std::fabs(v) > 1) return fail(EvalFailure::NotReal);
       return std::acos(v);
     case FuncKind::Atan: return std::atan(v);
-    case FuncKind::Sinh: return pymath::f64_sinh(v);
-    case FuncKind::Cosh: return pymath::f64_cosh(v);
-    case FuncKind::Tanh: return pymath::f64_tanh(v);
-    case FuncKind::Exp: return pymath::f64_exp(v);
+    case FuncKind::Sinh: return f64::f64_sinh(v);
+    case FuncKind::Cosh: return f64::f64_cosh(v);
+    case FuncKind::Tanh: return f64::f64_tanh(v);
+    case FuncKind::Exp: return f64::f64_exp(v);
     case FuncKind::Log:
       if (v < 0) return fail(EvalFailure::NotReal);
       if (v == 0) return -INF;
-      return pymath::f64_log(v);
+      return f64::f64_log(v);
     case FuncKind::Abs: return std::fabs(v);
   }
   return fail(EvalFailure::Undefined);

@@ -158,7 +158,7 @@ class Walk {
       case FuncKind::Log: {
         if (a0 == 0) return std::unexpected(EvalFailure::ZeroDivision);
         if (a0 < 0) return std::unexpected(EvalFailure::NotReal);
-        return series_from_derivative(a, OV_EVAL(series_recip(a)), pymath::f64_log(a0));
+        return series_from_derivative(a, OV_EVAL(series_recip(a)), f64::f64_log(a0));
       }
       case FuncKind::Abs: {
         if (a0 == 0) return std::unexpected(EvalFailure::Undefined);
@@ -208,7 +208,7 @@ EvalResult<Series> series_recip(const Series& a) {
 EvalResult<Series> series_pow_real(const Series& a, double e) {
   if (a[0] == 0) return std::unexpected(EvalFailure::ZeroDivision);
   Series r(a.size(), 0.0);
-  r[0] = pymath::f64_pow(a[0], e);
+  r[0] = f64::f64_pow(a[0], e);
   for (size_t k = 1; k < r.size(); ++k) {
     const double kd = static_cast<double>(k);
     double sum = 0.0;
@@ -242,15 +242,15 @@ Series series_from_derivative(const Series& a, const Series& g, double f0) {
 
 Series series_exp(const Series& a) {
   Series r(a.size(), 0.0);
-  r[0] = pymath::f64_exp(a[0]);
+  r[0] = f64::f64_exp(a[0]);
   for (size_t k = 1; k < r.size(); ++k) r[k] = derivative_sum(a, r, k) / static_cast<double>(k);
   return r;
 }
 
 std::pair<Series, Series> series_sin_cos(const Series& a, bool hyperbolic) {
   Series s(a.size(), 0.0), c(a.size(), 0.0);
-  s[0] = hyperbolic ? pymath::f64_sinh(a[0]) : std::sin(a[0]);
-  c[0] = hyperbolic ? pymath::f64_cosh(a[0]) : std::cos(a[0]);
+  s[0] = hyperbolic ? f64::f64_sinh(a[0]) : std::sin(a[0]);
+  c[0] = hyperbolic ? f64::f64_cosh(a[0]) : std::cos(a[0]);
   for (size_t k = 1; k < a.size(); ++k) {
     const double kd = static_cast<double>(k);
     s[k] = derivative_sum(a, c, k) / kd;

@@ -176,7 +176,7 @@ class RealWalk {
       const mpz_class& n = exponent.num.get_num();
       const double k = n > INT32_MAX ? INT32_MAX : (n < INT32_MIN ? INT32_MIN : static_cast<double>(n.get_si()));
       if (b == 0 && k < 0) return fail(EvalFailure::ZeroDivision);
-      const double r = pymath::f64_pow(b, k);
+      const double r = f64::f64_pow(b, k);
       if (std::isfinite(b) && std::isinf(r)) return fail(EvalFailure::Overflow);
       return r;
     }
@@ -187,7 +187,7 @@ class RealWalk {
     const double x = OV_EVAL(of(exponent));
     if (b == 0 && x < 0) return fail(EvalFailure::ZeroDivision);
     if (std::isfinite(x) && std::trunc(x) != x && b < 0) return fail(EvalFailure::Undefined);
-    const double r = pymath::f64_pow(b, x);
+    const double r = f64::f64_pow(b, x);
     if (std::isfinite(b) && std::isfinite(x) && std::isinf(r)) return fail(EvalFailure::Overflow);
     return r;
   }
@@ -221,16 +221,16 @@ class RealWalk {
       case FuncKind::Sinh:
       case FuncKind::Cosh:
       case FuncKind::Exp: {
-        const double r = kind == FuncKind::Sinh   ? pymath::f64_sinh(x)
-                         : kind == FuncKind::Cosh ? pymath::f64_cosh(x)
-                                                  : pymath::f64_exp(x);
+        const double r = kind == FuncKind::Sinh   ? f64::f64_sinh(x)
+                         : kind == FuncKind::Cosh ? f64::f64_cosh(x)
+                                                  : f64::f64_exp(x);
         if (std::isfinite(x) && std::isinf(r)) return fail(EvalFailure::Overflow);
         return r;
       }
-      case FuncKind::Tanh: return pymath::f64_tanh(x);
+      case FuncKind::Tanh: return f64::f64_tanh(x);
       case FuncKind::Log:
         if (x <= 0) return fail(EvalFailure::Undefined);
-        return pymath::f64_log(x);
+        return f64::f64_log(x);
       case FuncKind::Abs: return std::fabs(x);
     }
     return fail(EvalFailure::Undefined);

@@ -57,7 +57,7 @@ Answer power(const SymExpr& e, const SymbolLookup& lookup) {
   const double w = *exponent;
   if (v < 0 && !(std::trunc(w) == w)) return fail(EvalFailure::NotReal);
   if (v == 0 && w < 0) return fail(EvalFailure::Undefined);
-  return checked(pymath::f64_pow(v, w));
+  return checked(f64::f64_pow(v, w));
 }
 
 Answer function(FuncKind f, double v) {
@@ -75,14 +75,14 @@ Answer function(FuncKind f, double v) {
       if (std::fabs(v) > 1) return fail(EvalFailure::NotReal);
       return checked(std::acos(v));
     case FuncKind::Atan: return checked(std::atan(v));
-    case FuncKind::Sinh: return checked(pymath::f64_sinh(v));
-    case FuncKind::Cosh: return checked(pymath::f64_cosh(v));
-    case FuncKind::Tanh: return checked(pymath::f64_tanh(v));
-    case FuncKind::Exp: return checked(pymath::f64_exp(v));
+    case FuncKind::Sinh: return checked(f64::f64_sinh(v));
+    case FuncKind::Cosh: return checked(f64::f64_cosh(v));
+    case FuncKind::Tanh: return checked(f64::f64_tanh(v));
+    case FuncKind::Exp: return checked(f64::f64_exp(v));
     case FuncKind::Log:
       if (v < 0) return fail(EvalFailure::NotReal);
       if (v == 0) return fail(EvalFailure::Undefined);
-      return checked(pymath::f64_log(v));
+      return checked(f64::f64_log(v));
     case FuncKind::Abs: return checked(std::fabs(v));
   }
   return fail(EvalFailure::Undefined);

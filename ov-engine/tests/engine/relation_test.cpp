@@ -271,7 +271,7 @@ TEST(ExpressionProcedures, ComputeOutputsAsTheNativeArithmeticDoes) {
     Outcome o = run("circle", {{"r", InputValue::real(r)}});
     ASSERT_EQ(o.outcome, SOLVED) << o.message;
     ASSERT_EQ(o.values.size(), 2u);
-    const double area = 3.141592653589793 * pymath::f64_pow(r, 2.0);
+    const double area = 3.141592653589793 * f64::f64_pow(r, 2.0);
     const double circumference = 2.0 * 3.141592653589793 * r;
     EXPECT_EQ(o.values[0].value.as_f64(), area);
     EXPECT_EQ(o.values[1].value.as_f64(), circumference);
@@ -281,7 +281,7 @@ TEST(ExpressionProcedures, ComputeOutputsAsTheNativeArithmeticDoes) {
   }
   const std::string answer = compute_json(test_pack(), R"({"key":"circle","inputs":{"r":"2 cm"}})");
   EXPECT_EQ(answer.rfind(R"({"outcome":"SOLVED","message":"","value":)" +
-                             num::float_repr(3.141592653589793 * pymath::f64_pow(0.02, 2.0)) + R"(,"unit":"m^2")",
+                             num::float_repr(3.141592653589793 * f64::f64_pow(0.02, 2.0)) + R"(,"unit":"m^2")",
                          0),
             0u)
       << answer;

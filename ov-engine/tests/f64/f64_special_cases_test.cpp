@@ -12,7 +12,7 @@
 #include "../test_values.h"
 #include "ov/f64/f64.h"
 
-namespace ov::pymath {
+namespace ov::f64 {
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
@@ -190,4 +190,4 @@ TEST(F64SpecialCases, VectorNorm) {
 }
 
 }  // namespace
-}  // namespace ov::pymath
+}  // namespace ov::f64

@@ -19,7 +19,7 @@
 #include "ov/f64/f64.h"
 #include "ov/f64/f64_variants.h"
 
-namespace ov::pymath {
+namespace ov::f64 {
 namespace {
 
 using f64_detail::F64Variant;
@@ -294,4 +294,4 @@ INSTANTIATE_TEST_SUITE_P(AllFunctions, F64Vectors,
                          case_name);
 
 }  // namespace
-}  // namespace ov::pymath
+}  // namespace ov::f64

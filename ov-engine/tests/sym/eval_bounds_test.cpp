@@ -111,8 +111,8 @@ TEST(EvalF64, FunctionsAgreeBitForBitWithTheMathModule) {
   auto at = [](std::string_view) -> std::optional<double> { return 1.7; };
   py::PyResult want = py::py_pow(PyValue::from_float(1.7), PyValue::from_float(2.3));
   ASSERT_TRUE(want.has_value());
-  EXPECT_EQ(*pysym::sym_eval_f64(pw(x, q(23, 10)).e, at), pymath::f64_pow(1.7, 2.3));
-  EXPECT_EQ(want->as_float(), pymath::f64_pow(1.7, 2.3));
+  EXPECT_EQ(*pysym::sym_eval_f64(pw(x, q(23, 10)).e, at), f64::f64_pow(1.7, 2.3));
+  EXPECT_EQ(want->as_float(), f64::f64_pow(1.7, 2.3));
 }
 
 TEST(EvalF64, RuntimeFloatAndJsonUseTheStrictWalk) {

@@ -79,7 +79,7 @@ std::optional<PyValue> series_eval_fast(const PyValue& a, const PyValue& x) {
     kept.of.assign(1, 1.0);
   }
   while (kept.of.size() < box.items.size())
-    kept.of.push_back(ov::pymath::f64_pow(xf, static_cast<double>(kept.of.size())));
+    kept.of.push_back(ov::f64::f64_pow(xf, static_cast<double>(kept.of.size())));
   double total = 0.0;  // the int 0 that the first term is added to, as a float operand
   for (size_t j = 0; j < box.items.size(); ++j) {
     const PyValue& coefficient = box.items[j];

@@ -212,7 +212,7 @@ struct CountedF64 {
       ok = false;
       return 0.0;
     }
-    const double r = ov::pymath::f64_pow(x, static_cast<double>(k));
+    const double r = ov::f64::f64_pow(x, static_cast<double>(k));
     if (std::isfinite(x) && std::isinf(r)) ok = false;
     return r;
   }
