@@ -423,9 +423,10 @@ MathBox layout_node(const MathContext& ctx, const MathNode& node, MathStyle styl
     case 'r': return layout_text_run(ctx.fonts, text_arg(node, 1), "math", s, ctx.colour);
     case 't': return layout_text_run(ctx.fonts, text_arg(node, 1), "prose", 0.94f * s, ctx.prose_colour);
     case 's': {
-      std::optional<double> em = a1 != nullptr && a1->is_number() ? a1->as_f64() : std::nullopt;
+      // A space as wide as its number of ems; without a finite number, none.
+      const double em = a1 != nullptr && a1->is_number() ? a1->as_f64().value_or(0.0) : 0.0;
       MathBox box;
-      box.width = em && std::isfinite(*em) ? static_cast<float>(*em) * s : 0.0f;
+      box.width = std::isfinite(em) ? static_cast<float>(em) * s : 0.0f;
       return box;
     }
     case '^': return a1 && a2 ? layout_scripts(ctx, *a1, nullptr, a2, style) : MathBox{};

@@ -127,12 +127,13 @@ LoadResult<ExprNode> read_call(const json::Value& value) {
     if (!a->is_array() || args.empty() || args.size() > 2) return fail("bad LambertW arguments");
     func = NodeFunc::LambertW;
     if (args.size() == 2) {
-      std::optional<double> branch = args[1].is_object() ? finite_number(member(args[1], "n")) : std::nullopt;
-      if (!branch) return fail("bad LambertW branch");
-      if (*branch == -1.0) {
+      const std::optional<double> read = args[1].is_object() ? finite_number(member(args[1], "n")) : std::nullopt;
+      if (!read) return fail("bad LambertW branch");
+      const double branch = *read;
+      if (branch == -1.0) {
         func = NodeFunc::LambertWLower;
-      } else if (*branch != 0.0) {
-        return fail("unsupported LambertW branch " + positional_text(*branch));
+      } else if (branch != 0.0) {
+        return fail("unsupported LambertW branch " + positional_text(branch));
       }
     }
   } else {
