@@ -70,9 +70,9 @@ struct FedShare {
 // newer about that key waits: a frame drops a repeat of a key that is not a typing key when the
 // next event but pointer moves is another of that key (its repeat or its release). The repeats
 // of a held key that wait together act as one, the newest, and none once its release waits, so
-// a held key stops acting when it is released however slowly frames come. Repeats of a typing key are never
-// dropped, since each brings a character, and presses never are: a burst of presses acts press
-// by press. The keys that edit a text field where its cursor is, BackSpace, Delete, Left,
+// a held key stops acting when it is released however slowly frames come. Repeats of a typing
+// key are never dropped, since each brings a character, and presses never are: a burst of
+// presses acts press by press. The keys that edit a text field where its cursor is, BackSpace, Delete, Left,
 // Right, Home and End, with any modifiers, move no focus (without a field the window reads
 // them not at all), so their repeats have no landing frame and a held one acts every frame;
 // every other key's repeat may move the focus or the chosen hit, as its press may. A repeat
