@@ -24,7 +24,8 @@ bool action(const InputEvent& e) {
   switch (e.kind) {
     case InputEvent::Kind::Key: return !typing_key(e);
     case InputEvent::Kind::Button:
-    case InputEvent::Kind::Scroll: return true;
+    case InputEvent::Kind::Scroll:
+    case InputEvent::Kind::Focus: return true;
     case InputEvent::Kind::Character:
     case InputEvent::Kind::Move: return false;
   }
@@ -70,13 +71,25 @@ constexpr float TOOLKIT_REPEAT_DELAY = 10.0f;
 
 bool InputQueue::stale(const InputEvent& e) const {
   if (!followed(e) || e.action == GLFW_PRESS) return false;
-  if (!held_[static_cast<size_t>(e.code)]) return true;
-  if (e.action != GLFW_REPEAT || typing_key(e)) return false;
+  const auto key = static_cast<size_t>(e.code);
+  if (!held_[key]) return true;
+  if (e.action != GLFW_REPEAT || e.mods != mods_[key]) return false;
   for (size_t i = 1; i < events_.size(); ++i) {
     const InputEvent& next = events_[i];
     if (next.kind != InputEvent::Kind::Move) return next.kind == InputEvent::Kind::Key && next.code == e.code;
   }
   return false;
+}
+
+void InputQueue::follow(const InputEvent& e) {
+  if (e.kind == InputEvent::Kind::Focus && e.action == 0) {
+    held_.reset();
+    return;
+  }
+  if (!followed(e)) return;
+  const auto key = static_cast<size_t>(e.code);
+  held_[key] = e.action != GLFW_RELEASE;
+  mods_[key] = e.mods;
 }
 
 FedShare InputQueue::feed(const std::function<void(const InputEvent&)>& take) {
@@ -94,6 +107,8 @@ FedShare InputQueue::feed(const std::function<void(const InputEvent&)>& take) {
     }
     if (e.kind == InputEvent::Kind::Move) {
       if (not_moves) break;
+    } else if (e.kind == InputEvent::Kind::Focus) {
+      if (share.handed_over || landing) break;
     } else if (e.kind == InputEvent::Kind::Character) {
       if (acted || landing || characters == MOST_CHARACTERS) break;
       ++characters;
@@ -105,10 +120,11 @@ FedShare InputQueue::feed(const std::function<void(const InputEvent&)>& take) {
     }
     not_moves = not_moves || e.kind != InputEvent::Kind::Move;
     if (e.kind == InputEvent::Kind::Key && e.action == GLFW_REPEAT) share.repeated.push_back(e.code);
-    if (followed(e)) held_[static_cast<size_t>(e.code)] = e.action != GLFW_RELEASE;
+    follow(e);
     events_.pop_front();
     take(e);
     share.handed_over = true;
+    if (e.kind == InputEvent::Kind::Focus) break;
   }
   share.next_frame_due = !events_.empty() || landing_;
   return share;
@@ -118,6 +134,7 @@ void InputQueue::clear() {
   events_.clear();
   landing_ = false;
   held_.reset();
+  mods_.fill(0);
 }
 
 void hold_toolkit_repeat(ImGuiIO& io) {

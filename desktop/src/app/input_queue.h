@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <array>
 #include <bitset>
 #include <deque>
 #include <functional>
@@ -12,9 +13,10 @@
 namespace desktop {
 
 // One event as the window system reported it, in GLFW's numbering of keys, buttons, actions
-// (0 release, 1 press, 2 repeat) and modifier bits.
+// (0 release, 1 press, 2 repeat) and modifier bits; a change of the window's focus has action 1
+// when the window gained it and 0 when it lost it.
 struct InputEvent {
-  enum class Kind { Key, Character, Button, Move, Scroll };
+  enum class Kind { Key, Character, Button, Move, Scroll, Focus };
   Kind kind = Kind::Key;
   int code = 0;  // the key or the mouse button
   int scancode = 0;
@@ -32,6 +34,7 @@ struct InputEvent {
   }
   static InputEvent move(double x, double y) { return {Kind::Move, 0, 0, 0, 0, 0, x, y}; }
   static InputEvent scroll(double x, double y) { return {Kind::Scroll, 0, 0, 0, 0, 0, x, y}; }
+  static InputEvent focus(bool gained) { return {Kind::Focus, 0, 0, gained ? 1 : 0, 0, 0, 0, 0}; }
 };
 
 // What one frame's share was.
@@ -67,16 +70,27 @@ struct FedShare {
 // Typing keys flow freely, so plain typing goes in one frame.
 //
 // A window-system repeat says only that its key is still held, so it acts only while nothing
-// newer about that key waits: a frame drops a repeat of a key that is not a typing key when the
-// next event but pointer moves is another of that key (its repeat or its release). The repeats
-// of a held key that wait together act as one, the newest, and none once its release waits, so
-// a held key stops acting when it is released however slowly frames come. Repeats of a typing
-// key are never dropped, since each brings a character, and presses never are: a burst of
-// presses acts press by press. The keys that edit a text field where its cursor is, BackSpace, Delete, Left,
-// Right, Home and End, with any modifiers, move no focus (without a field the window reads
-// them not at all), so their repeats have no landing frame and a held one acts every frame;
-// every other key's repeat may move the focus or the chosen hit, as its press may. A repeat
-// or a release of a key the toolkit does not hold, by the events handed over, is dropped.
+// newer about that key waits: a frame drops a repeat when the next event but pointer moves is
+// another of that key (its repeat or its release), unless the repeat goes with other modifiers
+// than the key's last event handed over. The repeats of a held key that wait together with the
+// same modifiers act as one, the newest, and none once its release waits, so a held key stops
+// acting when it is released however slowly frames come; the first repeat after its modifiers
+// changed is news and acts (Shift let go while Left is held ends the selection before what is
+// typed next, as when typed slowly). A typing key's repeat is followed by its character, so it
+// is never dropped; one that brings no character is read by no widget. Presses are never
+// dropped: a burst of presses acts press by press. The keys that edit a text field where its
+// cursor is, BackSpace, Delete, Left, Right, Home and End, with any modifiers, move no focus
+// (without a field the window reads them not at all), so their repeats have no landing frame
+// and a held one acts every frame; every other key's repeat may move the focus or the chosen
+// hit, as its press may. A repeat or a release of a key the toolkit does not hold, by the
+// events handed over, is dropped.
+//
+// A change of the window's focus goes in a frame of its own, not the one in which a focus inside
+// the window lands: the toolkit applies it as the frame starts, before the frame's other events,
+// and a loss releases every key the toolkit holds. So the keys pressed before a loss act first,
+// as they would one at a time, and then no key is held, by the toolkit or by the queue: the
+// releases the window system sends after a loss for the keys held then are dropped as releases
+// of keys not held.
 class InputQueue {
  public:
   static constexpr int MOST_CHARACTERS = 256;
@@ -91,6 +105,8 @@ class InputQueue {
   // Whether `e`, the oldest event, is dropped unseen: a repeat that newer news of its key
   // overtakes, or a repeat or release of a key not held.
   bool stale(const InputEvent& e) const;
+  // Takes `e` as handed over: the keys held, and the modifiers each went with last.
+  void follow(const InputEvent& e);
 
   std::deque<InputEvent> events_;
   bool landing_ = false;  // the next frame is the one in which the focus lands
@@ -98,6 +114,7 @@ class InputQueue {
   // range (one the window system cannot name) is never followed, and only ever brings
   // characters.
   std::bitset<IM_ARRAYSIZE(ImGuiIO::KeysDown)> held_;
+  std::array<int, IM_ARRAYSIZE(ImGuiIO::KeysDown)> mods_{};  // of each held key's last press or repeat
 };
 
 // The toolkit's own key repeat runs on frame time, so a key held across slow frames would

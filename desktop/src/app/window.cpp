@@ -89,8 +89,8 @@ std::string failure(std::string_view fallback) {
   return g_window_error.empty() ? std::string(fallback) : g_window_error;
 }
 
-// Keys, characters, mouse buttons, wheel turns and pointer moves wait here and reach the toolkit
-// in order, a frame's share at a time (see InputQueue).
+// Keys, characters, mouse buttons, wheel turns, pointer moves and the window's focus changes wait
+// here and reach the toolkit in order, a frame's share at a time (see InputQueue).
 InputQueue g_input;  // main thread only
 
 void queue_key(GLFWwindow*, int key, int scancode, int action, int mods) {
@@ -102,6 +102,7 @@ void queue_button(GLFWwindow*, int button, int action, int mods) {
 }
 void queue_move(GLFWwindow*, double x, double y) { g_input.push(InputEvent::move(x, y)); }
 void queue_scroll(GLFWwindow*, double x, double y) { g_input.push(InputEvent::scroll(x, y)); }
+void queue_focus(GLFWwindow*, int focused) { g_input.push(InputEvent::focus(focused != 0)); }
 
 // The mouse as the events handed over so far leave it; the toolkit's own backend would read the
 // buttons and the pointer as they are now, ahead of the events still queued.
@@ -126,6 +127,7 @@ FedShare feed_input(GLFWwindow* window) {
         g_mouse.at = ImVec2(static_cast<float>(e.x), static_cast<float>(e.y));
         break;
       case InputEvent::Kind::Scroll: ImGui_ImplGlfw_ScrollCallback(window, e.x, e.y); break;
+      case InputEvent::Kind::Focus: ImGui_ImplGlfw_WindowFocusCallback(window, e.action); break;
     }
   });
 }
@@ -254,6 +256,7 @@ std::expected<WindowHandle, std::string> open_window(const LaunchOptions& option
   glfwSetMouseButtonCallback(window, queue_button);
   glfwSetCursorPosCallback(window, queue_move);
   glfwSetScrollCallback(window, queue_scroll);
+  glfwSetWindowFocusCallback(window, queue_focus);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
   WindowHandle session(new WindowSession{});

@@ -76,6 +76,7 @@ std::string name_of(const InputEvent& e) {
     case InputEvent::Kind::Move:
       return "m(" + std::to_string(static_cast<int>(e.x)) + "," + std::to_string(static_cast<int>(e.y)) + ")";
     case InputEvent::Kind::Scroll: return e.y > 0 ? "w+" : "w-";
+    case InputEvent::Kind::Focus: return e.action != 0 ? "F+" : "F-";
     case InputEvent::Kind::Key: break;
   }
   return "k" + std::to_string(e.code) +
@@ -92,11 +93,11 @@ struct Targets {
 };
 
 // What a sequence sends, and what typing it slowly sends. In a burst the repeats of a held key
-// all wait at once, and a held key's repeats that wait together act as the newest alone, or not
-// at all when its release waits behind them: so where the window system repeats a key that
-// brings no character, the slow events hold the repeat that follows the last one sent (none
-// when the key's release follows it) and no other. A typing key's repeats bring characters and
-// act each one, at any speed.
+// all wait at once, and a held key's repeats that wait together with the same modifiers act as
+// the newest alone, or not at all when its release waits behind them: so the slow events hold
+// a repeat only where the next event is not another of its key (a character, another key, a
+// modifier changed, the focus lost) or where its modifiers changed since the key's last event.
+// A typing key's repeats bring characters and act each one, at any speed.
 struct Sequence {
   std::vector<InputEvent> burst;
   std::vector<InputEvent> slow;
@@ -106,7 +107,9 @@ struct Sequence {
 // with A, C, V, X, arrows, BackSpace and Delete, Shift with arrows, Home and End, Tab and
 // Shift+Tab, Enter and Esc, two keys rolled over (the second pressed before the first is
 // released), keys held until the window system repeats them (alone, under Shift, or until
-// another key is pressed over them), clicks into fields and wheel turns.
+// another key is pressed over them; with Shift or Ctrl pressed or let go between the repeats,
+// or the focus lost while they are held), the window's focus lost and gained (also a gain
+// alone, or two losses), clicks into fields and wheel turns.
 class Sequences {
  public:
   Sequences(uint32_t seed, const Targets& targets) : rng_(seed), targets_(targets) {}
@@ -176,27 +179,93 @@ class Sequences {
     for (int n = 1 + pick(2); n > 0; --n) tap(any_of(keys), bit);
     key(modifier, GLFW_RELEASE, bit);
   }
+  // The character a typing key brings under `mods` on a US layout: none under Ctrl.
+  static char brought(char c, int mods) {
+    if (c == 0 || (mods & GLFW_MOD_CONTROL) != 0) return 0;
+    if ((mods & GLFW_MOD_SHIFT) == 0) return c;
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c >= '0' && c <= '9') return ")!@#$%^&*("[c - '0'];
+    return c == '.' ? '>' : c;
+  }
+
   // `k` held until the window system has repeated it, then released (`over` false) or left
-  // when another key is pressed over it, which ends its repeats.
+  // when another key is pressed over it, which ends its repeats. Between its repeats Shift or
+  // Ctrl may be pressed or let go, and the window may lose the focus: the window system then
+  // releases every key held, the repeats end, and the focus comes back.
   void hold(const Key& k, int mods, bool over) {
-    press(k, mods);
-    const int repeats = 1 + pick(5);
-    for (int i = 0; i < repeats; ++i) {
-      const bool acts = k.c != 0 || (over && i == repeats - 1);
-      send(InputEvent::key(k.code, GLFW_REPEAT, mods), acts);
-      if (k.c != 0) character(k.c);
+    std::vector<InputEvent> plan;
+    auto key_event = [&](const Key& key, int action) {
+      plan.push_back(InputEvent::key(key.code, action, mods));
+      if (const char c = brought(key.c, mods); c != 0 && action != GLFW_RELEASE)
+        plan.push_back(InputEvent::typed(static_cast<unsigned char>(c)));
+    };
+    const int held_before = mods;
+    auto modifier = [&](int code, int bit) {
+      plan.push_back(InputEvent::key(code, (mods & bit) != 0 ? GLFW_RELEASE : GLFW_PRESS, mods));
+      mods ^= bit;
+    };
+    key_event(k, GLFW_PRESS);
+    bool lost = false;
+    for (int i = 1 + pick(5); i > 0 && !lost; --i) {
+      switch (pick(10)) {
+        case 0: modifier(GLFW_KEY_LEFT_SHIFT, GLFW_MOD_SHIFT); break;
+        case 1: modifier(GLFW_KEY_LEFT_CONTROL, GLFW_MOD_CONTROL); break;
+        case 2:
+          lost = true;
+          plan.push_back(InputEvent::focus(false));
+          plan.push_back(InputEvent::key(k.code, GLFW_RELEASE, 0));
+          if ((mods & GLFW_MOD_SHIFT) != 0) plan.push_back(InputEvent::key(GLFW_KEY_LEFT_SHIFT, GLFW_RELEASE, 0));
+          if ((mods & GLFW_MOD_CONTROL) != 0) plan.push_back(InputEvent::key(GLFW_KEY_LEFT_CONTROL, GLFW_RELEASE, 0));
+          plan.push_back(InputEvent::focus(true));
+          break;
+        default: break;
+      }
+      if (!lost) key_event(k, GLFW_REPEAT);
     }
-    if (over) {
-      Key other = any_key();
-      if (other.code == k.code) other = {k.code == GLFW_KEY_RIGHT ? GLFW_KEY_LEFT : GLFW_KEY_RIGHT, 0};
-      press(other, mods);
-      key(other.code, GLFW_RELEASE, mods);
+    if (!lost) {
+      if (over) {
+        Key other = any_key();
+        if (other.code == k.code) other = {k.code == GLFW_KEY_RIGHT ? GLFW_KEY_LEFT : GLFW_KEY_RIGHT, 0};
+        key_event(other, GLFW_PRESS);
+        key_event(other, GLFW_RELEASE);
+      }
+      key_event(k, GLFW_RELEASE);
+      // Modifiers pressed during the hold are let go; one held before is the caller's.
+      if ((mods & ~held_before & GLFW_MOD_SHIFT) != 0) modifier(GLFW_KEY_LEFT_SHIFT, GLFW_MOD_SHIFT);
+      if ((mods & ~held_before & GLFW_MOD_CONTROL) != 0) modifier(GLFW_KEY_LEFT_CONTROL, GLFW_MOD_CONTROL);
     }
-    key(k.code, GLFW_RELEASE, mods);
+    // A repeat acts slowly where it acts in a burst: when it goes with other modifiers than the
+    // key's last event, or when the next event but pointer moves is not another of that key.
+    int last_mods = -1;
+    for (size_t i = 0; i < plan.size(); ++i) {
+      const InputEvent& e = plan[i];
+      const bool of_k = e.kind == InputEvent::Kind::Key && e.code == k.code;
+      bool acts = true;
+      if (of_k && e.action == GLFW_REPEAT && e.mods == last_mods) {
+        size_t next = i + 1;
+        while (next < plan.size() && plan[next].kind == InputEvent::Kind::Move) ++next;
+        acts = next == plan.size() || plan[next].kind != InputEvent::Kind::Key || plan[next].code != k.code;
+      }
+      if (of_k) last_mods = e.mods;
+      send(e, acts);
+    }
+  }
+
+  // The window losing and getting back the focus, also as no window system reports it: a gain
+  // without a loss, two losses in a row.
+  void focus_change() {
+    switch (pick(3)) {
+      case 0: send(InputEvent::focus(true)); break;
+      case 1: send(InputEvent::focus(false)); [[fallthrough]];
+      default:
+        send(InputEvent::focus(false));
+        send(InputEvent::focus(true));
+        break;
+    }
   }
 
   void step() {
-    switch (pick(18)) {
+    switch (pick(19)) {
       case 0:
       case 1:
       case 2:
@@ -253,6 +322,7 @@ class Sequences {
         send(InputEvent::button(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE));
         break;
       }
+      case 17: focus_change(); break;
       default:
         send(InputEvent::move(targets_.page.x, targets_.page.y));
         send(InputEvent::scroll(0, pick(2) == 0 ? 1 : -1));

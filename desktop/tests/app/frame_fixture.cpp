@@ -148,6 +148,7 @@ void hand_over(const InputEvent& e) {
       io.MouseWheelH += static_cast<float>(e.x);
       io.MouseWheel += static_cast<float>(e.y);
       break;
+    case InputEvent::Kind::Focus: io.AddFocusEvent(e.action != 0); break;
   }
 }
 

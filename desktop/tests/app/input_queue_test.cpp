@@ -12,14 +12,16 @@ namespace desktop {
 namespace {
 
 // A short name per event: "a+" / "a-" / "a*" a key's press, release and repeat (Enter, Bksp,
-// Ctrl, Shift, Tab, Esc, Down, Left by name),
-// "'a'" a character, "b+" / "b-" the left button, "m" a move, "w" a wheel turn.
+// Del, Ctrl, Shift, Tab, Esc, Up, Down, Left, Right, Home, End, the keypad's 0 by name), "'a'" a character,
+// "b+" / "b-" the left button, "m" a move, "w" a wheel turn, "F+" / "F-" the window's focus
+// gained and lost.
 std::string name_of(const InputEvent& e) {
   switch (e.kind) {
     case InputEvent::Kind::Character: return "'" + std::string(1, static_cast<char>(e.character)) + "'";
     case InputEvent::Kind::Button: return e.action == GLFW_PRESS ? "b+" : "b-";
     case InputEvent::Kind::Move: return "m";
     case InputEvent::Kind::Scroll: return "w";
+    case InputEvent::Kind::Focus: return e.action != 0 ? "F+" : "F-";
     case InputEvent::Kind::Key: break;
   }
   const bool letter = e.code >= GLFW_KEY_A && e.code <= GLFW_KEY_Z;
@@ -31,6 +33,12 @@ std::string name_of(const InputEvent& e) {
                     : e.code == GLFW_KEY_ESCAPE       ? "Esc"
                     : e.code == GLFW_KEY_DOWN         ? "Down"
                     : e.code == GLFW_KEY_LEFT         ? "Left"
+                    : e.code == GLFW_KEY_RIGHT        ? "Right"
+                    : e.code == GLFW_KEY_UP           ? "Up"
+                    : e.code == GLFW_KEY_DELETE       ? "Del"
+                    : e.code == GLFW_KEY_HOME         ? "Home"
+                    : e.code == GLFW_KEY_END          ? "End"
+                    : e.code == GLFW_KEY_KP_0         ? "KP0"
                                               : std::string(1, static_cast<char>(letter ? e.code + 'a' - 'A' : e.code));
   return key + (e.action == GLFW_RELEASE ? "-" : e.action == GLFW_REPEAT ? "*" : "+");
 }
@@ -182,6 +190,49 @@ TEST(InputQueue, AFrameTakesEventsInOrderUntilOneTheToolkitWouldReorderOrLose) {
        }),
        {"Left+", "Left- a+", "'a' a-"}},
 
+      {"Shift let go while Left is held: the first repeat without it acts, so the selection ends before the character",
+       events([](auto& e) {
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT_SHIFT, GLFW_PRESS));
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT, GLFW_PRESS, GLFW_MOD_SHIFT));
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT, GLFW_REPEAT, GLFW_MOD_SHIFT));
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT, GLFW_REPEAT, GLFW_MOD_SHIFT));
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT_SHIFT, GLFW_RELEASE, GLFW_MOD_SHIFT));
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT, GLFW_REPEAT));
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT, GLFW_REPEAT));
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT, GLFW_RELEASE));
+         typed(e, 'x');
+       }),
+       {"Shift+", "", "Left+", "", "Left*", "Shift-", "Left*", "Left- x+", "'x' x-"}},
+      {"the repeats of a typing key that bring no character wait behind its release, as any key's",
+       events([](auto& e) {
+         e.push_back(InputEvent::key(GLFW_KEY_KP_0, GLFW_PRESS));
+         e.push_back(InputEvent::key(GLFW_KEY_KP_0, GLFW_REPEAT));
+         e.push_back(InputEvent::key(GLFW_KEY_KP_0, GLFW_REPEAT));
+         e.push_back(InputEvent::key(GLFW_KEY_KP_0, GLFW_RELEASE));
+       }),
+       {"KP0+ KP0-"}},
+      {"a focus change goes alone, after the keys before it and past the frame the focus lands in; "
+       "then no key is held, and the releases that follow a loss are dropped",
+       events([](auto& e) {
+         typed(e, 'a');
+         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_PRESS));
+         e.push_back(InputEvent::focus(false));
+         e.push_back(InputEvent::key(GLFW_KEY_BACKSPACE, GLFW_RELEASE));
+         e.push_back(InputEvent::focus(true));
+         typed(e, 'b');
+       }),
+       {"a+ 'a' a-", "Bksp+", "", "F-", "F+", "b+ 'b' b-"}},
+      {"focus changes no window system sends: a loss with nothing held, two losses, a gain alone; and keys after a "
+       "loss",
+       events([](auto& e) {
+         e.push_back(InputEvent::focus(false));
+         e.push_back(InputEvent::focus(false));
+         typed(e, 'c');
+         e.push_back(InputEvent::focus(true));
+         e.push_back(InputEvent::focus(true));
+         e.push_back(InputEvent::key(GLFW_KEY_LEFT_SHIFT, GLFW_RELEASE, GLFW_MOD_SHIFT));
+       }),
+       {"F-", "F-", "c+ 'c' c-", "F+", "F+", ""}},
       {"the wheel turns where the pointer was, and a click after it waits",
        events([](auto& e) {
          e.push_back(InputEvent::move(1, 2));
@@ -241,6 +292,64 @@ TEST(InputQueue, AFrameTakesTheNewestWaitingRepeatOfAHeldKeyAndNoneOnceItsReleas
                                              "Tab+",  "", "Tab*9",  "1+",          "'1' 1-", "Tab-"};
   EXPECT_EQ(frames, expected);
   EXPECT_TRUE(queue.empty());
+}
+
+// A key held while frames come slower than its repeats, so that one repeat waits at each frame:
+// the keys that edit a field where its cursor is act at every frame, with any modifiers; any
+// other key's repeat, which may move the focus, is followed by the frame in which it lands.
+TEST(InputQueue, AtSlowFramesAHeldEditingKeyActsEveryFrameAndAnyOtherLandsAfterEachRepeat) {
+  struct Case {
+    int key;
+    int mods;
+    bool lands;
+  };
+  const Case cases[] = {
+      {GLFW_KEY_BACKSPACE, 0, false},
+      {GLFW_KEY_DELETE, GLFW_MOD_CONTROL, false},
+      {GLFW_KEY_LEFT, GLFW_MOD_SHIFT, false},
+      {GLFW_KEY_RIGHT, GLFW_MOD_CONTROL, false},
+      {GLFW_KEY_HOME, 0, false},
+      {GLFW_KEY_END, GLFW_MOD_SHIFT, false},
+      {GLFW_KEY_TAB, 0, true},
+      {GLFW_KEY_DOWN, 0, true},
+      {GLFW_KEY_UP, GLFW_MOD_SHIFT, true},
+      {GLFW_KEY_ENTER, GLFW_MOD_CONTROL, true},
+  };
+  for (const Case& c : cases) {
+    InputQueue queue;
+    std::vector<std::string> frames;
+    auto frame = [&](int action) {
+      queue.push(InputEvent::key(c.key, action, c.mods));
+      std::string frame;
+      queue.feed([&](const InputEvent& e) { frame += (frame.empty() ? "" : " ") + name_of(e); });
+      frames.push_back(frame);
+    };
+    frame(GLFW_PRESS);
+    for (int i = 0; i < 5; ++i) frame(GLFW_REPEAT);
+    const std::string key = name_of(InputEvent::key(c.key, GLFW_PRESS));
+    const std::string press = key, repeat = key.substr(0, key.size() - 1) + "*";
+    // The press lands the focus in the next frame, so the first repeat waits for the second.
+    const std::vector<std::string> expected = c.lands
+                                                  ? std::vector<std::string>{press, "", repeat, "", repeat, ""}
+                                                  : std::vector<std::string>{press, "", repeat, repeat, repeat, repeat};
+    EXPECT_EQ(frames, expected) << key;
+  }
+}
+
+// clear() leaves the queue as new: nothing waits, no key is held and no frame is the landing one.
+TEST(InputQueue, ClearForgetsTheEventsTheHeldKeysAndTheLanding) {
+  InputQueue queue;
+  queue.push(InputEvent::key(GLFW_KEY_LEFT, GLFW_PRESS, GLFW_MOD_SHIFT));
+  queue.feed([](const InputEvent&) {});
+  queue.push(InputEvent::typed('a'));
+  queue.clear();
+  EXPECT_TRUE(queue.empty());
+  queue.push(InputEvent::key(GLFW_KEY_LEFT, GLFW_REPEAT, GLFW_MOD_SHIFT));
+  queue.push(InputEvent::typed('b'));
+  std::string frame;
+  const FedShare share = queue.feed([&](const InputEvent& e) { frame += name_of(e); });
+  EXPECT_EQ(frame, "'b'") << "a repeat of a key held before the clear acts, or the landing frame holds the typing";
+  EXPECT_FALSE(share.next_frame_due);
 }
 
 // The loop draws the frame in which the focus lands even when nothing is queued for it, and

@@ -23,7 +23,8 @@ namespace {
 
 constexpr const char* BMI_QUESTION = "Body mass index: m = 70 kg, h = 1.75 m";
 
-// Events as a person makes them: keys pressed and released, characters, clicks, wheel turns.
+// Events as a person makes them: keys pressed and released, characters, clicks, wheel turns,
+// the window's focus lost and gained.
 struct Script {
   std::vector<InputEvent> events;
 
@@ -59,8 +60,12 @@ struct Script {
   Script& shift(int key) { return chord(GLFW_KEY_LEFT_SHIFT, GLFW_MOD_SHIFT, key); }
   Script& shift_tab() { return shift(GLFW_KEY_TAB); }
   // One key event as it comes, however little sense it makes.
-  Script& raw(int key, int action) {
-    events.push_back(InputEvent::key(key, action));
+  Script& raw(int key, int action, int mods = 0) {
+    events.push_back(InputEvent::key(key, action, mods));
+    return *this;
+  }
+  Script& focus(bool gained) {
+    events.push_back(InputEvent::focus(gained));
     return *this;
   }
   Script& click(ImVec2 at) {
@@ -207,6 +212,37 @@ TEST_F(TypingOrder, EveryCharacterEndsInTheFieldItWasTypedIntoAtAnySpeed) {
       {"Ctrl+Left, then a character",
        [](const BmiFields& f) { return Script().into(f.m).type("12 34").ctrl(GLFW_KEY_LEFT).type("x"); },
        {"12 x34", "kg", "1.75", "m"},
+       false},
+      {"Shift let go while Left repeats, then a character (at once, the repeats with Shift act as one)",
+       [](const BmiFields& f) {
+         return Script()
+             .into(f.m)
+             .type("abcdef")
+             .raw(GLFW_KEY_LEFT_SHIFT, GLFW_PRESS)
+             .raw(GLFW_KEY_LEFT, GLFW_PRESS, GLFW_MOD_SHIFT)
+             .raw(GLFW_KEY_LEFT, GLFW_REPEAT, GLFW_MOD_SHIFT)
+             .raw(GLFW_KEY_LEFT, GLFW_REPEAT, GLFW_MOD_SHIFT)
+             .raw(GLFW_KEY_LEFT_SHIFT, GLFW_RELEASE, GLFW_MOD_SHIFT)
+             .raw(GLFW_KEY_LEFT, GLFW_REPEAT)
+             .raw(GLFW_KEY_LEFT, GLFW_REPEAT)
+             .raw(GLFW_KEY_LEFT, GLFW_RELEASE)
+             .type("x");
+       },
+       {"abxcdef", "kg", "1.75", "m"},
+       false,
+       BmiTexts{"abcdxef", "kg", "1.75", "m"}},
+      {"BackSpace, the focus lost (the window system then releases BackSpace) and back, then a character",
+       [](const BmiFields& f) {
+         return Script()
+             .into(f.m)
+             .type("123")
+             .raw(GLFW_KEY_BACKSPACE, GLFW_PRESS)
+             .focus(false)
+             .raw(GLFW_KEY_BACKSPACE, GLFW_RELEASE)
+             .focus(true)
+             .type("x");
+       },
+       {"12x", "kg", "1.75", "m"},
        false},
       {"repeats and releases of keys never pressed",
        [](const BmiFields& f) {
