@@ -64,10 +64,14 @@ void window_keys(AppState& app) {
   if (io.KeyCtrl && take_key_press(KEY_K)) app.focus_search = true;
 
   const bool focused = ImGui::GetActiveID() != 0;  // as the last frame left it
-  // Esc closes the About window, unless a field being edited takes it first (the search field
-  // empties, an input gives its edit up). The window is then not drawn, and the toolkit gives
-  // the focus back to the window that had it before.
-  if (app.about_open && !focused && take_key_press(ImGui::GetKeyIndex(ImGuiKey_Escape))) app.about_open = false;
+  // Esc closes the About window unless the focused field holds text typed since it took the
+  // focus: that field takes Esc first and takes the typing back (an input brings its old text
+  // back and gives the focus up, the search field empties), and the next Esc closes About. A
+  // field holding nothing typed, as the search field that Ctrl+K focused, leaves Esc to About.
+  // The window is then not drawn, and the toolkit gives the focus back to the window that had
+  // it before.
+  if (app.about_open && !focused_field_holds_typed_text() && take_key_press(ImGui::GetKeyIndex(ImGuiKey_Escape)))
+    app.about_open = false;
   if (io.KeyCtrl) {
     bool fresh = false, fresh_pad = false;
     const bool main = take_key_press(ImGui::GetKeyIndex(ImGuiKey_Enter), &fresh);

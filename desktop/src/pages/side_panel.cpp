@@ -160,6 +160,7 @@ SearchPanelRequests search_box(SearchPanelState& state, const Palette& p, const 
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, FIELD_PADDING);
   const bool edited =
       text_input(SEARCH_ID, SEARCH_HINT, state.query, -FLT_MIN, ImGuiInputTextFlags_CallbackAlways, clear_text, &clear);
+  if (clear) forget_typed_text();  // emptied, it holds nothing typed for Esc to take back
   note_text_field();
   ImGui::PopStyleVar();
   note_widget("search");

@@ -9,7 +9,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,22 +50,43 @@ bool valid_key(int key) { return key >= 0 && key < IM_ARRAYSIZE(ImGuiIO::KeysDow
 
 // The toolkit keeps the edit state (cursor, selection, sideways scroll, undo) of the one field
 // edited last after it gives the focus up, and takes it up again when that field is activated
-// next, whatever text it holds by then. Once the program has put another text into the field
-// (Reset, a question's values, a page opened again), that state belongs to a text that is gone:
-// a scroll kept from a long text shows a shorter one as an empty field. Every field's text
-// passes through text_input, so this is where such a text is noticed, whoever wrote it: the
-// state is dropped, and the toolkit starts the field afresh from its first character, as it
-// starts a field it keeps no state for. Its later versions compare the texts in the same way
-// themselves. The field being edited is left alone: while it is active its text is the
-// toolkit's, and any text written into it is overwritten by what the person types.
-void drop_edit_state_of_replaced_text(ImGuiID field, const std::string& text) {
+// next, whatever text it holds by then. By then the state may belong to a text that is gone:
+// the program put another text in (Reset, a question's values, a page opened again), or the
+// toolkit itself put the old text back (Esc brings back the text the field had when it took the
+// focus, in the kept state, with the sideways scroll of the long text typed). A kept scroll
+// then shows the text as an empty field. So the state is dropped as soon as its field is drawn
+// without the focus, and the toolkit starts the field afresh when it is activated again, as it
+// starts a field it keeps no state for: from the first character, the cursor where the click
+// put it, the text selected when Tab or the program focused it. Dropped when the field gives
+// the focus up, rather than when the scroll or cursor lies beyond its text, because that needs
+// no measuring of the text and holds for every way the text is restored or replaced; what goes
+// is the undo of an edit the field gave up. The field being edited keeps its state: while it is
+// active its text is the toolkit's, and what the person types goes on from where it is.
+void drop_edit_state_of_idle_field(ImGuiID field) {
   ImGuiContext& g = *GImGui;
-  ImGuiInputTextState& state = g.InputTextState;
-  if (state.ID != field || g.ActiveId == field) return;
-  const size_t length = std::strlen(text.c_str());  // as much as the toolkit reads of it
-  const bool same = static_cast<size_t>(state.CurLenA) == length &&
-                    (!state.TextAIsValid || std::memcmp(state.TextA.Data, text.data(), length) == 0);
-  if (!same) state.ID = 0;
+  if (g.InputTextState.ID == field && g.ActiveId != field) g.InputTextState.ID = 0;
+}
+
+// The edit state of the focused field, if a text field has the focus.
+ImGuiInputTextState* focused_field_state() {
+  ImGuiContext& g = *GImGui;
+  return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId ? &g.InputTextState : nullptr;
+}
+
+// The text of an edit state, which the toolkit keeps in wide characters while the field is
+// edited.
+std::string state_text(const ImGuiInputTextState& state) {
+  std::string text(static_cast<size_t>(state.CurLenA) + 1, '\0');
+  const int written =
+      ImTextStrToUtf8(text.data(), static_cast<int>(text.size()), state.TextW.Data, state.TextW.Data + state.CurLenW);
+  text.resize(static_cast<size_t>(std::max(written, 0)));
+  return text;
+}
+
+// The text the field had when it took the focus, which the toolkit's Esc brings back.
+std::string_view initial_text(const ImGuiInputTextState& state) {
+  if (state.InitialTextA.Size <= 0) return {};
+  return std::string_view(state.InitialTextA.Data, static_cast<size_t>(state.InitialTextA.Size - 1));
 }
 
 }  // namespace
@@ -318,7 +338,7 @@ bool text_input(const char* id, const char* hint, std::string& text, float width
     if (mouse.x >= frame.Min.x && mouse.x < text_left) io.MousePos.x = text_left;
     if (mouse.x >= text_right && mouse.x < frame.Max.x) io.MousePos.x = text_right - 1;
   }
-  drop_edit_state_of_replaced_text(window->GetID(id), text);
+  drop_edit_state_of_idle_field(window->GetID(id));
   const bool edited = ImGui::InputTextWithHint(id, hint, &text, flags, callback, callback_data);
   io.MousePos = mouse;
   ImGui::PopStyleVar();
@@ -339,11 +359,23 @@ void focus_selecting_all(const char* id) {
     }
     return;
   }
-  // The toolkit selects the whole text of a field it focuses from code only when it starts the
-  // field afresh; with the state of an earlier edit it would put the cursor back where that
-  // edit left it, and typing would add to the old text.
-  if (g.InputTextState.ID == field) g.InputTextState.ID = 0;
+  // The toolkit selects the whole text of a field it focuses from code when it starts the field
+  // afresh, which it does here: text_input keeps no edit state of a field without the focus.
   ImGui::SetKeyboardFocusHere();
+}
+
+bool focused_field_holds_typed_text() {
+  const ImGuiInputTextState* state = focused_field_state();
+  return state != nullptr && state_text(*state) != initial_text(*state);
+}
+
+void forget_typed_text() {
+  ImGuiInputTextState* state = focused_field_state();
+  if (state == nullptr) return;
+  const std::string text = state_text(*state);
+  state->InitialTextA.resize(static_cast<int>(text.size()) + 1);
+  std::copy(text.begin(), text.end(), state->InitialTextA.Data);
+  state->InitialTextA.Data[text.size()] = '\0';
 }
 
 bool key_pressed(int key, bool repeat) { return valid_key(key) && ImGui::IsKeyPressed(key, repeat); }

@@ -135,9 +135,9 @@ void hover_text(std::string_view text);
 // reaches that far short of the region's right edge) editing `text`, with the toolkit's flags
 // and callback; true when the text changed. Its text keeps the same inner margin on both sides,
 // also when it fills the field or has scrolled sideways: the toolkit's own field runs it into
-// its outline. A text the program put into the field since it was last edited (Reset, a
-// question's values, a page opened again) shows from its start when the field is next
-// activated. The field is the last item afterwards, its rectangle the part the text is drawn
+// its outline. The field keeps no edit state once it gave the focus up, so whatever text it
+// holds when next activated (one the program put in, one Esc brought back) shows from its
+// start. The field is the last item afterwards, its rectangle the part the text is drawn
 // in.
 bool text_input(const char* id, const char* hint, std::string& text, float width, ImGuiInputTextFlags flags = 0,
                 ImGuiInputTextCallback callback = nullptr, void* callback_data = nullptr);
@@ -146,6 +146,13 @@ bool text_input(const char* id, const char* hint, std::string& text, float width
 // so that typing replaces it; a field that has the focus already gets its text selected in
 // place. Call it right before the field.
 void focus_selecting_all(const char* id);
+
+// Whether the text field that has the focus holds text typed since it took the focus: its text
+// is not the one it took the focus with, which the toolkit's Esc brings back.
+bool focused_field_holds_typed_text();
+// The focused field's text as it stands becomes the one it took the focus with, so it holds no
+// typed text: for a field whose Esc empties it in place of the toolkit's. Nothing without one.
+void forget_typed_text();
 
 // Keys of the frame's input, by the window layer's numbering (a letter by its upper-case ASCII
 // code).

@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -142,17 +143,68 @@ TEST_F(FrameTest, EscClosesTheAboutWindowAndGivesTheFocusBack) {
   EXPECT_EQ(g.NavWindow, ImGui::FindWindowByName("##top"));
   EXPECT_EQ(app->search_query, "kappa");
 
-  // A field being edited takes Esc first: the search field empties and the window stays.
-  click(*app, ABOUT_BUTTON);
-  click(*app, SEARCH_FIELD);
-  press(*app, KEY_ESCAPE);
-  EXPECT_EQ(app->search_query, "");
-  EXPECT_TRUE(app->about_open);
-  click(*app, TOP_BAR_GAP);
-  press(*app, KEY_ESCAPE);
-  EXPECT_FALSE(app->about_open);
   press(*app, KEY_ESCAPE);  // with the window closed: nothing
   EXPECT_FALSE(app->about_open);
+}
+
+// A field holding what was typed since it took the focus takes Esc first and takes the typing
+// back; then Esc closes About. A field holding nothing typed leaves the first Esc to About.
+TEST_F(FrameTest, EscClosesAboutUnlessTheFocusedFieldHoldsTypedText) {
+  SeenWidgets seen;
+  struct Case {
+    const char* what;
+    std::function<void(AppState&)> focus;  // with About open
+    int escapes;                           // that close About
+    std::function<std::string(AppState&)> text;
+    const char* text_after;
+  };
+  auto mass = [](AppState& app) { return open_page(app)->form.rows.front().value_text; };
+  auto query = [](AppState& app) { return app.search_query; };
+  auto asked = [](AppState& app) { return app.ask_text; };
+  const Case cases[] = {
+      {"the search field after Ctrl+K", [&](AppState& app) { press(app, KEY_K, true); }, 1, query, "kappa"},
+      {"the search field clicked into", [&](AppState& app) { click(app, SEARCH_FIELD); }, 1, query, "kappa"},
+      {"the search field typed into",
+       [&](AppState& app) {
+         press(app, KEY_K, true);
+         type(app, "beta");
+       },
+       2, query, ""},
+      {"the ask box typed into",
+       [&](AppState& app) {
+         click(app, ASK_BOX);
+         type(app, "bmi");
+       },
+       2, asked, "x"},
+      {"m typed into",
+       [&](AppState& app) {
+         click(app, seen.centre("value:m"));
+         type(app, "5");
+       },
+       2, mass, "70"},
+      {"m clicked into", [&](AppState& app) { click(app, seen.centre("value:m")); }, 1, mass, "70"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_context();
+    ImGui::GetIO().DisplaySize = ImVec2(2400, 860);  // About, in the middle, covers no field
+    auto app = start();
+    open_capability(*app, "biomedical_science", "bmed_bmi", false);
+    app->search_query = "kappa";
+    app->ask_text = "x";
+    frame(*app);
+    app->about_open = true;
+    settle(*app);
+    c.focus(*app);
+    ASSERT_NE(ImGui::GetActiveID(), 0u);
+    for (int n = 1; n < c.escapes; ++n) {
+      press(*app, KEY_ESCAPE);
+      EXPECT_TRUE(app->about_open) << "closed by Esc " << n;
+    }
+    press(*app, KEY_ESCAPE);
+    EXPECT_FALSE(app->about_open);
+    EXPECT_EQ(c.text(*app), c.text_after);
+  }
 }
 
 TEST_F(FrameTest, CtrlKPutsTheTypingIntoTheSearchFieldFromAnywhere) {

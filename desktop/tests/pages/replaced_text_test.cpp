@@ -1,5 +1,5 @@
-// A field whose text the program replaces shows the new text from its start when it is next
-// activated, whoever replaced it; the field a person is typing in keeps what is typed.
+// A field whose text was replaced while it had no focus, or brought back by Esc, shows that text
+// from its start when it is next activated; the field a person is typing in keeps what is typed.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -48,16 +48,28 @@ class ReplacedTextTest : public PageTest {
   }
 };
 
-TEST_F(ReplacedTextTest, AFieldShowsTheTextTheProgramPutInFromItsStart) {
+TEST_F(ReplacedTextTest, AFieldShowsTheTextPutBackOrPutInFromItsStart) {
+  // Each leaves m without the focus, holding "70", after the long value was typed into it.
   const std::pair<std::string_view, std::function<void()>> writers[] = {
-      {"Reset", [&] { click("Reset"); }},
+      {"Esc, which brings the old text back",
+       [&] {
+         press(ImGuiKey_Escape);
+         frames(30);  // so that the next click is no double click
+       }},
+      {"Reset",
+       [&] {
+         click_nowhere();
+         click("Reset");
+       }},
       {"the page opened again",
        [&] {
+         click_nowhere();
          open_capability(app, "biomedical_science", "bmed_bmi", false);
          frame();
        }},
       {"a question's values",
        [&] {
+         click_nowhere();
          AskResult read = ask(BMI_QUESTION);
          ASSERT_TRUE(std::holds_alternative<AskAnswer>(read));
          app.ask_answer = std::get<AskAnswer>(std::move(read));
@@ -70,16 +82,17 @@ TEST_F(ReplacedTextTest, AFieldShowsTheTextTheProgramPutInFromItsStart) {
     open("bmed_bmi");
     frame();
     type_long_mass();
-    click_nowhere();
-    ASSERT_EQ(active_id(), 0u);
     ASSERT_EQ(mass().value_text, LONG_MASS);
     write();
+    ASSERT_EQ(active_id(), 0u);
     ASSERT_EQ(mass().value_text, "70");
 
     click("value:m");
     ASSERT_EQ(active_id(), seen("value:m").id);
     EXPECT_EQ(edit_state().ScrollX, 0.0f);  // the text drawn from its first character
     EXPECT_EQ(mass().value_text, "70");
+    type("5");  // the cursor where the click put it, after the text
+    EXPECT_EQ(mass().value_text, "705");
     click_nowhere();
   }
 }
