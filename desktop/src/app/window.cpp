@@ -346,6 +346,10 @@ void wait_for_events(WindowSession& session) {
   session.loop.after_wake(WakeFacts{.woken = g_woken, .input_queued = !g_input.empty(), .slept = glfwGetTime() - now});
 }
 
+AppState* session_app(WindowSession& session) { return session.app.get(); }
+
+const FrameLoop& session_frame_loop(const WindowSession& session) { return session.loop; }
+
 void CloseWindow::operator()(WindowSession* session) const {
   // Threads still running may ask for a frame until the last moment; they must find no window.
   session->repaint.disconnect();

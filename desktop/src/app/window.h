@@ -9,6 +9,9 @@
 
 namespace desktop {
 
+struct AppState;
+class FrameLoop;
+
 inline constexpr int WINDOW_WIDTH = 1320;
 inline constexpr int WINDOW_HEIGHT = 860;
 inline constexpr int WINDOW_MIN_WIDTH = 760;
@@ -35,5 +38,11 @@ bool draw_frame(WindowSession& session);
 // Sleeps until an event, a repaint request or a stop request arrives; keeps drawing a few
 // frames after each event, and keeps animating while a computation runs.
 void wait_for_events(WindowSession& session);
+
+// What a session holds, for the tests that drive a real window through the window system's
+// callbacks as the session installed them: the application (none for the bare window) and the
+// frame loop.
+AppState* session_app(WindowSession& session);
+const FrameLoop& session_frame_loop(const WindowSession& session);
 
 }  // namespace desktop

@@ -26,7 +26,7 @@ bool FrameLoop::after_frame(FrameFacts facts) {
 NextStep FrameLoop::next(const RestFacts& rest) {
   // Another frame at once while the input queue needs one, the layout still moves (within its
   // bound from the last event), or for the frames after an event.
-  if (input_pending_ || settling_ || frames_to_draw_ > 0) {
+  if (due()) {
     if (frames_to_draw_ > 0) --frames_to_draw_;
     step_ = NextStep{.draw_at_once = true, .timeout = std::nullopt};
     return step_;

@@ -63,6 +63,13 @@ class FrameLoop {
   // After the poll or the wait that `next` asked for.
   void after_wake(const WakeFacts& wake);
 
+  // Whether the next frame is drawn at once, and two of the reasons: the input queue needs it,
+  // and the frames still due after the last event. The window's own tests read them to hold
+  // the facts the window hands the loop.
+  bool due() const { return input_pending_ || settling_ || frames_to_draw_ > 0; }
+  bool input_pending() const { return input_pending_; }
+  int frames_to_draw() const { return frames_to_draw_; }
+
  private:
   // Input handed over, a wake by a reply or by the window system: the frames after it are due
   // again, and the layout may move again.
