@@ -13,21 +13,23 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
-#include "bms/lib/bundled_model.h"
 #include "desktop/compute/compute.h"
+#include "desktop/data/capability_form.h"
+#include "desktop/pages/app_state.h"
 #include "desktop/search/ask.h"
 #include "desktop/search/search_hits.h"
-#include "ov/engine/compute.h"
 #include "ov/json/json.h"
 #include "ov/num/number_text.h"
+#include "pages/asked_page.h"
 
 namespace desktop {
 namespace {
 
 using ov::json::Value;
+using page_test::AskedPage;
+using page_test::RanCompute;
 
 constexpr std::string_view IV_BOLUS = "bmed_pk_iv_bolus_concentration";
 constexpr std::string_view PASSAGE = "- **Units in questions.**";
@@ -139,27 +141,26 @@ std::pair<std::string, std::string> number_and_unit(std::string_view spelling) {
   return {std::string(spelling.substr(0, i)), std::string(ov::num::trim_white_space(spelling.substr(i)))};
 }
 
-// The engine's answer to the IV bolus form with k typed as given and every other value the
-// worked example's.
-Value form_answer(std::string value, std::string unit) {
-  std::optional<CapabilityForm> form = build_form(IV_BOLUS);
-  EXPECT_TRUE(form.has_value());
-  if (!form) return Value();
-  bool typed = false;
-  for (InputRow& row : form->rows) {
-    if (row.symbol != "k") continue;
-    row.value_text = value;
-    row.unit_text = unit;
-    typed = true;
-  }
-  EXPECT_TRUE(typed) << "the IV bolus form has no row k";
-  const std::string answer = ov::engine::compute_json(bms::bundled_model(), build_request(*form).text);
-  return ov::json::read(answer).value_or(Value());
+InputRow* row_k(CapabilityPage& page) {
+  for (InputRow& row : page.form.rows)
+    if (row.symbol == "k") return &row;
+  return nullptr;
 }
 
-std::string member(const Value& v, std::string_view key) {
-  const Value* m = v.find(key);
-  return m && m->is_string() ? m->as_string() : std::string();
+// The IV bolus page as the catalog opens it, with k typed in its fields over the worked example's
+// and Compute pressed.
+std::optional<RanCompute> typed_and_computed(const std::string& value, const std::string& unit) {
+  AskedPage asked;
+  CapabilityPage* page = asked.open(IV_BOLUS);
+  EXPECT_NE(page, nullptr) << "the IV bolus page does not open";
+  if (page == nullptr) return std::nullopt;
+  InputRow* k = row_k(*page);
+  EXPECT_NE(k, nullptr) << "the IV bolus form has no row k";
+  if (k == nullptr) return std::nullopt;
+  k->value_text = value;
+  k->unit_text = unit;
+  asked.press_compute();
+  return asked.run_held();
 }
 
 std::optional<double> si_of(const Value& answer, std::string_view symbol) {
@@ -178,64 +179,78 @@ void check_form(const std::string& spelling, bool read) {
   // Typed whole in the value field, or split between the value and the unit field.
   const std::vector<std::pair<std::string, std::string>> typings = {{spelling, ""}, {number, unit}};
   for (const auto& [value_field, unit_field] : typings) {
-    const Value answer = form_answer(value_field, unit_field);
-    const std::string where =
-        "input form, value '" + value_field + "', unit '" + unit_field + "'\n" + ov::json::write(answer);
+    SCOPED_TRACE("input form, value '" + value_field + "', unit '" + unit_field + "'");
+    const std::optional<RanCompute> ran = typed_and_computed(value_field, unit_field);
+    ASSERT_TRUE(ran.has_value());
+    const ComputeResult& result = ran->result;
     if (read) {
-      EXPECT_EQ(member(answer, "outcome"), "SOLVED") << where;
-      const std::optional<double> k = si_of(answer, "k");
-      ASSERT_TRUE(k.has_value()) << where;
-      EXPECT_NEAR(*k, RATE_SI, RATE_SI * 1e-12) << where;
+      EXPECT_EQ(result.outcome, "SOLVED") << result.message;
+      const std::optional<double> k = ran->si_of("k");
+      ASSERT_TRUE(k.has_value());
+      EXPECT_NEAR(*k, RATE_SI, RATE_SI * 1e-12);
     } else {
-      EXPECT_EQ(member(answer, "outcome"), "INVALID_INPUT") << where;
-      EXPECT_TRUE(member(answer, "message").starts_with("cannot read k=")) << where;
+      EXPECT_EQ(result.outcome, "INVALID_INPUT");
+      EXPECT_TRUE(result.message.starts_with("cannot read k=")) << result.message;
     }
   }
 }
 
-// The question box with k written so, in the documented question (in place of its 0.1 1/h) or
-// in another question the free reader reads as the same capability. Read, k goes into the form as
-// the page puts it there and is the rate in SI, and where the question is solved at once its
-// answer holds the same rate; not read, the person is told that the question needs k, and the
-// page takes them to it.
+// The question asked in the ask box with k written so, in the documented question (in place of
+// its 0.1 1/h) or in another question the free reader reads as the same capability. Read, the page
+// it opens holds k's value and unit in its fields and the compute it starts (or, where the reader
+// asks to check the inputs, Compute) gets the rate in SI, and where the question is solved at
+// once the reader's answer holds the same rate; not read, the person is told that the question
+// needs k, and the page puts the focus on k's field.
 void check_question(const std::string& spelling, bool documented, bool read) {
   const std::string question = std::string(documented ? "IV bolus concentration" : "Concentration after a bolus") +
                                ": D = 500 mg, V = 40 L, k = " + spelling + ", t = 6 h";
-  const AskResult result = ask(question);
-  const AskAnswer* answer = std::get_if<AskAnswer>(&result);
-  ASSERT_NE(answer, nullptr) << "question box: no capability reads " << question;
-  EXPECT_EQ(answer->hit.key, IV_BOLUS) << question;
+  SCOPED_TRACE(question);
+  AskedPage asked;
+  CapabilityPage* page = asked.ask(question);
+  ASSERT_TRUE(asked.app.ask_answer.has_value()) << "question box: no capability reads the question";
+  const AskAnswer& answer = *asked.app.ask_answer;
+  EXPECT_EQ(answer.hit.key, IV_BOLUS);
+  ASSERT_TRUE(page != nullptr && page->key == IV_BOLUS) << "the question opens no IV bolus page";
+  const InputRow* k_row = row_k(*page);
+  ASSERT_NE(k_row, nullptr) << "the IV bolus form has no row k";
   std::optional<AnswerValue> k;
-  for (const AnswerValue& v : answer->values)
+  for (const AnswerValue& v : answer.values)
     if (v.symbol == "k") k = v;
-  const bool k_needed = std::find(answer->needs.begin(), answer->needs.end(), "k") != answer->needs.end();
+  const bool k_needed = std::find(answer.needs.begin(), answer.needs.end(), "k") != answer.needs.end();
   if (!read) {
-    EXPECT_FALSE(k.has_value()) << "question box: k is read as '" << k->value << "' '" << k->unit << "' from "
-                                << question;
-    EXPECT_EQ(answer->outcome, "NEEDS_INPUT") << question;
-    EXPECT_FALSE(answer->answered) << question;
-    EXPECT_TRUE(!answer->needs.empty() && answer->needs.front() == "k") << question;
-    EXPECT_NE(answer->message.find("(it needs: k"), std::string::npos) << question << "\n" << answer->message;
+    EXPECT_FALSE(k.has_value()) << "question box: k is read as '" << k->value << "' '" << k->unit << "'";
+    EXPECT_EQ(answer.outcome, "NEEDS_INPUT");
+    EXPECT_FALSE(answer.answered);
+    EXPECT_TRUE(!answer.needs.empty() && answer.needs.front() == "k");
+    EXPECT_NE(answer.message.find("(it needs: k"), std::string::npos) << answer.message;
+    EXPECT_EQ(k_row->value_text, "");
+    EXPECT_EQ(asked.app.focus_input, std::optional<std::string>("k"));
+    EXPECT_EQ(asked.held(), 0u) << "the page computes a question that needs k";
     return;
   }
-  ASSERT_TRUE(k.has_value()) << "question box: k is not read from " << question;
-  EXPECT_FALSE(k_needed) << question;
+  ASSERT_TRUE(k.has_value()) << "question box: k is not read";
+  EXPECT_FALSE(k_needed);
+  EXPECT_EQ(k_row->value_text, k->value);
+  EXPECT_EQ(k_row->unit_text, k->unit);
 
-  const Value filled = form_answer(k->value, k->unit);
-  const std::string where = question + " gives k '" + k->value + "' '" + k->unit + "'\n" + ov::json::write(filled);
-  EXPECT_EQ(member(filled, "outcome"), "SOLVED") << where;
-  const std::optional<double> in_form = si_of(filled, "k");
+  EXPECT_EQ(asked.held(), answer.answered ? 1u : 0u) << "the page computes as it opens only what the reader solved";
+  if (!answer.answered) asked.press_compute();
+  const std::optional<RanCompute> ran = asked.run_held();
+  ASSERT_TRUE(ran.has_value());
+  const std::string where = "the page computes k '" + k_row->value_text + "' '" + k_row->unit_text + "'";
+  EXPECT_EQ(ran->result.outcome, "SOLVED") << where << "\n" << ran->result.message;
+  const std::optional<double> in_form = ran->si_of("k");
   ASSERT_TRUE(in_form.has_value()) << where;
   EXPECT_NEAR(*in_form, RATE_SI, RATE_SI * 1e-12) << where;
 
-  if (!answer->answered) return;
-  EXPECT_EQ(answer->outcome, "SOLVED") << question;
+  if (!answer.answered) return;
+  EXPECT_EQ(answer.outcome, "SOLVED");
   const Value read_so = builtin_question_engine().read_question(question);
   const Value* solved = read_so.find("answer");
-  ASSERT_TRUE(solved != nullptr) << question;
+  ASSERT_TRUE(solved != nullptr);
   const std::optional<double> in_answer = si_of(*solved, "k");
-  ASSERT_TRUE(in_answer.has_value()) << question << "\n" << ov::json::write(read_so);
-  EXPECT_NEAR(*in_answer, RATE_SI, RATE_SI * 1e-12) << question;
+  ASSERT_TRUE(in_answer.has_value()) << ov::json::write(read_so);
+  EXPECT_NEAR(*in_answer, RATE_SI, RATE_SI * 1e-12);
 }
 
 TEST(ReadmeUnits, EverySpellingIsReadWhereTheTableSaysAndNowhereElse) {
