@@ -6,8 +6,8 @@
 # Tabs, editing keys typed fast, both on a busy processor too, numbers kept whole where text wraps, long names cut with "…" and shown on hover, a
 # notice above a page scrolled down, the dotted i of an equation, the cursor's blink and the
 # processor time it costs, pages whose layout has settled when the window stops drawing, Esc on
-# the About window, a field clicked into after Reset replaced its long value, and Ctrl+K over an
-# old query.
+# the About window (also after Ctrl+K), a field clicked into after Reset or Esc replaced its long
+# value, and Ctrl+K over an old query.
 # One screenshot per state is kept in the output folder for a person to look at.
 # usage: window_test.sh <path to orvane> [output folder]
 set -u
@@ -472,6 +472,18 @@ key Escape
 settle
 shot about-closed
 [ "$(about_print)" = "$under_about" ] || fail "Esc did not close the About window (see about-closed.png)"
+# Ctrl+K while About is open focuses the search field, which holds nothing typed: the first Esc
+# closes About, the second empties the search field.
+click "$ABOUT_X" "$BAR_Y"
+settle
+key ctrl+k
+settle 0.3
+key Escape
+settle 0.3
+key Escape
+settle
+shot about-ctrl-k-closed
+[ "$(about_print)" = "$under_about" ] || fail "Ctrl+K, Esc, Esc left the About window open (see about-ctrl-k-closed.png)"
 
 # A value long enough to scroll m sideways, then Reset: clicked into, m shows the worked
 # example's 70 as it does before the click, not a field scrolled past its end. The cursor, right
@@ -490,6 +502,16 @@ click "$M_X" "$M_Y"
 settle 0.5
 shot reset-long-value
 [ "$(mass_print)" = "$mass_shown" ] || fail "m clicked into after a long value and Reset does not show 70 (see reset-long-value.png)"
+# The same long value typed and taken back with Esc: clicked into again, m shows the 70 that Esc
+# brought back, not a field scrolled past its end.
+key ctrl+a
+xdotool type --delay 1 "70.000000000000000000000000000000000000000000000000000000001"
+key Escape
+settle
+click "$M_X" "$M_Y"
+settle 0.5
+shot esc-long-value
+[ "$(mass_print)" = "$mass_shown" ] || fail "m clicked into after a long value and Esc does not show 70 (see esc-long-value.png)"
 
 # Ctrl+K selects the query, so "kaplan", Ctrl+K, "hounsfield" searches for hounsfield: the field
 # and its hits read as when Ctrl+A selects the old query before the typing.
