@@ -16,9 +16,10 @@ is in which layer and what it stands on. Folders are relative to SOURCE_DIR.
 Every file under a tree's folder must be a C or C++ source or header (by its suffix). Each include
 directive is found as the compiler finds it, with a leading byte-order mark, blanks (null
 characters among them), comments (one across lines too), line splices and "%:" before and within
-it read as g++ reads them; conditionals are not evaluated, so an include under "#if 0" is held
-too. Each include is resolved to the file it names as the compiler would find it: relative to the
-including file's folder when quoted, then through the include roots. A file of the own tree is
+it read as g++ reads them, and its header name read whole ("//" in <a//b.h> is no comment);
+conditionals are not evaluated, so an include under "#if 0" is held too. Each include is resolved
+to the file it names as the compiler would find it: relative to the including file's folder when
+quoted, then through the include roots. A file of the own tree is
 held to the map, a file of a library above fails, one of any other tree is below and allowed, and
 a file outside the trees fails: its own includes are not held, so it could bridge to any layer.
 An include that names no file is a system or third-party header, unless it names a project path
@@ -37,6 +38,9 @@ SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cpp", ".
 MAX_BYTES = 16 << 20
 # g++ reads a null character as a blank, with a warning.
 DIRECTIVE = re.compile(r"[\s\0]*(?P<hash>#|%:)[\s\0]*(include_next|include|import)\b[\s\0]*(?P<rest>.*)")
+# The code of a line up to where an include's header name starts, which g++ reads whole: a "//" or
+# "/*" in <...> or "..." opens no comment there.
+HEADER_NAME_AT = re.compile(r"[\s\0]*(#|%:)[\s\0]*(include_next|include|import)[\s\0]*$")
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
 PP_NUMBER = re.compile(r"\.?\d(?:[eEpP][-+]|'\w|[\w.])*")
 RAW_OPEN = re.compile(r'"([^()\\\s"]{0,16})\(')
@@ -52,10 +56,11 @@ class Fault(Exception):
     """An input the check cannot hold: reported as a fault of the file it names."""
 
 
-def strip_line(line, state):
+def strip_line(line, state, before=""):
     """`line` without its comments (each one a space) and with the inside of raw strings dropped,
     so that neither can hide or fake a directive. `state` carries a block comment ("*/") or a raw
-    string (its closing ')delim"') across lines; returns the code and the state after the line."""
+    string (its closing ')delim"') across lines, `before` the code of the lines it continues;
+    returns the code and the state after the line."""
     out, j, n = [], 0, len(line)
     while j < n:
         if state:
@@ -65,6 +70,13 @@ def strip_line(line, state):
             out.append(" " if state == "*/" else '""')
             j, state = end + len(state), None
             continue
+        if line[j] in '<"':
+            # A header name closed on the line; unclosed, g++ reads "<" as an operator.
+            end = line.find(">" if line[j] == "<" else '"', j + 1)
+            if end > j and HEADER_NAME_AT.match(before + "".join(out)):
+                out.append(line[j : end + 1])
+                j = end + 1
+                continue
         if line.startswith("//", j):
             break
         if line.startswith("/*", j):
@@ -127,7 +139,7 @@ def directives(text):
             if more is None:
                 break
             starts.append((length, more[0]))
-            code, state = strip_line(more[1], state)
+            code, state = strip_line(more[1], state, "".join(codes))
             codes.append(code)
             length += len(code)
         m = DIRECTIVE.match("".join(codes))

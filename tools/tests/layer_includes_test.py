@@ -85,6 +85,8 @@ REFUSED = [
     ("a splice after a form feed", f"{UI}/splice_blank.cpp", f"#inc\\\f\nlude <desktop/{WINDOW}>\n", [1], UPWARD),
     ("a comment across lines between # and include", f"{UI}/comment_lines.cpp",
      f"#/* a\n*/include <desktop/{WINDOW}>\n", [1], UPWARD),
+    ("a // in an angled header name, which is part of the name", f"{UI}/double_slash.cpp",
+     f"#include <desktop//{WINDOW}>\n", [1], UPWARD),
     ("a directive after a comment across lines", f"{UI}/after_comment.cpp",
      f"/* a\n */ #include <desktop/{WINDOW}>\n", [2], UPWARD),
     ("an include under #if 0 (conditionals are not evaluated)", f"{UI}/if0.cpp",
