@@ -60,16 +60,19 @@ function(ov_include_check)
   set_property(GLOBAL APPEND PROPERTY OV_LAYER_TREES "tree|${C_PREFIX}|${C_MAP}|${above}")
 endfunction()
 
-# Writes the include roots and the trees to check (build/layer-checks.txt, which the check's own
-# test reads too) and, with OV_LAYER_CHECK, adds tools/layer_includes.py on them as a step of the
-# default build and of the `layers` target (`./dev layers`). Called after every tree is added.
+# Writes the include roots, the trees to check and the build folder (build/layer-checks.txt, which
+# the check's own test reads too) and, with OV_LAYER_CHECK, adds tools/layer_includes.py on them as
+# a step of the default build and of the `layers` target (`./dev layers`). Called after every tree
+# is added. The check reads the include directories of every compile from the build folder's
+# compile_commands.json, which CMake writes once every target is known, so a target added anywhere
+# later is covered too.
 function(ov_layer_include_checks)
   get_property(roots GLOBAL PROPERTY OV_INCLUDE_ROOTS)
   get_property(trees GLOBAL PROPERTY OV_LAYER_TREES)
   set(checks "${CMAKE_BINARY_DIR}/layer-checks.txt")
-  string(JOIN "\n" entries ${roots} ${trees})
-  file(WRITE "${checks}" "# <root|prefix|folder> and <tree|prefix|layer map|libraries above>, written by CMake\n"
-                         "${entries}\n")
+  string(JOIN "\n" entries ${roots} ${trees} "build|${CMAKE_BINARY_DIR}")
+  file(WRITE "${checks}" "# <root|prefix|folder>, <tree|prefix|layer map|libraries above> and <build|folder>, "
+                         "written by CMake\n${entries}\n")
   if(NOT OV_LAYER_CHECK)
     return()
   endif()

@@ -9,6 +9,8 @@ CHECKS is the list that CMake writes (build/layer-checks.txt), one entry a line:
   root|<prefix>|<folder>            headers "<prefix>/<path>" are <folder>/<path> (an include root)
   tree|<prefix>|<map>|<above>...    the tree of <prefix> is held to the layer map <map>, and none of
                                     its files may include the libraries <above> (prefixes)
+  build|<folder>                    the build folder, whose compile_commands.json holds the include
+                                    directories of every compile (-I, -iquote, -isystem, -idirafter)
 A layer map is what the tree's CMakeLists.txt writes from its declared layers, one layer a line:
 "<layer>|<layers it stands on>|<folders>", so those lists stay the one place that says which folder
 is in which layer and what it stands on. Folders are relative to SOURCE_DIR.
@@ -16,19 +18,27 @@ is in which layer and what it stands on. Folders are relative to SOURCE_DIR.
 Every file under a tree's folder must be a C or C++ source or header (by its suffix). Each include
 directive is found as the compiler finds it, with a leading byte-order mark, blanks (null
 characters among them), comments (one across lines too), line splices and "%:" before and within
-it read as g++ reads them; conditionals are not evaluated, so an include under "#if 0" is held
-too. Each include is resolved to the file it names as the compiler would find it: relative to the
-including file's folder when quoted, then through the include roots. A file of the own tree is
-held to the map, a file of a library above fails, one of any other tree is below and allowed, and
-a file outside the trees fails: its own includes are not held, so it could bridge to any layer.
-An include that names no file is a system or third-party header, unless it names a project path
-(a root's prefix) or is an absolute or relative path (through "." or ".."), and a computed
-include (a macro) cannot be held at all: all three fail. Each fault is printed as
-"file:line: ...", and the status is 1 when there is any.
+it read as g++ reads them, and its header name read whole ("//" in <a//b.h> is no comment);
+conditionals are not evaluated, so an include under "#if 0" is held too.
+
+Each include is resolved to every file that some compile of the build could open for it: the one
+beside the including file when quoted (g++ then looks no further) or the absolute path, else each
+one through the include roots and through every include directory that any compile passes (one
+given by -iquote for quoted includes only). A header is not always compiled by the target whose
+sources include it, so each of those files is held. A file of the own tree is held to the map, a
+file of a library above fails, one of any other tree is below and allowed, and a file outside the
+trees fails when it is a project file (under SOURCE_DIR or the build folder) or reached by an
+absolute or relative path: its own includes are not held, so it could bridge to any layer. Found
+only through directories outside the project, it is a system or third-party header. An include
+that names no file is one too, unless it names a project path (a root's prefix) or is an absolute
+or relative path (through "." or ".."), and a computed include (a macro) cannot be held at all:
+all three fail. Each fault is printed as "file:line: ...", and the status is 1 when there is any.
 """
 import functools
+import json
 import os
 import re
+import shlex
 import stat
 import sys
 
@@ -37,6 +47,9 @@ SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cpp", ".
 MAX_BYTES = 16 << 20
 # g++ reads a null character as a blank, with a warning.
 DIRECTIVE = re.compile(r"[\s\0]*(?P<hash>#|%:)[\s\0]*(include_next|include|import)\b[\s\0]*(?P<rest>.*)")
+# The code of a line up to where an include's header name starts, which g++ reads whole: a "//" or
+# "/*" in <...> or "..." opens no comment there.
+HEADER_NAME_AT = re.compile(r"[\s\0]*(#|%:)[\s\0]*(include_next|include|import)[\s\0]*$")
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
 PP_NUMBER = re.compile(r"\.?\d(?:[eEpP][-+]|'\w|[\w.])*")
 RAW_OPEN = re.compile(r'"([^()\\\s"]{0,16})\(')
@@ -44,6 +57,12 @@ RAW_PREFIXES = {"R", "LR", "uR", "UR", "u8R"}
 NEWLINE = re.compile(r"\r\n|\r|\n")
 # g++ splices a line whose backslash is followed by blanks, too.
 SPLICE = re.compile(r"\\[ \t\f\v\0]*$")
+# The flags by which g++ takes an include directory (as "-Idir" or "-I dir"), each with whether
+# angled includes are looked up there too.
+INCLUDE_FLAGS = (("-iquote", False), ("-isystem", True), ("-idirafter", True), ("-I", True))
+# A word of a POSIX shell command line, as CMake writes a compile command: plain characters, and
+# ones escaped by a backslash or quoted.
+SHELL_WORD = re.compile(r"""(?:[^\s'"\\]|\\.|'[^']*'|"(?:[^"\\]|\\.)*")+""", re.S)
 # g++ drops a byte-order mark at the start of a file (anywhere else it is a stray character).
 BOM = "\ufeff"
 
@@ -52,10 +71,11 @@ class Fault(Exception):
     """An input the check cannot hold: reported as a fault of the file it names."""
 
 
-def strip_line(line, state):
+def strip_line(line, state, before=""):
     """`line` without its comments (each one a space) and with the inside of raw strings dropped,
     so that neither can hide or fake a directive. `state` carries a block comment ("*/") or a raw
-    string (its closing ')delim"') across lines; returns the code and the state after the line."""
+    string (its closing ')delim"') across lines, `before` the code of the lines it continues;
+    returns the code and the state after the line."""
     out, j, n = [], 0, len(line)
     while j < n:
         if state:
@@ -65,6 +85,13 @@ def strip_line(line, state):
             out.append(" " if state == "*/" else '""')
             j, state = end + len(state), None
             continue
+        if line[j] in '<"':
+            # A header name closed on the line; unclosed, g++ reads "<" as an operator.
+            end = line.find(">" if line[j] == "<" else '"', j + 1)
+            if end > j and HEADER_NAME_AT.match(before + "".join(out)):
+                out.append(line[j : end + 1])
+                j = end + 1
+                continue
         if line.startswith("//", j):
             break
         if line.startswith("/*", j):
@@ -127,7 +154,7 @@ def directives(text):
             if more is None:
                 break
             starts.append((length, more[0]))
-            code, state = strip_line(more[1], state)
+            code, state = strip_line(more[1], state, "".join(codes))
             codes.append(code)
             length += len(code)
         m = DIRECTIVE.match("".join(codes))
@@ -185,6 +212,10 @@ def read_lines(path, what):
             yield number, line.split("|")
 
 
+def is_under(real, folder):
+    return real == folder or real.startswith(folder + os.sep)
+
+
 class Tree:
     def __init__(self, prefix, folder, source_dir):
         self.prefix = prefix
@@ -193,11 +224,11 @@ class Tree:
         self.real = os.path.realpath(self.path)
 
     def holds(self, real):
-        return real == self.real or real.startswith(self.real + os.sep)
+        return is_under(real, self.real)
 
 
 def read_checks(path, source_dir, faults):
-    roots, checked = {}, []
+    roots, checked, builds = {}, [], []
     for number, fields in read_lines(path, "list of checks"):
         where = f"{path}:{number}:"
         if fields[0] == "root" and len(fields) == 3 and fields[1] and fields[2]:
@@ -206,9 +237,78 @@ def read_checks(path, source_dir, faults):
             roots[fields[1]] = Tree(fields[1], fields[2], source_dir)
         elif fields[0] == "tree" and len(fields) == 4 and fields[1] and fields[2]:
             checked.append((where, fields[1], fields[2], fields[3].split()))
+        elif fields[0] == "build" and len(fields) == 2 and fields[1]:
+            builds.append((where, fields[1]))
         else:
-            faults.append(f'{where} not "root|<prefix>|<folder>" nor "tree|<prefix>|<map>|<above>"')
-    return roots, checked
+            faults.append(f'{where} not "root|<prefix>|<folder>", "tree|<prefix>|<map>|<above>" '
+                          f'nor "build|<folder>"')
+    # Without the compiles' include directories a bridge through them would pass unseen.
+    if not builds:
+        faults.append(f'{path}:1: names no build folder ("build|<folder>")')
+    faults += [f"{where} a second build folder" for where, _ in builds[1:]]
+    return roots, checked, builds[0][1] if builds else None
+
+
+def compile_arguments(compile):
+    """The arguments of one entry of compile_commands.json, or None when it has none to read."""
+    if not isinstance(compile, dict) or not isinstance(compile.get("directory"), str):
+        return None
+    arguments = compile.get("arguments")
+    if isinstance(arguments, list) and all(isinstance(a, str) for a in arguments):
+        return arguments
+    command = compile.get("command")
+    return shell_words(command) if isinstance(command, str) else None
+
+
+def shell_words(command):
+    """The words of a POSIX shell command line, or None when it leaves a quote open. shlex alone
+    would take most of the check's time on the build's commands: it is left the few quoted words."""
+    if not any(c in command for c in "\"'\\"):
+        return command.split()
+    words, end = [], 0
+    for m in SHELL_WORD.finditer(command):
+        if command[end : m.start()].strip():
+            return None  # a quote or backslash that no word takes
+        word = m.group()
+        words.append(shlex.split(word)[0] if any(c in word for c in "\"'\\") else word)
+        end = m.end()
+    return None if command[end:].strip() else words
+
+
+def read_include_dirs(build):
+    """The include directories that the compiles of the build pass, each once, in the order first
+    met: those looked up for quoted includes only, and those for every include."""
+    path = os.path.join(build, "compile_commands.json")
+    try:
+        compiles = json.loads(read_source(path))
+    except Fault as e:
+        raise Fault(f"{path}:1: the compile commands {e} (CMake writes them with the Ninja and "
+                    f"Makefile generators)") from None
+    except json.JSONDecodeError as e:
+        raise Fault(f"{path}:{e.lineno}: the compile commands are no JSON: {e.msg}") from None
+    if not isinstance(compiles, list) or not compiles:
+        raise Fault(f"{path}:1: the compile commands are no list of compiles")
+    quote_only, every = {}, {}
+    for number, compile in enumerate(compiles, 1):
+        arguments = compile_arguments(compile)
+        if arguments is None:
+            raise Fault(f'{path}:1: compile {number} is no object with a "directory" and a "command" '
+                        f'or "arguments" the check can read')
+        pending = None  # the flag whose directory is the next argument
+        for argument in arguments:
+            if pending is None:
+                if argument[:2] not in ("-I", "-i"):
+                    continue
+                pending = next(((f, angled) for f, angled in INCLUDE_FLAGS if argument.startswith(f)), None)
+                if pending is None:
+                    continue
+                argument = argument[len(pending[0]) :]
+                if not argument:
+                    continue
+            folder = os.path.normpath(os.path.join(compile["directory"], argument))
+            (every if pending[1] else quote_only).setdefault(folder)
+            pending = None
+    return tuple(quote_only), tuple(every)
 
 
 def read_map(path, faults):
@@ -249,12 +349,51 @@ def named(folder, layer):
     return folder if folder == layer else f"{folder} ({layer})"
 
 
+class Includes:
+    """Where the compiles of the build look for a header: the include roots and the include
+    directories of every compile. The project is the source folder and the build folder."""
+
+    def __init__(self, roots, quote_only, every, source_dir, build):
+        self.roots, self.quote_only, self.every = roots, quote_only, every
+        self.project = (os.path.realpath(source_dir), os.path.realpath(build))
+        self.cached = {}
+
+    def of_project(self, real):
+        return any(is_under(real, folder) for folder in self.project)
+
+    def through_folders(self, header, quoted):
+        """(real path, the include directory it is found through, or None for a root) of each file
+        that some compile could open for `header` when no file beside the including one is."""
+        key = (header, quoted)
+        if key not in self.cached:
+            parts = header_parts(header)
+            candidates = []
+            if len(parts) > 1 and parts[0] in self.roots:
+                candidates.append((os.path.join(self.roots[parts[0]].real, *parts[1:]), None))
+            folders = self.quote_only + self.every if quoted else self.every
+            candidates += [(os.path.join(folder, header), folder) for folder in folders]
+            found = {}
+            for candidate, folder in candidates:
+                if os.path.isfile(candidate):  # as the compiler opens it, before its real path
+                    found.setdefault(real_path(candidate), folder)
+            self.cached[key] = list(found.items())
+        return self.cached[key]
+
+
+def header_parts(header):
+    """The folders and file of a header name, without empty parts and a leading "."."""
+    parts = [p for p in header.split("/") if p]
+    while parts and parts[0] == ".":
+        parts.pop(0)
+    return parts
+
+
 class TreeCheck:
-    def __init__(self, own, deps, layer_of, above, roots, source_dir):
+    def __init__(self, own, deps, layer_of, above, includes, source_dir):
         self.own, self.layer_of, self.above = own, layer_of, set(above)
         self.allowed = {layer: reachable(deps, layer) | {layer} for layer in deps}
-        self.roots, self.source_dir = roots, source_dir
-        self.project_prefixes = set(roots) | self.above
+        self.includes, self.roots, self.source_dir = includes, includes.roots, source_dir
+        self.project_prefixes = set(self.roots) | self.above
 
     def shown(self, path):
         return os.path.relpath(path, self.source_dir).replace(os.sep, "/")
@@ -269,33 +408,31 @@ class TreeCheck:
         return os.path.relpath(os.path.dirname(path), tree).replace(os.sep, "/")
 
     def resolve(self, including, header, quoted):
-        """The real path of the file the compiler would open for `header`, or None; and for None, why
-        the include must name a file all the same, or None for a system or third-party header.
-        A project path (under a root's prefix, or an absolute or relative path into a tree) must be
-        a file of the trees; an absolute or relative path (through "." or "..") anywhere else would
-        reach wherever the compiler's include folders lead, so it must name a file too."""
-        parts = [p for p in header.split("/") if p]
-        while parts and parts[0] == ".":
-            parts.pop(0)
-        prefixed = bool(parts) and parts[0] in self.project_prefixes
-        candidates = []
-        if os.path.isabs(header):
-            candidates.append(header)
-        else:
-            if quoted:
-                candidates.append(os.path.join(os.path.dirname(including), header))
-            if prefixed and parts[0] in self.roots and len(parts) > 1:
-                candidates.append(os.path.join(self.roots[parts[0]].real, *parts[1:]))
-        reals = [real_path(c) for c in candidates]
-        for real in reals:
-            if os.path.isfile(real):
-                return real, None
+        """(real path, include directory or None) of each file that some compile could open for
+        `header` and the check holds, and when there is none, why the include must name a file all
+        the same, or None for a system or third-party header. A file found only through directories
+        outside the project is such a header. A project path (under a root's prefix, or an absolute
+        or relative path into a tree) must be a file of the trees; an absolute or relative path
+        (through "." or "..") anywhere else would reach wherever the compiler's include folders
+        lead, so it must name a file too, and any file it names is held."""
         explicit = os.path.isabs(header) or any(p in (".", "..") for p in header.split("/"))
-        if prefixed or (explicit and any(t.holds(r) for t in self.roots.values() for r in reals)):
-            return None, "a project header that is no file of the trees"
+        if os.path.isabs(header):
+            near = [real_path(header)]
+        else:
+            near = [real_path(os.path.join(os.path.dirname(including), header))] if quoted else []
+        opened = [(real, None) for real in near if os.path.isfile(real)]
+        if not opened:
+            opened = [(real, folder) for real, folder in self.includes.through_folders(header, quoted)
+                      if folder is None or explicit or self.includes.of_project(real)]
+        if opened:
+            return opened, None
+        parts = header_parts(header)
+        prefixed = bool(parts) and parts[0] in self.project_prefixes
+        if prefixed or (explicit and any(t.holds(r) for t in self.roots.values() for r in near)):
+            return [], "a project header that is no file of the trees"
         if explicit:
-            return None, "a relative or absolute path that names no file (a system header is named without . or ..)"
-        return None, None
+            return [], "a relative or absolute path that names no file (a system header is named without . or ..)"
+        return [], None
 
     def check_file(self, path, folder, layer, faults):
         shown = self.shown(path)
@@ -312,29 +449,34 @@ class TreeCheck:
                 continue
             header, quoted = name
             spelled = f'"{header}"' if quoted else f"<{header}>"
-            real, unresolved = self.resolve(path, header, quoted)
-            if real is None:
-                if unresolved:
-                    faults.append(f"{where} {spelled}, {unresolved}")
-                continue  # a system or third-party header
-            tree = max((t for t in self.roots.values() if t.holds(real)), key=lambda t: len(t.real), default=None)
-            if tree is None:
-                # Not followed: its own includes would reach any layer unchecked.
-                trees = " ".join(t.folder for t in self.roots.values())
-                faults.append(f"{where} {spelled} ({self.outside(real)}), a file outside the source trees "
-                              f"({trees}), whose includes the check does not hold")
-                continue
-            target_shown = f"{tree.folder}/{os.path.relpath(real, tree.real)}".replace(os.sep, "/")
-            if tree.prefix in self.above:
-                faults.append(f"{where} {spelled} ({target_shown}), from a library above {self.own.folder}")
-            elif tree is self.own:
-                target_folder = self.folder_of(tree.real, real)
-                target = self.layer_of.get(target_folder)
-                if target is None:
-                    faults.append(f"{where} {spelled} ({target_shown}), whose folder is in no layer")
-                elif target not in self.allowed[layer]:
-                    faults.append(f"{where} {spelled} ({target_shown}) of {named(target_folder, target)}, "
-                                  f"which {layer} does not stand on")
+            opened, unresolved = self.resolve(path, header, quoted)
+            if unresolved:
+                faults.append(f"{where} {spelled}, {unresolved}")
+            for real, through in opened:  # none for a system or third-party header
+                self.hold(f"{where} {spelled}", real, through, layer, faults)
+
+    def hold(self, where, real, through, layer, faults):
+        """Holds the file `real` that an include opens (through the include directory `through`, or
+        None) to the layers of the including file's `layer`."""
+        tree = max((t for t in self.roots.values() if t.holds(real)), key=lambda t: len(t.real), default=None)
+        if tree is None:
+            # Not followed: its own includes would reach any layer unchecked.
+            trees = " ".join(t.folder for t in self.roots.values())
+            found = f", found through the include directory {through}" if through else ""
+            faults.append(f"{where} ({self.outside(real)}{found}), a file outside the source trees "
+                          f"({trees}), whose includes the check does not hold")
+            return
+        target_shown = f"{tree.folder}/{os.path.relpath(real, tree.real)}".replace(os.sep, "/")
+        if tree.prefix in self.above:
+            faults.append(f"{where} ({target_shown}), from a library above {self.own.folder}")
+        elif tree is self.own:
+            target_folder = self.folder_of(tree.real, real)
+            target = self.layer_of.get(target_folder)
+            if target is None:
+                faults.append(f"{where} ({target_shown}), whose folder is in no layer")
+            elif target not in self.allowed[layer]:
+                faults.append(f"{where} ({target_shown}) of {named(target_folder, target)}, "
+                              f"which {layer} does not stand on")
 
     def run(self, faults):
         if not os.path.isdir(self.own.path):
@@ -368,9 +510,10 @@ def main(argv):
     checks_path, source_dir = argv[1], argv[2]
     faults = []
     try:
-        roots, checked = read_checks(checks_path, source_dir, faults)
+        roots, checked, build = read_checks(checks_path, source_dir, faults)
         if not checked:
             faults.append(f"{checks_path}:1: names no tree to check")
+        includes = Includes(roots, *read_include_dirs(build), source_dir, build) if build else None
         for where, prefix, map_path, above in checked:
             own = roots.get(prefix)
             if own is None:
@@ -381,7 +524,8 @@ def main(argv):
             except Fault as e:
                 faults.append(str(e))
                 continue
-            TreeCheck(own, deps, layer_of, above, roots, source_dir).run(faults)
+            if includes:  # else the missing build folder is the fault
+                TreeCheck(own, deps, layer_of, above, includes, source_dir).run(faults)
     except Fault as e:
         faults.append(str(e))
     for fault in faults:

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Plants includes of every spelling, files and maps the layer check must refuse in a scratch copy
-of the source trees (and of two test fixtures outside them, which bridge to a higher layer), and
-expects the check to fail naming each; the tree as it is must pass.
+of the source trees (and of headers outside them, which bridge to a higher layer, and of the build's
+compile commands, pointed at the copy), and expects the check to fail naming each; the tree as it
+is must pass.
 
 usage: layer_includes_test.py CHECKS SOURCE_DIR   (CHECKS: build/layer-checks.txt)
 """
+import json
 import os
 import pathlib
+import shlex
 import shutil
 import subprocess
 import sys
@@ -14,6 +17,8 @@ import tempfile
 import unittest
 
 CHECKS, SOURCE = (pathlib.Path(a).resolve() for a in sys.argv[1:3])
+# The compile commands name the source folder as CMake was given it, which may differ from its real path.
+SOURCE_SPELLINGS = sorted({str(SOURCE), os.path.abspath(sys.argv[2])}, key=len, reverse=True)
 TOOL = SOURCE / "tools" / "layer_includes.py"
 
 UI = "desktop/src/ui"
@@ -29,9 +34,11 @@ UNKNOWN = "is no C or C++ source or header the check knows"
 OUTSIDE = "a file outside the source trees"
 
 # Headers outside the trees that include a layer above the plants that reach them: (file, the
-# include it holds). The scratch copy holds them at their own paths.
+# include it holds). The scratch copy holds them at their own paths. The fuzz targets and the seed
+# cover compile with the source folder and ov-engine/tests as include directories.
 BRIDGES = [("ov-engine/tests/figures/every_kind_pack.h", '#include "ov/engine/pack.h"'),
-           ("desktop/tests/app/frame_fixture.h", '#include "desktop/app/cli.h"')]
+           ("desktop/tests/app/frame_fixture.h", '#include "desktop/app/cli.h"'),
+           ("fuzz/refusal.h", '#include "ov/engine/outcome.h"')]
 
 # (what is planted, file, its text, the line numbers the check must name in it, what it must say
 # there). Each file reaches a folder its own does not stand on, or names a project header that is
@@ -74,6 +81,10 @@ REFUSED = [
      '#include "../../tests/figures/every_kind_pack.h"\n', [1], OUTSIDE),
     ("the application bridged through its tests", f"{UI}/bridge.cpp", '#include "../../tests/app/frame_fixture.h"\n',
      [1], OUTSIDE),
+    ("a fuzz header through the source folder, an include directory of the fuzz targets",
+     "ov-engine/src/json/fuzz_bridge.cpp", '#include "fuzz/refusal.h"\n', [1], OUTSIDE),
+    ("a test fixture through ov-engine/tests, an include directory of the seed cover",
+     "ov-engine/src/json/fixture_bridge.h", '#include "figures/every_kind_pack.h"\n', [1], OUTSIDE),
     ("a bridge through the prefix", f"{UI}/prefixed_bridge.cpp", "#include <desktop/../tests/app/frame_fixture.h>\n",
      [1], OUTSIDE),
     ("a relative path that names no file, angled and quoted", f"{UI}/climbing.cpp",
@@ -85,6 +96,8 @@ REFUSED = [
     ("a splice after a form feed", f"{UI}/splice_blank.cpp", f"#inc\\\f\nlude <desktop/{WINDOW}>\n", [1], UPWARD),
     ("a comment across lines between # and include", f"{UI}/comment_lines.cpp",
      f"#/* a\n*/include <desktop/{WINDOW}>\n", [1], UPWARD),
+    ("a // in an angled header name, which is part of the name", f"{UI}/double_slash.cpp",
+     f"#include <desktop//{WINDOW}>\n", [1], UPWARD),
     ("a directive after a comment across lines", f"{UI}/after_comment.cpp",
      f"/* a\n */ #include <desktop/{WINDOW}>\n", [2], UPWARD),
     ("an include under #if 0 (conditionals are not evaluated)", f"{UI}/if0.cpp",
@@ -109,6 +122,21 @@ ALLOWED = [
     ("the topic's root from a topic", f"{TOPIC}/root.cpp", '#include "../../procedures/framework.h"\n'),
 ]
 
+# Each spelling by which a compile passes an include directory: (what, the form of the entry in
+# compile_commands.json, its flags with the directory as {dir}, or as {relative} to the compile's
+# folder, the include a plant holds). Each directory, made for its row in the scratch copy outside
+# the trees, holds the header the plant names; so does {elsewhere}, a folder outside the project.
+FLAGS = [
+    ("-I joined", "command", ["-I{dir}"], "<flag_joined.h>"),
+    ("-I apart", "arguments", ["-I", "{dir}"], "<flag_apart.h>"),
+    ("-isystem", "command", ["-isystem", "{dir}"], "<flag_system.h>"),
+    ("-idirafter joined", "arguments", ["-idirafter{dir}"], "<flag_after.h>"),
+    ("-iquote, for a quoted include", "command", ["-iquote", "{dir}"], '"flag_quote.h"'),
+    ("a directory relative to the compile's folder", "command", ["-I{relative}"], "<flag_relative.h>"),
+    ("a directory after one outside the project with the same header", "command", ["-I{elsewhere}", "-I{dir}"],
+     "<flag_shadowed.h>"),
+]
+
 
 def run_check(source, checks=None):
     done = subprocess.run([sys.executable, str(TOOL), str(checks or source / "layer-checks.txt"), str(source)],
@@ -125,6 +153,19 @@ class LayerIncludes(unittest.TestCase):
             fields = line.split("|")
             if fields[0] == "root":
                 shutil.copytree(SOURCE / fields[2], cls.scratch / fields[2], symlinks=True)
+            elif fields[0] == "build":
+                text = text.replace(line, f"build|{cls.scratch / 'build'}")
+                commands = pathlib.Path(fields[1]) / "compile_commands.json"
+                cls.compiles = json.loads(commands.read_text(encoding="utf-8"))
+        def moved(text):
+            for spelling in SOURCE_SPELLINGS:
+                text = text.replace(spelling, str(cls.scratch))
+            return text
+
+        for compile in cls.compiles:
+            for key, value in compile.items():
+                compile[key] = [moved(v) for v in value] if isinstance(value, list) else moved(value)
+        cls.write_compiles(cls.scratch / "build", cls.compiles)
         for bridge, upward in BRIDGES:
             assert upward in (SOURCE / bridge).read_text(encoding="utf-8"), bridge
             (cls.scratch / bridge).parent.mkdir(parents=True, exist_ok=True)
@@ -136,6 +177,11 @@ class LayerIncludes(unittest.TestCase):
                        "ov-engine/src/py/value.h", "desktop/src/data/app_identity.h", f"{UI}/theme.h",
                        "desktop/src/compute/compute.h"):
             assert (SOURCE / header).is_file(), header
+
+    @staticmethod
+    def write_compiles(build, compiles):
+        build.mkdir(exist_ok=True)
+        (build / "compile_commands.json").write_text(json.dumps(compiles, indent=1), encoding="utf-8")
 
     @classmethod
     def tearDownClass(cls):
@@ -176,6 +222,35 @@ class LayerIncludes(unittest.TestCase):
         status, output = run_check(self.scratch)
         self.assertEqual(status, 0, output)
 
+    def test_include_directories_of_a_new_compile_are_read(self):
+        # As a new target would add them: only the compile commands know these directories.
+        compiles, plants = list(self.compiles), []
+        elsewhere = pathlib.Path(tempfile.mkdtemp(prefix="layer-includes-elsewhere-"))
+        self.addCleanup(shutil.rmtree, elsewhere)
+        for number, (what, form, flags, include) in enumerate(FLAGS):
+            relative = f"flags/{number}"
+            (self.scratch / relative).mkdir(parents=True)
+            for folder in (self.scratch / relative, elsewhere):
+                (folder / include[1:-1]).write_text("#pragma once\n", encoding="utf-8")
+            arguments = ["g++", *(f.format(dir=self.scratch / relative, relative=relative, elsewhere=elsewhere)
+                                  for f in flags), "-c", "flag.cpp"]
+            entry = {"command": shlex.join(arguments)} if form == "command" else {"arguments": arguments}
+            compiles.append({"directory": str(self.scratch), "file": "flag.cpp", **entry})
+            plants.append((what, f"ov-engine/src/json/flag_{number}.cpp"))
+            self.plant_text(plants[-1][1], f"#include {include}\n")
+        build = self.scratch / "build-flags"
+        self.write_compiles(build, compiles)
+        checks = self.scratch / "flags-checks.txt"
+        checks.write_text((self.scratch / "layer-checks.txt").read_text(encoding="utf-8")
+                          .replace(f"build|{self.scratch / 'build'}", f"build|{build}"), encoding="utf-8")
+        status, output = run_check(self.scratch, checks)
+        self.assertEqual(status, 1, output)
+        for what, relative in plants:
+            with self.subTest(what):
+                self.assertIn(f"{relative}:1: json (ov-platform) includes", output)
+                said = [r for r in output.splitlines() if r.startswith(f"{relative}:1: ")]
+                self.assertTrue(said and OUTSIDE in said[0], said)
+
     def test_files_it_cannot_read_fail(self):
         # A dangling link cannot be opened even by root; a pipe would block a reader that opened it.
         cases = [("a dangling link", f"{UI}/dangling.h", lambda p: p.symlink_to("no_such_target.h")),
@@ -212,6 +287,36 @@ class LayerIncludes(unittest.TestCase):
         status, output = run_check(self.scratch, self.scratch / "no-such-checks.txt")
         self.assertEqual(status, 1, output)
         self.assertIn("no-such-checks.txt:1: ", output)
+
+    def test_a_build_whose_include_directories_cannot_be_read_fails(self):
+        # Without them a bridge through another target's include directory would pass unseen.
+        good = (self.scratch / "layer-checks.txt").read_text(encoding="utf-8")
+        build_line = f"build|{self.scratch / 'build'}"
+        bad = self.scratch / "bad-build"
+        bad.mkdir()
+        cases = [("no compile commands (a generator that writes none)", None, "the compile commands cannot be read"),
+                 ("no JSON", "[{", "the compile commands are no JSON"),
+                 ("no compile", "[]", "are no list of compiles"),
+                 ("a compile without a command", '[{"directory": "/"}]', "compile 1 is no object"),
+                 ("a command that leaves a quote open", '[{"directory": "/", "command": "g++ \\"-I/x"}]',
+                  "compile 1 is no object")]
+        checks = self.scratch / "bad-checks.txt"
+        checks.write_text(good.replace(build_line, f"build|{bad}"), encoding="utf-8")
+        for what, text, message in cases:
+            with self.subTest(what):
+                commands = bad / "compile_commands.json"
+                commands.unlink(missing_ok=True)
+                if text is not None:
+                    commands.write_text(text, encoding="utf-8")
+                status, output = run_check(self.scratch, checks)
+                self.assertEqual(status, 1, output)
+                self.assertIn(f"{commands}:1: ", output)
+                self.assertIn(message, output)
+        with self.subTest("no build folder named"):
+            checks.write_text(good.replace(build_line, ""), encoding="utf-8")
+            status, output = run_check(self.scratch, checks)
+            self.assertEqual(status, 1, output)
+            self.assertIn(f"{checks}:1: names no build folder", output)
 
 
 if __name__ == "__main__":
