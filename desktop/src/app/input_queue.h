@@ -76,14 +76,14 @@ struct FedShare {
 // same modifiers act as one, the newest, and none once its release waits, so a held key stops
 // acting when it is released however slowly frames come; the first repeat after its modifiers
 // changed is news and acts (Shift let go while Left is held ends the selection before what is
-// typed next, as when typed slowly). A typing key's repeat is followed by its character, so it
-// is never dropped; one that brings no character is read by no widget. Presses are never
-// dropped: a burst of presses acts press by press. The keys that edit a text field where its
-// cursor is, BackSpace, Delete, Left, Right, Home and End, with any modifiers, move no focus
-// (without a field the window reads them not at all), so their repeats have no landing frame
-// and a held one acts every frame; every other key's repeat may move the focus or the chosen
-// hit, as its press may. A repeat or a release of a key the toolkit does not hold, by the
-// events handed over, is dropped.
+// typed next, as when typed slowly). A typing key's repeat that brings a character is followed
+// by it, so it is never dropped; one that brings none (a keypad digit with Num Lock off) is read
+// by no widget, and its repeats go as any key's. Presses are never dropped: a burst of presses
+// acts press by press. The keys that edit a text field where its cursor is, BackSpace, Delete,
+// Left, Right, Home and End, with any modifiers, move no focus (without a field the window reads
+// them not at all), so their repeats have no landing frame and a held one acts every frame;
+// every other key's repeat may move the focus or the chosen hit, as its press may. A repeat or a
+// release of a key the toolkit does not hold, by the events handed over, is dropped.
 //
 // A change of the window's focus goes in a frame of its own, not the one in which a focus inside
 // the window lands: the toolkit applies it as the frame starts, before the frame's other events,
