@@ -258,6 +258,19 @@ TEST_F(TypingOrder, EveryCharacterEndsInTheFieldItWasTypedIntoAtAnySpeed) {
        },
        {"123x", "kg", "1.75", "m"},
        false},
+      {"a gain of the focus without a loss, two losses and a Shift released that was never pressed",
+       [](const BmiFields& f) {
+         return Script()
+             .into(f.m)
+             .type("123")
+             .focus(true)
+             .focus(false)
+             .focus(false)
+             .raw(GLFW_KEY_LEFT_SHIFT, GLFW_RELEASE, GLFW_MOD_SHIFT)
+             .type("x");
+       },
+       {"123x", "kg", "1.75", "m"},
+       false},
       {"repeats after the release",
        [](const BmiFields& f) {
          return Script()
