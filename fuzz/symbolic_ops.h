@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ov/num/number_text.h"
@@ -29,12 +30,13 @@ constexpr const char* SYMBOLS[] = {"x", "y", "z"};
 constexpr size_t STACK_LIMIT = 16;
 constexpr size_t MAX_PROGRAM_BYTES = 600;
 
-// What one program came to: how many steps it took, and the first runtime error among their
-// answers (with the step it came from).
+// What one program came to: how many steps it took, the first runtime error among their
+// answers (with the step it came from) and the values it left on the stack (x first).
 struct Run {
   size_t steps = 0;
   std::optional<ov::py::PyErr> first_error;
   size_t error_step = 0;
+  std::vector<ov::py::PyValue> stack;
 };
 
 // Runs the program. A broken bound, or an error without its message, aborts.
@@ -96,6 +98,7 @@ inline Run first_step(std::string_view program) {
     }
   }
   ctx.work_limit = UINT64_MAX;
+  run.stack = std::move(stack);
   return run;
 }
 
