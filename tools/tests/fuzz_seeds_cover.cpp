@@ -1,6 +1,7 @@
 // Feeds each fuzz target's seeds to the target's first step and prints the share that gets past
 // its first refusal and the shares whose answer changes with the seed's first and last byte;
-// fails for a target below a floor, without seeds, or without a first step.
+// fails for a target below a floor, without seeds, or without a first step, and for a symbolic
+// seed program that does not end as tools/fuzz_seeds.py says or does not fit the target's stack.
 //
 // usage: fuzz-seeds-cover SEED_DIR TARGET...   (the seeds of TARGET are SEED_DIR/fuzz-TARGET/*)
 #include <algorithm>
@@ -190,6 +191,47 @@ bool cover(const Target& target, const fs::path& folder) {
   return enough && first && last;
 }
 
+// tools/fuzz_seeds.py ends each symbolic program by differentiating the expression it built,
+// substituting into that derivative and expanding it, and taking the expression's polynomial,
+// and leaves out a program whose values do not all fit on the target's stack: the target keeps
+// an answer only while the stack has room, and substitutes into and expands the value it kept
+// last, so a derivative left off the full stack would have them act on another value. Fails
+// for a program that does not end in those steps or whose run leaves a value off.
+bool programs_fit(const fs::path& folder) {
+  namespace ops = ov::fuzzing::symbolic_ops;
+  const std::string label = "fuzz-symbolic_ops";
+  const std::vector<fs::path> seeds = seeds_in(folder);
+  size_t fit = 0;
+  std::vector<std::string> misfits;
+  for (const fs::path& path : seeds) {
+    const std::optional<std::string> program = read_seed(path);
+    std::string why;
+    if (!program || program->size() % 3 != 0 || program->size() < 12) {
+      why = "not whole steps, or too few for an expression and its closing steps";
+    } else {
+      const auto op = [&](size_t from_end) {
+        return static_cast<uint8_t>((*program)[program->size() - 3 * from_end]) % 12;
+      };
+      const ops::Run run = ops::first_step(*program);
+      if (op(3) != 9 || op(2) != 10 || op(1) != 11)
+        why = "ends in steps " + decimal_text(op(3)) + ", " + decimal_text(op(2)) + ", " + decimal_text(op(1)) +
+              ", not diff, subs and expand, Poly (9, 10, 11)";
+      else if (run.left_off != 0)
+        why = "leaves " + decimal_text(run.left_off) + " of its answers off the full stack";
+    }
+    if (why.empty())
+      ++fit;
+    else if (misfits.size() < REFUSALS_SHOWN)
+      misfits.push_back("  " + label + "/" + path.filename().string() + ": " + why);
+  }
+  const bool all = !seeds.empty() && fit == seeds.size();
+  say(label + ": " + decimal_text(fit) + " of " + decimal_text(seeds.size()) +
+      " programs end in diff, subs and expand, Poly and keep every answer on the stack of " +
+      decimal_text(ops::STACK_LIMIT) + (all ? "" : "; for one that does not:"));
+  for (const std::string& m : misfits) say(m);
+  return all;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +251,7 @@ int main(int argc, char** argv) {
       continue;
     }
     all = cover(*target, seed_dir / ("fuzz-" + std::string(name))) && all;
+    if (name == "symbolic_ops") all = programs_fit(seed_dir / "fuzz-symbolic_ops") && all;
   }
   return all ? 0 : 1;
 }
