@@ -30,7 +30,8 @@ inline bool fills_pattern(std::string_view pattern, std::string_view text) {
 // Nothing when the engine's answer shows that it read the request and found its capability,
 // whatever it answered then; else the answer's message: UNRECOGNIZED_FORMAT (a request that is
 // not JSON, or too large or deep) or the unknown capability. Judged by the answer alone, so a
-// first step that hands the engine anything but the request is caught.
+// first step that hands the engine some other valid request passes here; the seed cover catches
+// it by the seeds' twins with a byte changed, which such a step answers as the seed.
 inline std::optional<std::string> compute_refusal(const std::string& answer) {
   auto read = ov::json::read(answer);
   const ov::json::Value* outcome = read ? read->find("outcome") : nullptr;

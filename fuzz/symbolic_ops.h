@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ov/num/number_text.h"
@@ -29,12 +30,15 @@ constexpr const char* SYMBOLS[] = {"x", "y", "z"};
 constexpr size_t STACK_LIMIT = 16;
 constexpr size_t MAX_PROGRAM_BYTES = 600;
 
-// What one program came to: how many steps it took, and the first runtime error among their
-// answers (with the step it came from).
+// What one program came to: how many steps it took, the first runtime error among their
+// answers (with the step it came from), the values it left on the stack (x first) and how many
+// answers came when the stack was full, which it does not keep.
 struct Run {
   size_t steps = 0;
   std::optional<ov::py::PyErr> first_error;
   size_t error_step = 0;
+  std::vector<ov::py::PyValue> stack;
+  size_t left_off = 0;
 };
 
 // Runs the program. A broken bound, or an error without its message, aborts.
@@ -56,7 +60,10 @@ inline Run first_step(std::string_view program) {
       if (e.depth > ov::sym::MAX_EXPR_DEPTH + 1 || e.size > ov::sym::MAX_EXPR_SIZE) std::abort();
     }
     (void)ov::py::value_repr(*r);
-    if (stack.size() < STACK_LIMIT) stack.push_back(*r);
+    if (stack.size() < STACK_LIMIT)
+      stack.push_back(*r);
+    else
+      ++run.left_off;
   };
   stack.push_back(ov::sym::expr_into_value(ov::sym::SymExpr::symbol("x")));
   auto pick = [&](uint8_t b) -> const PyValue& { return stack[b % stack.size()]; };
@@ -96,6 +103,7 @@ inline Run first_step(std::string_view program) {
     }
   }
   ctx.work_limit = UINT64_MAX;
+  run.stack = std::move(stack);
   return run;
 }
 

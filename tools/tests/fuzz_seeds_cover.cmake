@@ -1,6 +1,8 @@
 # Runs tools/fuzz_seeds.py on the model's data, then feeds every fuzz target of fuzz/ its seeds
 # through the target's first step (fuzz-seeds-cover): fails for a target without seeds, or
-# whose share of seeds past its first refusal is below the target's floor.
+# whose share of seeds past its first refusal, or of seeds answered otherwise with their first or
+# last byte changed, is below the target's floor, and for a symbolic program that does not end
+# in its closing steps or leaves a value off the target's stack.
 set(out "${WORK_DIR}/fuzz-seeds")
 file(REMOVE_RECURSE "${out}")
 execute_process(COMMAND "${PYTHON}" "${SOURCE_DIR}/tools/fuzz_seeds.py" "${SOURCE_DIR}/biomedical-science/data" "${out}"
