@@ -70,8 +70,11 @@ void window_keys(AppState& app) {
   // field holding nothing typed, as the search field that Ctrl+K focused, leaves Esc to About.
   // The window is then not drawn, and the toolkit gives the focus back to the window that had
   // it before.
-  if (app.about_open && !focused_field_holds_typed_text() && take_key_press(ImGui::GetKeyIndex(ImGuiKey_Escape)))
+  const int escape = ImGui::GetKeyIndex(ImGuiKey_Escape);
+  if (app.about_open && key_pressed(escape, true) && !focused_field_holds_typed_text()) {
+    take_key_press(escape);
     app.about_open = false;
+  }
   if (io.KeyCtrl) {
     bool fresh = false, fresh_pad = false;
     const bool main = take_key_press(ImGui::GetKeyIndex(ImGuiKey_Enter), &fresh);

@@ -134,7 +134,6 @@ void InputQueue::clear() {
   events_.clear();
   landing_ = false;
   held_.reset();
-  mods_.fill(0);
 }
 
 void hold_toolkit_repeat(ImGuiIO& io) {
